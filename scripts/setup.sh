@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs everything Quarn needs to build, run and test on Debian 12.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  clang-format
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
+  libzip-dev zlib1g-dev libbrotli-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -y
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [[ -f web/package.json ]]; then
+  (cd web && npm ci --no-audit --no-fund)
+fi

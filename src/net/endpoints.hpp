@@ -1,0 +1,43 @@
+#pragma once
+// Base addresses of every outside service the program talks to. The defaults
+// are the real services; tests and the headless runner may point any of them
+// at a loopback server. The shipped window has no way to change them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+struct Endpoint {
+  std::string scheme = "https";
+  std::string host;
+  std::optional<std::uint16_t> port;
+  std::string prefix;  // "" or "/a/b": no trailing "/"
+
+  // scheme://host[:port]prefix + path (path starts with "/").
+  std::string url(std::string_view path = "") const;
+  std::string base() const { return url(); }
+  bool operator==(const Endpoint&) const = default;
+};
+
+// Each key is a camelCase name; later subsystems add theirs to the table in
+// endpoints.cpp.
+struct Endpoints {
+  Endpoint minecraft_services;  // "minecraftServices"
+
+  static Endpoints defaults();
+};
+
+// Parses "scheme://host[:port][/prefix]".
+Result<Endpoint> parse_endpoint(std::string_view text);
+// Applies a JSON object of overrides; an unknown key or a bad address is an error.
+Status apply_endpoint_overrides(Endpoints& e, const json::Value& overrides);
+// Every key with its current address, in table order.
+std::vector<std::pair<std::string, std::string>> endpoint_table(const Endpoints& e);
+
+}  // namespace quarn

@@ -1,0 +1,104 @@
+#pragma once
+// Background tasks: every piece of long work registers one, counts its
+// progress on it and ends it; the UI hears of changes through task://update.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/app_handle.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct Task {
+  std::string id;
+  std::string kind;
+  std::string title;
+  std::optional<std::string> instance_id;
+  std::int64_t started_at = 0;
+
+  mutable std::mutex stage_lock;
+  std::string stage = "Preparing";
+
+  std::atomic<std::uint64_t> files_done{0}, files_total{0}, bytes_done{0}, bytes_total{0},
+      bytes_per_sec{0};
+
+  mutable std::mutex state_lock;
+  std::string state = "running";
+  std::optional<std::string> error;
+
+  std::atomic<bool> determinate{false};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> dirty{true};
+};
+
+struct TaskInfo {
+  std::string id, kind, title, stage;
+  std::optional<std::string> instance_id;
+  std::optional<double> progress;
+  std::uint64_t files_done = 0, files_total = 0, bytes_done = 0, bytes_total = 0, bytes_per_sec = 0;
+  std::optional<std::uint64_t> eta_secs;
+  std::string state;
+  std::optional<std::string> error;
+  std::int64_t started_at = 0;
+};
+
+struct TaskRegistry {
+  AppHandle app_handle;
+  mutable std::mutex tasks_lock;
+  std::map<std::string, std::shared_ptr<Task>> tasks;
+};
+
+struct TaskHandle {
+  AppHandle app_handle;
+  std::shared_ptr<Task> task;
+};
+
+TaskHandle start_task(TaskRegistry& registry, std::string kind, std::string title,
+                      std::optional<std::string> instance_id);
+void set_task_stage(const TaskHandle& t, std::string stage, bool determinate);
+void set_task_totals(const TaskHandle& t, std::uint64_t files, std::uint64_t bytes);
+void add_task_bytes(const TaskHandle& t, std::uint64_t n);
+void take_back_task_bytes(const TaskHandle& t, std::uint64_t n);
+void count_task_file(const TaskHandle& t);
+bool is_task_cancelled(const TaskHandle& t);
+void fail_task(const TaskHandle& t, const Error& e);
+void finish_task(const TaskHandle& t);
+void request_task_cancel(TaskRegistry& registry, const std::string& id);
+TaskInfo task_snapshot(const Task& task);
+void serialize_task_info(const TaskInfo& info, std::string& out);
+Status emit_task_update(const AppHandle& app, const TaskInfo& info);
+
+// Prunes ended tasks started 10 minutes or more before `now_ms`, then returns
+// the rest's snapshots sorted by start, oldest first.
+std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t now_ms);
+
+// Ends the task as failed if the owner leaves without ending it (an exception
+// or an early return), so no task stays "running" for ever.
+class TaskGuard {
+ public:
+  explicit TaskGuard(TaskHandle t) : t_(std::move(t)) {}
+  ~TaskGuard();
+  TaskGuard(const TaskGuard&) = delete;
+  TaskGuard& operator=(const TaskGuard&) = delete;
+  const TaskHandle& handle() const { return t_; }
+
+ private:
+  TaskHandle t_;
+};
+
+// Finishes or fails the task from a result, and passes the result on.
+template <class T>
+Result<T> end_task(const TaskHandle& t, Result<T> r) {
+  if (r) finish_task(t);
+  else fail_task(t, r.error());
+  return r;
+}
+
+}  // namespace quarn

@@ -1,0 +1,30 @@
+#include "util/error.hpp"
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace quarn {
+
+std::string Error::display() const {
+  switch (kind_) {
+    case ErrorKind::Msg: return detail_;
+    case ErrorKind::Http: return "Network error: " + detail_;
+    case ErrorKind::Io: return "File error: " + detail_;
+    case ErrorKind::Json: return "Unexpected data: " + detail_;
+    case ErrorKind::Zip: return "Archive error: " + detail_;
+    case ErrorKind::Shell: return detail_;
+    case ErrorKind::Cancelled: return "Cancelled";
+  }
+  return detail_;
+}
+
+std::string Error::io_text(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+    return fmt::format("{} (os error {})", std::strerror(ec.value()), ec.value());
+  return ec.message();
+}
+
+Error Error::from_errno(int err) { return Error(std::error_code(err, std::system_category())); }
+
+}  // namespace quarn

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace quarn {
+
+// The kinds in the order the rest of the program (and the UI) knows them.
+enum class ErrorKind { Msg, Http, Io, Json, Zip, Shell, Cancelled };
+
+// The one error type. `detail` is the wrapped error's own description (or the
+// whole message for Msg); `display()` is what the player finally reads.
+class Error {
+ public:
+  static Error msg(std::string text) { return Error(ErrorKind::Msg, std::move(text)); }
+  static Error http(std::string what) { return Error(ErrorKind::Http, std::move(what)); }
+  static Error io(std::string what) { return Error(ErrorKind::Io, std::move(what)); }
+  static Error json(std::string what) { return Error(ErrorKind::Json, std::move(what)); }
+  static Error zip(std::string what) { return Error(ErrorKind::Zip, std::move(what)); }
+  static Error shell(std::string what) { return Error(ErrorKind::Shell, std::move(what)); }
+  static Error cancelled() { return Error(ErrorKind::Cancelled, {}); }
+
+  // A lower-level failure passes up unchanged as the kind that wraps it.
+  Error(const std::error_code& ec) : Error(ErrorKind::Io, io_text(ec)) {}
+  Error(const std::filesystem::filesystem_error& e) : Error(e.code()) {}
+
+  ErrorKind kind() const { return kind_; }
+  bool is(ErrorKind k) const { return kind_ == k; }
+  bool is_cancelled() const { return kind_ == ErrorKind::Cancelled; }
+  const std::string& detail() const { return detail_; }
+  std::string display() const;
+
+  // errno text in the form the operating system words it, with its code, as
+  // "No such file or directory (os error 2)".
+  static std::string io_text(const std::error_code& ec);
+  static Error from_errno(int err);
+
+ private:
+  Error(ErrorKind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+  ErrorKind kind_;
+  std::string detail_;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline Status ok() { return {}; }
+
+}  // namespace quarn

@@ -1,0 +1,188 @@
+#pragma once
+// The JSON record toolkit: every record the program reads or writes goes
+// through here, so that both reading roads (from text, from an already parsed
+// value) and every writer follow one set of rules.
+//
+// Reading road 1, from text: `parse_document` keeps members in document order,
+// keeps repeated keys (records reject them), rejects a byte-order mark and
+// anything but whitespace after the value, and records where each value ends
+// so record errors can say " at line {} column {}".
+// Reading road 2, from a parsed value (command arguments): `from_value`
+// converts an nlohmann value; members come in byte order of their keys, a
+// repeated key already collapsed to its last value, and errors carry no
+// position.
+// Both roads produce a `Node`; record readers work on nodes only.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/error.hpp"
+
+namespace quarn::json {
+
+using Value = nlohmann::json;  // generic value, objects as byte-ordered maps
+
+enum class Road { Text, Value };
+
+struct Position {
+  std::size_t line = 0;    // 1-based; 0 when unknown (value road)
+  std::size_t column = 0;  // 1-based column of the last character read
+};
+
+struct Node {
+  enum class Type { Null, Bool, Int, UInt, Float, String, Array, Object };
+  Type type = Type::Null;
+  bool boolean = false;
+  std::int64_t int_value = 0;    // Int: negative integers (and -0)
+  std::uint64_t uint_value = 0;  // UInt: non-negative integers without fraction/exponent
+  double float_value = 0;        // Float: any number written with a fraction or exponent,
+                                 // or an integer beyond 64 bits
+  std::string text;              // String value; for numbers the literal as written
+  std::vector<Node> items;                            // Array
+  std::vector<std::pair<std::string, Node>> members;  // Object, in road order
+  Position end;                  // where the value's last character is
+  std::vector<Position> key_ends;  // Object, text road: where each member's key ends
+};
+
+// A failure while reading a record: the message without position, and the
+// position to append on the text road.
+struct ReadError {
+  std::string message;
+  Position at;
+  Road road = Road::Value;
+  std::string text() const;  // message + " at line {} column {}" on the text road
+};
+
+template <class T>
+using ReadResult = std::expected<T, ReadError>;
+
+// Road 1. Syntax errors use the same wording and positions
+// ("expected value at line 1 column 1", "trailing characters at line 3 column 2",
+// "EOF while parsing an object at line 5 column 0"...).
+ReadResult<Node> parse_document(std::string_view text);
+// Road 2.
+Node from_value(const Value& v);
+// Parse text (road 1) and then hand back a generic value (for caches and
+// documents read without a record).
+Result<Value> parse_value(std::string_view text);
+
+// serde-style descriptions of a found value: `string "x"`, `integer `5``,
+// `floating point `5.0``, `boolean `true``, `null`, `sequence`, `map`.
+std::string describe(const Node& n);
+ReadError invalid_type(const Node& n, std::string_view expected, Road road);
+ReadError invalid_value(const Node& n, std::string_view expected, Road road);
+
+// Scalars, with the strict rules: integers never from a number written with a
+// fraction or exponent; negatives are an invalid value for unsigned targets.
+// `expected` names the type in the reader's words ("a string", "a boolean",
+// "u32", "usize", "f32").
+ReadResult<std::string> read_string(const Node& n, Road road);
+ReadResult<std::optional<std::string>> read_opt_string(const Node& n, Road road);
+ReadResult<bool> read_bool(const Node& n, Road road);
+ReadResult<std::uint32_t> read_u32(const Node& n, Road road);
+ReadResult<std::uint64_t> read_u64(const Node& n, Road road, std::string_view expected = "u64");
+ReadResult<std::int64_t> read_i64(const Node& n, Road road);
+ReadResult<float> read_f32(const Node& n, Road road);
+ReadResult<double> read_f64(const Node& n, Road road);
+ReadResult<std::vector<std::string>> read_string_list(const Node& n, Road road);
+
+// A record reader built from a field table. T starts from its defaults (the
+// caller passes them); each field reads its node into T.
+template <class T>
+struct Field {
+  const char* key;
+  bool required;  // missing → "missing field `key`"; optional fields keep the default
+  std::function<std::expected<void, ReadError>(const Node&, Road, T&)> read;
+};
+
+// Reads an object (members by key, unknown keys skipped, repeated key on the
+// text road → "duplicate field `key`") or an array (values in field order; a
+// short array keeps the defaults of the rest unless a required field is missing:
+// "invalid length {n}, expected {expecting}"; a surplus value:
+// "trailing characters" on the text road, "invalid length {n}, expected fewer
+// elements in array" on the value road). Anything else is
+// invalid_type(n, expecting). `expecting` is the record's name in the reader's
+// words, "struct Settings".
+template <class T>
+ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, T init,
+                          const std::vector<Field<T>>& fields);
+
+// Helpers that make a field from a member pointer.
+template <class T, class M>
+Field<T> field(const char* key, M T::*member, bool required = false);
+
+// Writer with a fixed key order. Compact: no whitespace at all. Pretty: two
+// spaces per level, ": " after a key, one member or element per line, empty
+// containers as {} and [], no line break at the end. Strings escape only '"',
+// '\\' and the characters below U+0020 (\b \t \n \f \r, else \u00xx in lower
+// case); everything else is written unchanged.
+class Writer {
+ public:
+  enum class Style { Compact, Pretty };
+  explicit Writer(Style style = Style::Compact) : style_(style) {}
+
+  Writer& begin_object();
+  Writer& end_object();
+  Writer& begin_array();
+  Writer& end_array();
+  Writer& key(std::string_view k);
+  Writer& value(std::string_view s);
+  Writer& value(const char* s) { return value(std::string_view(s)); }
+  Writer& value(const std::string& s) { return value(std::string_view(s)); }
+  Writer& value(const std::optional<std::string>& s);  // absent → null
+  Writer& value(bool b);
+  Writer& value(std::uint64_t u);
+  Writer& value(std::uint32_t u) { return value(static_cast<std::uint64_t>(u)); }
+  Writer& value(std::int64_t i);
+  Writer& value(int i) { return value(static_cast<std::int64_t>(i)); }
+  Writer& value(float f);   // shortest 32-bit form; not finite → null
+  Writer& value(double d);  // shortest 64-bit form; not finite → null
+  Writer& value(const Value& v);  // a generic value, written in its own key order
+  Writer& null();
+  Writer& raw(std::string_view json_text);  // an already written compact value
+
+  template <class V>
+  Writer& member(std::string_view k, const V& v) {
+    key(k);
+    return value(v);
+  }
+
+  const std::string& str() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  void newline();
+  Style style_;
+  std::string out_;
+  struct Level {
+    bool array;
+    bool empty;
+  };
+  std::vector<Level> levels_;
+  bool after_key_ = false;
+};
+
+// Shortest round-trip text in the layout the program's files use: whole values
+// keep ".0" (1.0), |x| < 1e-5 or >= 1e16 use the exponent form (1e-7, 1e16),
+// otherwise plain decimals (0.7, 0.00001).
+std::string format_float(float f);
+std::string format_double(double d);
+
+// Pretty JSON with keys sorted by bytes (the generic value's own order), the
+// form of cache files of fetched documents.
+std::string dump_sorted_pretty(const Value& v);
+
+// Turn a ReadError into the program's error.
+inline Error to_error(const ReadError& e) { return Error::json(e.text()); }
+
+}  // namespace quarn::json
+
+#include "util/json_record.inl"
