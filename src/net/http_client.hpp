@@ -1,0 +1,185 @@
+#pragma once
+// The one HTTP client of the program. Every request of the program's own
+// operations goes through it, so they all share its user agent, its time-outs,
+// its redirect policy, its certificate checks and its pooled connections.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+struct HttpConfig {
+  std::string user_agent = "quarn-launcher/" QUARN_VERSION;
+  std::chrono::milliseconds connect_timeout{15'000};
+  // Longest silence tolerated while waiting for or reading a response; every
+  // byte received restarts it. There is no limit on a whole transfer.
+  std::chrono::milliseconds read_timeout{45'000};
+  std::size_t idle_connections_per_host = 32;
+  long max_redirects = 10;
+  // Pause steps of the retrying helpers: http_get waits step × n after its
+  // n-th failed attempt, the download manager base × 2^n.
+  std::chrono::milliseconds get_retry_step{500};
+  std::chrono::milliseconds download_retry_base{400};
+};
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct MultipartPart {
+  std::string name;
+  std::string data;
+  std::optional<std::string> filename;
+  std::optional<std::string> content_type;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  std::string content_type;              // sent with a body unless a header names one
+  std::vector<MultipartPart> multipart;  // not empty: the body is multipart/form-data
+  // Sent as "Authorization: Bearer …". Never written anywhere else, and not
+  // sent on to another host when a redirect leads there.
+  std::string bearer_token;
+  // A final status from 400 to 599 becomes an Http error.
+  bool check_status = false;
+
+  static HttpRequest get(std::string url) { return make("GET", std::move(url)); }
+  static HttpRequest post(std::string url) { return make("POST", std::move(url)); }
+  static HttpRequest put(std::string url) { return make("PUT", std::move(url)); }
+  static HttpRequest del(std::string url) { return make("DELETE", std::move(url)); }
+  static HttpRequest make(std::string method, std::string url);
+
+  HttpRequest& header(std::string name, std::string value);
+  HttpRequest& json(const json::Value& value);  // application/json
+  HttpRequest& json_text(std::string text);     // application/json, already written
+  // application/x-www-form-urlencoded, fields in the given order.
+  HttpRequest& form(const std::vector<std::pair<std::string, std::string>>& fields);
+  HttpRequest& part(MultipartPart p);
+  HttpRequest& bearer(std::string token);
+  HttpRequest& error_for_status();
+};
+
+// The final response's status line and headers (after redirects).
+struct HttpHead {
+  long status = 0;
+  std::optional<std::uint64_t> content_length;  // as declared by the server
+  std::vector<HttpHeader> headers;
+  std::string url;  // where the response came from
+
+  // First header of that name, compared without regard to ASCII case.
+  std::optional<std::string> header(std::string_view name) const;
+  bool success() const { return status >= 200 && status <= 299; }
+};
+
+struct HttpResponse : HttpHead {
+  std::string body;
+  // The body as one JSON document; Http error "error decoding response body: …".
+  Result<json::Value> json() const;
+};
+
+struct StreamHandlers {
+  // Called once with the final response's head, before its first body chunk
+  // (or at the end when it has no body). Return false to stop the transfer.
+  std::function<bool(const HttpHead&)> on_head;
+  // Called with each piece of the body as it arrives. Return false to stop.
+  std::function<bool(std::string_view)> on_chunk;
+};
+
+enum class StreamEnd { Complete, Stopped };
+
+// Texts of the client's errors.
+std::string status_error_text(long status, std::string_view url);
+Error body_decode_error(std::string_view reader_message);
+
+class TransferSet;
+
+class HttpClient {
+ public:
+  static Result<std::shared_ptr<HttpClient>> create(HttpConfig config = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  const HttpConfig& config() const { return config_; }
+
+  // The whole response. Transport failures (and, when asked, error statuses)
+  // are Http errors; any other status is the caller's to judge.
+  Result<HttpResponse> send(const HttpRequest& req) const;
+  Result<HttpResponse> get(std::string url) const { return send(HttpRequest::get(std::move(url))); }
+  // The response piece by piece; the body is never held here.
+  Result<StreamEnd> stream(const HttpRequest& req, const StreamHandlers& handlers) const;
+
+ private:
+  friend class TransferSet;
+  struct Share;
+  HttpClient(HttpConfig config, std::unique_ptr<Share> share);
+
+  std::unique_ptr<TransferSet> take_lane(const std::string& origin) const;
+  void return_lane(std::unique_ptr<TransferSet> lane, const std::string& origin) const;
+
+  HttpConfig config_;
+  std::unique_ptr<Share> share_;
+  mutable std::mutex lanes_lock_;
+  mutable std::map<std::string, std::vector<std::unique_ptr<TransferSet>>> idle_lanes_;
+  mutable std::size_t idle_lane_count_ = 0;
+};
+
+// Many transfers at once on one connection cache, driven by the thread that
+// calls poll(). Used by the client for single requests and by the download
+// manager for its whole list.
+class TransferSet {
+ public:
+  using Id = std::uint64_t;
+  struct Done {
+    Id id = 0;
+    Result<StreamEnd> result;
+    HttpHead head;  // filled when a response arrived
+  };
+
+  // `cached_connections`: how many connections the set keeps open for reuse.
+  TransferSet(const HttpClient& client, std::size_t cached_connections);
+  ~TransferSet();
+  TransferSet(const TransferSet&) = delete;
+  TransferSet& operator=(const TransferSet&) = delete;
+
+  // Starts a transfer; its end is reported by a later poll().
+  Id add(const HttpRequest& req, StreamHandlers handlers);
+  // Abandons a transfer: no callback of it runs after this.
+  void remove(Id id);
+  // Runs the transfers, waiting at most `max_wait` for something to happen,
+  // and returns those that ended.
+  std::vector<Done> poll(std::chrono::milliseconds max_wait);
+  // Ends a wait in poll() early; may be called from any thread.
+  void wakeup();
+  std::size_t size() const { return transfers_.size(); }
+
+ private:
+  struct Transfer;
+  void finish(Transfer& t, Result<StreamEnd> result, std::vector<Done>& out);
+  void collect(std::vector<Done>& out);
+  void expire_silent(std::vector<Done>& out);
+
+  const HttpClient& client_;
+  void* multi_;
+  Id next_id_ = 1;
+  std::map<Id, std::unique_ptr<Transfer>> transfers_;
+  std::vector<void*> spare_handles_;
+};
+
+}  // namespace quarn
