@@ -1,0 +1,67 @@
+#pragma once
+// Small fetch helpers over the shared client, for documents and single files
+// held whole in memory. Lists of files go through the download manager.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "net/http_client.hpp"
+#include "util/error.hpp"
+#include "util/fs.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+// One JSON document, with up to three attempts (pauses of step × 1, step × 2).
+// A status outside 200..=299 is Msg "{url} returned {404 Not Found}";
+// transport failures and bodies that are not JSON are Http errors.
+Result<json::Value> http_get(const HttpClient& client, std::string_view url);
+
+// The whole body, one attempt; the same errors as http_get.
+Result<std::string> http_get_bytes(const HttpClient& client, std::string_view url);
+
+// Fetches `url` to `dest` unless `dest` already has the expected SHA-1; a body
+// with another digest is refused ("Checksum mismatch for {url}") and nothing
+// is written. The file is replaced atomically.
+Status download_verified(const HttpClient& client, std::string_view url,
+                         const std::filesystem::path& dest, const std::optional<std::string>& sha1);
+
+// The cache file's document, if it can be read and parsed.
+Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);
+
+// A JSON document through a cache file that stands in while the network fails.
+// `read` turns the document into the caller's value; its failure (a Json
+// error) also decides that the document is not worth keeping, so the cache
+// file is replaced only by a fetched document that `read` accepted. When the
+// fetch fails, the cached document is read the same way; if there is none or
+// it does not read, the fetch error is returned.
+template <class Read>
+auto get_json_cached(const HttpClient& client, std::string_view url,
+                     const std::filesystem::path& cache_file, Read&& read)
+    -> std::invoke_result_t<Read&, const json::Value&> {
+  auto fetched = http_get(client, url);
+  if (fetched) {
+    auto value = read(*fetched);
+    if (value) (void)write_json_file(cache_file, *fetched);
+    return value;
+  }
+  auto cached = read_json_cache(cache_file);
+  if (!cached) return fail(std::move(fetched.error()));
+  auto value = read(*cached);
+  if (!value) return fail(std::move(fetched.error()));
+  return value;
+}
+
+// The document as it is, whatever its shape.
+inline Result<json::Value> any_json(const json::Value& v) {
+  return v;
+}
+inline Result<json::Value> get_json_cached(const HttpClient& client, std::string_view url,
+                                           const std::filesystem::path& cache_file) {
+  return get_json_cached(client, url, cache_file, any_json);
+}
+
+}  // namespace quarn

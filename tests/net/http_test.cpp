@@ -1,0 +1,160 @@
+#include "net/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "support/raw_http_server.hpp"
+#include "support/temp_dir.hpp"
+#include "util/hash.hpp"
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawHttpServer;
+using testing::RawReply;
+using testing::RawRequest;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+constexpr auto kStep = 40ms;
+
+std::shared_ptr<HttpClient> make_client(std::chrono::milliseconds read_timeout = 45s) {
+  HttpConfig cfg;
+  cfg.get_retry_step = kStep;
+  cfg.read_timeout = read_timeout;
+  return *HttpClient::create(cfg);
+}
+
+std::string dead_url() {
+  RawHttpServer gone([](const RawRequest&) { return RawReply::text(200, ""); });
+  return gone.url("/doc.json");
+}
+
+TEST(HttpGet, NotFoundCostsThreeRequestsWithGrowingPauses) {
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(404, "missing"); });
+  auto r = http_get(*make_client(), server.url("/v.json"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is(ErrorKind::Msg));
+  EXPECT_EQ(r.error().display(), server.url("/v.json") + " returned 404 Not Found");
+  auto at = server.arrival_times();
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_GE(at[1] - at[0], kStep);
+  EXPECT_GE(at[2] - at[1], 2 * kStep);
+}
+
+TEST(HttpGet, RetriesAfterATimeoutAndReturnsTheNextDocument) {
+  std::atomic<int> n{0};
+  RawHttpServer server([&](const RawRequest&) {
+    RawReply r = RawReply::text(200, R"({"ok": true})");
+    if (n++ == 0) r.delay = 2s;
+    return r;
+  });
+  auto r = http_get(*make_client(200ms), server.url());
+  ASSERT_TRUE(r.has_value()) << r.error().display();
+  EXPECT_EQ((*r)["ok"], true);
+  EXPECT_EQ(server.request_count(), 2u);
+}
+
+TEST(HttpGet, BodyThatIsNotJsonIsAnHttpErrorAfterThreeAttempts) {
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "<html></html>"); });
+  auto r = http_get(*make_client(), server.url());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is(ErrorKind::Http));
+  EXPECT_TRUE(r.error().detail().starts_with("error decoding response body: "))
+      << r.error().detail();
+  EXPECT_EQ(server.request_count(), 3u);
+}
+
+TEST(HttpGetBytes, ServerErrorIsOneRequest) {
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(500, "oops"); });
+  auto r = http_get_bytes(*make_client(), server.url("/f.bin"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().display(), server.url("/f.bin") + " returned 500 Internal Server Error");
+  EXPECT_EQ(server.request_count(), 1u);
+}
+
+// The reader of a record that needs a member "id".
+Result<std::string> read_id(const json::Value& v) {
+  if (!v.is_object() || !v.contains("id") || !v["id"].is_string())
+    return fail(Error::json("missing field `id`"));
+  return v["id"].get<std::string>();
+}
+
+TEST(GetJsonCached, FetchedDocumentReplacesTheCache) {
+  TempDir dir;
+  auto cache = dir / "cache" / "m.json";
+  RawHttpServer server(
+      [](const RawRequest&) { return RawReply::text(200, R"({"z":1,"id":"new"})"); });
+  auto r = get_json_cached(*make_client(), server.url(), cache, read_id);
+  ASSERT_TRUE(r.has_value()) << r.error().display();
+  EXPECT_EQ(*r, "new");
+  EXPECT_EQ(read_text(cache), "{\n  \"id\": \"new\",\n  \"z\": 1\n}");
+}
+
+TEST(GetJsonCached, OfflineFallsBackToTheCacheOrReturnsTheFetchError) {
+  TempDir dir;
+  auto cache = dir / "m.json";
+  auto client = make_client();
+  auto url = dead_url();
+
+  auto none = get_json_cached(*client, url, cache, read_id);
+  ASSERT_FALSE(none.has_value());
+  EXPECT_TRUE(none.error().is(ErrorKind::Http));
+
+  write_text(cache, R"({"id": "cached"})");
+  auto hit = get_json_cached(*client, url, cache, read_id);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(*hit, "cached");
+
+  write_text(cache, R"({"other": 1})");  // present but not of the wanted shape
+  auto misfit = get_json_cached(*client, url, cache, read_id);
+  ASSERT_FALSE(misfit.has_value());
+  EXPECT_TRUE(misfit.error().is(ErrorKind::Http));
+}
+
+TEST(GetJsonCached, DocumentOfTheWrongShapeKeepsTheOldCache) {
+  TempDir dir;
+  auto cache = dir / "m.json";
+  write_text(cache, R"({"id": "old"})");
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, R"([1, 2])"); });
+  auto r = get_json_cached(*make_client(), server.url(), cache, read_id);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is(ErrorKind::Json));
+  EXPECT_EQ(read_text(cache), R"({"id": "old"})");
+
+  // The generic form keeps any document.
+  auto any = get_json_cached(*make_client(), server.url(), cache);
+  ASSERT_TRUE(any.has_value());
+  EXPECT_EQ(*any, json::Value::array({1, 2}));
+}
+
+TEST(DownloadVerified, SkipsAMatchingFileAndRefusesAWrongBody) {
+  TempDir dir;
+  auto dest = dir / "lib" / "a.jar";
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "fresh"); });
+  auto client = make_client();
+
+  write_text(dest, "present");
+  std::string upper = sha1_hex("present");
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(download_verified(*client, server.url("/a"), dest, upper));
+  EXPECT_EQ(server.request_count(), 0u);
+
+  auto wrong = download_verified(*client, server.url("/a"), dest, sha1_hex("something else"));
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().display(), "Checksum mismatch for " + server.url("/a"));
+  EXPECT_EQ(read_text(dest), "present");
+  EXPECT_EQ(server.request_count(), 1u);
+
+  ASSERT_TRUE(download_verified(*client, server.url("/a"), dest, sha1_hex("fresh")));
+  EXPECT_EQ(read_text(dest), "fresh");
+  ASSERT_TRUE(download_verified(*client, server.url("/a"), dest, std::nullopt));
+  EXPECT_EQ(server.request_count(), 3u);  // without a digest it always fetches
+}
+
+}  // namespace
+}  // namespace quarn
