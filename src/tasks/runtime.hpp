@@ -8,6 +8,7 @@
 //    archive work and process probes, bounded by the core count;
 //  - after: a cancellable one-shot timer on one timer thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -23,7 +24,8 @@ namespace quarn {
 class TimerHandle {
  public:
   TimerHandle() = default;
-  explicit TimerHandle(std::shared_ptr<std::atomic<bool>> cancelled) : cancelled_(std::move(cancelled)) {}
+  explicit TimerHandle(std::shared_ptr<std::atomic<bool>> cancelled)
+      : cancelled_(std::move(cancelled)) {}
   // The callback will not start after this returns (one already running goes on).
   void cancel() const;
 
@@ -33,8 +35,14 @@ class TimerHandle {
 
 class Runtime {
  public:
-  explicit Runtime(std::size_t blocking_threads = 0);  // 0 → hardware concurrency (at least 2)
-  ~Runtime();  // stops accepting work, joins idle threads; detached work is abandoned
+  // blocking_threads 0 → hardware concurrency (at least 2). Idle threads of
+  // either pool leave after `idle_timeout`.
+  explicit Runtime(std::size_t blocking_threads = 0,
+                   std::chrono::milliseconds idle_timeout = std::chrono::seconds(10));
+  // Stops accepting work, drops queued jobs and timers and lets idle threads
+  // go. Jobs still running are left to finish on their own threads; they keep
+  // the pools' internals alive, so this never waits for them.
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -48,11 +56,12 @@ class Runtime {
   template <class F>
   auto run_blocking(F&& fn) -> Result<std::invoke_result_t<F>>;
 
+  // Runs `fn` once on a worker after `delay`, unless cancelled first.
   TimerHandle after(std::chrono::milliseconds delay, std::function<void()> fn);
 
   // Jobs spawned and not yet finished (worker pool and blocking pool).
   std::size_t pending() const;
-  // Waits until pending() is 0.
+  // Waits until pending() is 0. Never call it from a job of this runtime.
   void wait_idle();
 
  private:
@@ -79,7 +88,12 @@ auto Runtime::run_blocking(F&& fn) -> Result<std::invoke_result_t<F>> {
       promise->set_value(fail(Error::msg("blocking job failed")));
     }
   });
-  return future.get();
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    // The job was dropped unrun: the runtime is shutting down.
+    return fail(Error::msg("blocking job failed: the runtime has stopped"));
+  }
 }
 
 }  // namespace quarn

@@ -3,6 +3,7 @@
 // progress on it and ends it; the UI hears of changes through task://update.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -75,6 +76,16 @@ TaskInfo task_snapshot(const Task& task);
 void serialize_task_info(const TaskInfo& info, std::string& out);
 Status emit_task_update(const AppHandle& app, const TaskInfo& info);
 
+// The ticker's speed estimate for one task: every tick measures the bytes
+// since the last tick and smooths them into the task's bytes_per_sec.
+struct TaskSpeedMeter {
+  std::uint64_t last_bytes = 0;
+  std::chrono::steady_clock::time_point last_time = std::chrono::steady_clock::now();
+  double smoothed = 0.0;
+
+  void tick(Task& task, std::chrono::steady_clock::time_point now);
+};
+
 // Prunes ended tasks started 10 minutes or more before `now_ms`, then returns
 // the rest's snapshots sorted by start, oldest first.
 std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t now_ms);
@@ -96,8 +107,10 @@ class TaskGuard {
 // Finishes or fails the task from a result, and passes the result on.
 template <class T>
 Result<T> end_task(const TaskHandle& t, Result<T> r) {
-  if (r) finish_task(t);
-  else fail_task(t, r.error());
+  if (r)
+    finish_task(t);
+  else
+    fail_task(t, r.error());
   return r;
 }
 

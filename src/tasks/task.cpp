@@ -1,0 +1,262 @@
+#include "tasks/task.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <thread>
+
+#include "platform/random.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr std::int64_t kPruneAgeMs = 600'000;
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool is_running(const Task& task) {
+  std::lock_guard lock(task.state_lock);
+  return task.state == "running";
+}
+
+// Emits the task's current snapshot; whatever changed so far travels with it.
+void emit_now(const TaskHandle& t) {
+  t.task->dirty.store(false);
+  (void)emit_task_update(t.app_handle, task_snapshot(*t.task));
+}
+
+void end_with(const TaskHandle& t, std::string state, std::optional<std::string> error) {
+  {
+    std::lock_guard lock(t.task->state_lock);
+    t.task->state = std::move(state);
+    t.task->error = std::move(error);
+  }
+  emit_now(t);
+}
+
+// Truncates toward zero; negatives and NaN give 0, values beyond the range
+// the largest value.
+std::uint64_t speed_to_u64(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(v);
+}
+
+// Wakes every 150 ms while the task runs, refreshes its speed and sends one
+// event when something changed since the last one. It holds the task and the
+// application handle until the first tick after the task ended.
+void run_ticker(const std::shared_ptr<Task>& task, const AppHandle& app) {
+  TaskSpeedMeter meter;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (!is_running(*task)) return;
+    meter.tick(*task, std::chrono::steady_clock::now());
+    if (task->dirty.exchange(false)) (void)emit_task_update(app, task_snapshot(*task));
+  }
+}
+
+void start_ticker(std::shared_ptr<Task> task, AppHandle app) {
+  auto job = [task, app] { run_ticker(task, app); };
+  if (app.runtime) {
+    app.runtime->spawn(std::move(job));
+    return;
+  }
+  std::thread([job] {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quarn: a task ticker failed: %s\n", e.what());
+    }
+  }).detach();
+}
+
+}  // namespace
+
+void TaskSpeedMeter::tick(Task& task, std::chrono::steady_clock::time_point now) {
+  const std::uint64_t d = task.bytes_done.load();
+  const double elapsed =
+      now > last_time ? std::chrono::duration<double>(now - last_time).count() : 0.0;
+  if (elapsed > 0) {
+    const double instant = static_cast<double>(d > last_bytes ? d - last_bytes : 0) / elapsed;
+    smoothed = smoothed == 0.0 ? instant : 0.2 * instant + 0.8 * smoothed;
+    task.bytes_per_sec.store(speed_to_u64(smoothed));
+  }
+  last_bytes = d;
+  last_time = now;
+}
+
+TaskHandle start_task(TaskRegistry& registry, std::string kind, std::string title,
+                      std::optional<std::string> instance_id) {
+  auto task = std::make_shared<Task>();
+  task->id = uuid_v4();
+  task->kind = std::move(kind);
+  task->title = std::move(title);
+  task->instance_id = std::move(instance_id);
+  task->started_at = now_ms();
+  {
+    std::lock_guard lock(registry.tasks_lock);
+    registry.tasks.insert_or_assign(task->id, task);
+  }
+  TaskHandle handle{registry.app_handle, task};
+  emit_now(handle);
+  start_ticker(task, registry.app_handle);
+  return handle;
+}
+
+void set_task_stage(const TaskHandle& t, std::string stage, bool determinate) {
+  Task& task = *t.task;
+  {
+    std::lock_guard lock(task.stage_lock);
+    task.stage = std::move(stage);
+  }
+  task.determinate.store(determinate);
+  task.files_done.store(0);
+  task.files_total.store(0);
+  task.bytes_done.store(0);
+  task.bytes_total.store(0);
+  task.bytes_per_sec.store(0);
+  emit_now(t);
+}
+
+void set_task_totals(const TaskHandle& t, std::uint64_t files, std::uint64_t bytes) {
+  t.task->files_total.store(files);
+  t.task->bytes_total.store(bytes);
+  t.task->dirty.store(true);
+}
+
+void add_task_bytes(const TaskHandle& t, std::uint64_t n) {
+  t.task->bytes_done.fetch_add(n, std::memory_order_relaxed);
+  t.task->dirty.store(true, std::memory_order_release);
+}
+
+void take_back_task_bytes(const TaskHandle& t, std::uint64_t n) {
+  auto& done = t.task->bytes_done;
+  std::uint64_t cur = done.load();
+  while (!done.compare_exchange_weak(cur, cur > n ? cur - n : 0)) {
+  }
+}
+
+void count_task_file(const TaskHandle& t) {
+  t.task->files_done.fetch_add(1, std::memory_order_relaxed);
+  t.task->dirty.store(true, std::memory_order_release);
+}
+
+bool is_task_cancelled(const TaskHandle& t) {
+  return t.task->cancelled.load();
+}
+
+void fail_task(const TaskHandle& t, const Error& e) {
+  end_with(t, e.is_cancelled() ? "cancelled" : "failed", e.display());
+}
+
+void finish_task(const TaskHandle& t) {
+  end_with(t, "done", std::nullopt);
+}
+
+void request_task_cancel(TaskRegistry& registry, const std::string& id) {
+  std::lock_guard lock(registry.tasks_lock);
+  auto it = registry.tasks.find(id);
+  if (it != registry.tasks.end()) it->second->cancelled.store(true);
+}
+
+TaskInfo task_snapshot(const Task& task) {
+  TaskInfo info;
+  info.files_done = task.files_done.load();
+  info.files_total = task.files_total.load();
+  info.bytes_done = task.bytes_done.load();
+  info.bytes_total = task.bytes_total.load();
+  info.bytes_per_sec = task.bytes_per_sec.load();
+  const bool determinate = task.determinate.load();
+
+  if (determinate) {
+    if (info.bytes_total > 0)
+      info.progress = std::min(
+          1.0, static_cast<double>(info.bytes_done) / static_cast<double>(info.bytes_total));
+    else if (info.files_total > 0)
+      info.progress = std::min(
+          1.0, static_cast<double>(info.files_done) / static_cast<double>(info.files_total));
+    if (info.bytes_done < info.bytes_total && info.bytes_per_sec > 0)
+      info.eta_secs = (info.bytes_total - info.bytes_done) / info.bytes_per_sec;
+  }
+
+  {
+    std::lock_guard lock(task.state_lock);
+    info.state = task.state;
+    info.error = task.error;
+  }
+  info.id = task.id;
+  info.kind = task.kind;
+  info.title = task.title;
+  info.instance_id = task.instance_id;
+  info.started_at = task.started_at;
+  {
+    std::lock_guard lock(task.stage_lock);
+    info.stage = task.stage;
+  }
+  return info;
+}
+
+void serialize_task_info(const TaskInfo& info, std::string& out) {
+  json::Writer w;
+  w.begin_object()
+      .member("id", info.id)
+      .member("kind", info.kind)
+      .member("title", info.title)
+      .member("stage", info.stage)
+      .member("instanceId", info.instance_id);
+  w.key("progress");
+  if (info.progress)
+    w.value(*info.progress);
+  else
+    w.null();
+  w.member("filesDone", info.files_done)
+      .member("filesTotal", info.files_total)
+      .member("bytesDone", info.bytes_done)
+      .member("bytesTotal", info.bytes_total)
+      .member("bytesPerSec", info.bytes_per_sec);
+  w.key("etaSecs");
+  if (info.eta_secs)
+    w.value(*info.eta_secs);
+  else
+    w.null();
+  w.member("state", info.state).member("error", info.error).member("startedAt", info.started_at);
+  w.end_object();
+  out += w.str();
+}
+
+Status emit_task_update(const AppHandle& app, const TaskInfo& info) {
+  std::string payload;
+  serialize_task_info(info, payload);
+  return app.emit("task://update", payload);
+}
+
+std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t now_ms) {
+  const std::int64_t cutoff = now_ms - kPruneAgeMs;
+  std::vector<TaskInfo> out;
+  std::lock_guard lock(registry.tasks_lock);
+  std::erase_if(registry.tasks, [&](const auto& entry) {
+    return !is_running(*entry.second) && entry.second->started_at <= cutoff;
+  });
+  out.reserve(registry.tasks.size());
+  for (const auto& [id, task] : registry.tasks) out.push_back(task_snapshot(*task));
+  std::stable_sort(out.begin(), out.end(), [](const TaskInfo& a, const TaskInfo& b) {
+    return a.started_at < b.started_at;
+  });
+  return out;
+}
+
+TaskGuard::~TaskGuard() {
+  if (!t_.task) return;
+  try {
+    if (is_running(*t_.task)) fail_task(t_, Error::msg("The task stopped unexpectedly."));
+  } catch (...) {
+    // A destructor must not throw; the task then stays as it was.
+  }
+}
+
+}  // namespace quarn
