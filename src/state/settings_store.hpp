@@ -13,7 +13,8 @@ Settings clone_settings(const AppState& state);
 Status store_settings(AppState& state, Settings s);
 // For native-side writers: applies `change` to the current record and stores
 // it, all under one writer lock, and returns the stored record. Changes of
-// several writers at once never lose each other.
+// several writers at once never lose each other. `change` runs under that
+// lock: it must not store settings itself.
 Result<Settings> update_settings(AppState& state, const std::function<void(Settings&)>& change);
 Status emit_settings_changed(const AppHandle& app, const Settings& s);
 // The effective game data folder: gameDataDir trimmed of Unicode white space

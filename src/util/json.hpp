@@ -40,15 +40,21 @@ struct Node {
   enum class Type { Null, Bool, Int, UInt, Float, String, Array, Object };
   Type type = Type::Null;
   bool boolean = false;
-  std::int64_t int_value = 0;    // Int: negative integers (and -0)
+  std::int64_t int_value = 0;    // Int: negative integers that fit 64 bits
   std::uint64_t uint_value = 0;  // UInt: non-negative integers without fraction/exponent
   double float_value = 0;        // Float: any number written with a fraction or exponent,
-                                 // or an integer beyond 64 bits
+                                 // an integer beyond 64 bits, and "-0"
   std::string text;              // String value; for numbers the literal as written
   std::vector<Node> items;                            // Array
   std::vector<std::pair<std::string, Node>> members;  // Object, in road order
-  Position end;                  // where the value's last character is
-  std::vector<Position> key_ends;  // Object, text road: where each member's key ends
+  // Text road only. `begin` is the position just before the value's first
+  // character (where a wrong-typed array or object is reported); `end` is
+  // where its last character is.
+  Position begin;
+  Position end;
+  // Object, text road: where a repeat of each member's key is reported (the
+  // key's closing quote, or the white space behind it).
+  std::vector<Position> key_ends;
 };
 
 // A failure while reading a record: the message without position, and the
@@ -114,9 +120,19 @@ template <class T>
 ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, T init,
                           const std::vector<Field<T>>& fields);
 
-// Helpers that make a field from a member pointer.
+// Reads one value as M: the scalars above, std::optional<X> (null → absent),
+// std::vector<X> ("a sequence"), and any record type R for which a function
+// `read_node(const Node&, Road, std::type_identity<R>)` is found by ADL.
+template <class M>
+ReadResult<M> read_as(const Node& n, Road road);
+
+// Helpers that make a field from a member pointer, read by read_as<M> or by
+// the reader given.
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, bool required = false);
+template <class T, class M>
+Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
+               bool required = false);
 
 // Writer with a fixed key order. Compact: no whitespace at all. Pretty: two
 // spaces per level, ": " after a key, one member or element per line, empty
@@ -171,8 +187,10 @@ class Writer {
 };
 
 // Shortest round-trip text in the layout the program's files use: whole values
-// keep ".0" (1.0), |x| < 1e-5 or >= 1e16 use the exponent form (1e-7, 1e16),
-// otherwise plain decimals (0.7, 0.00001).
+// keep ".0" (1.0), exponents have no "+" and no leading zeros (1e-7, 1e16,
+// 1.5e-9). Plain decimals are used for 32-bit values from 1e-6 up to below
+// 1e13 and for 64-bit values from 1e-5 up to below 1e16; the exponent form
+// outside. Zero is "0.0" ("-0.0"); a value that is not finite gives "null".
 std::string format_float(float f);
 std::string format_double(double d);
 

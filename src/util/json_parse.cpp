@@ -1,0 +1,548 @@
+// Reading road 1: JSON text to a Node tree, with the reference reader's error
+// texts and positions. A position is the line and the column of the last
+// character read (column 0 right after a line break); "peek" errors point at
+// the character that could not be taken.
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "util/json.hpp"
+
+namespace quarn::json {
+
+namespace {
+
+constexpr const char* kEofWhileParsingList = "EOF while parsing a list";
+constexpr const char* kEofWhileParsingObject = "EOF while parsing an object";
+constexpr const char* kEofWhileParsingString = "EOF while parsing a string";
+constexpr const char* kEofWhileParsingValue = "EOF while parsing a value";
+constexpr const char* kExpectedColon = "expected `:`";
+constexpr const char* kExpectedListCommaOrEnd = "expected `,` or `]`";
+constexpr const char* kExpectedObjectCommaOrEnd = "expected `,` or `}`";
+constexpr const char* kExpectedSomeIdent = "expected ident";
+constexpr const char* kExpectedSomeValue = "expected value";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kNumberOutOfRange = "number out of range";
+constexpr const char* kInvalidUnicodeCodePoint = "invalid unicode code point";
+constexpr const char* kControlCharacter =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kKeyMustBeAString = "key must be a string";
+constexpr const char* kLoneLeadingSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kTrailingComma = "trailing comma";
+constexpr const char* kTrailingCharacters = "trailing characters";
+constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
+constexpr const char* kRecursionLimitExceeded = "recursion limit exceeded";
+
+using Step = std::expected<void, ReadError>;
+
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2;
+    else if (c == 0xE0)
+      len = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC)
+      len = 3;
+    else if (c == 0xED)
+      len = 3, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF)
+      len = 3;
+    else if (c == 0xF0)
+      len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+      len = 4;
+    else if (c == 0xF4)
+      len = 4, hi = 0x8F;
+    else
+      return false;
+    if (i + len > n) return false;
+    for (std::size_t j = 1; j < len; ++j) {
+      unsigned char b = p[i + j];
+      if (b < (j == 1 ? lo : 0x80) || b > (j == 1 ? hi : 0xBF)) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : s_(text) {}
+
+  ReadResult<Node> document() {
+    Node root;
+    if (auto r = value(root); !r) return std::unexpected(std::move(r.error()));
+    if (skip_ws() >= 0) return std::unexpected(peek_error(kTrailingCharacters));
+    return root;
+  }
+
+ private:
+  // Positions are asked for in document order, so one forward scan serves all.
+  Position at(std::size_t idx) {
+    if (idx < scanned_) {
+      scanned_ = 0;
+      line_ = 1;
+      line_start_ = 0;
+    }
+    for (; scanned_ < idx; ++scanned_) {
+      if (s_[scanned_] == '\n') {
+        ++line_;
+        line_start_ = scanned_ + 1;
+      }
+    }
+    return {line_, idx - line_start_};
+  }
+
+  ReadError error(const char* what) { return {what, at(i_), Road::Text}; }
+  ReadError peek_error(const char* what) {
+    return {what, at(std::min(s_.size(), i_ + 1)), Road::Text};
+  }
+
+  // The next byte without taking it, or -1 at the end.
+  int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
+
+  // Skips blanks, tabs, line feeds and carriage returns; returns peek().
+  int skip_ws() {
+    while (i_ < s_.size()) {
+      char c = s_[i_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
+      ++i_;
+    }
+    return peek();
+  }
+
+  Step value(Node& n) {
+    int c = skip_ws();
+    if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
+    n.begin = at(i_);
+    Step r;
+    switch (c) {
+      case 'n':
+        ++i_;
+        n.type = Node::Type::Null;
+        r = ident("ull");
+        break;
+      case 't':
+        ++i_;
+        n.type = Node::Type::Bool;
+        n.boolean = true;
+        r = ident("rue");
+        break;
+      case 'f':
+        ++i_;
+        n.type = Node::Type::Bool;
+        r = ident("alse");
+        break;
+      case '"':
+        ++i_;
+        n.type = Node::Type::String;
+        r = string(n.text);
+        break;
+      case '[':
+        r = array(n);
+        break;
+      case '{':
+        r = object(n);
+        break;
+      default:
+        if (c == '-' || is_digit(c)) {
+          r = number(n);
+          break;
+        }
+        return std::unexpected(peek_error(kExpectedSomeValue));
+    }
+    if (!r) return r;
+    n.end = at(i_);
+    return {};
+  }
+
+  Step ident(const char* rest) {
+    for (const char* p = rest; *p; ++p) {
+      if (i_ >= s_.size()) return std::unexpected(error(kEofWhileParsingValue));
+      if (s_[i_++] != *p) return std::unexpected(error(kExpectedSomeIdent));
+    }
+    return {};
+  }
+
+  Step enter() {
+    if (--depth_left_ == 0) return std::unexpected(peek_error(kRecursionLimitExceeded));
+    ++i_;
+    return {};
+  }
+
+  Step array(Node& n) {
+    n.type = Node::Type::Array;
+    if (auto r = enter(); !r) return r;
+    for (bool first = true;; first = false) {
+      int c = skip_ws();
+      if (c == ']') break;
+      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingList));
+      if (!first) {
+        if (c != ',') return std::unexpected(peek_error(kExpectedListCommaOrEnd));
+        ++i_;
+        c = skip_ws();
+        if (c == ']') return std::unexpected(peek_error(kTrailingComma));
+        if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
+      }
+      n.items.emplace_back();
+      if (auto r = value(n.items.back()); !r) return r;
+    }
+    ++i_;
+    ++depth_left_;
+    return {};
+  }
+
+  Step object(Node& n) {
+    n.type = Node::Type::Object;
+    if (auto r = enter(); !r) return r;
+    for (bool first = true;; first = false) {
+      int c = skip_ws();
+      if (c == '}') break;
+      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingObject));
+      if (!first) {
+        if (c != ',') return std::unexpected(peek_error(kExpectedObjectCommaOrEnd));
+        ++i_;
+        c = skip_ws();
+      }
+      if (c == '}') return std::unexpected(peek_error(kTrailingComma));
+      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
+      if (c != '"') return std::unexpected(peek_error(kKeyMustBeAString));
+      ++i_;
+      auto& member = n.members.emplace_back();
+      if (auto r = string(member.first); !r) return r;
+      c = skip_ws();
+      n.key_ends.push_back(at(i_));
+      if (c != ':')
+        return std::unexpected(peek_error(c < 0 ? kEofWhileParsingObject : kExpectedColon));
+      ++i_;
+      if (auto r = value(member.second); !r) return r;
+    }
+    ++i_;
+    ++depth_left_;
+    return {};
+  }
+
+  // After the opening quote; takes the closing one.
+  Step string(std::string& out) {
+    std::size_t run = i_;
+    for (;;) {
+      while (i_ < s_.size()) {
+        unsigned char b = static_cast<unsigned char>(s_[i_]);
+        if (b == '"' || b == '\\' || b < 0x20) break;
+        ++i_;
+      }
+      if (i_ == s_.size()) return std::unexpected(error(kEofWhileParsingString));
+      out.append(s_.substr(run, i_ - run));
+      char b = s_[i_++];
+      if (b == '"') break;
+      if (b != '\\') return std::unexpected(error(kControlCharacter));
+      if (auto r = escape(out); !r) return r;
+      run = i_;
+    }
+    if (!valid_utf8(out)) return std::unexpected(error(kInvalidUnicodeCodePoint));
+    return {};
+  }
+
+  Step escape(std::string& out) {
+    if (i_ >= s_.size()) return std::unexpected(error(kEofWhileParsingString));
+    switch (s_[i_++]) {
+      case '"':
+        out += '"';
+        return {};
+      case '\\':
+        out += '\\';
+        return {};
+      case '/':
+        out += '/';
+        return {};
+      case 'b':
+        out += '\b';
+        return {};
+      case 'f':
+        out += '\f';
+        return {};
+      case 'n':
+        out += '\n';
+        return {};
+      case 'r':
+        out += '\r';
+        return {};
+      case 't':
+        out += '\t';
+        return {};
+      case 'u':
+        break;
+      default:
+        return std::unexpected(error(kInvalidEscape));
+    }
+    auto first = hex4();
+    if (!first) return std::unexpected(std::move(first.error()));
+    char32_t c = *first;
+    if (c >= 0xDC00 && c <= 0xDFFF) return std::unexpected(error(kLoneLeadingSurrogate));
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      for (char want : {'\\', 'u'}) {
+        if (i_ >= s_.size()) return std::unexpected(error(kEofWhileParsingString));
+        if (s_[i_++] != want) return std::unexpected(error(kUnexpectedEndOfHexEscape));
+      }
+      auto second = hex4();
+      if (!second) return std::unexpected(std::move(second.error()));
+      if (*second < 0xDC00 || *second > 0xDFFF)
+        return std::unexpected(error(kLoneLeadingSurrogate));
+      c = (((c - 0xD800) << 10) | (*second - 0xDC00)) + 0x10000;
+    }
+    append_utf8(out, c);
+    return {};
+  }
+
+  std::expected<char32_t, ReadError> hex4() {
+    if (i_ + 4 > s_.size()) {
+      i_ = s_.size();
+      return std::unexpected(error(kEofWhileParsingString));
+    }
+    char32_t n = 0;
+    for (int k = 0; k < 4; ++k) {
+      int v = hex_value(s_[i_++]);
+      if (v < 0) return std::unexpected(error(kInvalidEscape));
+      n = (n << 4) | static_cast<char32_t>(v);
+    }
+    return n;
+  }
+
+  Step number(Node& n) {
+    const std::size_t start = i_;
+    const bool negative = s_[i_] == '-';
+    if (negative) ++i_;
+    if (i_ >= s_.size()) return std::unexpected(error(kEofWhileParsingValue));
+    char lead = s_[i_++];
+    std::uint64_t significand = 0;
+    bool overflow = false;
+    if (lead == '0') {
+      if (is_digit(peek())) return std::unexpected(peek_error(kInvalidNumber));
+    } else if (is_digit(lead)) {
+      significand = static_cast<std::uint64_t>(lead - '0');
+      while (is_digit(peek())) {
+        auto digit = static_cast<std::uint64_t>(s_[i_] - '0');
+        if (!overflow && significand > (UINT64_MAX - digit) / 10) overflow = true;
+        if (!overflow) significand = significand * 10 + digit;
+        ++i_;
+      }
+    } else {
+      return std::unexpected(error(kInvalidNumber));
+    }
+    bool is_float = overflow;
+    if (peek() == '.') {
+      is_float = true;
+      ++i_;
+      if (!is_digit(peek()))
+        return std::unexpected(peek_error(peek() < 0 ? kEofWhileParsingValue : kInvalidNumber));
+      while (is_digit(peek())) ++i_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      is_float = true;
+      ++i_;
+      if (peek() == '+' || peek() == '-') ++i_;
+      if (i_ >= s_.size()) return std::unexpected(error(kEofWhileParsingValue));
+      if (!is_digit(static_cast<unsigned char>(s_[i_++])))
+        return std::unexpected(error(kInvalidNumber));
+      while (is_digit(peek())) ++i_;
+    }
+    n.text = std::string(s_.substr(start, i_ - start));
+    if (!is_float && !negative) {
+      n.type = Node::Type::UInt;
+      n.uint_value = significand;
+      return {};
+    }
+    // The reference reader turns "-0" into a float, and a negative integer
+    // below the 64-bit range into a float as well.
+    if (!is_float && significand != 0 && significand <= (std::uint64_t{1} << 63)) {
+      n.type = Node::Type::Int;
+      n.int_value = significand == (std::uint64_t{1} << 63)
+                        ? INT64_MIN
+                        : -static_cast<std::int64_t>(significand);
+      return {};
+    }
+    auto d = to_double(n.text);
+    if (!d) return std::unexpected(error(kNumberOutOfRange));
+    n.type = Node::Type::Float;
+    n.float_value = *d;
+    return {};
+  }
+
+  // A literal of valid JSON number syntax; no value when its magnitude is
+  // beyond the 64-bit range. Values too small for it become zero.
+  static std::optional<double> to_double(std::string_view lit) {
+    double d = 0;
+    auto [end, ec] = std::from_chars(lit.data(), lit.data() + lit.size(), d);
+    if (ec == std::errc()) return d;
+    if (ec != std::errc::result_out_of_range) return std::nullopt;
+    // Out of range either way: tell overflow from underflow by the decimal
+    // exponent of the first significant digit.
+    std::size_t p = lit[0] == '-' ? 1 : 0;
+    long long point = 0;  // digits before the decimal point, less leading zeros
+    long long lead_zeros_after_point = 0;
+    bool seen_digit = false, after_point = false;
+    for (; p < lit.size() && lit[p] != 'e' && lit[p] != 'E'; ++p) {
+      if (lit[p] == '.') {
+        after_point = true;
+        continue;
+      }
+      if (lit[p] != '0') seen_digit = true;
+      if (!after_point && seen_digit) ++point;
+      if (after_point && !seen_digit) ++lead_zeros_after_point;
+    }
+    long long exp = 0;
+    if (p < lit.size()) {
+      ++p;
+      bool neg = lit[p] == '-';
+      if (lit[p] == '+' || lit[p] == '-') ++p;
+      for (; p < lit.size(); ++p) {
+        exp = exp * 10 + (lit[p] - '0');
+        if (exp > 1000000000) break;
+      }
+      if (neg) exp = -exp;
+    }
+    if (!seen_digit) return lit[0] == '-' ? -0.0 : 0.0;
+    long long magnitude = (point > 0 ? point : -lead_zeros_after_point) + exp;
+    if (magnitude > 0) return std::nullopt;
+    return lit[0] == '-' ? -0.0 : 0.0;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  int depth_left_ = 128;
+  std::size_t scanned_ = 0;
+  std::size_t line_ = 1;
+  std::size_t line_start_ = 0;
+};
+
+Value to_value(const Node& n) {
+  switch (n.type) {
+    case Node::Type::Null:
+      return nullptr;
+    case Node::Type::Bool:
+      return n.boolean;
+    case Node::Type::Int:
+      return n.int_value;
+    case Node::Type::UInt:
+      return n.uint_value;
+    case Node::Type::Float:
+      return n.float_value;
+    case Node::Type::String:
+      return n.text;
+    case Node::Type::Array: {
+      Value out = Value::array();
+      for (const Node& item : n.items) out.push_back(to_value(item));
+      return out;
+    }
+    case Node::Type::Object: {
+      // A repeated key keeps its last value, as a parsed value always does.
+      Value out = Value::object();
+      for (const auto& [key, value] : n.members) out[key] = to_value(value);
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ReadResult<Node> parse_document(std::string_view text) {
+  return Parser(text).document();
+}
+
+Node from_value(const Value& v) {
+  Node n;
+  switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+    case Value::value_t::binary:
+      break;
+    case Value::value_t::boolean:
+      n.type = Node::Type::Bool;
+      n.boolean = v.get<bool>();
+      break;
+    case Value::value_t::number_integer: {
+      auto i = v.get<std::int64_t>();
+      if (i < 0) {
+        n.type = Node::Type::Int;
+        n.int_value = i;
+      } else {
+        n.type = Node::Type::UInt;
+        n.uint_value = static_cast<std::uint64_t>(i);
+      }
+      break;
+    }
+    case Value::value_t::number_unsigned:
+      n.type = Node::Type::UInt;
+      n.uint_value = v.get<std::uint64_t>();
+      break;
+    case Value::value_t::number_float:
+      n.type = Node::Type::Float;
+      n.float_value = v.get<double>();
+      break;
+    case Value::value_t::string:
+      n.type = Node::Type::String;
+      n.text = v.get_ref<const std::string&>();
+      break;
+    case Value::value_t::array:
+      n.type = Node::Type::Array;
+      n.items.reserve(v.size());
+      for (const auto& item : v) n.items.push_back(from_value(item));
+      break;
+    case Value::value_t::object:
+      n.type = Node::Type::Object;
+      n.members.reserve(v.size());
+      for (const auto& [key, value] : v.items()) n.members.emplace_back(key, from_value(value));
+      break;
+  }
+  return n;
+}
+
+Result<Value> parse_value(std::string_view text) {
+  auto doc = parse_document(text);
+  if (!doc) return fail(to_error(doc.error()));
+  return to_value(*doc);
+}
+
+}  // namespace quarn::json

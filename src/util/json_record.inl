@@ -1,0 +1,160 @@
+#pragma once
+// Templates of the record toolkit; included at the end of util/json.hpp.
+
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+
+namespace quarn::json {
+
+namespace detail {
+
+template <class M>
+struct IsOptional : std::false_type {};
+template <class X>
+struct IsOptional<std::optional<X>> : std::true_type {};
+
+template <class M>
+struct IsVector : std::false_type {};
+template <class X, class A>
+struct IsVector<std::vector<X, A>> : std::true_type {};
+
+// The reader's name of an integer type: "u8" .. "u64", "i8" .. "i64".
+template <class I>
+constexpr const char* int_name() {
+  constexpr bool s = std::is_signed_v<I>;
+  switch (sizeof(I)) {
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
+  }
+}
+
+// Integers of any width, with the strict rules of read_u64/read_i64.
+template <class I>
+ReadResult<I> read_int(const Node& n, Road road) {
+  constexpr const char* name = int_name<I>();
+  if (n.type == Node::Type::UInt) {
+    if (n.uint_value > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+      return std::unexpected(invalid_value(n, name, road));
+    return static_cast<I>(n.uint_value);
+  }
+  if (n.type == Node::Type::Int) {
+    if constexpr (std::is_signed_v<I>) {
+      if (n.int_value >= static_cast<std::int64_t>(std::numeric_limits<I>::min()))
+        return static_cast<I>(n.int_value);
+    }
+    return std::unexpected(invalid_value(n, name, road));
+  }
+  return std::unexpected(invalid_type(n, name, road));
+}
+
+ReadError duplicate_field(std::string_view key, Position at, Road road);
+ReadError missing_field(std::string_view key, Position at, Road road);
+ReadError record_too_short(std::size_t index, std::string_view expecting, std::size_t fields,
+                           Position at, Road road);
+ReadError record_too_long(const Node& array, std::size_t fields, Road road);
+
+}  // namespace detail
+
+template <class M>
+ReadResult<M> read_as(const Node& n, Road road) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    return read_string(n, road);
+  } else if constexpr (std::is_same_v<M, bool>) {
+    return read_bool(n, road);
+  } else if constexpr (std::is_same_v<M, float>) {
+    return read_f32(n, road);
+  } else if constexpr (std::is_same_v<M, double>) {
+    return read_f64(n, road);
+  } else if constexpr (std::is_integral_v<M>) {
+    return detail::read_int<M>(n, road);
+  } else if constexpr (detail::IsOptional<M>::value) {
+    if (n.type == Node::Type::Null) return M{};
+    auto inner = read_as<typename M::value_type>(n, road);
+    if (!inner) return std::unexpected(std::move(inner.error()));
+    return M{std::move(*inner)};
+  } else if constexpr (detail::IsVector<M>::value) {
+    if (n.type != Node::Type::Array) return std::unexpected(invalid_type(n, "a sequence", road));
+    M out;
+    out.reserve(n.items.size());
+    for (const Node& item : n.items) {
+      auto v = read_as<typename M::value_type>(item, road);
+      if (!v) return std::unexpected(std::move(v.error()));
+      out.push_back(std::move(*v));
+    }
+    return out;
+  } else {
+    return read_node(n, road, std::type_identity<M>{});
+  }
+}
+
+template <class T>
+ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, T init,
+                          const std::vector<Field<T>>& fields) {
+  if (n.type == Node::Type::Object) {
+    std::vector<bool> seen(fields.size(), false);
+    for (std::size_t m = 0; m < n.members.size(); ++m) {
+      const auto& [key, value] = n.members[m];
+      std::size_t f = 0;
+      while (f < fields.size() && key != fields[f].key) ++f;
+      if (f == fields.size()) continue;
+      if (seen[f]) {
+        Position at = m < n.key_ends.size() ? n.key_ends[m] : Position{};
+        return std::unexpected(detail::duplicate_field(key, at, road));
+      }
+      seen[f] = true;
+      if (auto r = fields[f].read(value, road, init); !r)
+        return std::unexpected(std::move(r.error()));
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f)
+      if (fields[f].required && !seen[f])
+        return std::unexpected(detail::missing_field(fields[f].key, n.end, road));
+    return init;
+  }
+  if (n.type == Node::Type::Array) {
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (f < n.items.size()) {
+        if (auto r = fields[f].read(n.items[f], road, init); !r)
+          return std::unexpected(std::move(r.error()));
+      } else if (fields[f].required) {
+        return std::unexpected(detail::record_too_short(f, expecting, fields.size(), n.end, road));
+      }
+    }
+    if (n.items.size() > fields.size())
+      return std::unexpected(detail::record_too_long(n, fields.size(), road));
+    return init;
+  }
+  return std::unexpected(invalid_type(n, expecting, road));
+}
+
+template <class T, class M>
+Field<T> field(const char* key, M T::*member, bool required) {
+  return Field<T>{key, required,
+                  [member](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
+                    auto v = read_as<M>(n, road);
+                    if (!v) return std::unexpected(std::move(v.error()));
+                    t.*member = std::move(*v);
+                    return {};
+                  }};
+}
+
+template <class T, class M>
+Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
+               bool required) {
+  return Field<T>{
+      key, required,
+      [member, reader](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
+        auto v = reader(n, road);
+        if (!v) return std::unexpected(std::move(v.error()));
+        t.*member = std::move(*v);
+        return {};
+      }};
+}
+
+}  // namespace quarn::json

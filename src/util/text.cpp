@@ -1,0 +1,100 @@
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr bool is_continuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// Decodes the character starting at s[i]; `len` gets its byte count. An
+// invalid sequence decodes as U+FFFD over one byte.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  len = 1;
+  if (b0 < 0x80) return b0;
+  std::size_t need = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+  if (need == 0 || i + need > s.size()) return 0xFFFD;
+  char32_t c = b0 & (0x7F >> need);
+  for (std::size_t k = 1; k < need; ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if (!is_continuation(b)) return 0xFFFD;
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (b0 >= 0xF8 || c < kMin[need] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+  len = need;
+  return c;
+}
+
+// The start of the character that ends just before s[end].
+std::size_t previous_start(std::string_view s, std::size_t end) {
+  std::size_t i = end - 1;
+  std::size_t back = 0;
+  while (i > 0 && back < 3 && is_continuation(static_cast<unsigned char>(s[i]))) {
+    --i;
+    ++back;
+  }
+  std::size_t len = 0;
+  decode_at(s, i, len);
+  return i + len == end ? i : end - 1;
+}
+
+}  // namespace
+
+bool is_unicode_ws(char32_t c) {
+  switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim_unicode_ws(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t len = 0;
+    char32_t c = decode_at(text, begin, len);
+    if (!is_unicode_ws(c)) break;
+    begin += len;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = previous_start(text, end);
+    std::size_t len = 0;
+    char32_t c = decode_at(text, start, len);
+    if (start + len != end || !is_unicode_ws(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) {
+  return trim_unicode_ws(text).empty();
+}
+
+std::string truncate_chars(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < text.size() && count < n; ++count) {
+    ++i;
+    while (i < text.size() && is_continuation(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return std::string(text.substr(0, i));
+}
+
+}  // namespace quarn

@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers on UTF-8 texts.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// True for the characters with the Unicode White_Space property.
+bool is_unicode_ws(char32_t c);
+
+// The text without leading and trailing Unicode White_Space. Bytes that are
+// not valid UTF-8 count as non-space.
+std::string_view trim_unicode_ws(std::string_view text);
+
+// Empty or nothing but Unicode White_Space.
+bool is_blank(std::string_view text);
+
+// The first n Unicode scalar values of a UTF-8 text (all of it when shorter).
+std::string truncate_chars(std::string_view text, std::size_t n);
+
+}  // namespace quarn
