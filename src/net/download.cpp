@@ -1,0 +1,540 @@
+#include "net/download.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "net/http_client.hpp"
+#include "net/status_text.hpp"
+#include "state/settings_store.hpp"
+#include "util/fs.hpp"
+#include "util/hash.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::filesystem::path part_path(const std::filesystem::path& dest) {
+  return dest.parent_path() / (dest.filename().native() + ".part");
+}
+
+namespace {
+
+std::optional<std::uint64_t> file_length(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool needs_download(const DownloadItem& item, bool verify) {
+  auto length = file_length(item.path);
+  if (!length) return true;
+  if (item.size && *length != *item.size) return true;
+  if (!verify || !item.sha1) return false;
+  auto digest = sha1_file(item.path);
+  return !digest || !same_digest(*digest, *item.sha1);
+}
+
+// --- one writer per destination across the whole process ----------------------
+
+// Two downloads of one file at once (two installs sharing libraries) would
+// write the same partial file. The second waits for the first and then looks
+// again whether the file is still missing.
+class DestinationClaims {
+ public:
+  class Claim {
+   public:
+    Claim(DestinationClaims& owner, fs::path key) : owner_(owner), key_(std::move(key)) {}
+    ~Claim() { owner_.release(key_); }
+
+   private:
+    DestinationClaims& owner_;
+    fs::path key_;
+  };
+
+  static DestinationClaims& instance() {
+    static DestinationClaims claims;
+    return claims;
+  }
+
+  std::shared_ptr<Claim> try_claim(const fs::path& dest) {
+    std::error_code ec;
+    fs::path key = fs::absolute(dest, ec).lexically_normal();
+    if (ec) key = dest.lexically_normal();
+    std::lock_guard lock(m_);
+    if (!busy_.insert(key).second) return nullptr;
+    return std::make_shared<Claim>(*this, std::move(key));
+  }
+
+ private:
+  void release(const fs::path& key) {
+    std::lock_guard lock(m_);
+    busy_.erase(key);
+  }
+  std::mutex m_;
+  std::set<fs::path> busy_;
+};
+
+using Claim = std::shared_ptr<DestinationClaims::Claim>;
+
+// --- work handed to the blocking pool ------------------------------------------
+
+// Results of blocking jobs come back here; the loop is woken for each.
+struct Mailbox {
+  struct Letter {
+    std::size_t item;
+    Result<bool> result;  // finish: true; recheck: whether a download is still needed
+  };
+  std::mutex m;
+  std::vector<Letter> letters;
+  TransferSet* wake = nullptr;  // cleared when the call ends
+
+  void post(std::size_t item, Result<bool> r) {
+    std::lock_guard lock(m);
+    letters.push_back({item, std::move(r)});
+    if (wake) wake->wakeup();
+  }
+  std::vector<Letter> take() {
+    std::lock_guard lock(m);
+    return std::exchange(letters, {});
+  }
+};
+
+// Posts exactly once: the job's result, or a failure if the pool drops the
+// job without running it.
+struct Ticket {
+  Ticket(std::shared_ptr<Mailbox> b, std::size_t i) : box(std::move(b)), item(i) {}
+  Ticket(const Ticket&) = delete;
+  Ticket& operator=(const Ticket&) = delete;
+  std::shared_ptr<Mailbox> box;
+  std::size_t item;
+  bool posted = false;
+  void post(Result<bool> r) {
+    posted = true;
+    box->post(item, std::move(r));
+  }
+  ~Ticket() {
+    if (!posted) box->post(item, fail(Error::msg("blocking job failed: the runtime has stopped")));
+  }
+};
+
+template <class F>
+void run_off_loop(Runtime& runtime, std::shared_ptr<Mailbox> box, std::size_t item, F job) {
+  auto ticket = std::make_shared<Ticket>(std::move(box), item);
+  runtime.spawn_blocking([ticket, job = std::move(job)]() mutable {
+    try {
+      ticket->post(job());
+    } catch (const std::exception& e) {
+      ticket->post(fail(Error::msg(std::string("blocking job failed: ") + e.what())));
+    } catch (...) {
+      ticket->post(fail(Error::msg("blocking job failed")));
+    }
+  });
+}
+
+// Measures, checks and moves a complete partial file onto its destination.
+Result<bool> finish_part(const fs::path& part, const fs::path& dest,
+                         std::optional<std::uint64_t> size,
+                         const std::optional<std::string>& sha1) {
+  std::error_code ec;
+  std::uint64_t length = fs::file_size(part, ec);
+  if (ec) return fail(Error(ec));
+  if (size && length != *size) {
+    fs::remove(part, ec);
+    return fail(
+        Error::msg(fmt::format("size mismatch (expected {} bytes, got {})", *size, length)));
+  }
+  if (sha1) {
+    auto digest = sha1_file(part);
+    if (!digest) return fail(std::move(digest.error()));
+    if (!same_digest(*digest, *sha1)) {
+      fs::remove(part, ec);
+      return fail(Error::msg("checksum mismatch — the file was corrupted in transit"));
+    }
+  }
+  fs::rename(part, dest, ec);
+  if (ec) return fail(Error(ec));
+  return true;
+}
+
+// --- Content-Range ---------------------------------------------------------------
+
+std::optional<std::uint64_t> parse_number(std::string_view s) {
+  std::uint64_t v = 0;
+  auto [p, e] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (e != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+// "bytes 1000-1999/2000" → 1000.
+std::optional<std::uint64_t> range_start(const std::optional<std::string>& header) {
+  if (!header || !header->starts_with("bytes ")) return std::nullopt;
+  std::string_view rest = std::string_view(*header).substr(6);
+  auto dash = rest.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  return parse_number(rest.substr(0, dash));
+}
+
+// "bytes */2000" → 2000.
+std::optional<std::uint64_t> unsatisfied_length(const std::optional<std::string>& header) {
+  if (!header || !header->starts_with("bytes */")) return std::nullopt;
+  return parse_number(std::string_view(*header).substr(8));
+}
+
+// --- the call ------------------------------------------------------------------
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+enum class Phase { Claiming, Rechecking, Transferring, Finishing, Pausing, Done };
+
+struct Item {
+  DownloadItem d;
+  fs::path part;
+  Phase phase = Phase::Claiming;
+  std::uint32_t failures = 0;
+  Claim claim;
+  bool waited = false;
+  Clock::time_point resume_at;
+  // The attempt in progress.
+  std::uint64_t existing = 0;
+  std::uint64_t counted = 0;
+  File file;
+  bool complete_416 = false;
+  std::optional<Error> attempt_error;
+  TransferSet::Id transfer = 0;
+};
+
+class Download {
+ public:
+  Download(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items, bool verify,
+           std::size_t limit)
+      : state_(state),
+        task_(task),
+        verify_(verify),
+        limit_(limit),
+        client_(state.client),
+        set_(*client_, std::max<std::size_t>(limit, client_->config().idle_connections_per_host)),
+        box_(std::make_shared<Mailbox>()) {
+    box_->wake = &set_;
+    items_.reserve(items.size());
+    for (auto& d : items) {
+      Item it;
+      it.part = part_path(d.path);
+      it.d = std::move(d);
+      items_.push_back(std::move(it));
+    }
+  }
+
+  ~Download() {
+    std::lock_guard lock(box_->m);
+    box_->wake = nullptr;
+  }
+
+  Status run() {
+    std::size_t next = 0;
+    std::size_t finished = 0;
+    while (finished < items_.size()) {
+      while (active_.size() < limit_ && next < items_.size()) {
+        std::size_t i = next++;
+        if (is_task_cancelled(task_)) return fail(Error::cancelled());
+        active_.push_back(i);
+        if (auto st = claim(i); !st) return st;
+      }
+      for (auto& done : set_.poll(wait_time())) {
+        auto it = by_transfer_.find(done.id);
+        if (it == by_transfer_.end()) continue;
+        std::size_t i = it->second;
+        by_transfer_.erase(it);
+        if (auto st = transfer_ended(i, std::move(done.result)); !st) return st;
+      }
+      for (auto& letter : box_->take())
+        if (auto st = job_ended(letter.item, std::move(letter.result)); !st) return st;
+      auto now = Clock::now();
+      for (std::size_t k = 0; k < active_.size(); ++k) {
+        std::size_t i = active_[k];
+        Item& it = items_[i];
+        if (it.phase == Phase::Claiming) {
+          if (auto st = claim(i); !st) return st;
+        } else if (it.phase == Phase::Pausing && now >= it.resume_at) {
+          if (is_task_cancelled(task_)) return fail(Error::cancelled());
+          if (auto st = start_attempt(i); !st) return st;
+        }
+      }
+      std::size_t before = active_.size();
+      std::erase_if(active_, [&](std::size_t i) { return items_[i].phase == Phase::Done; });
+      finished += before - active_.size();
+    }
+    return ok();
+  }
+
+ private:
+  milliseconds wait_time() const {
+    milliseconds wait(1000);
+    auto now = Clock::now();
+    for (std::size_t i : active_) {
+      const Item& it = items_[i];
+      if (it.phase == Phase::Claiming) wait = std::min(wait, milliseconds(20));
+      if (it.phase == Phase::Pausing)
+        wait = std::min(
+            wait, std::max(milliseconds(0), std::chrono::ceil<milliseconds>(it.resume_at - now)));
+    }
+    return wait;
+  }
+
+  Status claim(std::size_t i) {
+    Item& it = items_[i];
+    it.claim = DestinationClaims::instance().try_claim(it.d.path);
+    if (!it.claim) {
+      it.waited = true;
+      return ok();
+    }
+    if (!it.waited) return start_attempt(i);
+    // Someone else had the file; it may be in place by now.
+    it.phase = Phase::Rechecking;
+    run_off_loop(
+        *state_.app_handle.runtime, box_, i,
+        [d = it.d, verify = verify_]() -> Result<bool> { return needs_download(d, verify); });
+    return ok();
+  }
+
+  // Begins one attempt; a failure before the request counts as a failed attempt.
+  Status start_attempt(std::size_t i) {
+    Item& it = items_[i];
+    it.phase = Phase::Transferring;
+    it.existing = 0;
+    it.counted = 0;
+    it.complete_416 = false;
+    it.attempt_error.reset();
+    it.file.reset();
+    std::error_code ec;
+    if (it.d.path.has_parent_path()) fs::create_directories(it.d.path.parent_path(), ec);
+    if (ec) return attempt_failed(i, Error(ec));
+    it.existing = file_length(it.part).value_or(0);
+
+    auto req = HttpRequest::get(it.d.url);
+    if (it.existing > 0) req.header("Range", fmt::format("bytes={}-", it.existing));
+    StreamHandlers h;
+    h.on_head = [this, i](const HttpHead& head) { return on_head(items_[i], head); };
+    h.on_chunk = [this, i](std::string_view chunk) { return on_chunk(items_[i], chunk); };
+    it.transfer = set_.add(req, std::move(h));
+    by_transfer_[it.transfer] = i;
+    return ok();
+  }
+
+  void count_existing(Item& it) {
+    add_task_bytes(task_, it.existing);
+    it.counted += it.existing;
+  }
+
+  void drop_part(const Item& it) {
+    std::error_code ec;
+    fs::remove(it.part, ec);
+  }
+
+  bool open_part(Item& it, bool append) {
+    it.file.reset(std::fopen(it.part.c_str(), append ? "ab" : "wb"));
+    if (!it.file) it.attempt_error = Error::from_errno(errno);
+    return static_cast<bool>(it.file);
+  }
+
+  // Decides from the final status what to do with the partial file.
+  bool on_head(Item& it, const HttpHead& head) {
+    if (head.status == 416 && it.existing > 0) {
+      // Only a partial file that is known to be whole may skip the body:
+      // the server confirms its length, or the item's size or SHA-1 will.
+      auto total = unsatisfied_length(head.header("Content-Range"));
+      if ((total && *total == it.existing) || it.d.size || it.d.sha1) {
+        count_existing(it);
+        it.complete_416 = true;
+        return false;
+      }
+      drop_part(it);
+      it.attempt_error = Error::msg(fmt::format("server returned {}", status_text(head.status)));
+      return false;
+    }
+    if (head.status == 206) {
+      // Appending anything but the bytes right after ours would corrupt the file.
+      auto start = range_start(head.header("Content-Range"));
+      if (!start || *start != it.existing) {
+        if (it.existing > 0) drop_part(it);
+        it.attempt_error = Error::msg(
+            fmt::format("server sent a range starting at byte {} instead of {}",
+                        start ? fmt::format("{}", *start) : std::string("(none)"), it.existing));
+        return false;
+      }
+      if (it.existing > 0) {
+        if (!open_part(it, true)) return false;
+        count_existing(it);
+        return true;
+      }
+      return open_part(it, false);
+    }
+    if (head.success()) return open_part(it, false);
+    if (it.existing > 0) drop_part(it);
+    it.attempt_error = Error::msg(fmt::format("server returned {}", status_text(head.status)));
+    return false;
+  }
+
+  bool on_chunk(Item& it, std::string_view chunk) {
+    if (std::fwrite(chunk.data(), 1, chunk.size(), it.file.get()) != chunk.size()) {
+      it.attempt_error = Error::from_errno(errno);
+      return false;
+    }
+    add_task_bytes(task_, chunk.size());
+    it.counted += chunk.size();
+    if (is_task_cancelled(task_)) {
+      it.attempt_error =
+          std::fflush(it.file.get()) == 0 ? Error::cancelled() : Error::from_errno(errno);
+      return false;
+    }
+    return true;
+  }
+
+  Status transfer_ended(std::size_t i, Result<StreamEnd> result) {
+    Item& it = items_[i];
+    if (it.attempt_error) {
+      it.file.reset();
+      return attempt_failed(i, *std::move(it.attempt_error));
+    }
+    if (!result) {
+      it.file.reset();  // what arrived stays for the next attempt to resume
+      return attempt_failed(i, std::move(result.error()));
+    }
+    if (it.file) {
+      bool flushed = std::fflush(it.file.get()) == 0;
+      int err = errno;
+      bool closed = std::fclose(it.file.release()) == 0;
+      if (!flushed || !closed) return attempt_failed(i, Error::from_errno(flushed ? errno : err));
+    } else if (!it.complete_416) {
+      return attempt_failed(i, Error::msg("the download stopped unexpectedly"));
+    }
+    it.phase = Phase::Finishing;
+    run_off_loop(*state_.app_handle.runtime, box_, i,
+                 [part = it.part, dest = it.d.path, size = it.d.size, sha1 = it.d.sha1,
+                  claim = it.claim]() { return finish_part(part, dest, size, sha1); });
+    return ok();
+  }
+
+  Status job_ended(std::size_t i, Result<bool> result) {
+    Item& it = items_[i];
+    if (it.phase == Phase::Rechecking) {
+      if (!result) return attempt_failed(i, std::move(result.error()));
+      if (*result) return start_attempt(i);
+      if (it.d.size) add_task_bytes(task_, *it.d.size);
+      item_done(it);
+      return ok();
+    }
+    if (!result) return attempt_failed(i, std::move(result.error()));
+    item_done(it);
+    return ok();
+  }
+
+  void item_done(Item& it) {
+    count_task_file(task_);
+    it.claim.reset();
+    it.phase = Phase::Done;
+  }
+
+  Status attempt_failed(std::size_t i, Error e) {
+    Item& it = items_[i];
+    if (e.is_cancelled()) return fail(std::move(e));
+    take_back_task_bytes(task_, it.counted);
+    it.counted = 0;
+    ++it.failures;
+    if (it.failures > 4) {
+      return fail(Error::msg(fmt::format(
+          "Couldn't download {} after several attempts ({}). Check your connection and try "
+          "again.",
+          path_text(it.d.path.filename()), e.display())));
+    }
+    it.phase = Phase::Pausing;
+    it.resume_at = Clock::now() + client_->config().download_retry_base * (1u << it.failures);
+    return ok();
+  }
+
+  AppState& state_;
+  const TaskHandle& task_;
+  bool verify_;
+  std::size_t limit_;
+  std::shared_ptr<HttpClient> client_;
+  std::vector<Item> items_;
+  std::vector<std::size_t> active_;
+  std::map<TransferSet::Id, std::size_t> by_transfer_;
+  TransferSet set_;
+  std::shared_ptr<Mailbox> box_;
+};
+
+std::vector<DownloadItem> unique_destinations(std::vector<DownloadItem> items) {
+  std::set<fs::path> seen;
+  std::vector<DownloadItem> out;
+  out.reserve(items.size());
+  for (auto& item : items)
+    if (seen.insert(item.path).second) out.push_back(std::move(item));
+  return out;
+}
+
+}  // namespace
+
+std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify) {
+  std::vector<char> keep(items.size(), 0);
+  std::size_t workers =
+      verify
+          ? std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), items.size())
+          : 1;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
+      keep[i] = needs_download(items[i], verify) ? 1 : 0;
+  };
+  if (workers <= 1) {
+    work();
+  } else {
+    std::vector<std::jthread> pool;
+    for (std::size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+  }
+  std::vector<DownloadItem> out;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (keep[i]) out.push_back(std::move(items[i]));
+  return out;
+}
+
+Status download_files(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items,
+                      bool verify) {
+  items = unique_destinations(std::move(items));
+  auto needed = state.app_handle.runtime->run_blocking(
+      [&items, verify] { return files_needing_download(std::move(items), verify); });
+  if (!needed) return fail(std::move(needed.error()));
+  if (needed->empty()) return ok();
+
+  std::uint64_t bytes = 0;
+  bool sizes_known = true;
+  for (const auto& item : *needed) {
+    if (item.size)
+      bytes += *item.size;
+    else
+      sizes_known = false;
+  }
+  set_task_totals(task, needed->size(), sizes_known ? bytes : 0);
+
+  std::size_t limit = std::max<std::uint32_t>(clone_settings(state).download_concurrency, 1);
+  Download download(state, task, std::move(*needed), verify, limit);
+  return download.run();
+}
+
+}  // namespace quarn

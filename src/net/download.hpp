@@ -1,0 +1,42 @@
+#pragma once
+// The download manager: brings a list of files into place, several at a time,
+// streaming each body into "<name>.part" beside its destination, resuming
+// partial files, checking size and SHA-1, retrying with growing pauses, and
+// counting progress on the caller's task.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/app_state.hpp"
+#include "tasks/task.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct DownloadItem {
+  std::string url;
+  std::filesystem::path path;
+  std::optional<std::uint64_t> size;
+  std::optional<std::string> sha1;  // hex digits, compared regardless of ASCII case
+};
+
+// Where an item's body waits until it is complete and checked.
+std::filesystem::path part_path(const std::filesystem::path& dest);
+
+// The items that must be fetched, in list order: missing files, files of the
+// wrong size, and (with `verify`) files whose SHA-1 differs from a given one.
+// Blocking; with `verify` the hashing is spread over the cores.
+std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify);
+
+// Brings every item's destination into place. The first item that fails for
+// good (five attempts) ends the call with its error, and a cancelled task
+// with Error::Cancelled; other downloads in flight are then dropped, leaving
+// their partial files for a later call to resume. Counts filesTotal,
+// bytesTotal, filesDone and bytesDone on `task`, and nothing else of it.
+Status download_files(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items,
+                      bool verify);
+
+}  // namespace quarn

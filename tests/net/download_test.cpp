@@ -1,0 +1,353 @@
+#include "net/download.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "net/http_client.hpp"
+#include "support/raw_http_server.hpp"
+#include "support/test_state.hpp"
+#include "util/hash.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::RawHttpServer;
+using testing::RawReply;
+using testing::RawRequest;
+using testing::read_text;
+using testing::TestApp;
+using testing::write_text;
+
+std::string blob(std::size_t n, unsigned seed = 1) {
+  std::string s(n, '\0');
+  unsigned x = seed * 2654435761u + 1;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+// Answers a "bytes=N-" range the way a well-behaved server does.
+RawReply ranged(const RawRequest& r, const std::string& content) {
+  auto range = r.header("Range");
+  if (!range) return RawReply::text(200, content);
+  std::size_t from = std::stoull(range->substr(6));
+  if (from >= content.size())
+    return RawReply::text(416, "").header("Content-Range",
+                                          "bytes */" + std::to_string(content.size()));
+  return RawReply::text(206, content.substr(from))
+      .header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                   std::to_string(content.size() - 1) + "/" +
+                                   std::to_string(content.size()));
+}
+
+struct DownloadTest : ::testing::Test {
+  TestApp app{false};
+  TaskHandle task;
+
+  explicit DownloadTest(std::chrono::milliseconds retry_base = 5ms) {
+    HttpConfig cfg;
+    cfg.download_retry_base = retry_base;
+    cfg.read_timeout = 2s;
+    app.state->client = *HttpClient::create(cfg);
+    task = start_task(app.state->task_registry, "test", "Test", std::nullopt);
+  }
+
+  fs::path file(std::string_view name) const { return app.dir / "dl" / name; }
+
+  Status run(std::vector<DownloadItem> items, bool verify = false) {
+    return download_files(*app.state, task, std::move(items), verify);
+  }
+  Status run(std::vector<DownloadItem> items, bool verify, const TaskHandle& t) {
+    return download_files(*app.state, t, std::move(items), verify);
+  }
+
+  std::uint64_t bytes_done() const { return task.task->bytes_done; }
+  std::uint64_t files_done() const { return task.task->files_done; }
+};
+
+DownloadItem item(const RawHttpServer& s, const fs::path& dest, const std::string& content,
+                  bool with_size = true, bool with_sha1 = true) {
+  DownloadItem d;
+  d.url = s.url("/" + dest.filename().string());
+  d.path = dest;
+  if (with_size) d.size = content.size();
+  if (with_sha1) d.sha1 = sha1_hex(content);
+  return d;
+}
+
+TEST_F(DownloadTest, FilesInPlaceNeedNoRequestAndLeaveTheCountersAlone) {
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(500, ""); });
+  auto a = blob(300, 1), b = blob(40, 2);
+  write_text(file("a"), a);
+  write_text(file("b"), b);
+  set_task_totals(task, 7, 70);
+  for (bool verify : {false, true}) {
+    ASSERT_TRUE(run({item(server, file("a"), a), item(server, file("b"), b, false)}, verify));
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+  EXPECT_EQ(task.task->files_total, 7u);
+  EXPECT_EQ(task.task->bytes_total, 70u);
+  EXPECT_EQ(files_done(), 0u);
+  EXPECT_EQ(bytes_done(), 0u);
+}
+
+TEST_F(DownloadTest, DuplicateDestinationsAreFetchedOnceAndAMissingSizeZeroesBytesTotal) {
+  auto a = blob(500, 3), b = blob(200, 4);
+  RawHttpServer server(
+      [&](const RawRequest& r) { return RawReply::text(200, r.target == "/a" ? a : b); });
+  ASSERT_TRUE(run(
+      {item(server, file("a"), a), item(server, fs::path(app.dir.path().string() + "/dl//a"), a)}));
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(task.task->files_total, 1u);
+  EXPECT_EQ(task.task->bytes_total, 500u);
+  EXPECT_EQ(files_done(), 1u);
+  EXPECT_EQ(read_text(file("a")), a);
+  EXPECT_FALSE(fs::exists(part_path(file("a"))));
+
+  fs::remove(file("a"));
+  ASSERT_TRUE(run({item(server, file("a"), a), item(server, file("b"), b, false)}));
+  EXPECT_EQ(task.task->files_total, 2u);
+  EXPECT_EQ(task.task->bytes_total, 0u);
+  EXPECT_EQ(read_text(file("b")), b);
+}
+
+TEST_F(DownloadTest, AWrongFileOfTheRightSizeIsFetchedOnlyWhenVerifying) {
+  auto good = blob(256, 5);
+  RawHttpServer server([&](const RawRequest&) { return RawReply::text(200, good); });
+  struct Case {
+    bool verify;
+    bool with_sha1;
+    bool fetched;
+  } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    write_text(file("a"), blob(256, 6));
+    std::size_t before = server.request_count();
+    ASSERT_TRUE(run({item(server, file("a"), good, true, c.with_sha1)}, c.verify));
+    EXPECT_EQ(server.request_count() - before, c.fetched ? 1u : 0u) << c.verify << c.with_sha1;
+    EXPECT_EQ(read_text(file("a")) == good, c.fetched);
+  }
+}
+
+TEST_F(DownloadTest, ResumesAPartialFileWithARangeRequest) {
+  auto content = blob(3000, 7);
+  write_text(part_path(file("a")), content.substr(0, 1000));
+  RawHttpServer server([&](const RawRequest& r) { return ranged(r, content); });
+  ASSERT_TRUE(run({item(server, file("a"), content)}));
+  ASSERT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Range"), "bytes=1000-");
+  EXPECT_EQ(read_text(file("a")), content);
+  EXPECT_EQ(bytes_done(), 3000u);  // the 1000 present bytes count once
+  EXPECT_EQ(files_done(), 1u);
+}
+
+TEST_F(DownloadTest, AServerIgnoringTheRangeRewritesThePartialFile) {
+  auto content = blob(3000, 8);
+  write_text(part_path(file("a")), blob(1000, 9));
+  RawHttpServer server([&](const RawRequest&) { return RawReply::text(200, content); });
+  ASSERT_TRUE(run({item(server, file("a"), content, false, false)}));
+  EXPECT_EQ(read_text(file("a")), content);
+  EXPECT_EQ(bytes_done(), 3000u);
+}
+
+TEST_F(DownloadTest, RangeNotSatisfiableIsTrustedOnlyWithEvidence) {
+  auto content = blob(2000, 10);
+  struct Case {
+    const char* name;
+    std::string part;
+    bool confirm_length;  // 416 carries "bytes */{length}"
+    bool checkable;       // item has size and SHA-1
+    std::size_t requests;
+  } cases[] = {
+      {"server confirms the length", content, true, false, 1},
+      {"item's checks pass", content, false, true, 1},
+      {"no evidence", content, false, false, 2},
+      {"stale longer partial", content + "junk", true, false, 2},
+      {"checks fail", blob(2000, 11), false, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file("a"));
+    write_text(part_path(file("a")), c.part);
+    RawHttpServer server([&](const RawRequest& r) {
+      if (!r.header("Range")) return RawReply::text(200, content);
+      RawReply reply = RawReply::text(416, "");
+      if (c.confirm_length)
+        reply.header("Content-Range", "bytes */" + std::to_string(content.size()));
+      return reply;
+    });
+    ASSERT_TRUE(run({item(server, file("a"), content, c.checkable, c.checkable)}));
+    EXPECT_EQ(read_text(file("a")), content);
+    EXPECT_EQ(server.request_count(), c.requests);
+    EXPECT_FALSE(fs::exists(part_path(file("a"))));
+  }
+}
+
+TEST_F(DownloadTest, APartialAnswerForTheWrongRangeIsNotAppended) {
+  auto content = blob(3000, 12);
+  write_text(part_path(file("a")), content.substr(0, 1000));
+  RawHttpServer server([&](const RawRequest& r) {
+    if (!r.header("Range")) return RawReply::text(200, content);
+    return RawReply::text(206, content).header("Content-Range", "bytes 0-2999/3000");
+  });
+  ASSERT_TRUE(run({item(server, file("a"), content, false, false)}));
+  EXPECT_EQ(read_text(file("a")), content);
+  ASSERT_EQ(server.request_count(), 2u);
+  EXPECT_FALSE(server.requests()[1].header("Range").has_value());
+}
+
+TEST_F(DownloadTest, NotFoundFailsAfterFiveAttemptsAndRemovesThePartialFile) {
+  write_text(part_path(file("a.jar")), "old");
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(404, "no"); });
+  auto r = run({item(server, file("a.jar"), "x")});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().display(),
+            "Couldn't download a.jar after several attempts (server returned 404 Not Found). "
+            "Check your connection and try again.");
+  auto at = server.arrival_times();
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(server.requests()[0].header("Range"), "bytes=3-");
+  EXPECT_FALSE(server.requests()[1].header("Range").has_value());
+  for (std::size_t k = 1; k < at.size(); ++k) EXPECT_GE(at[k] - at[k - 1], 5ms * (1 << k));
+  EXPECT_FALSE(fs::exists(part_path(file("a.jar"))));
+  EXPECT_FALSE(fs::exists(file("a.jar")));
+}
+
+TEST_F(DownloadTest, AShortBodyIsASizeMismatchAndItsBytesAreTakenBack) {
+  auto content = blob(4000, 13);
+  std::atomic<int> n{0};
+  RawHttpServer server([&](const RawRequest& r) {
+    if (n++ == 0) return RawReply::text(200, content.substr(0, content.size() - 1));
+    return ranged(r, content);
+  });
+  ASSERT_TRUE(run({item(server, file("a"), content, true, false)}));
+  ASSERT_EQ(server.request_count(), 2u);
+  EXPECT_FALSE(server.requests()[1].header("Range").has_value());
+  EXPECT_EQ(read_text(file("a")), content);
+  EXPECT_EQ(bytes_done(), 4000u);
+
+  // The same with a body that is wrong but whole.
+  fs::remove(file("a"));
+  n = 0;
+  server.set_handler(
+      [&](const RawRequest&) { return RawReply::text(200, n++ == 0 ? blob(4000, 14) : content); });
+  ASSERT_TRUE(run({item(server, file("a"), content)}));
+  EXPECT_EQ(read_text(file("a")), content);
+  EXPECT_EQ(bytes_done(), 8000u);
+}
+
+TEST_F(DownloadTest, CancellingKeepsTheFlushedPartialFileForALaterCall) {
+  auto content = blob(2 << 20, 15);
+  RawHttpServer server([&](const RawRequest& r) {
+    RawReply reply = ranged(r, content);
+    if (!r.header("Range")) {
+      reply.pause_after = 600;
+      reply.pause = 300ms;
+    }
+    return reply;
+  });
+  std::jthread canceller([&](std::stop_token stop) {
+    while (!stop.stop_requested() && bytes_done() < 600) std::this_thread::sleep_for(1ms);
+    task.task->cancelled = true;
+  });
+  auto r = run({item(server, file("a"), content)});
+  canceller.request_stop();
+  canceller.join();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_cancelled());
+  EXPECT_EQ(server.request_count(), 1u);
+  auto kept = fs::file_size(part_path(file("a")));
+  EXPECT_GE(kept, 600u);
+  EXPECT_LT(kept, content.size());
+  EXPECT_EQ(kept, bytes_done());
+
+  task.task->cancelled = false;
+  ASSERT_TRUE(run({item(server, file("a"), content)}));
+  EXPECT_EQ(server.requests().back().header("Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(read_text(file("a")), content);
+}
+
+TEST_F(DownloadTest, OneItemFailingForGoodEndsTheCall) {
+  app.state->settings.download_concurrency = 2;
+  auto slow = blob(5000, 16), never = blob(10, 17);
+  RawHttpServer server([&](const RawRequest& r) {
+    if (r.target == "/bad") return RawReply::text(404, "");
+    RawReply reply = RawReply::text(200, slow);
+    reply.pause_after = 1000;
+    reply.pause = 1500ms;
+    return reply;
+  });
+  auto bad = item(server, file("bad"), "x");
+  auto start = std::chrono::steady_clock::now();
+  auto r = run({item(server, file("slow"), slow), bad, item(server, file("never"), never)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().display().find("Couldn't download bad"), std::string::npos);
+  for (const auto& req : server.requests()) EXPECT_NE(req.target, "/never");
+  EXPECT_EQ(files_done(), 0u);
+  EXPECT_TRUE(fs::exists(part_path(file("slow"))));
+}
+
+TEST_F(DownloadTest, TwoCallsForOneDestinationNeverShareItsPartialFile) {
+  auto content = blob(100000, 18);
+  RawHttpServer server([&](const RawRequest& r) {
+    RawReply reply = ranged(r, content);
+    reply.pause_after = 1000;
+    reply.pause = 100ms;
+    return reply;
+  });
+  auto other = start_task(app.state->task_registry, "test", "Other", std::nullopt);
+  Status first, second;
+  {
+    std::jthread a([&] { first = run({item(server, file("a"), content)}, false, task); });
+    std::jthread b([&] { second = run({item(server, file("a"), content)}, false, other); });
+  }
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(read_text(file("a")), content);
+  EXPECT_EQ(task.task->files_done + other.task->files_done, 2u);
+}
+
+TEST_F(DownloadTest, ASilentServerIsRetried) {
+  std::atomic<int> n{0};
+  auto content = blob(100, 19);
+  RawHttpServer server([&](const RawRequest&) {
+    RawReply reply = RawReply::text(200, content);
+    if (n++ == 0) reply.delay = 10s;
+    return reply;
+  });
+  HttpConfig cfg;
+  cfg.download_retry_base = 5ms;
+  cfg.read_timeout = 200ms;
+  app.state->client = *HttpClient::create(cfg);
+  ASSERT_TRUE(run({item(server, file("a"), content)}));
+  EXPECT_EQ(server.request_count(), 2u);
+  EXPECT_EQ(read_text(file("a")), content);
+}
+
+struct RealPauseTest : DownloadTest {
+  RealPauseTest() : DownloadTest(400ms) {}
+};
+
+TEST_F(RealPauseTest, TheFirstRetryWaitsEightHundredMilliseconds) {
+  std::atomic<int> n{0};
+  auto content = blob(100, 20);
+  RawHttpServer server([&](const RawRequest&) {
+    return n++ == 0 ? RawReply::text(503, "") : RawReply::text(200, content);
+  });
+  ASSERT_TRUE(run({item(server, file("a"), content)}));
+  auto at = server.arrival_times();
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_GE(at[1] - at[0], 800ms);
+  EXPECT_LT(at[1] - at[0], 1500ms);
+}
+
+}  // namespace
+}  // namespace quarn
