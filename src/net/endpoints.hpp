@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -25,13 +27,18 @@ struct Endpoint {
   bool operator==(const Endpoint&) const = default;
 };
 
-// Each key is a camelCase name; later subsystems add theirs to the table in
-// endpoints.cpp.
+// One member per outside service, each with a camelCase key in the table of
+// endpoints.cpp; every subsystem that talks to a service adds its member, its
+// key and its real address there.
 struct Endpoints {
-  Endpoint minecraft_services;  // "minecraftServices"
-
   static Endpoints defaults();
 };
+
+struct EndpointKey {
+  const char* key;
+  Endpoint Endpoints::*member;
+};
+const std::vector<EndpointKey>& endpoint_keys();
 
 // Parses "scheme://host[:port][/prefix]".
 Result<Endpoint> parse_endpoint(std::string_view text);

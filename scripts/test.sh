@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything with the test preset and runs every
+# test suite under CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset test
+cmake --build --preset test -j "$(nproc)"
+ctest --preset test -j "$(nproc)"

@@ -1,0 +1,15 @@
+#include "lib/commands/all.hpp"
+
+namespace quarn {
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_settings_commands(t);
+    register_task_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace quarn

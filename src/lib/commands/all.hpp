@@ -1,0 +1,13 @@
+#pragma once
+
+#include "lib/router.hpp"
+
+namespace quarn {
+
+// The table of every built command, assembled once.
+const CommandTable& command_table();
+
+void register_settings_commands(CommandTable& table);
+void register_task_commands(CommandTable& table);
+
+}  // namespace quarn

@@ -1,0 +1,78 @@
+#include "net/endpoints.hpp"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+namespace quarn {
+
+std::string Endpoint::url(std::string_view path) const {
+  std::string out = scheme + "://" + host;
+  if (port) out += ":" + std::to_string(*port);
+  out += prefix;
+  out += path;
+  return out;
+}
+
+const std::vector<EndpointKey>& endpoint_keys() {
+  static const std::vector<EndpointKey> keys{};
+  return keys;
+}
+
+Endpoints Endpoints::defaults() { return Endpoints{}; }
+
+Result<Endpoint> parse_endpoint(std::string_view text) {
+  auto bad = [&](std::string_view why) {
+    return fail(Error::msg(fmt::format("Invalid endpoint address \"{}\": {}", text, why)));
+  };
+  Endpoint e;
+  auto sep = text.find("://");
+  if (sep == std::string_view::npos) return bad("expected scheme://host");
+  e.scheme = std::string(text.substr(0, sep));
+  if (e.scheme != "http" && e.scheme != "https") return bad("the scheme must be http or https");
+  std::string_view rest = text.substr(sep + 3);
+  std::string_view authority = rest.substr(0, rest.find('/'));
+  std::string_view path = rest.substr(authority.size());
+  if (authority.empty()) return bad("no host");
+  std::string_view host = authority;
+  if (auto colon = authority.rfind(':');
+      colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+    std::string_view port = authority.substr(colon + 1);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)
+      return bad("the port must be a number from 1 to 65535");
+    e.port = static_cast<std::uint16_t>(value);
+    host = authority.substr(0, colon);
+  }
+  if (host.empty()) return bad("no host");
+  e.host = std::string(host);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  if (path.find_first_of("?#") != std::string_view::npos) return bad("no query or fragment allowed");
+  e.prefix = std::string(path);
+  return e;
+}
+
+Status apply_endpoint_overrides(Endpoints& e, const json::Value& overrides) {
+  if (!overrides.is_object()) return fail(Error::msg("The endpoints file must hold a JSON object."));
+  for (const auto& [key, value] : overrides.items()) {
+    const EndpointKey* found = nullptr;
+    for (const auto& k : endpoint_keys())
+      if (key == k.key) found = &k;
+    if (!found) return fail(Error::msg(fmt::format("Unknown endpoint key \"{}\".", key)));
+    if (!value.is_string())
+      return fail(Error::msg(fmt::format("The endpoint \"{}\" must be a text.", key)));
+    auto parsed = parse_endpoint(value.get<std::string>());
+    if (!parsed) return fail(parsed.error());
+    e.*(found->member) = *parsed;
+  }
+  return ok();
+}
+
+std::vector<std::pair<std::string, std::string>> endpoint_table(const Endpoints& e) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& k : endpoint_keys()) out.emplace_back(k.key, (e.*(k.member)).base());
+  return out;
+}
+
+}  // namespace quarn

@@ -1,0 +1,184 @@
+// quarn-invoke: drives the command router exactly as the web UI does, from
+// JSON lines on standard input, printing replies and events as JSON lines.
+//
+//   {"id": 1, "cmd": "get_settings", "args": {}}
+//   → {"id":1,"ok":true,"value":{...}}
+//   → {"event":"task://update","payload":{...}}
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "lib/commands/all.hpp"
+#include "lib/setup.hpp"
+#include "platform/headless_shell.hpp"
+#include "util/fs.hpp"
+
+namespace {
+
+using namespace quarn;
+
+class Output {
+ public:
+  void line(const std::string& text) {
+    std::lock_guard lock(m_);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex m_;
+};
+
+class Pending {
+ public:
+  void add() {
+    std::lock_guard lock(m_);
+    ++count_;
+  }
+  void done() {
+    std::lock_guard lock(m_);
+    --count_;
+    cv_.notify_all();
+  }
+  void wait_zero() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return count_ == 0; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int count_ = 0;
+};
+
+struct Options {
+  std::string endpoints_file;
+  bool wait_tasks = false;
+};
+
+void usage() {
+  std::fputs(
+      "usage: quarn-invoke [--endpoints FILE] [--wait-tasks]\n"
+      "Reads {\"id\":…,\"cmd\":\"name\",\"args\":{…}} lines on standard input.\n",
+      stderr);
+}
+
+bool parse_options(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--endpoints" && i + 1 < argc) o.endpoints_file = argv[++i];
+    else if (a == "--wait-tasks") o.wait_tasks = true;
+    else if (a == "--help" || a == "-h") {
+      usage();
+      std::exit(0);
+    } else {
+      std::fprintf(stderr, "quarn-invoke: unknown option %s\n", a.c_str());
+      usage();
+      return false;
+    }
+  }
+  return true;
+}
+
+Result<Endpoints> load_endpoints(const std::string& file) {
+  Endpoints e = Endpoints::defaults();
+  if (file.empty()) return e;
+  auto text = read_file(file);
+  if (!text) return fail(text.error());
+  auto value = json::parse_value(*text);
+  if (!value) return fail(value.error());
+  if (auto applied = apply_endpoint_overrides(e, *value); !applied) return fail(applied.error());
+  return e;
+}
+
+std::string error_line(const std::string& why) {
+  json::Writer w;
+  w.begin_object().key("id").null().member("ok", false).member("error", why).end_object();
+  return w.take();
+}
+
+bool any_task_running(AppState& state) {
+  std::lock_guard lock(state.task_registry.tasks_lock);
+  for (const auto& [id, task] : state.task_registry.tasks) {
+    std::lock_guard s(task->state_lock);
+    if (task->state == "running") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) return 2;
+
+  auto endpoints = load_endpoints(options.endpoints_file);
+  if (!endpoints) {
+    std::fprintf(stderr, "quarn-invoke: %s\n", endpoints.error().display().c_str());
+    return 2;
+  }
+
+  Output out;
+  auto shell = std::make_shared<HeadlessShell>([&out](std::string_view event, std::string_view payload) {
+    json::Writer w;
+    w.begin_object().member("event", event).key("payload").raw(payload).end_object();
+    out.line(w.take());
+  });
+  AppHandle app{shell, std::make_shared<Runtime>()};
+
+  SetupOptions setup;
+  setup.endpoints = *endpoints;
+  auto state = setup_app(app, setup);
+  if (!state) {
+    std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
+    return 101;
+  }
+
+  const CommandTable& table = command_table();
+  Pending pending;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    json::Value msg;
+    try {
+      msg = json::Value::parse(line);
+    } catch (const std::exception& e) {
+      out.line(error_line(fmt::format("not JSON: {}", e.what())));
+      continue;
+    }
+    if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+      out.line(error_line("expected an object with \"cmd\" (a text), \"id\" and \"args\""));
+      continue;
+    }
+    std::string id = msg.contains("id") ? msg["id"].dump() : "null";
+    Call call;
+    call.name = msg["cmd"].get<std::string>();
+    call.args = msg.contains("args") ? msg["args"] : json::Value::object();
+    pending.add();
+    call.reply = [&out, &pending, id](Reply r) {
+      std::string text = "{\"id\":" + id + ",\"ok\":" + (r.ok ? "true,\"value\":" : "false,\"error\":") +
+                         r.json + "}";
+      out.line(text);
+      pending.done();
+    };
+    dispatch(table, *state, std::move(call));
+  }
+
+  pending.wait_zero();
+  if (options.wait_tasks)
+    while (any_task_running(**state)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  handle_exit(*state);
+  std::fflush(stdout);
+  // Work still in flight is abandoned at exit, as in the window.
+  _exit(0);
+}

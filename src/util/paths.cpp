@@ -1,0 +1,79 @@
+#include "util/paths.hpp"
+
+#include <fmt/format.h>
+
+#include "lib/neighbours.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+bool path_starts_with(const fs::path& inner, const fs::path& root) {
+  auto i = inner.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++i) {
+    if (r->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *r) return false;
+  }
+  return true;
+}
+
+bool path_within_roots(const fs::path& path, const std::vector<fs::path>& roots) {
+  std::error_code ec;
+  fs::path target = fs::canonical(path, ec);
+  if (ec) return false;
+  for (const auto& root : roots) {
+    if (!root.is_absolute()) continue;
+    fs::path canon = fs::canonical(root, ec);
+    if (ec) continue;
+    if (path_starts_with(target, canon)) return true;
+  }
+  return false;
+}
+
+bool is_path_allowed(const AppState& state, const fs::path& path) {
+  std::vector<fs::path> roots{state.data_dir, game_data_dir(state)};
+  for (const auto& dir : instance_game_dirs(state)) roots.emplace_back(dir);
+  return path_within_roots(path, roots);
+}
+
+namespace {
+
+bool is_drive_prefix(std::string_view part) {
+  return part.size() >= 2 && part[1] == ':' &&
+         ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
+}
+
+bool is_windows_absolute(std::string_view name) {
+  auto sep = [](char c) { return c == '/' || c == '\\'; };
+  if (name.size() >= 3 && is_drive_prefix(name) && sep(name[2])) return true;  // C:\x
+  return name.size() >= 2 && sep(name[0]) && sep(name[1]);                       // \\server\share
+}
+
+}  // namespace
+
+Result<fs::path> safe_archive_path(const fs::path& base, std::string_view name) {
+  if (is_windows_absolute(name))
+    return fail(Error::msg(fmt::format("Refusing absolute path in archive: {}", name)));
+  auto unsafe = [&] { return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name))); };
+  if (name.find('\0') != std::string_view::npos) return unsafe();
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return unsafe();
+
+  fs::path joined = base;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (!part.empty()) {
+      if (part == ".." || is_drive_prefix(part)) return unsafe();
+      // "\" is a separator in such names: "a\b.txt" lands in a/b.txt.
+      joined /= fs::path(std::string(part));
+    }
+    start = end + 1;
+  }
+  return joined;
+}
+
+}  // namespace quarn

@@ -1,0 +1,36 @@
+#include "support/test_state.hpp"
+
+#include <future>
+
+#include "lib/commands/all.hpp"
+#include "net/http_client.hpp"
+#include "state/settings.hpp"
+
+namespace quarn::testing {
+
+TestApp::TestApp(bool with_client) {
+  app = AppHandle{shell, std::make_shared<Runtime>()};
+  state = std::make_shared<AppState>();
+  state->app_handle = app;
+  state->data_dir = dir / "data";
+  std::filesystem::create_directories(state->data_dir);
+  state->settings = default_settings();
+  state->task_registry.app_handle = app;
+  if (with_client) {
+    auto client = HttpClient::create(HttpConfig{});
+    if (client) state->client = *client;
+  }
+}
+
+Reply TestApp::invoke(const std::string& name, const json::Value& args) {
+  auto done = std::make_shared<std::promise<Reply>>();
+  auto reply = done->get_future();
+  Call call;
+  call.name = name;
+  call.args = args;
+  call.reply = [done](Reply r) { done->set_value(std::move(r)); };
+  dispatch(command_table(), state, std::move(call));
+  return reply.get();
+}
+
+}  // namespace quarn::testing
