@@ -149,13 +149,14 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    json::Value msg;
-    try {
-      msg = json::Value::parse(line);
-    } catch (const std::exception& e) {
-      out.line(error_line(fmt::format("not JSON: {}", e.what())));
+    // The strict reader, as the window's bridge uses: it refuses what the
+    // UI could never send (a "-0" count, absurd nesting).
+    auto parsed = json::parse_value(line);
+    if (!parsed) {
+      out.line(error_line(fmt::format("not JSON: {}", parsed.error().detail())));
       continue;
     }
+    json::Value msg = std::move(*parsed);
     if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
       out.line(error_line("expected an object with \"cmd\" (a text), \"id\" and \"args\""));
       continue;
