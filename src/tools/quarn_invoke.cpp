@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
   });
   AppHandle app{shell, std::make_shared<Runtime>()};
 
+  // Registering the commands also fills the subsystems' hooks that setup uses.
+  const CommandTable& table = command_table();
   SetupOptions setup;
   setup.endpoints = *endpoints;
   auto state = setup_app(app, setup);
@@ -144,7 +146,6 @@ int main(int argc, char** argv) {
     return 101;
   }
 
-  const CommandTable& table = command_table();
   Pending pending;
   std::string line;
   while (std::getline(std::cin, line)) {

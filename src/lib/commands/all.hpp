@@ -4,7 +4,9 @@
 
 namespace quarn {
 
-// The table of every built command, assembled once.
+// The table of every built command, assembled once. Each register function
+// also fills its subsystem's hooks in neighbours(), so call this before the
+// setup step runs.
 const CommandTable& command_table();
 
 void register_settings_commands(CommandTable& table);
