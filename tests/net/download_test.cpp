@@ -135,6 +135,38 @@ TEST_F(DownloadTest, AWrongFileOfTheRightSizeIsFetchedOnlyWhenVerifying) {
   }
 }
 
+TEST_F(DownloadTest, NeverRunsMoreThanTheConcurrencySetting) {
+  std::atomic<int> now{0}, peak{0};
+  RawHttpServer server([&](const RawRequest& r) {
+    int n = ++now;
+    for (int p = peak; n > p && !peak.compare_exchange_weak(p, n);) {
+    }
+    std::this_thread::sleep_for(20ms);
+    --now;
+    return RawReply::text(200, r.target);
+  });
+  for (auto [setting, limit] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
+    app.state->settings.download_concurrency = setting;
+    peak = 0;
+    std::vector<DownloadItem> items;
+    for (int k = 0; k < 8; ++k) {
+      auto name = "c" + std::to_string(setting) + "-" + std::to_string(k);
+      items.push_back(item(server, file(name), "/" + name));
+    }
+    ASSERT_TRUE(run(items));
+    EXPECT_EQ(peak, limit);
+  }
+}
+
+TEST_F(DownloadTest, ACancelledTaskStartsNothing) {
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "x"); });
+  task.task->cancelled = true;
+  auto r = run({item(server, file("a"), "x")});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_cancelled());
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
 TEST_F(DownloadTest, ResumesAPartialFileWithARangeRequest) {
   auto content = blob(3000, 7);
   write_text(part_path(file("a")), content.substr(0, 1000));
