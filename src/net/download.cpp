@@ -200,6 +200,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Larger reads than the library's 16 KiB mean fewer writes per file; this
+// roughly doubled loopback throughput.
+constexpr std::size_t kReceiveBuffer = 128 * 1024;
+
 enum class Phase { Claiming, Rechecking, Transferring, Finishing, Pausing, Done };
 
 struct Item {
@@ -228,7 +232,8 @@ class Download {
         verify_(verify),
         limit_(limit),
         client_(state.client),
-        set_(*client_, std::max<std::size_t>(limit, client_->config().idle_connections_per_host)),
+        set_(*client_, std::max<std::size_t>(limit, client_->config().idle_connections_per_host),
+             kReceiveBuffer),
         box_(std::make_shared<Mailbox>()) {
     box_->wake = &set_;
     items_.reserve(items.size());

@@ -329,8 +329,9 @@ struct TransferSet::Transfer {
   }
 };
 
-TransferSet::TransferSet(const HttpClient& client, std::size_t cached_connections)
-    : client_(client), multi_(curl_multi_init()) {
+TransferSet::TransferSet(const HttpClient& client, std::size_t cached_connections,
+                         std::size_t receive_buffer)
+    : client_(client), multi_(curl_multi_init()), receive_buffer_(receive_buffer) {
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(cached_connections));
 }
 
@@ -364,8 +365,8 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
   curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(e, CURLOPT_SHARE, client_.share_->handle);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 131072L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+  if (receive_buffer_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(receive_buffer_));
   curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cfg.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);

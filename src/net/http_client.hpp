@@ -152,8 +152,11 @@ class TransferSet {
     HttpHead head;  // filled when a response arrived
   };
 
-  // `cached_connections`: how many connections the set keeps open for reuse.
-  TransferSet(const HttpClient& client, std::size_t cached_connections);
+  // `cached_connections`: how many connections the set keeps open for reuse;
+  // `receive_buffer`: bytes per read (0: the library's default), larger for
+  // bulk downloads.
+  TransferSet(const HttpClient& client, std::size_t cached_connections,
+              std::size_t receive_buffer = 0);
   ~TransferSet();
   TransferSet(const TransferSet&) = delete;
   TransferSet& operator=(const TransferSet&) = delete;
@@ -177,6 +180,7 @@ class TransferSet {
 
   const HttpClient& client_;
   void* multi_;
+  std::size_t receive_buffer_;
   Id next_id_ = 1;
   std::map<Id, std::unique_ptr<Transfer>> transfers_;
   std::vector<void*> spare_handles_;
