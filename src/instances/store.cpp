@@ -1,0 +1,155 @@
+#include "instances/store.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/random.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+fs::path instances_dir(const AppState& state) {
+  return game_data_dir(state) / "instances";
+}
+
+fs::path instance_dir(const AppState& state, std::string_view id) {
+  return instances_dir(state) / fs::path(std::string(id));
+}
+
+bool is_valid_instance_id(std::string_view id) {
+  // A NUL would cut the path short at the system call, so the folder used
+  // would not be the one whose name was checked.
+  return !id.empty() && id != "." &&
+         id.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+         id.find("..") == std::string_view::npos;
+}
+
+Result<Instance> load_instance(const AppState& state, std::string_view id) {
+  if (!is_valid_instance_id(id)) return fail(Error::msg("Invalid instance id"));
+  auto record = read_instance_file(instance_dir(state, id) / "instance.json");
+  if (!record)
+    return fail(Error::msg(fmt::format("Instance '{}' was not found or is damaged.", id)));
+  return std::move(*record);
+}
+
+Status save_instance(const AppState& state, const Instance& instance) {
+  return write_atomic(instance_dir(state, instance.id) / "instance.json",
+                      instance_file_text(instance));
+}
+
+std::vector<Instance> scan_instances(const AppState& state) {
+  std::vector<Instance> out;
+  std::error_code ec;
+  fs::directory_iterator it(instances_dir(state), ec);
+  if (ec) return out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().native();
+    // A folder name that is not UTF-8 has no id the UI could send back, and
+    // repairing the record to the lossy text would save it into a second,
+    // new folder.
+    if (lossy_utf8(name) != name) continue;
+    auto record = read_instance_file(it->path() / "instance.json");
+    if (!record) continue;
+    if (record->id != name) {
+      record->id = name;
+      (void)save_instance(state, *record);
+    }
+    out.push_back(std::move(*record));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Instance& a, const Instance& b) {
+    return a.last_played.value_or(a.created_at) > b.last_played.value_or(b.created_at);
+  });
+  return out;
+}
+
+fs::path resolve_game_dir(const AppState& state, const Instance& instance) {
+  if (instance.game_dir && !is_blank(*instance.game_dir)) return fs::path(*instance.game_dir);
+  return instance_dir(state, instance.id) / "minecraft";
+}
+
+InstanceView instance_view(AppState& state, Instance instance) {
+  bool running = false;
+  {
+    std::lock_guard lock(state.running_games_lock);
+    running = state.running_games.contains(instance.id);
+  }
+  InstanceView view;
+  view.path = path_text(instance_dir(state, instance.id));
+  view.resolved_game_dir = path_text(resolve_game_dir(state, instance));
+  view.running = running;
+  view.instance = std::move(instance);
+  return view;
+}
+
+namespace {
+
+bool is_ascii_alnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The name lower-cased and mapped to ASCII letters, digits and "-". Only two
+// non-ASCII characters lower-case to ASCII letters: KELVIN SIGN (to "k") and
+// CAPITAL I WITH DOT ABOVE (to "i" and a combining dot, which becomes "-").
+// Every other character turns into "-"; how many does not matter, since runs
+// of "-" collapse afterwards.
+std::string ascii_slug_chars(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (is_ascii_alnum(c)) {
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    } else if (name.substr(i, 3) == "\xE2\x84\xAA") {
+      out += 'k';
+      i += 2;
+    } else if (name.substr(i, 2) == "\xC4\xB0") {
+      out += "i-";
+      i += 1;
+    } else {
+      out += '-';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string new_instance_id(std::string_view name) {
+  std::string mapped = ascii_slug_chars(name);
+  std::string slug;
+  std::size_t start = 0;
+  while (start <= mapped.size()) {
+    std::size_t end = mapped.find('-', start);
+    if (end == std::string::npos) end = mapped.size();
+    if (end > start) {
+      if (!slug.empty()) slug += '-';
+      slug.append(mapped, start, end - start);
+    }
+    start = end + 1;
+  }
+  if (slug.size() > 24) slug.resize(24);
+  std::string digits = uuid_v4_simple().substr(0, 6);
+  return slug.empty() ? "instance-" + digits : slug + "-" + digits;
+}
+
+Result<std::string> claim_instance_id(const AppState& state, std::string_view name) {
+  std::error_code ec;
+  fs::create_directories(instances_dir(state), ec);
+  if (ec) return fail(Error(ec));
+  for (int tries = 0;; ++tries) {
+    std::string id = new_instance_id(name);
+    if (::mkdir(instance_dir(state, id).c_str(), 0755) == 0) return id;
+    if (errno != EEXIST || tries >= 64) return fail(Error::from_errno(errno));
+  }
+}
+
+}  // namespace quarn
