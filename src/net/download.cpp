@@ -521,6 +521,7 @@ std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items
 
 Status download_files(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items,
                       bool verify) {
+  if (!state.client) return fail(Error::http("the HTTP client is not ready"));
   items = unique_destinations(std::move(items));
   auto needed = state.app_handle.runtime->run_blocking(
       [&items, verify] { return files_needing_download(std::move(items), verify); });

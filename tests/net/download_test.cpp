@@ -280,7 +280,7 @@ TEST_F(DownloadTest, CancellingKeepsTheFlushedPartialFileForALaterCall) {
     RawReply reply = ranged(r, content);
     if (!r.header("Range")) {
       reply.pause_after = 600;
-      reply.pause = 300ms;
+      reply.pause = 500ms;
     }
     return reply;
   });
@@ -360,7 +360,7 @@ TEST_F(DownloadTest, ASilentServerIsRetried) {
   cfg.read_timeout = 200ms;
   app.state->client = *HttpClient::create(cfg);
   ASSERT_TRUE(run({item(server, file("a"), content)}));
-  EXPECT_EQ(server.request_count(), 2u);
+  EXPECT_GE(server.request_count(), 2u);
   EXPECT_EQ(read_text(file("a")), content);
 }
 

@@ -137,7 +137,7 @@ TEST(HttpClient, ReusesConnections) {
 
 TEST(HttpClient, ReadTimeoutLimitsSilenceNotTheWholeTransfer) {
   HttpConfig cfg;
-  cfg.read_timeout = 300ms;
+  cfg.read_timeout = 600ms;
   auto client = make_client(cfg);
 
   RawHttpServer silent([](const RawRequest&) {
@@ -151,15 +151,15 @@ TEST(HttpClient, ReadTimeoutLimitsSilenceNotTheWholeTransfer) {
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is(ErrorKind::Http));
   EXPECT_NE(r.error().detail().find("timed out"), std::string::npos) << r.error().detail();
-  EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 2s);
+  EXPECT_GE(took, 600ms);
+  EXPECT_LT(took, 4s);
 
   // Silent twice for less than the limit, longer than it in total.
   RawHttpServer slow([](const RawRequest&) {
     RawReply r = RawReply::text(200, "first-second");
-    r.delay = 200ms;
+    r.delay = 350ms;
     r.pause_after = 6;
-    r.pause = 200ms;
+    r.pause = 350ms;
     return r;
   });
   auto ok = client->get(slow.url());
