@@ -1,0 +1,304 @@
+#include "instances/backup.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "instances/store.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "tasks/task.hpp"
+#include "util/fs.hpp"
+#include "util/paths.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+std::string safe_file_name(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto b = static_cast<unsigned char>(name[i]);
+    if (b < 0x20 || b == 0x7F ||
+        std::string_view("\"*/:<>?\\|").find(static_cast<char>(b)) != std::string_view::npos) {
+      out += '_';
+    } else if (b == 0xC2 && i + 1 < name.size() &&
+               static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      out += '_';  // U+0080..U+009F
+      ++i;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  std::string_view trimmed = trim_unicode_ws(out);
+  while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
+  return trimmed.empty() ? "untitled" : std::string(trimmed);
+}
+
+std::string backup_file_name(std::string_view instance_name, std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  return fmt::format("{}_{}.zip", safe_file_name(instance_name), stamp);
+}
+
+namespace {
+
+constexpr zip_uint16_t kDosTime = 0x0000;  // 00:00:00
+constexpr zip_uint16_t kDosDate = 0x0021;  // 1980-01-01
+constexpr zip_uint32_t kFileMode = 0100644;
+constexpr zip_uint32_t kFolderMode = 040755;
+
+// The first file failure met while libzip pulled data from our sources; it
+// is the backup's error rather than libzip's own summary of it.
+struct ReadFailure {
+  std::optional<Error> first;
+};
+
+// A file's bytes, streamed while the archive is written. It reports no size,
+// which makes libzip give the entry the ZIP64 form from its local header on.
+// An empty path gives an empty entry (the folder entries).
+struct StreamSource {
+  std::string path;
+  std::shared_ptr<ReadFailure> failure;
+  int fd = -1;
+  zip_error_t error{};
+
+  zip_int64_t fail_with(Error e, int zip_code, int sys) {
+    if (!failure->first) failure->first = std::move(e);
+    zip_error_set(&error, zip_code, sys);
+    return -1;
+  }
+
+  zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: {
+        if (path.empty()) return 0;
+        // Without blocking, so a FIFO put there since the walk cannot hang us.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return fail_with(Error::from_errno(errno), ZIP_ER_OPEN, errno);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+          return fail_with(Error::io(fmt::format("{} is not a regular file", path_text(path))),
+                           ZIP_ER_OPEN, EINVAL);
+        return 0;
+      }
+      case ZIP_SOURCE_READ: {
+        if (fd < 0) return 0;
+        for (;;) {
+          ssize_t n = ::read(fd, data, len);
+          if (n >= 0) return n;
+          if (errno != EINTR) return fail_with(Error::from_errno(errno), ZIP_ER_READ, errno);
+        }
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error, data, len);
+      case ZIP_SOURCE_FREE:
+        if (fd >= 0) ::close(fd);
+        zip_error_fini(&error);
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+      default:
+        zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<StreamSource*>(self)->run(data, len, cmd);
+  }
+};
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(zip_t* za) : za_(za), failure_(std::make_shared<ReadFailure>()) {}
+  ~ArchiveWriter() {
+    if (za_) zip_discard(za_);
+  }
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  // A file (Deflate 6) or, with an empty path, a stored folder entry; both
+  // in the ZIP64 form.
+  Status add_streamed(const std::string& entry, const std::string& path, bool folder) {
+    auto* src_state = new StreamSource{path, failure_};
+    zip_error_init(&src_state->error);
+    zip_source_t* src = zip_source_function(za_, &StreamSource::callback, src_state);
+    if (!src) {
+      zip_error_fini(&src_state->error);
+      delete src_state;
+      return fail(zip_failure());
+    }
+    zip_int64_t idx = zip_file_add(za_, entry.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+      zip_source_free(src);
+      return fail(zip_failure());
+    }
+    auto i = static_cast<zip_uint64_t>(idx);
+    if (zip_set_file_compression(za_, i, folder ? ZIP_CM_STORE : ZIP_CM_DEFLATE, folder ? 0 : 6) !=
+        0)
+      return fail(zip_failure());
+    return set_attributes(i, folder ? kFolderMode : kFileMode);
+  }
+
+  // A folder entry in the ordinary form.
+  Status add_plain_folder(const std::string& entry) {
+    zip_int64_t idx = zip_dir_add(za_, entry.c_str(), ZIP_FL_ENC_UTF_8);
+    if (idx < 0) return fail(zip_failure());
+    return set_attributes(static_cast<zip_uint64_t>(idx), kFolderMode);
+  }
+
+  Status finish() {
+    if (zip_close(za_) == 0) {
+      za_ = nullptr;
+      return ok();
+    }
+    if (failure_->first) return fail(*failure_->first);
+    return fail(zip_failure());
+  }
+
+ private:
+  Status set_attributes(zip_uint64_t i, zip_uint32_t mode) {
+    if (zip_file_set_external_attributes(za_, i, 0, ZIP_OPSYS_UNIX, mode << 16) != 0 ||
+        zip_file_set_dostime(za_, i, kDosTime, kDosDate, 0) != 0)
+      return fail(zip_failure());
+    return ok();
+  }
+  Error zip_failure() const { return Error::zip(zip_error_strerror(zip_get_error(za_))); }
+
+  zip_t* za_;
+  std::shared_ptr<ReadFailure> failure_;
+};
+
+struct Walk {
+  ArchiveWriter& zip;
+  fs::path base;
+  std::string prefix;
+  std::optional<fs::path> leave_out;
+  std::optional<FileId> backups;  // never archived: earlier backups and this one's temp file
+};
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return fail(Error(ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path path = it->path();
+    if (walk.leave_out && path == *walk.leave_out) continue;
+    const std::string entry = walk.prefix + lossy_utf8(path.lexically_relative(walk.base).native());
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return fail(Error::from_errno(errno));
+    if (S_ISDIR(st.st_mode)) {
+      if (walk.backups && FileId{st.st_dev, st.st_ino} == *walk.backups) continue;
+      if (auto r = walk.zip.add_streamed(entry + "/", {}, true); !r) return r;
+      if (auto r = add_dir_to_zip(walk, path); !r) return r;
+      continue;
+    }
+    if (ends_with(entry, "session.lock")) continue;
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+      return fail(Error::from_errno(errno));
+    // Only file contents are archived: a link to a folder is no file, and
+    // FIFOs, sockets and devices could block the walk or never end.
+    if (!S_ISREG(st.st_mode)) continue;
+    if (auto r = walk.zip.add_streamed(entry, path.native(), false); !r) return r;
+  }
+  if (ec) return fail(Error(ec));
+  return ok();
+}
+
+}  // namespace
+
+Result<std::string> backup_zip_worker(const AppState& state, const std::string& id,
+                                      const std::string& name,
+                                      const std::optional<std::string>& game_dir) {
+  const std::string file_name = backup_file_name(name, std::time(nullptr));
+  const fs::path backups = game_data_dir(state) / "backups";
+  std::error_code ec;
+  fs::create_directories(backups, ec);
+  if (ec) return fail(Error(ec));
+  const fs::path archive = backups / file_name;
+
+  // libzip writes a temporary file beside the archive and renames it over
+  // the archive when complete, so the final name never holds a partial one.
+  int zerr = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  if (!za) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, zerr);
+    Error err = zip_error_system_type(&e) == ZIP_ET_SYS
+                    ? Error::from_errno(zip_error_code_system(&e))
+                    : Error::zip(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return fail(err);
+  }
+  ArchiveWriter zip(za);
+
+  std::optional<FileId> backups_id;
+  struct stat st {};
+  if (::stat(backups.c_str(), &st) == 0) backups_id = FileId{st.st_dev, st.st_ino};
+
+  const fs::path instance = instance_dir(state, id);
+  std::optional<fs::path> custom;
+  if (game_dir && !is_blank(*game_dir) && !path_starts_with(fs::path(*game_dir), instance))
+    custom = fs::path(*game_dir);
+
+  Walk own{zip, instance, "", std::nullopt, backups_id};
+  if (custom) own.leave_out = instance / "minecraft";
+  if (auto r = add_dir_to_zip(own, instance); !r) return fail(r.error());
+  if (custom) {
+    if (auto r = zip.add_plain_folder("minecraft/"); !r) return fail(r.error());
+    Walk theirs{zip, *custom, "minecraft/", std::nullopt, backups_id};
+    if (auto r = add_dir_to_zip(theirs, *custom); !r) return fail(r.error());
+  }
+  if (auto r = zip.finish(); !r) return fail(r.error());
+  return path_text(archive);
+}
+
+Result<std::string> backup_instance(AppState& state, const std::string& id) {
+  auto record = load_instance(state, id);
+  if (!record) return fail(record.error());
+  TaskHandle task =
+      start_task(state.task_registry, "backup", fmt::format("Backing up {}", record->name), id);
+  TaskGuard guard(task);
+  set_task_stage(task, "Compressing files", false);
+  auto path = state.app_handle.runtime->run_blocking(
+      [&state, id = record->id, name = record->name, game_dir = record->game_dir] {
+        return backup_zip_worker(state, id, name, game_dir);
+      });
+  return end_task(task, path ? std::move(*path) : Result<std::string>(fail(path.error())));
+}
+
+}  // namespace quarn

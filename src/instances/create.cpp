@@ -1,0 +1,89 @@
+#include "instances/create.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "instances/store.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road) {
+  static const std::vector<json::Field<CreateInstance>> fields = {
+      json::field("name", &CreateInstance::name, true),
+      json::field("gameVersion", &CreateInstance::game_version, true),
+      json::field("loader", &CreateInstance::loader, true),
+      json::field("loaderVersion", &CreateInstance::loader_version),
+      json::field("icon", &CreateInstance::icon),
+  };
+  // In array form every value must be there, the optional ones included.
+  if (node.type == json::Node::Type::Array && node.items.size() < fields.size())
+    return std::unexpected(json::ReadError{
+        fmt::format("invalid length {}, expected struct CreateInstance with 5 elements",
+                    node.items.size()),
+        node.end, road});
+  return json::read_record(node, road, "struct CreateInstance", CreateInstance{}, fields);
+}
+
+bool is_known_loader(std::string_view loader) {
+  for (std::string_view known : {"vanilla", "fabric", "forge", "quilt", "neoforge"})
+    if (loader == known) return true;
+  return false;
+}
+
+Result<Instance> create_instance(const AppState& state, const CreateInstance& request) {
+  std::string_view name = trim_unicode_ws(request.name);
+  if (name.empty()) return fail(Error::msg("Give the instance a name."));
+  if (is_blank(request.game_version)) return fail(Error::msg("Choose a Minecraft version."));
+  if (!is_known_loader(request.loader))
+    return fail(Error::msg(fmt::format("Unsupported mod loader '{}'.", request.loader)));
+
+  auto id = claim_instance_id(state, name);
+  if (!id) return fail(id.error());
+  Instance i = instance_default();
+  i.id = *id;
+  i.name = std::string(name);
+  i.icon = request.icon.value_or("grass");
+  i.game_version = request.game_version;
+  i.loader = request.loader;
+  if (request.loader != "vanilla") i.loader_version = request.loader_version;
+
+  const fs::path game = instance_dir(state, i.id) / "minecraft";
+  std::error_code ec;
+  fs::create_directories(game, ec);
+  if (ec) return fail(Error(ec));
+  for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
+    fs::create_directories(game / sub, ec);
+  if (auto saved = save_instance(state, i); !saved) return fail(saved.error());
+  return i;
+}
+
+MemoryBounds memory_bounds(std::uint64_t total_bytes) {
+  std::uint64_t total_mib = total_bytes / (1024 * 1024);
+  std::uint64_t spare = total_mib > 1024 ? total_mib - 1024 : 0;
+  return MemoryBounds{512, std::max<std::uint64_t>(spare, 1024)};
+}
+
+Result<Instance> apply_instance_edit(const Instance& stored, Instance edit,
+                                     const MemoryBounds& bounds) {
+  if (is_blank(edit.name)) return fail(Error::msg("The instance name can't be empty."));
+  if (!is_known_loader(edit.loader)) return fail(Error::msg("Unsupported mod loader."));
+  if (edit.memory_mb && (*edit.memory_mb < bounds.min_mb || *edit.memory_mb > bounds.max_mb))
+    return fail(Error::msg(
+        fmt::format("Memory must be between 512 MB and {} MB on this computer.", bounds.max_mb)));
+  edit.last_played = stored.last_played;
+  edit.created_at = stored.created_at;
+  edit.play_time_secs = stored.play_time_secs;
+  edit.modpack = stored.modpack;
+  edit.imported_from = stored.imported_from;
+  const bool same_version = edit.game_version == stored.game_version &&
+                            edit.loader == stored.loader &&
+                            edit.loader_version == stored.loader_version;
+  edit.installed_version = same_version ? stored.installed_version : std::nullopt;
+  return edit;
+}
+
+}  // namespace quarn

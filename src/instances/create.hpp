@@ -1,0 +1,48 @@
+#pragma once
+// Making a new instance, and the checks of edits from the UI.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "instances/record.hpp"
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+struct CreateInstance {
+  std::string name;
+  std::string game_version;
+  std::string loader;
+  std::optional<std::string> loader_version;
+  std::optional<std::string> icon;
+};
+
+json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road);
+
+// "vanilla", "fabric", "forge", "quilt" or "neoforge", exactly.
+bool is_known_loader(std::string_view loader);
+
+// Checks the request, claims a fresh folder, makes the game folder and its
+// usual subfolders and saves the record. Touches no settings.
+Result<Instance> create_instance(const AppState& state, const CreateInstance& request);
+
+// The memory range update_instance allows: 512 MiB up to the machine's
+// memory less 1024 MiB, but at least up to 1024.
+struct MemoryBounds {
+  std::uint32_t min_mb = 512;
+  std::uint64_t max_mb = 1024;
+};
+MemoryBounds memory_bounds(std::uint64_t total_bytes);
+
+// The record update_instance saves: the edit, with the fields the UI may not
+// change taken from the stored record. Fails with the player's message when
+// the edit is refused.
+Result<Instance> apply_instance_edit(const Instance& stored, Instance edit,
+                                     const MemoryBounds& bounds);
+
+}  // namespace quarn

@@ -1,0 +1,102 @@
+#include "instances/delete.hpp"
+
+#include <fmt/format.h>
+
+#include "instances/store.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "tasks/task.hpp"
+#include "util/copy_dir.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_starting_or_running(AppState& state, const std::string& id) {
+  {
+    std::lock_guard lock(state.starting_lock);
+    if (state.starting_instances.contains(id)) return true;
+  }
+  std::lock_guard lock(state.running_games_lock);
+  return state.running_games.contains(id);
+}
+
+}  // namespace
+
+Status delete_instance(AppState& state, const std::string& id) {
+  if (is_starting_or_running(state, id))
+    return fail(Error::msg("Close the game before deleting this instance."));
+  if (auto record = load_instance(state, id); !record) return fail(record.error());
+  const fs::path folder = instance_dir(state, id);
+  auto removed = state.app_handle.runtime->run_blocking([&folder]() -> Status {
+    std::error_code ec;
+    fs::remove_all(folder, ec);  // removes links as links
+    if (ec) return fail(Error(ec));
+    return ok();
+  });
+  if (!removed) return fail(removed.error());
+  if (!*removed) return fail(removed->error());
+  auto stored = update_settings(state, [&id](Settings& s) {
+    if (s.selected_instance == id) s.selected_instance.reset();
+  });
+  if (!stored) return fail(stored.error());
+  (void)emit_settings_changed(state.app_handle, *stored);
+  return ok();
+}
+
+Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
+                                  const std::string& name) {
+  Instance copy = clone_instance(source);
+  auto id = claim_instance_id(state, name);
+  if (!id) return fail(id.error());
+  copy.id = *id;
+  std::string_view trimmed = trim_unicode_ws(name);
+  copy.name = trimmed.empty() ? fmt::format("{} (copy)", source.name) : std::string(trimmed);
+  copy.created_at = now_millis();
+  copy.last_played.reset();
+  copy.imported_from.reset();
+  copy.play_time_secs = 0;
+
+  // The folder was claimed for this copy alone, so on failure it goes
+  // entirely. The source's instance.json is not copied: until the record is
+  // saved last, the folder holds no instance that a listing could show.
+  const fs::path from = instance_dir(state, source.id);
+  const fs::path to = instance_dir(state, copy.id);
+  auto work = [&]() -> Status {
+    const fs::path source_record = from / "instance.json";
+    if (auto r = copy_dir_all(from, to, [&](const fs::path& p) { return p == source_record; }); !r)
+      return r;
+    if (source.game_dir && !is_blank(*source.game_dir)) {
+      if (auto r = copy_dir_all(fs::path(*source.game_dir), to / "minecraft"); !r) return r;
+      copy.game_dir.reset();
+    }
+    return save_instance(state, copy);
+  };
+  if (auto done = work(); !done) {
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    return fail(done.error());
+  }
+  return copy;
+}
+
+Result<InstanceView> duplicate_instance(AppState& state, const std::string& id,
+                                        const std::string& name) {
+  auto source = load_instance(state, id);
+  if (!source) return fail(source.error());
+  TaskHandle task =
+      start_task(state.task_registry, "copy", fmt::format("Duplicating {}", source->name), id);
+  TaskGuard guard(task);
+  set_task_stage(task, "Copying files", false);
+  auto copied = state.app_handle.runtime->run_blocking(
+      [&state, &name, src = *source] { return duplicate_worker(state, src, name); });
+  Result<Instance> result = copied ? std::move(*copied) : Result<Instance>(fail(copied.error()));
+  result = end_task(task, std::move(result));
+  if (!result) return fail(result.error());
+  return instance_view(state, std::move(*result));
+}
+
+}  // namespace quarn

@@ -1,0 +1,204 @@
+#include "instances/logs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "instances/worlds.hpp"
+#include "util/fs.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool is_log_name(std::string_view name) {
+  return ends_with(name, ".txt") || ends_with(name, ".log") || ends_with(name, ".log.gz");
+}
+
+void add_folder(const fs::path& folder, const char* kind, std::vector<LogEntry>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    const std::string name = p.filename().native();
+    if (!is_log_name(name)) continue;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    out.push_back(
+        {lossy_utf8(name), kind, mtime_millis(st.st_mtim), static_cast<std::uint64_t>(st.st_size)});
+  }
+}
+
+// Keeps the last `limit` bytes of everything appended.
+class TailBuffer {
+ public:
+  explicit TailBuffer(std::size_t limit) : limit_(limit) {}
+
+  void append(const char* data, std::size_t n) {
+    if (limit_ == 0) return;
+    if (buf_.size() < limit_) {
+      std::size_t take = std::min(n, limit_ - buf_.size());
+      buf_.append(data, take);
+      data += take;
+      n -= take;
+    }
+    if (n == 0) return;
+    if (n >= limit_) {
+      std::memcpy(buf_.data(), data + n - limit_, limit_);
+      start_ = 0;
+      return;
+    }
+    std::size_t first = std::min(n, limit_ - start_);
+    std::memcpy(buf_.data() + start_, data, first);
+    std::memcpy(buf_.data(), data + first, n - first);
+    start_ = (start_ + n) % limit_;
+  }
+
+  std::string take() {
+    std::rotate(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(start_), buf_.end());
+    return std::move(buf_);
+  }
+
+ private:
+  std::size_t limit_;
+  std::string buf_;
+  std::size_t start_ = 0;  // where the oldest byte is, once full
+};
+
+Error gzip_error(const z_stream& z, int code) {
+  const char* why = z.msg ? z.msg : code == Z_BUF_ERROR ? "unexpected end of file" : "corrupt data";
+  return Error::io(std::string("invalid gzip data (") + why + ")");
+}
+
+Status inflate_into(int fd, TailBuffer& tail) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return fail(Error::io("cannot start gzip decoder"));
+  std::string in(1 << 16, '\0');
+  std::string out(1 << 16, '\0');
+  int code = Z_OK;
+  bool at_end = false;  // the last member ended and no byte followed yet
+  Status result = ok();
+  for (;;) {
+    ssize_t n = ::read(fd, in.data(), in.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = fail(Error::from_errno(errno));
+      break;
+    }
+    if (n == 0) {
+      if (!at_end) result = fail(gzip_error(z, Z_BUF_ERROR));
+      break;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(n);
+    while (z.avail_in > 0 && result) {
+      if (at_end) {  // a further member follows
+        inflateReset(&z);
+        at_end = false;
+      }
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      code = inflate(&z, Z_NO_FLUSH);
+      if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR) {
+        result = fail(gzip_error(z, code));
+        break;
+      }
+      tail.append(out.data(), out.size() - z.avail_out);
+      if (code == Z_STREAM_END) at_end = true;
+    }
+    if (!result) break;
+  }
+  inflateEnd(&z);
+  return result;
+}
+
+Status read_into(int fd, TailBuffer& tail) {
+  std::string buf(1 << 16, '\0');
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(Error::from_errno(errno));
+    }
+    if (n == 0) return ok();
+    tail.append(buf.data(), static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::vector<LogEntry> list_log_entries(const fs::path& game_dir) {
+  std::vector<LogEntry> out;
+  add_folder(game_dir / "crash-reports", "crash", out);
+  add_folder(game_dir / "logs", "log", out);
+  sort_logs_newest_first(out);
+  return out;
+}
+
+void sort_logs_newest_first(std::vector<LogEntry>& logs) {
+  std::stable_sort(logs.begin(), logs.end(),
+                   [](const LogEntry& a, const LogEntry& b) { return a.modified > b.modified; });
+}
+
+void write_log_entries(const std::vector<LogEntry>& logs, std::string& out) {
+  json::Writer w;
+  w.begin_array();
+  for (const auto& e : logs) {
+    w.begin_object();
+    w.member("name", e.name);
+    w.member("kind", e.kind);
+    w.member("modified", e.modified);
+    w.member("size", e.size);
+    w.end_object();
+  }
+  w.end_array();
+  out += w.str();
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+Result<std::string> read_log_tail(const fs::path& file, bool gzip, std::size_t limit) {
+  // The listing shows regular files only; reading must not reach further
+  // (a link could name any file the program may read).
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) return fail(Error::io("not a regular file"));
+    return fail(Error::from_errno(errno));
+  }
+  struct stat st {};
+  Status read = ok();
+  TailBuffer tail(limit);
+  if (::fstat(fd, &st) != 0) {
+    read = fail(Error::from_errno(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    read = fail(Error::io("not a regular file"));
+  } else if (gzip) {
+    read = inflate_into(fd, tail);
+  } else {
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+      ::lseek(fd, st.st_size - static_cast<off_t>(limit), SEEK_SET);
+    read = read_into(fd, tail);
+  }
+  ::close(fd);
+  if (!read) return fail(std::move(read.error()));
+  return lossy_utf8(tail.take());
+}
+
+}  // namespace quarn

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "util/error.hpp"
+
+namespace quarn {
+
+// Leaves a source entry (and, for a folder, its whole tree) out of a copy.
+using CopySkip = std::function<bool(const std::filesystem::path& source_entry)>;
+
+// Copies the tree under `source` into `target`, creating `target` with its
+// parents. Entries go in listing order: a real folder (not a link to one) by
+// the same walk, anything else as a file whose content replaces a file of
+// that name; links are followed, so a link to a folder fails the copy. Files
+// keep their permission bits. Entries that are neither files nor folders
+// (FIFOs, sockets, devices, also behind a link) are left out, since reading
+// them could block for ever or never end; so is `target` itself when it lies
+// inside `source`. Stops at the first failure (Io); what was copied stays.
+Status copy_dir_all(const std::filesystem::path& source, const std::filesystem::path& target,
+                    const CopySkip& skip = {});
+
+}  // namespace quarn

@@ -1,0 +1,298 @@
+#include "instances/backup.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <map>
+
+#include "instances/store.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "support/test_state.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::TestApp;
+using testing::write_text;
+
+struct Entry {
+  std::string name;
+  std::uint16_t method = 0;
+  std::uint32_t mode = 0;
+  std::string content;
+  // From the entry's local header.
+  std::uint16_t dos_time = 0xFFFF, dos_date = 0xFFFF;
+  bool zip64_local = false;
+};
+
+std::uint32_t le(const std::string& b, std::size_t at, int n) {
+  std::uint32_t v = 0;
+  for (int k = n - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(b[at + k]);
+  return v;
+}
+
+// Every entry in archive order, read back with libzip, plus what its local
+// header says.
+std::vector<Entry> read_archive(const fs::path& file) {
+  std::vector<Entry> out;
+  int err = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  EXPECT_NE(za, nullptr) << "cannot open " << file;
+  if (!za) return out;
+  int comment_len = -1;
+  zip_get_archive_comment(za, &comment_len, 0);
+  EXPECT_EQ(comment_len, 0);
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    Entry e;
+    zip_stat_t st;
+    zip_stat_index(za, i, 0, &st);
+    e.name = st.name;
+    e.method = st.comp_method;
+    zip_uint8_t os = 0;
+    zip_uint32_t attr = 0;
+    zip_file_get_external_attributes(za, i, 0, &os, &attr);
+    EXPECT_EQ(os, ZIP_OPSYS_UNIX) << e.name;
+    e.mode = attr >> 16;
+    zip_file_t* f = zip_fopen_index(za, i, 0);
+    char buf[4096];
+    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;) e.content.append(buf, n);
+    zip_fclose(f);
+    out.push_back(std::move(e));
+  }
+  zip_close(za);
+
+  const std::string bytes = read_text(file);
+  std::size_t at = 0;
+  for (Entry& e : out) {
+    EXPECT_EQ(le(bytes, at, 4), 0x04034b50u) << e.name;
+    e.dos_time = le(bytes, at + 10, 2);
+    e.dos_date = le(bytes, at + 12, 2);
+    std::uint64_t csize = le(bytes, at + 18, 4);
+    std::size_t nlen = le(bytes, at + 26, 2), xlen = le(bytes, at + 28, 2);
+    EXPECT_EQ(bytes.substr(at + 30, nlen), e.name);
+    std::size_t x = at + 30 + nlen;
+    for (std::size_t p = x; p + 4 <= x + xlen;) {
+      std::uint32_t id = le(bytes, p, 2), len = le(bytes, p + 2, 2);
+      if (id == 0x0001) {
+        e.zip64_local = true;
+        if (csize == 0xFFFFFFFF)
+          csize = le(bytes, p + 12, 4) | (std::uint64_t(le(bytes, p + 16, 4)) << 32);
+      }
+      p += 4 + len;
+    }
+    at = x + xlen + csize;
+  }
+  return out;
+}
+
+std::map<std::string, Entry> by_name(const std::vector<Entry>& list) {
+  std::map<std::string, Entry> m;
+  for (const auto& e : list) m[e.name] = e;
+  return m;
+}
+
+std::vector<std::string> names(const std::vector<Entry>& list) {
+  std::vector<std::string> n;
+  for (const auto& e : list) n.push_back(e.name);
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+Instance make(TestApp& app, const std::string& id, const std::string& name) {
+  Instance i = instance_default();
+  i.id = id;
+  i.name = name;
+  EXPECT_TRUE(save_instance(*app.state, i));
+  return i;
+}
+
+TEST(SafeFileName, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"My World: Part 2?", "My World_ Part 2_"},
+      {"  ...  ", "untitled"},
+      {"a/b", "a_b"},
+      {"Beta 1.0.", "Beta 1.0"},
+      {"a . .", "a . "},
+      {"x\"*<>|\\y", "x______y"},
+      {"tab\there", "tab_here"},
+      {"c1\xC2\x85"
+       "ctl\x7F",
+       "c1_ctl_"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"", "untitled"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(safe_file_name(in), out) << in;
+}
+
+TEST(BackupFileName, StampIsLocalTime) {
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 4;
+  local.tm_mday = 1;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  std::time_t when = std::mktime(&local);
+  EXPECT_EQ(backup_file_name("My World: Part 2?", when),
+            "My World_ Part 2__2024-05-01_13-45-07.zip");
+  EXPECT_EQ(backup_file_name("  ...  ", when), "untitled_2024-05-01_13-45-07.zip");
+}
+
+TEST(Backup, ArchiveMirrorsTheInstanceFolder) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  fs::path dir = instance_dir(*app.state, "a");
+  write_text(dir / "minecraft/options.txt", "opts");
+  write_text(dir / "minecraft/saves/w/level.dat", "level");
+  write_text(dir / "minecraft/saves/w/session.lock", "lock");
+  write_text(dir / "minecraft/saves/w/old-session.lock", "lock");
+  fs::create_directories(dir / "minecraft/empty");
+  ASSERT_EQ(::mkfifo((dir / "minecraft/pipe").c_str(), 0644), 0);
+  fs::create_directory_symlink(dir / "minecraft/saves", dir / "minecraft/saves-link");
+  fs::create_symlink(dir / "minecraft/options.txt", dir / "minecraft/options-link.txt");
+
+  auto path = backup_zip_worker(*app.state, i.id, i.name, i.game_dir);
+  ASSERT_TRUE(path) << path.error().display();
+  EXPECT_EQ(fs::path(*path).parent_path(), app.state->data_dir / "backups");
+  EXPECT_TRUE(fs::path(*path).filename().string().starts_with("Alpha_"));
+
+  auto entries = read_archive(*path);
+  EXPECT_EQ(names(entries),
+            (std::vector<std::string>{"instance.json", "minecraft/", "minecraft/empty/",
+                                      "minecraft/options-link.txt", "minecraft/options.txt",
+                                      "minecraft/saves/", "minecraft/saves/w/",
+                                      "minecraft/saves/w/level.dat"}));
+  std::map<std::string, std::size_t> position;
+  for (std::size_t k = 0; k < entries.size(); ++k) position[entries[k].name] = k;
+  EXPECT_LT(position["minecraft/"], position["minecraft/options.txt"]);
+  EXPECT_LT(position["minecraft/saves/w/"], position["minecraft/saves/w/level.dat"]);
+  for (const Entry& e : entries) {
+    bool folder = e.name.ends_with("/");
+    EXPECT_EQ(e.method, folder ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << e.name;
+    EXPECT_EQ(e.mode, folder ? 040755u : 0100644u) << e.name;
+    EXPECT_EQ(e.dos_time, 0x0000) << e.name;
+    EXPECT_EQ(e.dos_date, 0x0021) << e.name;
+    EXPECT_TRUE(e.zip64_local) << e.name;
+  }
+  auto m = by_name(entries);
+  EXPECT_EQ(m["minecraft/saves/w/level.dat"].content, "level");
+  EXPECT_EQ(m["minecraft/options-link.txt"].content, "opts");
+  EXPECT_EQ(m["instance.json"].content, instance_file_text(i));
+}
+
+TEST(Backup, CustomGameFolderGoesUnderMinecraft) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  fs::path dir = instance_dir(*app.state, "a");
+  write_text(dir / "minecraft/own.txt", "own");
+  write_text(app.dir / "custom/saves/w/level.dat", "custom level");
+  i.game_dir = (app.dir / "custom").string();
+
+  auto path = backup_zip_worker(*app.state, i.id, i.name, i.game_dir);
+  ASSERT_TRUE(path) << path.error().display();
+  auto entries = read_archive(*path);
+  EXPECT_EQ(names(entries),
+            (std::vector<std::string>{"instance.json", "minecraft/", "minecraft/saves/",
+                                      "minecraft/saves/w/", "minecraft/saves/w/level.dat"}));
+  auto m = by_name(entries);
+  EXPECT_FALSE(m["minecraft/"].zip64_local);
+  EXPECT_EQ(m["minecraft/"].mode, 040755u);
+  EXPECT_EQ(m["minecraft/"].dos_date, 0x0021);
+  EXPECT_TRUE(m["minecraft/saves/"].zip64_local);
+  EXPECT_EQ(m["minecraft/saves/w/level.dat"].content, "custom level");
+}
+
+TEST(Backup, GameFolderInsideTheInstanceOrBlankIsNoCustomFolder) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  fs::path dir = instance_dir(*app.state, "a");
+  write_text(dir / "minecraft/own.txt", "own");
+  write_text(dir / "inner/x.txt", "x");
+  for (std::string game_dir : {(dir / "inner").string(), std::string("  ")}) {
+    auto path = backup_zip_worker(*app.state, i.id, i.name, game_dir);
+    ASSERT_TRUE(path) << path.error().display();
+    auto m = by_name(read_archive(*path));
+    EXPECT_TRUE(m.contains("minecraft/own.txt")) << game_dir;
+    EXPECT_TRUE(m.contains("inner/x.txt")) << game_dir;
+    EXPECT_EQ(m.size(), 5u) << game_dir;
+  }
+}
+
+TEST(Backup, GameFolderHoldingTheBackupsLeavesThemOut) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  write_text(app.state->data_dir / "backups/Earlier_2020-01-01_00-00-00.zip", "old backup");
+  write_text(app.state->data_dir / "saves/w/level.dat", "x");
+  auto path = backup_zip_worker(*app.state, i.id, i.name, app.state->data_dir.string());
+  ASSERT_TRUE(path) << path.error().display();
+  for (const auto& name : names(read_archive(*path)))
+    EXPECT_EQ(name.find("backups"), std::string::npos) << name;
+  EXPECT_TRUE(by_name(read_archive(*path)).contains("minecraft/saves/w/level.dat"));
+}
+
+TEST(Backup, FailureLeavesNoArchive) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  auto path = backup_zip_worker(*app.state, i.id, i.name, (app.dir / "gone").string());
+  ASSERT_FALSE(path);
+  EXPECT_TRUE(path.error().display().starts_with("File error: ")) << path.error().display();
+  EXPECT_TRUE(fs::is_empty(app.state->data_dir / "backups"));
+
+  // A file that looks regular but cannot be read fails while the archive is
+  // written (reading our own memory at address 0 gives EIO).
+  fs::create_symlink("/proc/self/mem", instance_dir(*app.state, "a") / "unreadable");
+  auto unreadable = backup_zip_worker(*app.state, i.id, i.name, std::nullopt);
+  ASSERT_FALSE(unreadable);
+  EXPECT_TRUE(unreadable.error().is(ErrorKind::Io)) << unreadable.error().display();
+  EXPECT_TRUE(fs::is_empty(app.state->data_dir / "backups"));
+}
+
+TEST(Backup, LaterBackupInTheSameSecondReplacesTheFirst) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  for (int tries = 0; tries < 3; ++tries) {
+    fs::path expected =
+        app.state->data_dir / "backups" / backup_file_name(i.name, std::time(nullptr));
+    write_text(expected, "an earlier, different file");
+    auto path = backup_zip_worker(*app.state, i.id, i.name, std::nullopt);
+    ASSERT_TRUE(path);
+    if (fs::path(*path) != expected) continue;  // the second turned meanwhile
+    EXPECT_EQ(names(read_archive(expected)), (std::vector<std::string>{"instance.json"}));
+    return;
+  }
+  FAIL() << "never met the same second";
+}
+
+TEST(Backup, CommandRunsATaskAndRepliesThePath) {
+  TestApp app(false);
+  make(app, "a", "Alpha");
+  Reply r = app.invoke("backup_instance", {{"id", "a"}});
+  ASSERT_TRUE(r.ok) << r.json;
+  std::string path = json::Value::parse(r.json).get<std::string>();
+  EXPECT_TRUE(fs::exists(path));
+  std::lock_guard lock(app.state->task_registry.tasks_lock);
+  ASSERT_EQ(app.state->task_registry.tasks.size(), 1u);
+  const Task& t = *app.state->task_registry.tasks.begin()->second;
+  EXPECT_EQ(t.kind, "backup");
+  EXPECT_EQ(t.title, "Backing up Alpha");
+  EXPECT_EQ(t.instance_id, "a");
+  EXPECT_EQ(t.stage, "Compressing files");
+  EXPECT_EQ(t.state, "done");
+}
+
+TEST(Backup, UnknownInstanceStartsNoTask) {
+  TestApp app(false);
+  Reply r = app.invoke("backup_instance", {{"id", "nope"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.json, R"("Instance 'nope' was not found or is damaged.")");
+  EXPECT_TRUE(app.state->task_registry.tasks.empty());
+}
+
+}  // namespace
+}  // namespace quarn
