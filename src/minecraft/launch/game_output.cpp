@@ -1,0 +1,231 @@
+#include "minecraft/launch/game_output.hpp"
+
+#include <chrono>
+
+#include "platform/process.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+std::int64_t unix_time_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string_view trim_start_unicode_ws(std::string_view text) {
+  auto trimmed = trim_unicode_ws(text);
+  if (trimmed.empty()) return {};
+  return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
+}
+
+namespace {
+
+std::string finish_line(std::string_view bytes) {
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+    bytes.remove_suffix(1);
+  return lossy_utf8(bytes);
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+constexpr std::string_view kEventStart = "<log4j:Event";
+constexpr std::string_view kEventEnd = "</log4j:Event>";
+
+}  // namespace
+
+void LineSplitter::feed(std::string_view bytes, const std::function<void(std::string)>& on_line) {
+  while (!bytes.empty()) {
+    auto lf = bytes.find('\n');
+    std::size_t room = max_ - buf_.size();
+    if (lf != std::string_view::npos && lf < room) {
+      buf_.append(bytes.substr(0, lf + 1));
+      bytes.remove_prefix(lf + 1);
+      on_line(finish_line(buf_));
+      buf_.clear();
+      continue;
+    }
+    if (bytes.size() < room) {
+      buf_.append(bytes);
+      return;
+    }
+    buf_.append(bytes.substr(0, room));
+    bytes.remove_prefix(room);
+    on_line(finish_line(buf_));
+    buf_.clear();
+  }
+}
+
+void LineSplitter::finish(const std::function<void(std::string)>& on_line) {
+  if (buf_.empty()) return;
+  on_line(finish_line(buf_));
+  buf_.clear();
+}
+
+std::string plain_line_level(std::string_view line) {
+  for (std::string_view word : {"FATAL", "ERROR", "WARN", "INFO", "DEBUG"}) {
+    std::string slash = "/" + std::string(word) + "]";
+    std::string bracket = "[" + std::string(word) + "]";
+    if (contains(line, slash) || contains(line, bracket)) return std::string(word);
+  }
+  if (contains(line, "Exception") || trim_start_unicode_ws(line).starts_with("at ")) return "ERROR";
+  return "INFO";
+}
+
+GameLogLine plain_stdout_line(std::string text, std::int64_t now) {
+  GameLogLine l;
+  l.level = plain_line_level(text);
+  l.text = std::move(text);
+  l.time = now;
+  return l;
+}
+
+GameLogLine stderr_line(std::string text, std::int64_t now) {
+  GameLogLine l;
+  l.level = contains(text, "WARN") ? "WARN" : "ERROR";
+  l.text = std::move(text);
+  l.time = now;
+  return l;
+}
+
+std::optional<std::string> find_log4j_element(std::string_view record, std::string_view name) {
+  std::string open = "<log4j:" + std::string(name) + ">";
+  std::string close = "</log4j:" + std::string(name) + ">";
+  auto start = record.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  auto rest = record.substr(start + open.size());
+  auto end = rest.find(close);
+  if (end == std::string_view::npos) return std::nullopt;
+  auto content = trim_unicode_ws(rest.substr(0, end));
+  if (content.size() >= 12 && content.starts_with("<![CDATA[") && content.ends_with("]]>"))
+    content = content.substr(9, content.size() - 12);
+  return std::string(content);
+}
+
+std::optional<std::string> log4j_attribute(std::string_view record, std::string_view name) {
+  std::string key = std::string(name) + "=\"";
+  auto at = record.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto rest = record.substr(at + key.size());
+  auto end = rest.find('"');
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(rest.substr(0, end));
+}
+
+namespace {
+
+std::optional<std::int64_t> strict_i64(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  // Accumulated negatively so the most negative value reads too.
+  std::int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    int d = c - '0';
+    if (v < (INT64_MIN + d) / 10) return std::nullopt;
+    v = v * 10 - d;
+  }
+  if (negative) return v;
+  if (v == INT64_MIN) return std::nullopt;
+  return -v;
+}
+
+}  // namespace
+
+GameLogLine parse_log4j_event(std::string_view record, std::int64_t now) {
+  GameLogLine l;
+  l.text = find_log4j_element(record, "Message").value_or("");
+  if (auto t = find_log4j_element(record, "Throwable")) l.text += "\n" + *t;
+  l.level = log4j_attribute(record, "level").value_or("INFO");
+  l.thread = log4j_attribute(record, "thread");
+  l.time = now;
+  if (auto ts = log4j_attribute(record, "timestamp"))
+    if (auto v = strict_i64(*ts)) l.time = *v;
+  return l;
+}
+
+Log4jReader::Log4jReader(std::function<void(GameLogLine)> send,
+                         std::function<std::int64_t()> now)
+    : send_(std::move(send)), now_(now ? std::move(now) : unix_time_ms) {}
+
+void Log4jReader::give_up_record() {
+  auto lines = std::move(*pending_);
+  pending_.reset();
+  pending_bytes_ = 0;
+  std::int64_t t = now_();
+  for (auto& l : lines) send_(plain_stdout_line(std::move(l), t));
+}
+
+void Log4jReader::line(std::string text) {
+  std::int64_t t = now_();
+  if (!pending_) {
+    if (trim_start_unicode_ws(text).starts_with(kEventStart)) {
+      if (contains(text, kEventEnd)) {
+        send_(parse_log4j_event(text, t));
+        return;
+      }
+      pending_bytes_ = text.size();
+      pending_.emplace();
+      pending_->push_back(std::move(text));
+      return;
+    }
+    send_(plain_stdout_line(std::move(text), t));
+    return;
+  }
+  bool closes = contains(text, kEventEnd);
+  pending_bytes_ += text.size() + 1;
+  pending_->push_back(std::move(text));
+  if (closes) {
+    std::string record;
+    record.reserve(pending_bytes_);
+    for (std::size_t i = 0; i < pending_->size(); ++i) {
+      if (i > 0) record += '\n';
+      record += (*pending_)[i];
+    }
+    pending_.reset();
+    pending_bytes_ = 0;
+    send_(parse_log4j_event(record, t));
+    return;
+  }
+  if (pending_bytes_ > kMaxRecordBytes || pending_->size() > kMaxRecordLines) give_up_record();
+}
+
+namespace {
+
+void read_lines(int fd, const std::function<void(std::string)>& on_line) {
+  LineSplitter splitter;
+  char buf[8192];
+  while (true) {
+    long n = read_pipe(fd, buf, sizeof buf);
+    if (n < 0) break;  // an unfinished line is dropped with the error
+    if (n == 0) {
+      splitter.finish(on_line);
+      break;
+    }
+    splitter.feed(std::string_view(buf, static_cast<std::size_t>(n)), on_line);
+  }
+  close_pipe(fd);
+}
+
+}  // namespace
+
+void read_log4j_events(int fd, std::shared_ptr<GameOutput> out) {
+  Log4jReader reader([&](GameLogLine l) { out->channel.send(std::move(l)); });
+  read_lines(fd, [&](std::string line) { reader.line(std::move(line)); });
+  out->sender_done();
+}
+
+void read_output_lines(int fd, std::shared_ptr<GameOutput> out) {
+  read_lines(fd, [&](std::string line) {
+    out->channel.send(stderr_line(std::move(line), unix_time_ms()));
+  });
+  out->sender_done();
+}
+
+}  // namespace quarn

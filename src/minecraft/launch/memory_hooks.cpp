@@ -1,0 +1,10 @@
+#include "minecraft/launch/memory_hooks.hpp"
+
+namespace quarn {
+
+MemoryHooks& memory_hooks() {
+  static MemoryHooks hooks;
+  return hooks;
+}
+
+}  // namespace quarn
