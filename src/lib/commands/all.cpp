@@ -10,6 +10,7 @@ const CommandTable& command_table() {
     register_instance_commands(t);
     register_world_commands(t);
     register_log_commands(t);
+    register_game_commands(t);
     return t;
   }();
   return table;

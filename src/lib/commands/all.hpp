@@ -14,5 +14,6 @@ void register_task_commands(CommandTable& table);
 void register_instance_commands(CommandTable& table);
 void register_world_commands(CommandTable& table);
 void register_log_commands(CommandTable& table);
+void register_game_commands(CommandTable& table);
 
 }  // namespace quarn

@@ -1,0 +1,35 @@
+#include "lib/commands/all.hpp"
+#include "minecraft/launch/running_games.hpp"
+
+namespace quarn {
+
+namespace {
+
+Result<std::string> stop_instance(AppState& state, const Args& args) {
+  auto id = args.text("id");
+  if (!id) return fail(id.error());
+  if (auto s = request_stop(state, *id); !s) return fail(s.error());
+  return std::string("null");
+}
+
+Result<std::string> running_instances(AppState& state, const Args&) {
+  return running_instances_json(state);
+}
+
+Result<std::string> inject_game_log(AppState&, const Args& args) {
+  auto id = args.text("id");
+  if (!id) return fail(id.error());
+  auto text = args.text("text");
+  if (!text) return fail(text.error());
+  return fail(Error::msg("Only available in development builds."));
+}
+
+}  // namespace
+
+void register_game_commands(CommandTable& table) {
+  table.add("stop_instance", Runs::Sync, stop_instance);
+  table.add("running_instances", Runs::Sync, running_instances);
+  table.add("inject_game_log", Runs::Sync, inject_game_log);
+}
+
+}  // namespace quarn

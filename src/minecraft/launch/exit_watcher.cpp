@@ -1,0 +1,141 @@
+#include "minecraft/launch/exit_watcher.hpp"
+
+#include <atomic>
+#include <chrono>
+
+#include "instances/store.hpp"
+#include "minecraft/launch/game_output.hpp"
+#include "minecraft/launch/running_games.hpp"
+#include "presence/presence_session.hpp"
+#include "state/app_state.hpp"
+#include "util/fs.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> find_crash_report(const fs::path& game_dir, std::int64_t start) {
+  std::error_code ec;
+  fs::directory_iterator it(game_dir / "crash-reports", ec);
+  if (ec) return std::nullopt;
+  std::optional<fs::path> best;
+  std::int64_t best_time = 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code e2;
+    auto t = fs::last_write_time(it->path(), e2);
+    if (e2) continue;
+    auto sys = std::chrono::file_clock::to_sys(t);
+    auto since = sys.time_since_epoch();
+    if (since.count() < 0) return std::nullopt;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    if (ms >= start && (!best || ms > best_time)) {
+      best = it->path();
+      best_time = ms;
+    }
+  }
+  return best;
+}
+
+namespace {
+
+std::string exited_payload(const std::string& id, ExitCode code, bool crashed, bool killed,
+                           const std::optional<fs::path>& report,
+                           const std::vector<std::string>& tail, std::uint64_t played) {
+  json::Writer w;
+  w.begin_object().member("instanceId", id).key("code");
+  if (code)
+    w.value(*code);
+  else
+    w.null();
+  w.member("crashed", crashed).member("killed", killed).key("crashReport");
+  if (report)
+    w.value(path_text(*report));
+  else
+    w.null();
+  w.key("tail").begin_array();
+  for (const auto& t : tail) w.value(t);
+  w.end_array().member("playedSecs", played).end_object();
+  return w.take();
+}
+
+}  // namespace
+
+void watch_game_exit(ExitWatch w) {
+  auto now = w.now ? w.now : unix_time_ms;
+  AppState& state = *w.state;
+
+  // The wait itself blocks; it runs beside this loop and wakes it.
+  struct Ended {
+    std::atomic<bool> done{false};
+    ExitCode code;
+  };
+  auto ended = std::make_shared<Ended>();
+  Wakeup wake;
+  wake.watch(w.stop);
+  state.app_handle.runtime->spawn([child = w.child, ended, wake]() mutable {
+    ended->code = child->wait();
+    ended->done.store(true, std::memory_order_release);
+    wake.notify();
+  });
+
+  bool killed = false;
+  bool watching_stop = true;
+  while (!ended->done.load(std::memory_order_acquire)) {
+    wake.wait([&] {
+      return ended->done.load(std::memory_order_acquire) ||
+             (watching_stop && (w.stop.has_changed() || !w.stop.sender_alive()));
+    });
+    if (ended->done.load(std::memory_order_acquire)) break;
+    if (!watching_stop) continue;
+    if (w.stop.has_changed()) {
+      w.stop.mark_seen();
+      if (w.stop.current()) {
+        killed = true;
+        (void)w.child->kill();
+        watching_stop = false;  // the end comes next, whatever else is asked
+      }
+    } else if (!w.stop.sender_alive()) {
+      watching_stop = false;
+    }
+  }
+  // A stop asked for before this watcher first looked is not lost.
+  ExitCode code = ended->code;
+
+  std::vector<std::string> tail;
+  try {
+    tail = w.pump.get();
+  } catch (...) {
+  }
+
+  std::int64_t end = now();
+  std::uint64_t played = end > w.start_time ? static_cast<std::uint64_t>((end - w.start_time) / 1000) : 0;
+
+  {
+    std::lock_guard lock(state.running_games_lock);
+    state.running_games.erase(w.instance_id);
+  }
+  {
+    std::lock_guard lock(state.presence.sessions_lock);
+    std::erase_if(state.presence.sessions,
+                  [&](const auto& s) { return s->instance_id == w.instance_id; });
+  }
+  state.presence.notifier.notify_one();
+
+  if (auto inst = load_instance(state, w.instance_id)) {
+    inst->last_played = now();
+    inst->play_time_secs += played;
+    (void)save_instance(state, *inst);
+  }
+
+  auto report = find_crash_report(w.game_dir, w.start_time);
+  bool crashed = !killed && (report || !code || *code != 0);
+  if (!crashed) tail.clear();
+  apply_on_game_launch(state, false);
+  (void)state.app_handle.emit("game://exited",
+                              exited_payload(w.instance_id, code, crashed, killed, report, tail,
+                                             played));
+}
+
+}  // namespace quarn

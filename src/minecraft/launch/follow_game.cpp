@@ -1,0 +1,87 @@
+#include "minecraft/launch/follow_game.hpp"
+
+#include <future>
+
+#include "minecraft/launch/exit_watcher.hpp"
+#include "minecraft/launch/game_output.hpp"
+#include "minecraft/launch/memory_hooks.hpp"
+#include "minecraft/launch/output_pump.hpp"
+#include "minecraft/launch/running_games.hpp"
+#include "presence/presence_session.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+void follow_game(const std::shared_ptr<AppState>& state, StartedGame game,
+                 FollowOptions options) {
+  auto now = options.now ? options.now : unix_time_ms;
+  const std::string id = game.instance.id;
+  const std::uint32_t pid = game.child->pid();
+  const std::int64_t start = now();
+  auto output = std::make_shared<GameOutput>();
+  auto [stop_tx, stop_rx] = Watch<bool>::channel(false);
+
+  {
+    auto entry = std::make_shared<RunningGame>(RunningGame{stop_tx, start, pid});
+    std::lock_guard lock(state->running_games_lock);
+    state->running_games[id] = std::move(entry);
+  }
+  {
+    auto session = std::make_shared<PresenceSession>(PresenceSession{
+        id, presence_label(game.instance.game_version, game.instance.loader),
+        PresencePlace::menu(), start});
+    std::lock_guard lock(state->presence.sessions_lock);
+    std::erase_if(state->presence.sessions, [&](const auto& s) { return s->instance_id == id; });
+    state->presence.sessions.push_back(std::move(session));
+  }
+  state->presence.notifier.notify_one();
+
+  json::Writer started;
+  started.begin_object().member("instanceId", id).member("pid", pid).end_object();
+  (void)state->app_handle.emit("game://started", started.str());
+  apply_on_game_launch(*state, true);
+
+  auto& runtime = *state->app_handle.runtime;
+  if (int fd = game.child->take_stdout(); fd >= 0) {
+    output->add_sender();
+    runtime.spawn([fd, output] { read_log4j_events(fd, output); });
+  }
+  if (int fd = game.child->take_stderr(); fd >= 0) {
+    output->add_sender();
+    runtime.spawn([fd, output] { read_output_lines(fd, output); });
+  }
+  if (output->senders.load() == 0) output->channel.close();
+
+  auto session = std::make_shared<GameSession>();
+  session->instance = game.instance;
+  session->game_dir = game.game_dir;
+  session->client_jar = game.client_jar;
+  session->asset_index = game.asset_index;
+  session->player_name = game.player_name;
+  session->start_time = start;
+  session->pid = pid;
+  auto matchers = std::make_shared<MatcherSlot>();
+  if (const auto& load = memory_hooks().load_advancement_matchers) {
+    auto assets = game_data_dir(*state) / "assets";
+    runtime.spawn_blocking([load, assets, session, matchers] { load(assets, session, matchers); });
+  }
+
+  auto pump_done = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::shared_future<std::vector<std::string>> pump = pump_done->get_future().share();
+  PumpOptions pump_options{options.tick, game.access_token};
+  runtime.spawn([state, id, session, matchers, output, pump_done, pump_options] {
+    try {
+      pump_done->set_value(
+          pump_game_output(state, id, session, matchers, output, nullptr, pump_options));
+    } catch (...) {
+      pump_done->set_exception(std::current_exception());
+    }
+  });
+
+  ExitWatch watch{game.child, stop_rx, pump, start, state, id, game.game_dir, options.now};
+  runtime.spawn([watch = std::move(watch)]() mutable { watch_game_exit(std::move(watch)); });
+}
+
+}  // namespace quarn

@@ -1,0 +1,197 @@
+#include "minecraft/launch/exit_watcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "instances/store.hpp"
+#include "minecraft/launch/follow_game.hpp"
+#include "presence/presence_session.hpp"
+#include "state/settings_store.hpp"
+#include "support/fake_game.hpp"
+#include "support/test_state.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    instance = instance_default();
+    instance.id = "inst";
+    instance.game_version = "1.21.1";
+    instance.loader = "fabric";
+    instance.play_time_secs = 10;
+    ASSERT_TRUE(save_instance(*app.state, instance));
+    game_dir = app.dir / "game";
+    fs::create_directories(game_dir);
+  }
+
+  // Starts the fake game with the script and follows it as a launch does.
+  std::uint32_t start(const std::vector<std::string>& script, FollowOptions options = {}) {
+    SpawnRequest r;
+    r.program = testing::java_executable();
+    r.args = {testing::fake_game_script(app.dir / "script.txt", script), "-cp",
+              testing::fake_game_jar().string(), "FakeGame"};
+    r.working_dir = game_dir;
+    auto child = spawn_child(r);
+    EXPECT_TRUE(child);
+    std::uint32_t pid = (*child)->pid();
+    StartedGame g{std::shared_ptr<ChildProcess>(std::move(*child)), instance, game_dir, {}, {},
+                  "Steve", "secret-token"};
+    follow_game(app.state, std::move(g), options);
+    return pid;
+  }
+
+  json::Value exited() {
+    for (int i = 0; i < 1500; ++i) {
+      auto e = app.shell->events_named("game://exited");
+      if (!e.empty()) return *json::parse_value(e[0].payload);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no game://exited";
+    return {};
+  }
+
+  std::vector<std::string> logged_texts() {
+    std::vector<std::string> out;
+    for (const auto& e : app.shell->events_named("game://log")) {
+      auto batch = *json::parse_value(e.payload);
+      for (const auto& l : batch["lines"]) out.push_back(l["text"]);
+    }
+    return out;
+  }
+
+  testing::TestApp app;
+  Instance instance;
+  fs::path game_dir;
+};
+
+TEST_F(GameRun, ACleanExitIsReportedAndRecorded) {
+  std::uint32_t pid = start({"out [main/INFO]: hello secret-token",
+                             "xml WARN Render 1700000000000 from log4j", "err on stderr",
+                             "exit 0"});
+  auto started = app.shell->events_named("game://started");
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].payload, R"({"instanceId":"inst","pid":)" + std::to_string(pid) + "}");
+  ASSERT_EQ(app.state->presence.sessions.size(), 1u);
+  EXPECT_EQ(app.state->presence.sessions[0]->label, "Minecraft 1.21.1 with Fabric");
+
+  auto e = exited();
+  EXPECT_EQ(e["instanceId"], "inst");
+  EXPECT_EQ(e["code"], 0);
+  EXPECT_EQ(e["crashed"], false);
+  EXPECT_EQ(e["killed"], false);
+  EXPECT_TRUE(e["crashReport"].is_null());
+  EXPECT_EQ(e["tail"], json::Value::array());
+  auto texts = logged_texts();
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"[main/INFO]: hello <access token hidden>",
+                                             "from log4j", "on stderr"}));
+
+  EXPECT_EQ(app.invoke("running_instances").json, "[]");
+  EXPECT_TRUE(app.state->presence.sessions.empty());
+  auto after = load_instance(*app.state, "inst");
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->last_played.has_value());
+  EXPECT_EQ(after->play_time_secs, 10u + e["playedSecs"].get<std::uint64_t>());
+  EXPECT_EQ(app.shell->window_ops(),
+            (std::vector<std::string>{"minimize", "show", "unminimize", "focus"}));
+}
+
+TEST_F(GameRun, ANonZeroExitOrACrashReportCountsAsACrash) {
+  std::vector<std::string> script;
+  for (int i = 1; i <= 45; ++i) script.push_back("out line " + std::to_string(i));
+  script.push_back("exit 3");
+  start(script);
+  auto e = exited();
+  EXPECT_EQ(e["code"], 3);
+  EXPECT_EQ(e["crashed"], true);
+  ASSERT_EQ(e["tail"].size(), 40u);
+  EXPECT_EQ(e["tail"][0], "line 6");
+
+  app.shell->clear();
+  start({"out bye", "crash", "exit 0"});
+  e = exited();
+  EXPECT_EQ(e["code"], 0);
+  EXPECT_EQ(e["crashed"], true);
+  ASSERT_TRUE(e["crashReport"].is_string());
+  EXPECT_EQ(fs::path(e["crashReport"].get<std::string>()).parent_path(),
+            game_dir / "crash-reports");
+  EXPECT_EQ(e["tail"], json::Value({"bye"}));
+}
+
+TEST_F(GameRun, StopEndsTheGameOnceAndCountsAsKilled) {
+  (void)update_settings(*app.state, [](Settings& s) { s.on_game_launch = "keep"; });
+  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json,
+            R"("The game isn't running.")");
+  std::uint32_t pid = start({"crash", "waitstop"});
+  auto rows = *json::parse_value(app.invoke("running_instances").json);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["instanceId"], "inst");
+  EXPECT_EQ(rows[0]["pid"], pid);
+  EXPECT_TRUE(rows[0]["startedAt"].is_number_integer());
+  // Let the script write its crash report first.
+  for (int i = 0; i < 500 && !fs::exists(game_dir / "crash-reports"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, "null");
+  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, "null");
+  auto e = exited();
+  EXPECT_EQ(e["killed"], true);
+  EXPECT_EQ(e["crashed"], false);
+  EXPECT_EQ(e["code"], 137);  // ended by SIGKILL
+  EXPECT_TRUE(e["crashReport"].is_string());
+  EXPECT_EQ(e["tail"], json::Value::array());
+  EXPECT_EQ(app.shell->events_named("game://exited").size(), 1u);
+  EXPECT_TRUE(app.shell->window_ops().empty());  // "keep" leaves the window alone
+
+  EXPECT_EQ(app.invoke("inject_game_log", {{"id", "inst"}, {"text", "x"}}).json,
+            R"("Only available in development builds.")");
+}
+
+TEST_F(GameRun, PlayTimeFromTheInjectedClock) {
+  struct Case {
+    std::int64_t end;
+    std::uint64_t played;
+  } cases[] = {{1'000'000 + 59'900, 59}, {1'000'000 - 5'000, 0}};
+  for (const auto& c : cases) {
+    app.shell->clear();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    FollowOptions o;
+    o.now = [calls, c] { return calls->fetch_add(1) == 0 ? 1'000'000 : c.end; };
+    start({"exit 0"}, o);
+    EXPECT_EQ(exited()["playedSecs"], c.played);
+  }
+}
+
+TEST(CrashReports, NewestAtOrAfterTheStartFirstListedOfEqualTimes) {
+  testing::TempDir dir;
+  auto reports = dir / "crash-reports";
+  fs::create_directories(reports);
+  auto at = [&](const char* name, std::int64_t ms) {
+    testing::write_text(reports / name, "x");
+    auto sys = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(ms));
+    fs::last_write_time(reports / name, std::chrono::file_clock::from_sys(sys));
+  };
+  at("old.txt", 1'000'000);
+  EXPECT_EQ(find_crash_report(dir.path(), 1'000'001), std::nullopt);
+  EXPECT_EQ(find_crash_report(dir.path(), 1'000'000), reports / "old.txt");
+  at("b.txt", 2'000'000);
+  at("a.txt", 2'000'000);
+  std::optional<fs::path> first;
+  for (const auto& e : fs::directory_iterator(reports))
+    if (e.path().filename() != "old.txt") {
+      first = e.path();
+      break;
+    }
+  EXPECT_EQ(find_crash_report(dir.path(), 0), first);
+  EXPECT_EQ(find_crash_report(dir.path() / "missing", 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quarn
