@@ -10,6 +10,7 @@ packages=(
   libzip-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   curl zip
+  libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

@@ -15,11 +15,23 @@ std::string Endpoint::url(std::string_view path) const {
 }
 
 const std::vector<EndpointKey>& endpoint_keys() {
-  static const std::vector<EndpointKey> keys{};
+  static const std::vector<EndpointKey> keys{
+      {"msaLogin", &Endpoints::msa_login},
+      {"xboxUserAuth", &Endpoints::xbox_user_auth},
+      {"xsts", &Endpoints::xsts},
+      {"minecraftServices", &Endpoints::minecraft_services},
+  };
   return keys;
 }
 
-Endpoints Endpoints::defaults() { return Endpoints{}; }
+Endpoints Endpoints::defaults() {
+  Endpoints e;
+  e.msa_login.host = "login.microsoftonline.com";
+  e.xbox_user_auth.host = "user.auth.xboxlive.com";
+  e.xsts.host = "xsts.auth.xboxlive.com";
+  e.minecraft_services.host = "api.minecraftservices.com";
+  return e;
+}
 
 Result<Endpoint> parse_endpoint(std::string_view text) {
   auto bad = [&](std::string_view why) {

@@ -31,6 +31,13 @@ struct Endpoint {
 // endpoints.cpp; every subsystem that talks to a service adds its member, its
 // key and its real address there.
 struct Endpoints {
+  // Sign-in: the Microsoft identity platform, Xbox Live user authentication,
+  // XSTS, and the game services (login, profile, skins).
+  Endpoint msa_login;
+  Endpoint xbox_user_auth;
+  Endpoint xsts;
+  Endpoint minecraft_services;
+
   static Endpoints defaults();
 };
 

@@ -25,6 +25,7 @@ struct RunningGame;       // the launch's entry of a running game
 struct PresenceSession;   // one game shown by rich presence
 class DiscordClient;      // the open Discord connection
 struct CachedManifest;    // the version manifest fetched in this run
+class CredentialStore;    // where the sealed account store's key lives
 
 struct PresenceState {
   std::mutex sessions_lock;
@@ -61,6 +62,9 @@ struct AppState {
 
   std::mutex sign_in_cancel_lock;
   std::optional<Watch<bool>::Sender> sign_in_cancel;
+
+  // The store of the sealed accounts file's key; empty means the desktop's own.
+  std::shared_ptr<CredentialStore> credentials;
 
   Endpoints endpoints = Endpoints::defaults();
 };

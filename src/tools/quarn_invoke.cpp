@@ -20,6 +20,7 @@
 #include "lib/commands/all.hpp"
 #include "lib/setup.hpp"
 #include "platform/headless_shell.hpp"
+#include "platform/memory_credentials.hpp"
 #include "util/fs.hpp"
 
 namespace {
@@ -64,11 +65,12 @@ class Pending {
 struct Options {
   std::string endpoints_file;
   bool wait_tasks = false;
+  bool memory_credentials = false;  // --credentials memory: keys die with the run
 };
 
 void usage() {
   std::fputs(
-      "usage: quarn-invoke [--endpoints FILE] [--wait-tasks]\n"
+      "usage: quarn-invoke [--endpoints FILE] [--wait-tasks] [--credentials system|memory]\n"
       "Reads {\"id\":…,\"cmd\":\"name\",\"args\":{…}} lines on standard input.\n",
       stderr);
 }
@@ -78,6 +80,9 @@ bool parse_options(int argc, char** argv, Options& o) {
     std::string a = argv[i];
     if (a == "--endpoints" && i + 1 < argc) o.endpoints_file = argv[++i];
     else if (a == "--wait-tasks") o.wait_tasks = true;
+    else if (a == "--credentials" && i + 1 < argc && (std::string_view(argv[i + 1]) == "memory" ||
+                                                      std::string_view(argv[i + 1]) == "system"))
+      o.memory_credentials = std::string_view(argv[++i]) == "memory";
     else if (a == "--help" || a == "-h") {
       usage();
       std::exit(0);
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
     return 101;
   }
+  if (options.memory_credentials) (*state)->credentials = std::make_shared<MemoryCredentialStore>();
 
   Pending pending;
   std::string line;

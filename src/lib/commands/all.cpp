@@ -7,6 +7,7 @@ const CommandTable& command_table() {
     CommandTable t;
     register_settings_commands(t);
     register_task_commands(t);
+    register_account_commands(t);
     register_instance_commands(t);
     register_world_commands(t);
     register_log_commands(t);

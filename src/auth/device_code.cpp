@@ -1,0 +1,226 @@
+#include "auth/device_code.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <mutex>
+
+#include "auth/client_id.hpp"
+#include "auth/profile.hpp"
+#include "auth/secret_store.hpp"
+#include "auth/times.hpp"
+#include "net/http_client.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "util/fs.hpp"
+#include "util/json.hpp"
+#include "util/keep_aside.hpp"
+
+namespace quarn {
+
+namespace {
+
+using json::Node;
+using json::Road;
+
+constexpr const char* kScope = "XboxLive.signin offline_access";
+constexpr const char* kExpiredText = "The sign-in code expired. Start again.";
+// A longer wait than this is cut short; the code has long expired by then.
+constexpr std::uint64_t kLongestWaitSecs = 10'000'000;
+
+std::string login_url(const AppState& state, std::string_view path) {
+  return state.endpoints.msa_login.url(path);
+}
+
+// The first line of a description, without the carriage return of a CR LF.
+std::string first_line(const std::string& text) {
+  const auto lf = text.find('\n');
+  if (lf == std::string::npos) return text;
+  std::string line = text.substr(0, lf);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string refusal_code(const HttpResponse& resp) {
+  auto refusal = parse_oauth_error(resp);
+  return refusal ? refusal->error : "unknown";
+}
+
+Error begin_refused(const HttpResponse& resp) {
+  auto refusal = parse_oauth_error(resp);
+  std::string code = refusal ? refusal->error : "unknown";
+  std::string detail;
+  if (refusal && refusal->error_description)
+    detail = "\n" + first_line(*refusal->error_description);
+  return Error::msg(fmt::format(
+      "Microsoft refused the sign-in request ({}). Check the client ID in Settings → Accounts.{}",
+      code, detail));
+}
+
+void stop(std::optional<Watch<bool>::Sender> sender) {
+  if (sender && sender->receiver_alive()) sender->send(true);
+}
+
+// The account list with the new account last. A list that can't be read is
+// replaced, as a sign-in always has; a copy of a damaged file is kept aside.
+Status store_account(const AppState& state, const Account& account) {
+  std::lock_guard lock(accounts_file_lock());
+  auto list = read_accounts(state.data_dir);
+  if (!list) {
+    std::error_code ec;
+    if (std::filesystem::exists(accounts_file(state.data_dir), ec))
+      keep_aside(accounts_file(state.data_dir));
+    list = std::vector<Account>{};
+  }
+  std::erase_if(*list, [&](const Account& a) { return a.uuid == account.uuid; });
+  list->push_back(account);
+  return save_accounts(state.data_dir, *list);
+}
+
+Result<MsaTokens> poll_for_tokens(AppState& state, const PollArgs& args,
+                                  Watch<bool>::Receiver& cancel, const PollClock& clock) {
+  const std::int64_t deadline = add_seconds_ms(clock.now_ms(), args.expires_in);
+  std::uint64_t interval = std::max<std::uint64_t>(args.interval, 1);
+  for (;;) {
+    if (clock.wait(cancel, interval)) return fail(Error::cancelled());
+    if (clock.now_ms() > deadline) return fail(Error::msg(kExpiredText));
+    auto resp = state.client->send(
+        HttpRequest::post(login_url(state, "/consumers/oauth2/v2.0/token"))
+            .form({{"client_id", args.client_id},
+                   {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"},
+                   {"device_code", args.device_code}}));
+    if (!resp) continue;  // the network may come back before the code expires
+    if (resp->success()) return parse_msa_tokens(*resp);
+    const std::string code = refusal_code(*resp);
+    if (code == "authorization_pending") continue;
+    if (code == "slow_down") {
+      interval = interval > std::numeric_limits<std::uint64_t>::max() - 5 ? interval : interval + 5;
+      continue;
+    }
+    if (code == "authorization_declined") return fail(Error::msg("Sign-in was declined."));
+    if (code == "expired_token") return fail(Error::msg(kExpiredText));
+    return fail(Error::msg(fmt::format("Sign-in failed ({}).", code)));
+  }
+}
+
+}  // namespace
+
+std::string sign_in_start_json(const SignInStart& start) {
+  json::Writer w;
+  w.begin_object()
+      .member("userCode", start.user_code)
+      .member("verificationUri", start.verification_uri)
+      .member("expiresIn", start.expires_in)
+      .end_object();
+  return w.take();
+}
+
+Result<DeviceCodeResp> parse_device_code(const HttpResponse& response) {
+  auto doc = json::parse_document(response.body);
+  if (!doc) return fail(body_decode_error(doc.error().text()));
+  auto resp = json::read_record<DeviceCodeResp>(
+      *doc, Road::Text, "struct DeviceCodeResp", DeviceCodeResp{},
+      {json::field("device_code", &DeviceCodeResp::device_code, true),
+       json::field("user_code", &DeviceCodeResp::user_code, true),
+       json::field("verification_uri", &DeviceCodeResp::verification_uri, true),
+       json::field("expires_in", &DeviceCodeResp::expires_in, true),
+       json::field("interval", &DeviceCodeResp::interval, true)});
+  if (!resp) return fail(body_decode_error(resp.error().text()));
+  return std::move(*resp);
+}
+
+Result<OAuthError> parse_oauth_error(const HttpResponse& response) {
+  auto doc = json::parse_document(response.body);
+  if (!doc) return fail(body_decode_error(doc.error().text()));
+  auto refusal = json::read_record<OAuthError>(
+      *doc, Road::Text, "struct OAuthError", OAuthError{},
+      {json::field("error", &OAuthError::error, true),
+       json::field("error_description", &OAuthError::error_description)});
+  if (!refusal) return fail(body_decode_error(refusal.error().text()));
+  return std::move(*refusal);
+}
+
+PollClock PollClock::real() {
+  PollClock c;
+  c.now_ms = unix_now_ms;
+  c.wait = [](Watch<bool>::Receiver& cancel, std::uint64_t seconds) {
+    const auto wait = std::chrono::seconds(std::min(seconds, kLongestWaitSecs));
+    return cancel.changed_for(std::chrono::duration_cast<std::chrono::milliseconds>(wait)) !=
+           WatchEvent::TimedOut;
+  };
+  return c;
+}
+
+Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock) {
+  const std::string client_id = msa_client_id(state);
+  auto resp =
+      state.client->send(HttpRequest::post(login_url(state, "/consumers/oauth2/v2.0/devicecode"))
+                             .form({{"client_id", client_id}, {"scope", kScope}}));
+  if (!resp) return fail(resp.error());
+  if (!resp->success()) return fail(begin_refused(*resp));
+  auto code = parse_device_code(*resp);
+  if (!code) return fail(code.error());
+
+  auto [sender, receiver] = Watch<bool>::channel(false);
+  {
+    std::lock_guard lock(state.sign_in_cancel_lock);
+    auto older = std::exchange(state.sign_in_cancel, std::move(sender));
+    stop(std::move(older));
+  }
+  PollArgs args{code->device_code, client_id, code->expires_in, code->interval};
+  state.app_handle.runtime->spawn(
+      [&state, args, receiver, clock] { (void)poll_sign_in(state, args, receiver, clock); });
+  return SignInStart{code->user_code, code->verification_uri, code->expires_in};
+}
+
+void cancel_sign_in(AppState& state) {
+  std::lock_guard lock(state.sign_in_cancel_lock);
+  stop(std::exchange(state.sign_in_cancel, std::nullopt));
+}
+
+Result<Account> poll_sign_in(AppState& state, const PollArgs& args, Watch<bool>::Receiver cancel,
+                             const PollClock& clock) {
+  auto tokens = poll_for_tokens(state, args, cancel, clock);
+  auto account = tokens ? complete_sign_in(state, *tokens) : Result<Account>(fail(tokens.error()));
+  if (!account && !account.error().is_cancelled()) {
+    json::Writer w;
+    w.value(account.error().display());
+    (void)state.app_handle.emit("auth://error", w.str());
+  }
+  return account;
+}
+
+Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens) {
+  auto login = sign_in_with_xbox(*state.client, state.endpoints, tokens.access_token);
+  if (!login) return fail(login.error());
+  auto profile = fetch_mc_profile(*state.client, state.endpoints, login->mc_token);
+  if (!profile) return fail(profile.error());
+  if (!*profile) return fail(Error::msg(kNoProfileText));
+
+  Account account;
+  account.uuid = (*profile)->id;
+  account.name = (*profile)->name;
+  if (const McSkin* skin = active_skin(**profile)) {
+    account.skin_url = skin->url;
+    account.skin_variant = skin->variant;
+  }
+  account.added_at = unix_now_ms();
+  Secret secret{tokens.refresh_token, login->mc_token, login->mc_expires_at, login->xuid};
+
+  auto sealed = update_secrets(state, [&](SecretMap& map) {
+    insert_secret(map, account.uuid, std::move(secret));
+    return true;
+  });
+  if (!sealed) return fail(sealed.error());
+  if (auto listed = store_account(state, account); !listed) return fail(listed.error());
+  auto settings = update_settings(state, [&](Settings& s) { s.active_account = account.uuid; });
+  if (!settings) return fail(settings.error());
+
+  (void)emit_settings_changed(state.app_handle, *settings);
+  (void)state.app_handle.emit("auth://success", serialize_account(account));
+  return account;
+}
+
+}  // namespace quarn

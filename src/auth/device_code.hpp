@@ -1,0 +1,81 @@
+#pragma once
+// Sign-in by the OAuth device authorization grant: begin_sign_in asks for a
+// code and answers at once; a background poll then asks the token endpoint
+// until the player approved, declined or let the code expire, and ends with
+// exactly one of auth://success and auth://error (nothing when cancelled).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "auth/accounts.hpp"
+#include "auth/xbox.hpp"
+#include "tasks/sync.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct AppState;
+struct HttpResponse;
+
+struct DeviceCodeResp {
+  std::string device_code;  // never shown
+  std::string user_code;
+  std::string verification_uri;
+  std::uint64_t expires_in = 0;  // seconds
+  std::uint64_t interval = 0;    // seconds; 0 counts as 1
+};
+
+struct OAuthError {
+  std::string error;
+  std::optional<std::string> error_description;
+};
+
+// What begin_sign_in answers.
+struct SignInStart {
+  std::string user_code;
+  std::string verification_uri;
+  std::uint64_t expires_in = 0;
+};
+std::string sign_in_start_json(const SignInStart& start);
+
+Result<DeviceCodeResp> parse_device_code(const HttpResponse& response);
+// The body of a refusal; an unreadable one is an Http error.
+Result<OAuthError> parse_oauth_error(const HttpResponse& response);
+
+// How the poll tells time and waits. The real clock is the wall clock, and
+// waits whole seconds on the cancel channel.
+struct PollClock {
+  std::function<std::int64_t()> now_ms;
+  // Waits `seconds`, or less when the receiver wakes (a change or a close):
+  // true then, meaning the sign-in was cancelled.
+  std::function<bool(Watch<bool>::Receiver&, std::uint64_t seconds)> wait;
+  static PollClock real();
+};
+
+// Starts a sign-in and its poll (which ends a pending one). The state must
+// outlive the poll; the program's state lives for the whole run.
+Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock = PollClock::real());
+
+struct PollArgs {
+  std::string device_code;
+  std::string client_id;  // as it was when the sign-in began
+  std::uint64_t expires_in = 0;
+  std::uint64_t interval = 0;
+};
+// Runs the poll to its end and reports it by event; returns what it reported
+// (Cancelled when nothing was).
+Result<Account> poll_sign_in(AppState& state, const PollArgs& args, Watch<bool>::Receiver cancel,
+                             const PollClock& clock);
+
+// Stops the pending sign-in, if any.
+void cancel_sign_in(AppState& state);
+
+// After approval: the login chain, the profile, then the secret, the account
+// and the active account stored, in that order.
+Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens);
+
+inline constexpr const char* kNoProfileText = "This account has no Minecraft profile";
+
+}  // namespace quarn

@@ -1,0 +1,161 @@
+#include "auth/refresh.hpp"
+
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+#include "auth/client_id.hpp"
+#include "auth/secret_store.hpp"
+#include "auth/times.hpp"
+#include "auth/xbox.hpp"
+#include "net/http_client.hpp"
+#include "net/status_text.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+namespace {
+
+constexpr std::int64_t kReuseMarginMs = 600'000;
+
+// A mutex that hands itself to waiters in the order they came.
+class FifoMutex {
+ public:
+  void lock() {
+    std::unique_lock l(m_);
+    const std::uint64_t ticket = next_++;
+    cv_.wait(l, [&] { return serving_ == ticket; });
+  }
+  void unlock() {
+    std::lock_guard l(m_);
+    ++serving_;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::uint64_t next_ = 0;
+  std::uint64_t serving_ = 0;
+};
+
+FifoMutex& refresh_lock() {
+  static FifoMutex m;
+  return m;
+}
+
+bool asks_for_new_sign_in(const std::string& code) {
+  return code == "invalid_grant" || code == "interaction_required" || code == "login_required" ||
+         code == "consent_required";
+}
+
+// The "error" member of a refusal, when it is a text.
+std::string refusal_code(const std::string& body) {
+  auto doc = json::parse_document(body);
+  if (!doc || doc->type != json::Node::Type::Object) return {};
+  std::string code;
+  for (const auto& [k, v] : doc->members)
+    if (k == "error") code = v.type == json::Node::Type::String ? v.text : std::string{};
+  return code;
+}
+
+Error refusal_error(const HttpResponse& resp) {
+  if (asks_for_new_sign_in(refusal_code(resp.body))) return Error::msg(kSignInAgainText);
+  return Error::msg(fmt::format(
+      "Microsoft's sign-in service isn't answering right now ({}). Try again in a minute.",
+      status_text(resp.status)));
+}
+
+// Writes `next` under the account's uuid, unless the account's secret went
+// away meanwhile (it was removed): then the account is no longer signed in.
+Status store_secret(AppState& state, const std::string& uuid,
+                    const std::function<Secret(const Secret&)>& next) {
+  bool gone = false;
+  auto stored = update_secrets(state, [&](SecretMap& map) {
+    auto it = map.find(uuid);
+    if (it == map.end()) {
+      gone = true;
+      return false;
+    }
+    it->second = next(it->second);
+    return true;
+  });
+  if (!stored) return stored;
+  if (gone) return fail(Error::msg(kSignInExpiredText));
+  return ok();
+}
+
+}  // namespace
+
+std::optional<Account> active_account(const AppState& state) {
+  auto accounts = load_accounts(state.data_dir);
+  const auto active = clone_settings(state).active_account;
+  if (active)
+    for (const auto& a : accounts)
+      if (a.uuid == *active) return a;
+  if (accounts.empty()) return std::nullopt;
+  return accounts.front();
+}
+
+Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& uuid) {
+  std::lock_guard held(refresh_lock());
+
+  // A key the credential store can't hand out now says nothing about the
+  // sign-in itself: report the store, not an expired sign-in.
+  auto secrets = read_secrets(state);
+  if (!secrets) return fail(secrets.error());
+  auto found = secrets->find(uuid);
+  if (found == secrets->end()) return fail(Error::msg(kSignInExpiredText));
+  const Secret secret = found->second;
+
+  if (secret.mc_expires_at > std::numeric_limits<std::int64_t>::min() + kReuseMarginMs &&
+      secret.mc_expires_at - kReuseMarginMs > unix_now_ms())
+    return AccountToken{secret.mc_token, secret.xuid};
+
+  auto req = HttpRequest::post(state.endpoints.msa_login.url("/consumers/oauth2/v2.0/token"))
+                 .form({{"client_id", msa_client_id(state)},
+                        {"grant_type", "refresh_token"},
+                        {"refresh_token", secret.msa_refresh},
+                        {"scope", "XboxLive.signin offline_access"}});
+  auto resp = state.client->send(req);
+  if (!resp)
+    return fail(Error::msg(fmt::format("Couldn't reach Microsoft to refresh your sign-in: {}",
+                                       resp.error().detail())));
+  if (!resp->success()) return fail(refusal_error(*resp));
+  auto tokens = parse_msa_tokens(*resp);
+  if (!tokens) return fail(tokens.error());
+
+  // Microsoft may have retired the old refresh token already: keep the new
+  // one before anything else can fail.
+  auto kept = store_secret(state, uuid, [&](const Secret& old) {
+    Secret s = old;
+    s.msa_refresh = tokens->refresh_token;
+    return s;
+  });
+  if (!kept) return fail(kept.error());
+
+  auto login = sign_in_with_xbox(*state.client, state.endpoints, tokens->access_token);
+  if (!login) return fail(login.error());
+
+  auto saved = store_secret(state, uuid, [&](const Secret&) {
+    return Secret{tokens->refresh_token, login->mc_token, login->mc_expires_at, login->xuid};
+  });
+  if (!saved) return fail(saved.error());
+  return AccountToken{login->mc_token, login->xuid};
+}
+
+Result<AccountAccess> require_account(AppState& state) {
+  auto account = active_account(state);
+  if (!account) return fail(Error::msg(kNoAccountText));
+  auto token = refresh_account_tokens(state, account->uuid);
+  if (!token) return fail(token.error());
+  return AccountAccess{std::move(*account), std::move(token->mc_token)};
+}
+
+}  // namespace quarn

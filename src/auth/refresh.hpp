@@ -1,0 +1,41 @@
+#pragma once
+// Which account is active, and a game access token for it that is still
+// good: the stored one while it has more than ten minutes left, else one
+// fresh from a refresh-token grant and the login chain.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "auth/accounts.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+inline constexpr const char* kNoAccountText = "NO_ACCOUNT: Sign in with a Microsoft account first.";
+inline constexpr const char* kSignInExpiredText =
+    "SIGN_IN_AGAIN: This account's sign-in expired. Remove it and sign in again.";
+inline constexpr const char* kSignInAgainText =
+    "SIGN_IN_AGAIN: Microsoft asked you to sign in again. Remove the account and add it back.";
+
+struct AccountToken {
+  std::string mc_token;
+  std::string xuid;  // may be empty
+};
+
+// The account named by `activeAccount`, else the first of the list, else none.
+std::optional<Account> active_account(const AppState& state);
+
+// One refresh at a time in the whole process, served in arrival order, so
+// each starts from what the previous one stored.
+Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& uuid);
+
+struct AccountAccess {
+  Account account;
+  std::string mc_token;
+};
+Result<AccountAccess> require_account(AppState& state);
+
+}  // namespace quarn

@@ -1,0 +1,77 @@
+#include "auth/accounts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace quarn {
+namespace {
+
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+Account steve() {
+  return Account{"abc", "Steve", 1700000000123, "http://t/s", std::nullopt};
+}
+
+TEST(AccountsFile, WritesThePrettyLayoutWithNullsAndReadsItBack) {
+  TempDir t;
+  ASSERT_TRUE(save_accounts(t.path(), {}));
+  EXPECT_EQ(read_text(t / "accounts.json"), "[]");
+
+  ASSERT_TRUE(save_accounts(t.path(), {steve()}));
+  EXPECT_EQ(read_text(t / "accounts.json"),
+            "[\n"
+            "  {\n"
+            "    \"uuid\": \"abc\",\n"
+            "    \"name\": \"Steve\",\n"
+            "    \"addedAt\": 1700000000123,\n"
+            "    \"skinUrl\": \"http://t/s\",\n"
+            "    \"skinVariant\": null\n"
+            "  }\n"
+            "]");
+  EXPECT_EQ(load_accounts(t.path()), std::vector<Account>{steve()});
+  EXPECT_EQ(
+      serialize_account(steve()),
+      R"({"uuid":"abc","name":"Steve","addedAt":1700000000123,"skinUrl":"http://t/s","skinVariant":null})");
+}
+
+TEST(AccountsFile, ReadingRules) {
+  struct Case {
+    const char* text;
+    std::size_t accounts;  // how many are read; 0 also for an unreadable file
+  };
+  const Case cases[] = {
+      {" \n [] \n", 0},
+      {R"([{"uuid":"a","name":"n","addedAt":1}])", 1},
+      {R"([{"uuid":"a","name":"n","addedAt":1,"skinUrl":null,"other":5}])", 1},
+      {R"([{"uuid":"a","name":"n","addedAt":1},{"uuid":"a","name":"m","addedAt":2}])", 2},
+      {"{}", 0},
+      {R"([{"uuid":"a","name":"n","addedAt":1}] x)", 0},
+      {"\xEF\xBB\xBF[{\"uuid\":\"a\",\"name\":\"n\",\"addedAt\":1}]", 0},
+      {R"([{"uuid":"a","name":"n","addedAt":1},{"uuid":"b","name":"n"}])", 0},
+      {R"([{"uuid":"a","uuid":"b","name":"n","addedAt":1}])", 0},
+      {R"([{"uuid":"a","name":"n","addedAt":1.5}])", 0},
+      {R"([["a","n",1]])", 0},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    write_text(t / "accounts.json", c.text);
+    EXPECT_EQ(load_accounts(t.path()).size(), c.accounts) << c.text;
+  }
+}
+
+TEST(AccountsFile, MissingIsEmptyButDamagedIsAnErrorForWriters) {
+  TempDir t;
+  auto missing = read_accounts(t.path());
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->empty());
+  write_text(t / "accounts.json", R"([{"uuid":"a"}])");
+  auto damaged = read_accounts(t.path());
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().display(), "Unexpected data: missing field `name` at line 1 column 13");
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,140 @@
+#include "support/invoke_session.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace quarn::testing {
+
+InvokeSession::InvokeSession(const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) {
+  const char* bin = std::getenv("QUARN_INVOKE");
+  if (!bin) throw std::runtime_error("QUARN_INVOKE is not set");
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+
+  std::vector<std::string> argv_s{bin};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The test's entries replace the inherited ones of the same name.
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> env_s;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const auto& mine : env) replaced = replaced || name_of(mine) == name_of(entry);
+    if (!replaced) env_s.push_back(entry);
+  }
+  env_s.insert(env_s.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const int rc = posix_spawn(&pid_, bin, &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) throw std::runtime_error("spawn failed");
+  in_ = in[1];
+  reader_ = std::thread([this, fd = out[0]] { read_output(fd); });
+}
+
+InvokeSession::~InvokeSession() {
+  finish();
+}
+
+void InvokeSession::read_output(int fd) {
+  std::string pending;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::lock_guard lock(m_);
+    raw_.append(buf, static_cast<std::size_t>(n));
+    pending.append(buf, static_cast<std::size_t>(n));
+    for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
+      lines_.push_back(json::Value::parse(pending.substr(0, nl), nullptr, false));
+      pending.erase(0, nl + 1);
+    }
+    cv_.notify_all();
+  }
+  close(fd);
+  std::lock_guard lock(m_);
+  ended_ = true;
+  cv_.notify_all();
+}
+
+json::Value InvokeSession::call(int id, const std::string& cmd, const json::Value& args) {
+  json::Value msg{{"id", id}, {"cmd", cmd}, {"args", args}};
+  std::string line = msg.dump() + "\n";
+  std::size_t off = 0;
+  while (off < line.size()) {
+    ssize_t n = write(in_, line.data() + off, line.size() - off);
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+  return wait_for([id](const json::Value& l) { return l.contains("id") && l["id"] == id; });
+}
+
+json::Value InvokeSession::wait_for(const std::function<bool(const json::Value&)>& match,
+                                    std::chrono::milliseconds timeout) {
+  std::unique_lock lock(m_);
+  json::Value found;
+  cv_.wait_for(lock, timeout, [&] {
+    for (const auto& l : lines_)
+      if (match(l)) {
+        found = l;
+        return true;
+      }
+    return ended_;
+  });
+  return found;
+}
+
+json::Value InvokeSession::wait_event(const std::string& name, std::chrono::milliseconds timeout) {
+  auto line = wait_for(
+      [&](const json::Value& l) { return l.contains("event") && l["event"] == name; }, timeout);
+  return line.is_null() ? line : line["payload"];
+}
+
+int InvokeSession::finish() {
+  if (in_ >= 0) {
+    close(in_);
+    in_ = -1;
+  }
+  if (reader_.joinable()) reader_.join();
+  if (pid_ > 0) {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+  }
+  return exit_code_;
+}
+
+std::vector<json::Value> InvokeSession::lines() const {
+  std::lock_guard lock(m_);
+  return lines_;
+}
+
+std::vector<std::string> InvokeSession::event_names() const {
+  std::vector<std::string> out;
+  for (const auto& l : lines())
+    if (l.contains("event")) out.push_back(l["event"].get<std::string>());
+  return out;
+}
+
+}  // namespace quarn::testing

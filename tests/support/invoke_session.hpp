@@ -1,0 +1,56 @@
+#pragma once
+// A quarn-invoke process that stays up while the test talks to it: lines go
+// in one at a time and the test can wait for a reply or an event before it
+// sends the next (a sign-in's events come long after its reply).
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace quarn::testing {
+
+class InvokeSession {
+ public:
+  // `env` entries are "NAME=value", added to the current environment.
+  explicit InvokeSession(const std::vector<std::string>& args = {},
+                         const std::vector<std::string>& env = {});
+  ~InvokeSession();
+  InvokeSession(const InvokeSession&) = delete;
+  InvokeSession& operator=(const InvokeSession&) = delete;
+
+  // Sends {"id": id, "cmd": cmd, "args": args} and waits for its reply.
+  json::Value call(int id, const std::string& cmd, const json::Value& args = json::Value::object());
+  // The first output line (from the start) that `match` accepts, waiting up
+  // to `timeout` for it; null when none came.
+  json::Value wait_for(const std::function<bool(const json::Value&)>& match,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  json::Value wait_event(const std::string& name,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Closes the input and waits for the exit code.
+  int finish();
+
+  std::vector<json::Value> lines() const;
+  std::vector<std::string> event_names() const;
+  const std::string& raw() const { return raw_; }
+
+ private:
+  void read_output(int fd);
+  int pid_ = -1;
+  int in_ = -1;
+  int exit_code_ = -1;
+  std::thread reader_;
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<json::Value> lines_;
+  std::string raw_;
+  bool ended_ = false;
+};
+
+}  // namespace quarn::testing
