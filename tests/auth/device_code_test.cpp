@@ -247,6 +247,10 @@ TEST_F(DeviceSignIn, BeginRefusals) {
   auto start = begin_sign_in(*app.state, fake.clock());
   ASSERT_FALSE(start);
   EXPECT_TRUE(start.error().is(ErrorKind::Http));
+  app.state->endpoints.msa_login.port = 1;  // nobody listens there
+  auto unreachable = begin_sign_in(*app.state, fake.clock());
+  ASSERT_FALSE(unreachable);
+  EXPECT_TRUE(unreachable.error().is(ErrorKind::Http));
   EXPECT_FALSE(app.state->sign_in_cancel.has_value());
 }
 

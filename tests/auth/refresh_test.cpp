@@ -170,7 +170,7 @@ TEST_F(TokenRefresh, TwoCallersAtOnceShareOneGrant) {
 TEST_F(TokenRefresh, ASignInDuringARefreshIsNotLostAndARemovalStaysRemoved) {
   signed_in(0);
   std::vector<RawReply> slow{RawReply::text(200, R"({"access_token":"A","refresh_token":"R2"})")};
-  slow[0].delay = std::chrono::milliseconds(150);
+  slow[0].delay = std::chrono::milliseconds(400);  // room for the other writer on a busy machine
   services.script(kTokenPath, slow);
   auto refresh =
       std::async(std::launch::async, [&] { return refresh_account_tokens(*app.state, "acc"); });
