@@ -20,6 +20,12 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"xboxUserAuth", &Endpoints::xbox_user_auth},
       {"xsts", &Endpoints::xsts},
       {"minecraftServices", &Endpoints::minecraft_services},
+      {"versionManifest", &Endpoints::version_manifest},
+      {"launcherMeta", &Endpoints::launcher_meta},
+      {"libraries", &Endpoints::libraries},
+      {"resources", &Endpoints::resources},
+      {"fabricMeta", &Endpoints::fabric_meta},
+      {"quiltMeta", &Endpoints::quilt_meta},
   };
   return keys;
 }
@@ -30,6 +36,14 @@ Endpoints Endpoints::defaults() {
   e.xbox_user_auth.host = "user.auth.xboxlive.com";
   e.xsts.host = "xsts.auth.xboxlive.com";
   e.minecraft_services.host = "api.minecraftservices.com";
+  e.version_manifest.host = "piston-meta.mojang.com";
+  e.launcher_meta.host = "launchermeta.mojang.com";
+  e.libraries.host = "libraries.minecraft.net";
+  e.resources.host = "resources.download.minecraft.net";
+  e.fabric_meta.host = "meta.fabricmc.net";
+  e.fabric_meta.prefix = "/v2";
+  e.quilt_meta.host = "meta.quiltmc.org";
+  e.quilt_meta.prefix = "/v3";
   return e;
 }
 

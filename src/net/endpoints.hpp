@@ -38,6 +38,16 @@ struct Endpoints {
   Endpoint xsts;
   Endpoint minecraft_services;
 
+  // Game versions: the version manifest, the launcher metadata (Java
+  // runtime index), the library repository root, the asset object host, and
+  // the Fabric (v2) and Quilt (v3) metadata services.
+  Endpoint version_manifest;
+  Endpoint launcher_meta;
+  Endpoint libraries;
+  Endpoint resources;
+  Endpoint fabric_meta;
+  Endpoint quilt_meta;
+
   static Endpoints defaults();
 };
 

@@ -75,6 +75,8 @@ using ReadResult = std::expected<T, ReadError>;
 ReadResult<Node> parse_document(std::string_view text);
 // Road 2.
 Node from_value(const Value& v);
+// Back to a generic value (a repeated key keeps its last value).
+Value to_value(const Node& n);
 // Parse text (road 1) and then hand back a generic value (for caches and
 // documents read without a record).
 Result<Value> parse_value(std::string_view text);

@@ -456,6 +456,8 @@ class Parser {
   std::size_t line_start_ = 0;
 };
 
+}  // namespace
+
 Value to_value(const Node& n) {
   switch (n.type) {
     case Node::Type::Null:
@@ -484,8 +486,6 @@ Value to_value(const Node& n) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 ReadResult<Node> parse_document(std::string_view text) {
   return Parser(text).document();

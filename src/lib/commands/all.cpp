@@ -8,6 +8,8 @@ const CommandTable& command_table() {
     register_settings_commands(t);
     register_task_commands(t);
     register_account_commands(t);
+    register_version_commands(t);
+    register_java_commands(t);
     register_instance_commands(t);
     register_world_commands(t);
     register_log_commands(t);

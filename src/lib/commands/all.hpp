@@ -12,6 +12,8 @@ const CommandTable& command_table();
 void register_settings_commands(CommandTable& table);
 void register_task_commands(CommandTable& table);
 void register_account_commands(CommandTable& table);
+void register_version_commands(CommandTable& table);
+void register_java_commands(CommandTable& table);
 void register_instance_commands(CommandTable& table);
 void register_world_commands(CommandTable& table);
 void register_log_commands(CommandTable& table);

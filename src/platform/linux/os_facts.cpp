@@ -11,6 +11,11 @@ const OsFacts& os_facts() {
     f.classpath_separator = ':';
     f.path_separator = '/';
     f.java_executable = "java";
+    f.natives_key = "linux";
+    // The runtime index's key for 64-bit x86 Linux ("linux-i386" is 32-bit).
+    f.runtime_platform = "linux";
+    f.java_file = "java";
+    f.executable_bits = true;
     utsname u{};
     if (uname(&u) == 0) {
       f.arch = u.machine;

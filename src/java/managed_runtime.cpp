@@ -1,0 +1,200 @@
+#include "java/managed_runtime.hpp"
+
+#include <fmt/format.h>
+
+#include "java/discovery.hpp"
+#include "java/runtime_folders.hpp"
+#include "java/runtime_records.hpp"
+#include "minecraft/install/library_paths.hpp"
+#include "minecraft/install/place_file.hpp"
+#include "net/download.hpp"
+#include "net/http.hpp"
+#include "platform/probe_process.hpp"
+#include "state/settings_store.hpp"
+#include "util/copy_dir.hpp"
+#include "util/fs.hpp"
+#include "util/paths.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
+Status check_component(std::string_view component) {
+  // The name is one folder under "runtimes": it must never be that folder
+  // itself, a way out of it, or a name the staging copies use.
+  bool bad = component.empty() || component == "." || component == ".." ||
+             component.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos;
+  if (bad)
+    return fail(
+        Error::msg(fmt::format("\"{}\" isn't a Java runtime that can be installed.", component)));
+  return ok();
+}
+
+Result<json::Value> runtime_index_object(const json::Value& v) {
+  if (!v.is_object()) return fail(Error::json("invalid type: expected a map of platforms"));
+  return v;
+}
+
+// A link's target stays inside the runtime folder when read from where the
+// link lies.
+bool link_stays_inside(std::string_view link_path, const std::string& target) {
+  fs::path t(target);
+  if (target.empty() || t.is_absolute()) return false;
+  fs::path resolved = (fs::path(std::string(link_path)).parent_path() / t).lexically_normal();
+  return !resolved.empty() && *resolved.begin() != ".." && !resolved.is_absolute();
+}
+
+Status place_link(const fs::path& full, const std::string& target) {
+  std::error_code ec;
+  auto st = fs::symlink_status(full, ec);
+  if (fs::is_symlink(st) && fs::read_symlink(full, ec) == fs::path(target)) return ok();
+  if (st.type() != fs::file_type::not_found && !fs::is_directory(st)) fs::remove(full, ec);
+  fs::create_directories(full.parent_path(), ec);
+  if (ec) return fail(Error(ec));
+  fs::create_symlink(target, full, ec);
+  if (ec) return fail(Error(ec));
+  return ok();
+}
+
+Status lay_out_runtime(AppState& state, const TaskHandle& task, const fs::path& target,
+                       const RuntimeManifest& manifest, const OsFacts& facts) {
+  std::vector<DownloadItem> items;
+  std::vector<fs::path> executables;
+  std::vector<std::pair<fs::path, std::string>> links;
+  for (const auto& [path, entry] : manifest.files) {
+    auto full = document_path(target, path);
+    if (!full) return fail(full.error());
+    if (entry.type == "directory") {
+      std::error_code ec;
+      fs::create_directories(*full, ec);
+      if (ec) return fail(Error(ec));
+    } else if (entry.type == "file" && entry.downloads) {
+      const RuntimeRaw& raw = entry.downloads->raw;
+      DownloadItem item;
+      item.url = raw.url;
+      item.path = *full;
+      if (raw.size != 0) item.size = raw.size;
+      if (!raw.sha1.empty()) item.sha1 = raw.sha1;
+      items.push_back(std::move(item));
+      if (entry.executable) executables.push_back(*full);
+    } else if (entry.type == "link" && entry.target && facts.executable_bits) {
+      if (link_stays_inside(path, *entry.target)) links.emplace_back(*full, *entry.target);
+    }
+  }
+  if (auto st = download_files(state, task, std::move(items), false); !st) return st;
+  if (facts.executable_bits) {
+    for (const auto& exe : executables) {
+      std::error_code ec;
+      fs::permissions(exe, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::add, ec);
+      if (ec) return fail(Error(ec));
+    }
+  }
+  for (const auto& [full, link_target] : links)
+    if (auto st = place_link(full, link_target); !st) return st;
+  return ok();
+}
+
+// A runtime counts as installed only once its Java has started and ended well.
+Status check_java_starts(const fs::path& exe, std::string_view component) {
+  auto run = run_probe(exe, {"-version"}, kJavaProbeLimit);
+  if (run && !run->timed_out && run->exit_code == 0) return ok();
+  return fail(Error::msg(fmt::format(
+      "The Java runtime {} was downloaded but doesn't start. Try again, or pick a Java in the "
+      "instance's Java settings.",
+      component)));
+}
+
+Result<fs::path> swap_in(const fs::path& dir, const fs::path& staging, const fs::path& exe_of_dir) {
+  fs::path old = dir;
+  old += ".old";
+  std::error_code ec;
+  fs::remove_all(old, ec);
+  fs::rename(dir, old, ec);
+  // The old runtime stays in use; the finished staging folder waits for the
+  // next call.
+  if (ec) return exe_of_dir;
+  fs::rename(staging, dir, ec);
+  if (ec) {
+    std::error_code back;
+    fs::rename(old, dir, back);
+    return fail(Error(ec));
+  }
+  fs::remove_all(old, ec);
+  return exe_of_dir;
+}
+
+}  // namespace
+
+Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
+                                     std::string_view component, std::uint32_t major,
+                                     const OsFacts& facts) {
+  if (auto st = check_component(component); !st) return fail(st.error());
+  if (!state.client) return fail(Error::http("no HTTP client"));
+  const fs::path game_data = game_data_dir(state);
+  const fs::path dir = game_data / "runtimes" / std::string(component);
+  const fs::path marker = dir / ".quarn-complete";
+  const fs::path exe = java_exe_in(dir, facts);
+
+  auto index =
+      get_json_cached(*state.client, state.endpoints.launcher_meta.url(kRuntimeIndexPath),
+                      state.data_dir / "cache" / "java-runtimes.json", runtime_index_object);
+  if (!index) {
+    if (is_file(marker) && is_file(exe)) return exe;
+    return fail(index.error());
+  }
+
+  auto entry = runtime_entry(*index, facts.runtime_platform, component);
+  if (!entry) {
+    JavaSearch search = default_java_search(game_data);
+    search.facts = facts;
+    for (const auto& j : find_javas_in(search))
+      if (j.major == major) return fs::path(j.path);
+    return fail(Error::msg(fmt::format(
+        "Mojang doesn't provide Java {} for this platform. Install Java {} and select it in the "
+        "instance's Java settings.",
+        major, major)));
+  }
+  const std::string& name = entry->version.name;
+  if (runtime_complete(name, dir) && is_file(exe)) return exe;
+
+  const bool has_previous = is_file(marker) && is_file(exe);
+  fs::path target = dir;
+  if (has_previous) target += ".next";
+  if (has_previous && runtime_complete(name, target)) return swap_in(dir, target, exe);
+
+  set_task_stage(task, fmt::format("Downloading Java {} runtime", major), true);
+  if (has_previous && !is_file(target)) {
+    // Seeded with the installed runtime, the update fetches only what changed.
+    if (auto st = copy_dir_all(dir, target); !st) return fail(st.error());
+    (void)remove_file_at(target / ".quarn-complete");
+  }
+
+  fs::path manifest_file = state.data_dir / "cache" / fmt::format("runtime-{}.json", component);
+  if (auto st = download_verified(*state.client, entry->manifest.url, manifest_file,
+                                  entry->manifest.sha1);
+      !st)
+    return fail(st.error());
+  auto text = read_file(manifest_file);
+  if (!text) return fail(text.error());
+  auto manifest = read_runtime_manifest(*text);
+  if (!manifest) return fail(manifest.error());
+
+  if (auto st = lay_out_runtime(state, task, target, *manifest, facts); !st)
+    return fail(st.error());
+  if (is_task_cancelled(task)) return fail(Error::cancelled());
+  if (auto st = check_java_starts(java_exe_in(target, facts), component); !st)
+    return fail(st.error());
+  if (auto st = write_atomic(target / ".quarn-complete", name); !st) return fail(st.error());
+  if (!has_previous) return exe;
+  return swap_in(dir, target, exe);
+}
+
+}  // namespace quarn

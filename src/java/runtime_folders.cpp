@@ -1,0 +1,32 @@
+#include "java/runtime_folders.hpp"
+
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+fs::path java_exe_in(const fs::path& home, const OsFacts& facts) {
+  fs::path bundled = home / "jre.bundle/Contents/Home/bin" / facts.java_file;
+  std::error_code ec;
+  if (fs::is_regular_file(bundled, ec)) return bundled;
+  return home / "bin" / facts.java_file;
+}
+
+bool runtime_complete(std::string_view expected, const fs::path& runtime_dir) {
+  auto text = read_file(runtime_dir / ".quarn-complete");
+  if (!text) return false;
+  if (lossy_utf8(*text) != *text) return false;
+  return trim_unicode_ws(*text) == expected;
+}
+
+Status remove_file_at(fs::path path) {
+  std::error_code ec;
+  if (!fs::remove(path, ec) && !ec)
+    return fail(Error(std::make_error_code(std::errc::no_such_file_or_directory)));
+  if (ec) return fail(Error(ec));
+  return ok();
+}
+
+}  // namespace quarn

@@ -1,0 +1,86 @@
+#include "minecraft/install/assets.hpp"
+
+#include <fmt/format.h>
+
+#include "minecraft/install/doc_read.hpp"
+#include "minecraft/install/library_paths.hpp"
+#include "minecraft/install/place_file.hpp"
+#include "util/paths.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+using json::Field;
+using json::Node;
+using json::Road;
+
+json::ReadResult<AssetObject> read_node(const Node& n, Road road, std::type_identity<AssetObject>) {
+  static const std::vector<Field<AssetObject>> fields{
+      json::field("hash", &AssetObject::hash, true),
+      json::field("size", &AssetObject::size, true),
+  };
+  return json::read_record(n, road, "struct AssetObject", AssetObject{}, fields);
+}
+
+json::ReadResult<AssetIndex> read_node(const Node& n, Road road, std::type_identity<AssetIndex>) {
+  static const std::vector<Field<AssetIndex>> fields{
+      json::field("objects", &AssetIndex::objects, &read_map<AssetObject>, true),
+      json::field("virtual", &AssetIndex::is_virtual),
+      json::field("map_to_resources", &AssetIndex::map_to_resources),
+  };
+  return json::read_record(n, road, "struct AssetIndex", AssetIndex{}, fields);
+}
+
+Result<AssetIndex> read_asset_index(std::string_view text) {
+  auto doc = json::parse_document(text);
+  if (!doc) return fail(doc_error(doc.error()));
+  auto index = json::read_as<AssetIndex>(*doc, Road::Text);
+  if (!index) return fail(doc_error(index.error()));
+  return std::move(*index);
+}
+
+Result<fs::path> asset_object_path(const fs::path& game_data, std::string_view hash) {
+  if (!is_sha1_text(hash))
+    return fail(
+        Error::msg(fmt::format("The asset index lists an object with an invalid hash: {}", hash)));
+  return game_data / "assets" / "objects" / std::string(hash.substr(0, 2)) / std::string(hash);
+}
+
+Result<DownloadItem> asset_download_item(const fs::path& game_data, std::string_view asset_root,
+                                         const AssetObject& object) {
+  auto path = asset_object_path(game_data, object.hash);
+  if (!path) return fail(path.error());
+  DownloadItem item;
+  item.url = asset_url(asset_root, object.hash);
+  item.path = std::move(*path);
+  if (object.size != 0) item.size = object.size;
+  item.sha1 = object.hash;
+  return item;
+}
+
+Result<std::optional<fs::path>> copy_legacy_assets(const fs::path& game_data,
+                                                   std::string_view index_id,
+                                                   const AssetIndex& index,
+                                                   const fs::path& game_dir) {
+  if (!index.is_virtual && !index.map_to_resources) return std::optional<fs::path>{};
+  fs::path target;
+  if (index.map_to_resources) {
+    target = game_dir / "resources";
+  } else {
+    if (auto named = check_file_name(index_id); !named) return fail(named.error());
+    target = game_data / "assets" / "virtual" / std::string(index_id);
+  }
+  for (const auto& [name, object] : index.objects) {
+    auto place = safe_archive_path(target, name);
+    if (!place) return fail(place.error());
+    auto present = anything_at(*place);
+    if (!present) return fail(present.error());
+    if (*present) continue;
+    auto source = asset_object_path(game_data, object.hash);
+    if (!source) return fail(source.error());
+    if (auto placed = place_copy(*source, *place); !placed) return fail(placed.error());
+  }
+  return std::optional<fs::path>{target};
+}
+
+}  // namespace quarn

@@ -1,0 +1,47 @@
+#include "minecraft/install/loader_profile.hpp"
+
+#include <fmt/format.h>
+
+#include "minecraft/install/library_paths.hpp"
+#include "net/http.hpp"
+#include "state/settings_store.hpp"
+
+namespace quarn {
+
+std::string encode_path_segment(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved)
+      out.push_back(static_cast<char>(c));
+    else
+      out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+std::string loader_profile_id(std::string_view loader, std::string_view loader_version,
+                              std::string_view game_version) {
+  return fmt::format("{}-loader-{}-{}", loader, loader_version, game_version);
+}
+
+Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loader,
+                                         std::string_view game_version,
+                                         std::string_view loader_version) {
+  const Endpoint* base = nullptr;
+  if (loader == "fabric") base = &state.endpoints.fabric_meta;
+  if (loader == "quilt") base = &state.endpoints.quilt_meta;
+  if (!base) return fail(Error::msg(fmt::format("{} has no launch profile API", loader)));
+  if (!state.client) return fail(Error::http("no HTTP client"));
+  std::string url = base->url(fmt::format("/versions/loader/{}/{}/profile/json",
+                                          encode_path_segment(game_version),
+                                          encode_path_segment(loader_version)));
+  std::string id = loader_profile_id(loader, loader_version, game_version);
+  if (auto named = check_file_name(id); !named) return fail(named.error());
+  auto file = game_data_dir(state) / "versions" / id / (id + ".json");
+  // The stored copy is replaced only by a profile that reads as one.
+  return get_json_cached(*state.client, url, file, version_json_from_value);
+}
+
+}  // namespace quarn

@@ -1,0 +1,24 @@
+#pragma once
+// The Fabric and Quilt profiles: a loader version's version document, fetched
+// from the loader's metadata service on every install, with the last good
+// copy kept under versions/ for when the service can't be reached.
+
+#include <string_view>
+
+#include "minecraft/install/version_json.hpp"
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+// "{loader}-loader-{loader version}-{game version}"
+std::string loader_profile_id(std::string_view loader, std::string_view loader_version,
+                              std::string_view game_version);
+
+Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loader,
+                                         std::string_view game_version,
+                                         std::string_view loader_version);
+
+// Each byte outside the unreserved set as %XX, so an id is one path segment.
+std::string encode_path_segment(std::string_view s);
+
+}  // namespace quarn

@@ -1,0 +1,88 @@
+#include "minecraft/manifest/manifest.hpp"
+
+#include <chrono>
+#include <mutex>
+
+#include "minecraft/install/doc_read.hpp"
+#include "net/http.hpp"
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+using json::Field;
+using json::Node;
+using json::Road;
+
+json::ReadResult<Latest> read_node(const Node& n, Road road, std::type_identity<Latest>) {
+  static const std::vector<Field<Latest>> fields{
+      json::field("release", &Latest::release, true),
+      json::field("snapshot", &Latest::snapshot, true),
+  };
+  return json::read_record(n, road, "struct Latest", Latest{}, fields);
+}
+
+json::ReadResult<ManifestEntry> read_node(const Node& n, Road road,
+                                          std::type_identity<ManifestEntry>) {
+  static const std::vector<Field<ManifestEntry>> fields{
+      json::field("id", &ManifestEntry::id, true),
+      json::field("type", &ManifestEntry::type, true),
+      json::field("url", &ManifestEntry::url, true),
+      json::field("releaseTime", &ManifestEntry::release_time, true),
+      json::field("sha1", &ManifestEntry::sha1),
+  };
+  return json::read_record(n, road, "struct ManifestEntry", ManifestEntry{}, fields);
+}
+
+json::ReadResult<VersionManifest> read_node(const Node& n, Road road,
+                                            std::type_identity<VersionManifest>) {
+  static const std::vector<Field<VersionManifest>> fields{
+      json::field("latest", &VersionManifest::latest, true),
+      json::field("versions", &VersionManifest::versions, true),
+  };
+  return json::read_record(n, road, "struct VersionManifest", VersionManifest{}, fields);
+}
+
+Result<VersionManifest> read_version_manifest(std::string_view text) {
+  auto doc = json::parse_document(text);
+  if (!doc) return fail(doc_error(doc.error()));
+  auto m = json::read_as<VersionManifest>(*doc, Road::Text);
+  if (!m) return fail(doc_error(m.error()));
+  return std::move(*m);
+}
+
+Result<VersionManifest> version_manifest_from_value(const json::Value& value) {
+  auto m = json::read_as<VersionManifest>(json::from_value(value), Road::Value);
+  if (!m) return fail(doc_error(m.error()));
+  return std::move(*m);
+}
+
+bool manifest_is_fresh(std::int64_t fetched_at, std::int64_t now_ms) {
+  return now_ms - fetched_at <= 599'999;
+}
+
+Result<VersionManifest> get_version_manifest_at(AppState& state,
+                                                const std::function<std::int64_t()>& clock) {
+  // Held across the request: callers that arrive meanwhile find its answer.
+  std::lock_guard lock(state.manifest_cache_lock);
+  if (state.manifest_cache && manifest_is_fresh(state.manifest_cache->fetched_at, clock()))
+    return state.manifest_cache->manifest;
+  if (!state.client) return fail(Error::http("no HTTP client"));
+  auto cache_file = state.data_dir / "cache" / "version_manifest_v2.json";
+  std::string url = state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
+  // The cache file is replaced only by an answer that reads as a manifest, so
+  // a broken answer never costs the offline copy.
+  auto manifest = get_json_cached(*state.client, url, cache_file, version_manifest_from_value);
+  if (!manifest) return manifest;
+  state.manifest_cache = std::make_shared<CachedManifest>(CachedManifest{clock(), *manifest});
+  return manifest;
+}
+
+Result<VersionManifest> get_version_manifest(AppState& state) {
+  return get_version_manifest_at(state, [] {
+    using namespace std::chrono;
+    return static_cast<std::int64_t>(
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  });
+}
+
+}  // namespace quarn

@@ -1,0 +1,71 @@
+#pragma once
+// The game vendor's version manifest: every published game version, and the
+// latest release and snapshot. Fetched at most once per ten minutes per run,
+// kept as a cache file for offline use.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+struct Latest {
+  std::string release;
+  std::string snapshot;
+  bool operator==(const Latest&) const = default;
+};
+
+struct ManifestEntry {
+  std::string id;
+  std::string type;
+  std::string url;
+  std::string release_time;
+  std::optional<std::string> sha1;
+  bool operator==(const ManifestEntry&) const = default;
+};
+
+struct VersionManifest {
+  Latest latest;
+  std::vector<ManifestEntry> versions;
+  bool operator==(const VersionManifest&) const = default;
+};
+
+// The copy held by the state for this run.
+struct CachedManifest {
+  std::int64_t fetched_at = 0;  // ms since the Unix epoch
+  VersionManifest manifest;
+};
+
+json::ReadResult<Latest> read_node(const json::Node& n, json::Road road,
+                                   std::type_identity<Latest>);
+json::ReadResult<ManifestEntry> read_node(const json::Node& n, json::Road road,
+                                          std::type_identity<ManifestEntry>);
+json::ReadResult<VersionManifest> read_node(const json::Node& n, json::Road road,
+                                            std::type_identity<VersionManifest>);
+
+// Text road.
+Result<VersionManifest> read_version_manifest(std::string_view text);
+// Value road.
+Result<VersionManifest> version_manifest_from_value(const json::Value& value);
+
+// A fresh copy (under ten minutes old) from the state, else the service's
+// answer, else the cache file; the copy is kept in the state either way.
+// Concurrent callers wait for one request.
+Result<VersionManifest> get_version_manifest(AppState& state);
+// The same with the wall clock given (ms since the Unix epoch).
+Result<VersionManifest> get_version_manifest_at(AppState& state,
+                                                const std::function<std::int64_t()>& clock);
+
+// A copy under ten minutes old: now − fetched_at ≤ 599,999 (a negative age,
+// after the clock went back, counts as fresh).
+bool manifest_is_fresh(std::int64_t fetched_at, std::int64_t now_ms);
+
+}  // namespace quarn

@@ -1,0 +1,45 @@
+#pragma once
+// A stand-in for the Discord desktop client: listens on a Unix socket named
+// like Discord's and answers frames as told, recording what it received.
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/json.hpp"
+
+namespace quarn::testing {
+
+class FakeDiscord {
+ public:
+  enum class Mode {
+    Ready,    // READY, then answers every request with its nonce
+    Chatty,   // as Ready, but a ping and an unrelated event come before each answer
+    Silent,   // accepts and never writes
+    Refuse,   // answers the handshake with evt ERROR and data.message "bad client"
+    Reject,   // READY, then answers requests with evt ERROR
+  };
+  FakeDiscord(const std::filesystem::path& dir, int index, Mode mode);
+  ~FakeDiscord();
+
+  std::vector<json::Value> handshakes() const;
+  std::vector<json::Value> requests() const;  // SET_ACTIVITY bodies, in order
+  std::vector<json::Value> pongs() const;
+  // Waits up to `ms` for at least n requests.
+  bool wait_requests(std::size_t n, int ms = 5000) const;
+
+ private:
+  void serve();
+  void handle(int fd);
+  Mode mode_;
+  int listen_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::thread thread_;
+  mutable std::mutex m_;
+  std::vector<json::Value> handshakes_, requests_, pongs_;
+};
+
+}  // namespace quarn::testing
