@@ -94,6 +94,7 @@ void FakeDiscord::handle(int fd) {
         send_frame(fd, 1, {{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
       continue;
     }
+    if (mode_ == Mode::HandshakeOnly) continue;
     if (mode_ == Mode::Chatty) {
       send_frame(fd, 3, {{"ping", 7}});
       send_frame(fd, 1, {{"evt", "SOMETHING"}, {"nonce", "other"}});

@@ -19,6 +19,7 @@ class FakeDiscord {
     Ready,    // READY, then answers every request with its nonce
     Chatty,   // as Ready, but a ping and an unrelated event come before each answer
     Silent,   // accepts and never writes
+    HandshakeOnly,  // READY, then silence
     Refuse,   // answers the handshake with evt ERROR and data.message "bad client"
     Reject,   // READY, then answers requests with evt ERROR
   };

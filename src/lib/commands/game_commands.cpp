@@ -1,5 +1,7 @@
 #include "lib/commands/all.hpp"
+#include "lib/neighbours.hpp"
 #include "minecraft/launch/running_games.hpp"
+#include "presence/presence_loop.hpp"
 
 namespace quarn {
 
@@ -30,6 +32,8 @@ void register_game_commands(CommandTable& table) {
   table.add("stop_instance", Runs::Sync, stop_instance);
   table.add("running_instances", Runs::Sync, running_instances);
   table.add("inject_game_log", Runs::Sync, inject_game_log);
+  neighbours().spawn_presence_loop = spawn_presence_loop;
+  neighbours().clear_presence = clear_presence;
 }
 
 }  // namespace quarn

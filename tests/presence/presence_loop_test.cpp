@@ -1,0 +1,136 @@
+#include "presence/presence_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "presence/presence_session.hpp"
+#include "presence/server_hooks.hpp"
+#include "state/settings_store.hpp"
+#include "support/fake_discord.hpp"
+#include "support/test_state.hpp"
+
+namespace quarn {
+namespace {
+
+using testing::FakeDiscord;
+
+class PresenceLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config.socket_dir = app.dir.path();
+    config.min_gap = std::chrono::milliseconds(0);
+    config.stop = stop;
+    config.limits.frame = std::chrono::milliseconds(500);
+  }
+  void TearDown() override {
+    stop->store(true);
+    app.state->presence.notifier.notify_one();
+    if (loop.joinable()) loop.join();
+    server_hooks() = ServerHooks{};
+  }
+  void start() {
+    loop = std::thread([this] { run_presence_loop(app.state, config); });
+  }
+  void add_session(std::string id, std::string label, PresencePlace place, std::int64_t start) {
+    {
+      std::lock_guard lock(app.state->presence.sessions_lock);
+      app.state->presence.sessions.push_back(
+          std::make_shared<PresenceSession>(PresenceSession{id, label, place, start}));
+    }
+    app.state->presence.notifier.notify_one();
+  }
+  json::Value activity(const FakeDiscord& d, std::size_t i) {
+    EXPECT_TRUE(d.wait_requests(i + 1));
+    auto r = d.requests();
+    return r.size() > i ? r[i]["args"]["activity"] : json::Value();
+  }
+
+  testing::TestApp app;
+  PresenceConfig config;
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::thread loop;
+};
+
+TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
+  FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::Ready);
+  server_hooks().parse_server_address = [](std::string_view a) -> std::optional<ServerAddress> {
+    auto colon = a.rfind(':');
+    if (colon == std::string_view::npos) return ServerAddress{std::string(a), std::nullopt};
+    return ServerAddress{std::string(a.substr(0, colon)),
+                         static_cast<std::uint16_t>(std::stoi(std::string(a.substr(colon + 1))))};
+  };
+  server_hooks().server_entries = [](const std::filesystem::path&) {
+    return std::vector<ServerEntry>{{"Other", "other.org"}, {"Example", "play.example.org:25565"}};
+  };
+  server_hooks().players_online = [](std::string_view, std::chrono::milliseconds) {
+    return Result<std::int64_t>(5);
+  };
+  start();
+  auto first = activity(discord, 0);
+  EXPECT_EQ(first["details"], "In the launcher");
+  EXPECT_EQ(first["state"], std::string("Quarn v") + QUARN_VERSION);
+  EXPECT_EQ(first["type"], 0);
+  EXPECT_EQ(first["assets"], json::Value({{"large_image", "quarn"},
+                                          {"large_text", std::string("Quarn v") + QUARN_VERSION}}));
+  EXPECT_EQ(first["buttons"][0]["label"], "Get Quarn");
+  EXPECT_EQ(discord.handshakes().size(), 1u);
+
+  add_session("a", "Minecraft 1.21.1 with Fabric", PresencePlace::menu(), 1'700'000'000'999);
+  auto game = activity(discord, 1);
+  EXPECT_EQ(game["details"], "Playing Minecraft 1.21.1 with Fabric");
+  EXPECT_EQ(game["state"], "In the main menu");
+  EXPECT_EQ(game["timestamps"]["start"], 1'700'000'000);
+
+  // Nothing changed: nothing is written.
+  app.state->presence.notifier.notify_one();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(discord.requests().size(), 2u);
+
+  add_session("b", std::string(200, 'x'), PresencePlace::server("PLAY.Example.org."), 0);
+  auto server = activity(discord, 2);
+  EXPECT_EQ(server["state"], "On Example \u00B7 5 online");
+  EXPECT_EQ(server["details"].get<std::string>().size(), 128u);
+
+  (void)update_settings(*app.state, [](Settings& s) { s.discord_show_server = false; });
+  app.state->presence.notifier.notify_one();
+  EXPECT_EQ(activity(discord, 3)["state"], "On a server");
+
+  // Turning presence off clears the status and closes the connection.
+  (void)update_settings(*app.state, [](Settings& s) { s.discord_presence = false; });
+  app.state->presence.notifier.notify_one();
+  EXPECT_TRUE(activity(discord, 4).is_null());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard lock(app.state->presence.connection_lock);
+  EXPECT_FALSE(app.state->presence.connection);
+}
+
+TEST_F(PresenceLoop, AnUnknownServerWithoutPlayersShowsItsAddress) {
+  FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::Ready);
+  server_hooks().players_online = [](std::string_view, std::chrono::milliseconds) {
+    return Result<std::int64_t>(0);
+  };
+  add_session("a", "Minecraft 1.21", PresencePlace::server("mc.example.net:25570"), 0);
+  start();
+  EXPECT_EQ(activity(discord, 0)["state"], "On mc.example.net:25570");
+}
+
+TEST_F(PresenceLoop, ClearOnExitGivesUpWithinItsDeadline) {
+  // Real time: a Discord that stops answering after the handshake holds the
+  // exit for no longer than the deadline.
+  FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::HandshakeOnly);
+  auto c = connect_discord(kDiscordAppId, app.dir.path());
+  ASSERT_TRUE(c);
+  app.state->presence.connection = std::shared_ptr<DiscordClient>(std::move(*c));
+  auto begin = std::chrono::steady_clock::now();
+  clear_presence(*app.state, std::chrono::milliseconds(1000));
+  auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(discord.wait_requests(1));
+  EXPECT_TRUE(discord.requests()[0]["args"]["activity"].is_null());
+  EXPECT_FALSE(app.state->presence.connection);
+}
+
+}  // namespace
+}  // namespace quarn
