@@ -1,5 +1,7 @@
 #include "platform/headless_shell.hpp"
 
+#include <fmt/format.h>
+
 namespace quarn {
 
 Status HeadlessShell::emit(std::string_view event, std::string_view payload_json) {
@@ -35,6 +37,34 @@ Status HeadlessShell::reveal_path(const std::filesystem::path& path) {
   std::lock_guard lock(m_);
   opened_.push_back("reveal:" + path.string());
   return ok();
+}
+
+Status HeadlessShell::set_zoom(double factor) {
+  return note(fmt::format("zoom:{}", factor));
+}
+
+void HeadlessShell::open_file_dialog(const FileDialogOptions& options, DialogDone done) {
+  std::optional<std::vector<std::filesystem::path>> answer;
+  {
+    std::lock_guard lock(m_);
+    dialogs_.push_back(options);
+    answer = dialog_answer_;
+  }
+  done(std::move(answer));
+}
+
+void HeadlessShell::save_file_dialog(const FileDialogOptions& options, DialogDone done) {
+  open_file_dialog(options, std::move(done));
+}
+
+void HeadlessShell::set_dialog_answer(std::optional<std::vector<std::filesystem::path>> answer) {
+  std::lock_guard lock(m_);
+  dialog_answer_ = std::move(answer);
+}
+
+std::vector<FileDialogOptions> HeadlessShell::dialogs() const {
+  std::lock_guard lock(m_);
+  return dialogs_;
 }
 
 std::string HeadlessShell::app_version() const { return QUARN_VERSION; }
@@ -79,6 +109,7 @@ void HeadlessShell::clear() {
   granted_.clear();
   window_ops_.clear();
   opened_.clear();
+  dialogs_.clear();
 }
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ class HeadlessShell : public Shell {
   Status focus_window() override { return note("focus"); }
   Status minimize_window() override { return note("minimize"); }
   Status hide_window() override { return note("hide"); }
+  Status toggle_maximize_window() override { return note("toggle_maximize"); }
+  Status close_window() override { return note("close"); }
+  Status start_dragging_window() override { return note("start_dragging"); }
+  Result<bool> is_window_maximized() override { return false; }
+  Result<bool> is_window_minimized() override { return false; }
+  Result<bool> is_window_focused() override { return false; }
+  Status set_zoom(double factor) override;
+  // Dialogs answer at once with what the test set (cancelled by default).
+  void open_file_dialog(const FileDialogOptions& options, DialogDone done) override;
+  void save_file_dialog(const FileDialogOptions& options, DialogDone done) override;
+  void set_dialog_answer(std::optional<std::vector<std::filesystem::path>> answer);
+  std::vector<FileDialogOptions> dialogs() const;
   Status open_path(const std::filesystem::path& path) override;
   Status open_url(std::string_view url) override;
   Status reveal_path(const std::filesystem::path& path) override;
@@ -52,6 +65,8 @@ class HeadlessShell : public Shell {
   std::vector<std::filesystem::path> granted_;
   std::vector<std::string> window_ops_;
   std::vector<std::string> opened_;
+  std::optional<std::vector<std::filesystem::path>> dialog_answer_;
+  std::vector<FileDialogOptions> dialogs_;
 };
 
 }  // namespace quarn

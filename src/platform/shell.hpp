@@ -14,6 +14,21 @@
 
 namespace quarn {
 
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+struct FileDialogOptions {
+  std::optional<std::string> title;
+  std::optional<std::filesystem::path> default_path;
+  std::vector<FileFilter> filters;
+  bool multiple = false;   // open only
+  bool directory = false;  // open only: pick folders
+};
+
+using DialogDone = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
+
 class Shell {
  public:
   virtual ~Shell() = default;
@@ -30,6 +45,21 @@ class Shell {
   virtual Status focus_window() = 0;
   virtual Status minimize_window() = 0;
   virtual Status hide_window() = 0;
+  virtual Status toggle_maximize_window() = 0;
+  virtual Status close_window() = 0;
+  // Starts moving the window with the pointer (a press on a drag region).
+  virtual Status start_dragging_window() = 0;
+  virtual Result<bool> is_window_maximized() = 0;
+  virtual Result<bool> is_window_minimized() = 0;
+  virtual Result<bool> is_window_focused() = 0;
+
+  // The web view's zoom factor (1 = 100 %).
+  virtual Status set_zoom(double factor) = 0;
+
+  // Native file dialogs. `done` runs once on the main thread with the chosen
+  // paths, or nullopt when the user cancelled.
+  virtual void open_file_dialog(const FileDialogOptions& options, DialogDone done) = 0;
+  virtual void save_file_dialog(const FileDialogOptions& options, DialogDone done) = 0;
 
   // The desktop's default handlers.
   virtual Status open_path(const std::filesystem::path& path) = 0;

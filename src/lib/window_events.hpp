@@ -1,0 +1,26 @@
+#pragma once
+// The events the window itself sends to the page: its size changes and
+// files dragged onto it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+
+inline constexpr std::string_view kResizedEvent = "window://resized";
+inline constexpr std::string_view kFileDropEvent = "window://file-drop";
+
+// {"width":w,"height":h,"maximized":b,"minimized":b}
+std::string resized_payload(int width, int height, bool maximized, bool minimized);
+
+// {"type":"enter"|"over"|"leave"|"drop","paths":[...],"position":{"x":x,"y":y}}
+std::string file_drop_payload(std::string_view type,
+                              const std::vector<std::filesystem::path>& paths, int x, int y);
+
+// The local files of a text/uri-list (file:// URIs; comments, blank lines
+// and other schemes skipped).
+std::vector<std::filesystem::path> paths_of_uri_list(std::string_view uri_list);
+
+}  // namespace quarn
