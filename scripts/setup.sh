@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   curl zip
   libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox dbus webkit2gtk-driver
 )
 
 missing=()
@@ -25,5 +26,7 @@ if ((${#missing[@]})); then
 fi
 
 if [[ -f web/package.json ]]; then
+  # The web UI builds with the machine's own Node.js and npm.
+  command -v npm >/dev/null || { echo "setup: npm (Node.js 20 or later) is needed" >&2; exit 1; }
   (cd web && npm ci --no-audit --no-fund)
 fi

@@ -1,0 +1,264 @@
+// The real window under a desktop of the test's own, driven through
+// WebKitWebDriver: the page, its policy, the bridge, the asset protocol, the
+// hand-over to the running copy and the exit.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/child_process.hpp"
+#include "support/desktop_session.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver_client.hpp"
+
+namespace quarn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string quarn_binary() {
+  const char* invoke = std::getenv("QUARN_INVOKE");
+  if (!invoke) throw std::runtime_error("QUARN_INVOKE is not set");
+  return (fs::path(invoke).parent_path() / "quarn").string();
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// quarn on the test's desktop, with a driver attached to its web view.
+class Window {
+ public:
+  explicit Window(const DesktopSession& desktop, std::vector<std::string> extra_env = {})
+      : desktop_(desktop) {
+    const int inspector = free_port();
+    app_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{quarn_binary(), "--automation"},
+        joined(joined(desktop.env(),
+                      {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector)}),
+               extra_env),
+        desktop.dir() / "quarn.log");
+    const int port = free_port();
+    driver_process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port),
+                                 "--target=127.0.0.1:" + std::to_string(inspector)},
+        desktop.env(), desktop.dir() / "driver.log");
+    driver_ = std::make_unique<WebDriverClient>(port);
+  }
+
+  // The page is up and its shell module is there.
+  ::testing::AssertionResult ready() {
+    if (!driver_->start_session(60s))
+      return ::testing::AssertionFailure()
+             << "no driver session: " << driver_->last_error() << log();
+    if (!driver_->wait_until("return document.readyState === 'complete' && !!window.__quarnTest;",
+                             60s))
+      return ::testing::AssertionFailure() << "the page did not load" << log();
+    return ::testing::AssertionSuccess();
+  }
+
+  json::Value run(const std::string& body) {
+    auto v = driver_->run(body);
+    EXPECT_TRUE(v) << driver_->last_error() << log();
+    return v ? *v : json::Value();
+  }
+  // For a script after which the page may be gone before the driver answers.
+  void run_unanswered(const std::string& body) { (void)driver_->run(body); }
+  bool wait_until(const std::string& body) { return driver_->wait_until(body, 30s); }
+  ChildProcess& process() { return *app_; }
+
+  std::string log() const {
+    std::ifstream in(desktop_.dir() / "quarn.log");
+    return "\n--- quarn's output ---\n" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  const DesktopSession& desktop_;
+  std::unique_ptr<ChildProcess> app_;
+  std::unique_ptr<ChildProcess> driver_process_;
+  std::unique_ptr<WebDriverClient> driver_;
+};
+
+TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
+  DesktopSession desktop;
+  Window w(desktop);
+  ASSERT_TRUE(w.ready());
+
+  auto page = w.run(R"(
+    return { url: location.href, title: document.title, lang: document.documentElement.lang,
+             theme: document.documentElement.dataset.theme,
+             width: innerWidth, height: innerHeight,
+             centre: [screenX + innerWidth / 2, screenY + innerHeight / 2],
+             background: getComputedStyle(document.body).backgroundColor };)");
+  EXPECT_EQ(page["url"], "quarn://localhost/");
+  EXPECT_EQ(page["title"], "Quarn");
+  EXPECT_EQ(page["lang"], "en");
+  EXPECT_EQ(page["theme"], "dark");
+  EXPECT_EQ(page["width"], 1320);
+  EXPECT_EQ(page["height"], 820);
+  // Centred on the 1600 x 1000 screen (give or take the frame's edges).
+  EXPECT_NEAR(page["centre"][0].get<double>(), 800, 12);
+  EXPECT_NEAR(page["centre"][1].get<double>(), 500, 12);
+  // The inline style ran: the nonce it carries is the one its policy names.
+  EXPECT_EQ(page["background"], "rgb(5, 6, 11)");
+
+  auto policy = w.run(R"(
+    const load = async () => {
+      const r = await fetch('/index.html');
+      return { policy: r.headers.get('content-security-policy'), type: r.headers.get('content-type'),
+               text: await r.text() };
+    };
+    const a = await load(), b = await load();
+    const nonce = (p) => (p.match(/'nonce-(\d+)'/) || [])[1];
+    const script = await fetch((document.querySelector('script[src]')).src);
+    return { a: a.policy, b: b.policy, type: a.type, nonceA: nonce(a.policy), nonceB: nonce(b.policy),
+             inPage: a.text.includes(`nonce="${nonce(a.policy)}"`),
+             scriptPolicy: script.headers.get('content-security-policy'),
+             scriptType: script.headers.get('content-type') };)");
+  ASSERT_TRUE(policy["a"].is_string()) << policy.dump();
+  const std::string a = policy["a"];
+  EXPECT_TRUE(a.starts_with(
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline' 'nonce-"))
+      << a;
+  EXPECT_NE(a.find("img-src 'self' data: blob: asset: https://"), std::string::npos) << a;
+  EXPECT_TRUE(policy["nonceA"].is_string());
+  EXPECT_NE(policy["nonceA"], policy["nonceB"]);
+  EXPECT_TRUE(policy["inPage"].get<bool>());
+  EXPECT_EQ(policy["type"], "text/html");
+  EXPECT_TRUE(policy["scriptPolicy"].is_null());
+  EXPECT_EQ(policy["scriptType"], "text/javascript");
+
+  // What the policy keeps out: a style without the nonce, and the network.
+  auto refused = w.run(R"(
+    let violations = 0;
+    document.addEventListener('securitypolicyviolation', () => violations++);
+    const s = document.createElement('style');
+    s.textContent = 'body { color: rgb(1, 2, 3) }';
+    document.head.append(s);
+    const fetched = await fetch('https://example.org/').then(() => 'fetched', () => 'refused');
+    await new Promise((r) => setTimeout(r, 50));
+    return { color: getComputedStyle(document.body).color, fetched, violations };)");
+  EXPECT_NE(refused["color"], "rgb(1, 2, 3)");
+  EXPECT_EQ(refused["fetched"], "refused");
+  EXPECT_GE(refused["violations"].get<int>(), 2);
+}
+
+TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
+  DesktopSession desktop;
+  // The asset protocol's folders: the app data folder is granted at setup.
+  const fs::path data = desktop.data_home() / "app.quarn.launcher";
+  const fs::path outside = desktop.dir() / "outside";
+  fs::create_directories(data / "media");
+  fs::create_directories(outside);
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="7" height="5"/>)";
+  write_text(data / "media" / "pic one.svg", svg);
+  write_text(outside / "other.svg", svg);
+  fs::create_symlink(outside / "other.svg", data / "media" / "escape.svg");
+
+  Window w(desktop);
+  ASSERT_TRUE(w.ready());
+
+  auto replies = w.run(R"(
+    const q = window.__quarnTest;
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
+    const settings = await q.invoke('get_settings');
+    return {
+      keys: Object.keys(settings).slice(0, 3),
+      error: await settle(q.invoke('save_settings', {})),
+      unknown: await settle(q.invoke('no_such_command')),
+      echo: await settle(q.invoke('test_async_echo', { value: { list: [1, 'two', null] } })),
+      version: await q.appVersion(),
+    };)");
+  EXPECT_EQ(replies["keys"], (json::Value{"theme", "accent", "glassIntensity"}));
+  EXPECT_EQ(replies["error"]["err"],
+            "invalid args `settings` for command `save_settings`: command save_settings missing "
+            "required key settings");
+  EXPECT_EQ(replies["unknown"]["err"], "Command no_such_command not found");
+  EXPECT_EQ(replies["echo"]["ok"], (json::Value{{"list", {1, "two", nullptr}}}));
+  EXPECT_EQ(replies["version"], "0.1.9");
+
+  // Events sent from a worker thread arrive whole and in order.
+  auto events = w.run(R"(
+    const q = window.__quarnTest;
+    const got = [];
+    const stop = await q.listen('test://tick', (e) => got.push([e.event, e.payload]));
+    await q.invoke('test_emit', { event: 'test://tick', payloads: Array.from({ length: 50 }, (_, i) => ({ i })) });
+    for (let t = 0; t < 200 && got.length < 50; t++) await new Promise((r) => setTimeout(r, 50));
+    stop();
+    return got;)");
+  ASSERT_EQ(events.size(), 50u) << events.dump();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(events[i], (json::Value{"test://tick", {{"i", i}}}));
+
+  // The window's own event, after a shell operation.
+  auto maximized = w.run(R"(
+    const q = window.__quarnTest;
+    const seen = [];
+    const stop = await q.appWindow.onResized((e) => seen.push(e.payload));
+    await q.appWindow.toggleMaximize();
+    for (let t = 0; t < 200 && !seen.some((s) => s.maximized); t++) await new Promise((r) => setTimeout(r, 50));
+    stop();
+    return { event: seen.find((s) => s.maximized) || null, now: await q.appWindow.isMaximized() };)");
+  ASSERT_TRUE(maximized["event"].is_object()) << maximized.dump();
+  EXPECT_GT(maximized["event"]["width"].get<int>(), 1320);
+  EXPECT_TRUE(maximized["now"].get<bool>());
+
+  // Local files through the asset protocol: only inside the granted folders.
+  auto images = w.run(R"(
+    const q = window.__quarnTest;
+    const load = (path) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(img.naturalWidth);
+      img.onerror = () => resolve('refused');
+      img.src = q.assetProtocolUrl(path);
+    });
+    return [await load()" +
+                      json::Value((data / "media" / "pic one.svg").string()).dump() + R"(),
+            await load()" +
+                      json::Value((outside / "other.svg").string()).dump() + R"(),
+            await load()" +
+                      json::Value((data / "media" / "escape.svg").string()).dump() + R"()];)");
+  EXPECT_EQ(images, (json::Value{7, "refused", "refused"}));
+}
+
+TEST(Window, ASecondStartHandsOverToTheRunningWindow) {
+  DesktopSession desktop;
+  Window w(desktop);
+  ASSERT_TRUE(w.ready());
+  w.run("await window.__quarnTest.appWindow.minimize();");
+  ASSERT_TRUE(w.wait_until("return await window.__quarnTest.appWindow.isMinimized();"));
+
+  // The second start finds the first through the shared runtime folder; its
+  // own data folder stays untouched.
+  TempDir second_data;
+  ChildProcess second({quarn_binary(), "--some-argument", "/a/file.zip"},
+                      joined(desktop.env(), {"XDG_DATA_HOME=" + second_data.path().string()}),
+                      desktop.dir() / "second.log");
+  EXPECT_EQ(second.wait_for(30s), 0);
+  EXPECT_TRUE(fs::is_empty(second_data.path()));
+
+  EXPECT_TRUE(w.wait_until(R"(
+    const win = window.__quarnTest.appWindow;
+    return !(await win.isMinimized()) && (await win.isFocused());)"))
+      << w.log();
+  EXPECT_TRUE(w.process().wait_for(0ms) == std::nullopt) << "the first window ended";
+}
+
+TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
+  DesktopSession desktop;
+  Window w(desktop, {"QUARN_TEST_BLOCK_PRESENCE_CLEAR=1"});
+  ASSERT_TRUE(w.ready());
+  const auto start = std::chrono::steady_clock::now();
+  w.run_unanswered("await window.__quarnTest.appWindow.close();");
+  auto status = w.process().wait_for(20s);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, 0) << w.log();
+  // The clear was waited for (its deadline is a second), and no longer.
+  EXPECT_GE(elapsed, 900ms);
+  EXPECT_LT(elapsed, 2500ms);
+}
+
+}  // namespace
+}  // namespace quarn::testing

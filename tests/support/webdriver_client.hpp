@@ -1,0 +1,39 @@
+#pragma once
+// A WebDriver session with a WebKitWebDriver that drives an already running
+// program's web view (the test-hooks build allows automation).
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "util/json.hpp"
+
+namespace quarn::testing {
+
+class WebDriverClient {
+ public:
+  explicit WebDriverClient(int port) : port_(port) {}
+  ~WebDriverClient();
+
+  // Creates the session, retrying while the driver or the program starts.
+  bool start_session(std::chrono::milliseconds timeout);
+
+  // Runs `body` as the body of an async function in the page and returns what
+  // it returns; a throw inside becomes {"thrown": text}. Nullopt when the
+  // driver could not run it (the page went away, say).
+  std::optional<json::Value> run(const std::string& body);
+
+  // Runs `body` until it returns true or `timeout` passes.
+  bool wait_until(const std::string& body, std::chrono::milliseconds timeout);
+
+  const std::string& last_error() const { return error_; }
+
+ private:
+  std::optional<json::Value> post(const std::string& path, const json::Value& body,
+                                  std::chrono::seconds timeout);
+  int port_;
+  std::string session_;
+  std::string error_;
+};
+
+}  // namespace quarn::testing

@@ -1,0 +1,131 @@
+// The page's one road to the native side: commands, events, the window, the
+// web view's zoom, file dialogs, the app version and local file addresses.
+// Nothing else in the UI touches the webview's own objects.
+
+type Envelope = { ok: true; value: unknown } | { ok: false; error: string };
+
+interface MessageHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+    __quarnEmit?: (event: string, payload: unknown) => void;
+  }
+}
+
+function channel(): MessageHandler {
+  const handler = window.webkit?.messageHandlers?.ipc;
+  if (!handler) throw new Error('Not running inside the Quarn window.');
+  return handler;
+}
+
+// Resolves with the command's JSON reply; rejects with its error text.
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const text = await channel().postMessage(JSON.stringify({ cmd, args }));
+  const reply = JSON.parse(String(text)) as Envelope;
+  if (reply.ok) return reply.value as T;
+  throw reply.error;
+}
+
+export interface ShellEvent<T> {
+  event: string;
+  id: number;
+  payload: T;
+}
+export type EventHandler<T> = (event: ShellEvent<T>) => void;
+
+const listeners = new Map<string, Map<number, EventHandler<unknown>>>();
+let nextListener = 1;
+
+// The native side calls this for every event, in the order it sent them.
+window.__quarnEmit = (event, payload) => {
+  const handlers = listeners.get(event);
+  if (!handlers) return;
+  for (const [id, handler] of [...handlers]) {
+    try {
+      handler({ event, id, payload });
+    } catch (e) {
+      console.error(e);
+    }
+  }
+};
+
+// Resolves with the function that ends the subscription.
+export async function listen<T>(event: string, handler: EventHandler<T>): Promise<() => void> {
+  const id = nextListener++;
+  let handlers = listeners.get(event);
+  if (!handlers) listeners.set(event, (handlers = new Map()));
+  handlers.set(id, handler as EventHandler<unknown>);
+  return () => {
+    handlers.delete(id);
+    if (handlers.size === 0 && listeners.get(event) === handlers) listeners.delete(event);
+  };
+}
+
+export interface WindowShape {
+  width: number;
+  height: number;
+  maximized: boolean;
+  minimized: boolean;
+}
+
+// The window "main", which the page lives in.
+export const appWindow = {
+  minimize: () => invoke<null>('shell:window_minimize'),
+  unminimize: () => invoke<null>('shell:window_unminimize'),
+  toggleMaximize: () => invoke<null>('shell:window_toggle_maximize'),
+  close: () => invoke<null>('shell:window_close'),
+  startDragging: () => invoke<null>('shell:window_start_dragging'),
+  show: () => invoke<null>('shell:window_show'),
+  setFocus: () => invoke<null>('shell:window_focus'),
+  isMaximized: () => invoke<boolean>('shell:window_is_maximized'),
+  isMinimized: () => invoke<boolean>('shell:window_is_minimized'),
+  isFocused: () => invoke<boolean>('shell:window_is_focused'),
+  onResized: (handler: EventHandler<WindowShape>) => listen('window://resized', handler),
+};
+
+export const setZoom = (factor: number) => invoke<null>('shell:webview_set_zoom', { factor });
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: FileFilter[];
+  multiple?: boolean;
+  directory?: boolean;
+}
+export type SaveDialogOptions = Omit<OpenDialogOptions, 'multiple' | 'directory'>;
+
+// The chosen path, the list of them when `multiple`, or null when cancelled.
+export function openFileDialog(options: OpenDialogOptions & { multiple: true }): Promise<string[] | null>;
+export function openFileDialog(options?: OpenDialogOptions): Promise<string | null>;
+export function openFileDialog(options: OpenDialogOptions = {}) {
+  return invoke<string | string[] | null>('shell:dialog_open', { options });
+}
+
+export const saveFileDialog = (options: SaveDialogOptions = {}) =>
+  invoke<string | null>('shell:dialog_save', { options });
+
+export const appVersion = () => invoke<string>('shell:app_version');
+
+// The asset-protocol address of a local file; the native side serves it only
+// inside the program's own folders.
+export function assetProtocolUrl(path: string): string {
+  return 'asset://localhost/' + encodeURIComponent(path);
+}
+
+export interface FileDrop {
+  type: 'enter' | 'over' | 'leave' | 'drop';
+  paths: string[];
+  position: { x: number; y: number };
+}
+
+// Files dragged onto the window: enter and over while they hover, leave, or
+// drop with their paths.
+export const onFileDrop = (handler: (drop: FileDrop) => void) =>
+  listen<FileDrop>('window://file-drop', (e) => handler(e.payload));
