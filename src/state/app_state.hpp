@@ -35,7 +35,9 @@ struct PresenceState {
   std::shared_ptr<DiscordClient> connection;
 };
 
-struct AppState {
+// Always made with make_shared: detached tasks (a running game's readers, pump
+// and exit watcher) keep it alive through shared_from_this().
+struct AppState : std::enable_shared_from_this<AppState> {
   AppHandle app_handle;
   std::filesystem::path data_dir;
 

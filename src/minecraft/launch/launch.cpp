@@ -1,0 +1,158 @@
+#include "minecraft/launch/launch.hpp"
+
+#include <ctime>
+
+#include "auth/refresh.hpp"
+#include "auth/secret_store.hpp"
+#include "instances/store.hpp"
+#include "minecraft/install/install.hpp"
+#include "minecraft/launch/command_line.hpp"
+#include "minecraft/launch/output_pump.hpp"
+#include "minecraft/launch/running_games.hpp"
+#include "platform/process.hpp"
+#include "platform/program_dir.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "tasks/task.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> cosmetics_mod_jar(std::string_view game_version) {
+  auto dir = program_dir();
+  if (!dir) return std::nullopt;
+  auto jar = *dir / "resources" / "mods" / ("quarn-cosmetics-" + std::string(game_version) + ".jar");
+  std::error_code ec;
+  if (!fs::is_regular_file(jar, ec)) return std::nullopt;
+  return jar;
+}
+
+void insert_companion_args(std::vector<std::string>& args, const std::string& main_class,
+                           const std::vector<std::string>& extras) {
+  auto at = std::find(args.begin(), args.end(), main_class);
+  args.insert(at, extras.begin(), extras.end());
+}
+
+std::string launch_log_text(const std::string& instance_name, const std::string& java,
+                            const std::vector<std::string>& args, const std::string& access_token,
+                            const std::string& local_time) {
+  std::string out = "Quarn " QUARN_VERSION " \u2014 launch of \"" + instance_name + "\" at " +
+                    local_time + "\nJava: " + java + "\n\n";
+  for (const auto& a : args) {
+    if (a.starts_with("-Dquarn.cosmetics.token="))
+      out += "-Dquarn.cosmetics.token=<hidden>";
+    else
+      out += hide_token(a, access_token, "<access token hidden>");
+    out += "\n";
+  }
+  return out;
+}
+
+namespace {
+
+std::string local_time_text() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+struct Prepared {
+  Instance instance;
+  InstalledVersion installed;
+  std::vector<std::string> args;
+  LaunchAuth auth;
+};
+
+Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandle& task,
+                         const Instance& first, const LaunchOptions& options) {
+  set_task_stage(task, "Checking account", false);
+  auto account = active_account(*state);
+  if (!account) return fail(Error::msg(kNoAccountText));
+  LaunchAuth auth;
+  auth.name = account->name;
+  auth.uuid = account->uuid;
+  auto token = refresh_account_tokens(*state, account->uuid);
+  if (token) {
+    auth.access_token = token->mc_token;
+    auth.xuid = token->xuid;
+  } else {
+    if (token.error().display().starts_with("SIGN_IN_AGAIN")) return fail(token.error());
+    auto secrets = load_secrets(*state);
+    auto it = secrets.find(account->uuid);
+    if (it == secrets.end()) return fail(token.error());
+    auth.access_token = it->second.mc_token;
+    auth.xuid = it->second.xuid;
+  }
+  if (auth.xuid.empty()) auth.xuid = "0";
+
+  auto installed = install_version(*state, clone_instance(first), task, false);
+  if (!installed) return fail(installed.error());
+  auto instance = load_instance(*state, first.id);
+  if (!instance) return fail(instance.error());
+  set_task_stage(task, "Starting Minecraft", false);
+  auto args = build_launch_command(*state, *instance, *installed, auth, options);
+  if (!args) return fail(args.error());
+
+  Settings settings = clone_settings(*state);
+  if ((settings.cosmetics || settings.memories) && instance->loader == "fabric") {
+    if (auto jar = cosmetics_mod_jar(instance->game_version)) {
+      std::vector<std::string> extras{"-Dfabric.addMods=" + path_text(*jar)};
+      if (settings.memories) extras.push_back("-Dquarn.moments=true");
+      // With cosmetics on, the token needs a signed proof of identity, which
+      // this build cannot make yet; the game then starts without one.
+      if (!settings.cosmetics) extras.push_back("-Dquarn.cosmetics.off=true");
+      insert_companion_args(*args, installed->version.main_class.value_or(""), extras);
+    }
+  }
+
+  fs::path log = resolve_game_dir(*state, *instance) / "logs" / "quarn-launch.txt";
+  (void)write_atomic(log, launch_log_text(instance->name, path_text(installed->java), *args,
+                                          auth.access_token, local_time_text()));
+  return Prepared{std::move(*instance), std::move(*installed), std::move(*args), std::move(auth)};
+}
+
+}  // namespace
+
+Status launch_game(const std::shared_ptr<AppState>& state, const std::string& id,
+                   const LaunchOptions& options, FollowOptions follow) {
+  auto guard = claim_instance(state, id);
+  if (!guard) return fail(guard.error());
+  auto first = load_instance(*state, id);
+  if (!first) return fail(first.error());
+  auto task = start_task(state->task_registry, "launch", "Launching " + first->name, id);
+  auto prepared = prepare(state, task, *first, options);
+  if (!prepared) {
+    fail_task(task, prepared.error());
+    return fail(prepared.error());
+  }
+  finish_task(task);
+
+  fs::path game_dir = resolve_game_dir(*state, prepared->instance);
+  std::error_code ec;
+  fs::create_directories(game_dir, ec);
+  SpawnRequest request{prepared->installed.java, prepared->args, game_dir,
+                       {{"QUARN_LAUNCHER", "quarn-launcher/" QUARN_VERSION}}};
+  auto child = spawn_child(request);
+  if (!child) return fail(Error::msg("Couldn't start Java: " + child.error().detail()));
+
+  const auto& v = prepared->installed.version;
+  std::optional<std::string> asset_index =
+      v.asset_index ? std::optional<std::string>(v.asset_index->id) : v.assets;
+  StartedGame game{std::shared_ptr<ChildProcess>(std::move(*child)),
+                   prepared->instance,
+                   game_dir,
+                   prepared->installed.client_jar,
+                   asset_index,
+                   prepared->auth.name,
+                   prepared->auth.access_token};
+  follow_game(state, std::move(game), follow);
+  return ok();
+}
+
+}  // namespace quarn
