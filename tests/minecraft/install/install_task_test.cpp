@@ -1,0 +1,115 @@
+// Installs in-process: cancelling mid-download and resuming, and the
+// instance edits made while an install runs.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "instances/store.hpp"
+#include "minecraft/install/install.hpp"
+#include "net/http_client.hpp"
+#include "support/game_mirror.hpp"
+#include "support/test_state.hpp"
+
+namespace quarn {
+namespace {
+
+using testing::GameMirror;
+
+class InstallTask : public ::testing::Test {
+ protected:
+  GameMirror mirror;
+  testing::TestApp app;
+
+  void SetUp() override {
+    HttpConfig fast;
+    fast.get_retry_step = std::chrono::milliseconds(1);
+    fast.download_retry_base = std::chrono::milliseconds(1);
+    app.state->client = *HttpClient::create(fast);
+    mirror.point(app.state->endpoints);
+    Instance i = instance_default();
+    i.id = "inst";
+    i.name = "Inst";
+    i.game_version = "1.20.1";
+    i.java_path = "/bin/sh";
+    ASSERT_TRUE(save_instance(*app.state, i));
+  }
+
+  std::shared_ptr<Task> task_of(const std::string& id) {
+    std::lock_guard lock(app.state->task_registry.tasks_lock);
+    return app.state->task_registry.tasks.at(id);
+  }
+  std::string state_of(const std::shared_ptr<Task>& t) {
+    std::lock_guard lock(t->state_lock);
+    return t->state;
+  }
+  std::string wait_end(const std::shared_ptr<Task>& t) {
+    for (int i = 0; i < 1000 && state_of(t) == "running"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return state_of(t);
+  }
+  std::shared_ptr<Task> start(bool verify) {
+    auto reply = app.invoke("install_instance_cmd", {{"id", "inst"}, {"verify", verify}});
+    EXPECT_TRUE(reply.ok) << reply.json;
+    return task_of(json::Value::parse(reply.json).get<std::string>());
+  }
+};
+
+TEST_F(InstallTask, CancelledWhileDownloadingThenResumed) {
+  mirror.set_delay("/assets/", 400);
+  auto t = start(false);
+  for (int i = 0; i < 500; ++i) {
+    std::lock_guard lock(t->stage_lock);
+    if (t->stage == "Downloading game files") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(app.invoke("cancel_task", {{"id", t->id}}).ok);
+  EXPECT_EQ(wait_end(t), "cancelled");
+  EXPECT_FALSE(load_instance(*app.state, "inst")->installed_version);
+
+  mirror.set_delay("/assets/", 0);
+  auto again = start(false);
+  EXPECT_EQ(wait_end(again), "done");
+  EXPECT_EQ(load_instance(*app.state, "inst")->installed_version, "1.20.1");
+}
+
+TEST_F(InstallTask, KeepsEditsMadeWhileItRan) {
+  auto copy = *load_instance(*app.state, "inst");
+  auto edited = copy;
+  edited.name = "Renamed meanwhile";
+  ASSERT_TRUE(save_instance(*app.state, edited));
+  auto handle = start_task(app.state->task_registry, "install", "x", {});
+  auto installed = install_version(*app.state, copy, handle, false);
+  ASSERT_TRUE(installed) << installed.error().display();
+  auto now = *load_instance(*app.state, "inst");
+  EXPECT_EQ(now.name, "Renamed meanwhile");
+  EXPECT_EQ(now.installed_version, "1.20.1");
+  EXPECT_EQ(installed->client_jar, app.state->data_dir / "versions/1.20.1/1.20.1.jar");
+  EXPECT_EQ(installed->natives_dir, app.state->data_dir / "versions/1.20.1/natives");
+  EXPECT_FALSE(installed->assets_dir);
+  EXPECT_EQ(installed->java, "/bin/sh");
+}
+
+TEST_F(InstallTask, RefusesNamesThatLeaveTheGameFolder) {
+  auto copy = *load_instance(*app.state, "inst");
+  auto handle = start_task(app.state->task_registry, "install", "x", {});
+  copy.game_version = "../../etc";
+  EXPECT_FALSE(install_version(*app.state, copy, handle, false));
+  copy.game_version = "1.20.1";
+  copy.loader = "fabric";
+  copy.loader_version = "../x";
+  auto r = install_version(*app.state, copy, handle, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(),
+            "Refusing unsafe file name in game data: fabric-loader-../x-1.20.1");
+  copy.loader = "rift";
+  EXPECT_EQ(install_version(*app.state, copy, handle, false).error().display(),
+            "Unsupported loader rift");
+  copy.java_path = "/nowhere/java";
+  EXPECT_EQ(install_version(*app.state, copy, handle, false).error().display(),
+            "The Java path set for this instance no longer exists: /nowhere/java. Pick another in "
+            "the instance's Java settings, or switch back to Automatic.");
+}
+
+}  // namespace
+}  // namespace quarn
