@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     File f;
-    f.path = "/" + it->path().lexically_relative(root).generic_string();
+    f.path = '/';
+    f.path += it->path().lexically_relative(root).generic_string();
     if (!read_all(it->path(), f.bytes)) {
       std::fprintf(stderr, "quarn-embed: cannot read %s\n", it->path().c_str());
       return 1;

@@ -144,6 +144,11 @@ TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
   EXPECT_NE(refused["color"], "rgb(1, 2, 3)");
   EXPECT_EQ(refused["fetched"], "refused");
   EXPECT_GE(refused["violations"].get<int>(), 2);
+
+  // Nothing but the app's own pages is ever shown in the window.
+  w.run_unanswered("location.assign('https://example.org/'); return null;");
+  auto after = w.run("await new Promise((r) => setTimeout(r, 500)); return location.href;");
+  EXPECT_EQ(after, "quarn://localhost/");
 }
 
 TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
@@ -250,6 +255,7 @@ TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
   DesktopSession desktop;
   Window w(desktop, {"QUARN_TEST_BLOCK_PRESENCE_CLEAR=1"});
   ASSERT_TRUE(w.ready());
+  w.run("localStorage.setItem('quarn.probe', 'kept');");
   const auto start = std::chrono::steady_clock::now();
   w.run_unanswered("await window.__quarnTest.appWindow.close();");
   auto status = w.process().wait_for(20s);
@@ -258,6 +264,11 @@ TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
   // The clear was waited for (its deadline is a second), and no longer.
   EXPECT_GE(elapsed, 900ms);
   EXPECT_LT(elapsed, 2500ms);
+
+  // The web view's storage lives on in the app data folder.
+  Window again(desktop);
+  ASSERT_TRUE(again.ready());
+  EXPECT_EQ(again.run("return localStorage.getItem('quarn.probe');"), "kept");
 }
 
 }  // namespace
