@@ -197,6 +197,17 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
   ASSERT_EQ(events.size(), 50u) << events.dump();
   for (int i = 0; i < 50; ++i) EXPECT_EQ(events[i], (json::Value{"test://tick", {{"i", i}}}));
 
+  // The web view's zoom, as the UI scale setting sets it.
+  auto zoomed = w.run(R"(
+    const q = window.__quarnTest;
+    await q.setZoom(1.25);
+    for (let t = 0; t < 100 && innerWidth !== 1056; t++) await new Promise((r) => setTimeout(r, 50));
+    const width = innerWidth;
+    await q.setZoom(1);
+    for (let t = 0; t < 100 && innerWidth !== 1320; t++) await new Promise((r) => setTimeout(r, 50));
+    return [width, innerWidth];)");
+  EXPECT_EQ(zoomed, (json::Value{1056, 1320}));
+
   // The window's own event, after a shell operation.
   auto maximized = w.run(R"(
     const q = window.__quarnTest;
