@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   curl zip
   libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin
-  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox dbus webkit2gtk-driver
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox dbus webkit2gtk-driver x11-utils
 )
 
 missing=()

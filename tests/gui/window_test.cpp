@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -104,6 +105,23 @@ TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
   EXPECT_NEAR(page["centre"][1].get<double>(), 500, 12);
   // The inline style ran: the nonce it carries is the one its policy names.
   EXPECT_EQ(page["background"], "rgb(5, 6, 11)");
+
+  // What the window asks of the window manager: no frame of its own, and no
+  // smaller than 1000 x 660 (plus the edges GTK draws itself).
+  const fs::path hints = desktop.dir() / "hints.txt";
+  ChildProcess xprop({"xprop", "-name", "Quarn", "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"},
+                     desktop.env(), hints);
+  ASSERT_EQ(xprop.wait_for(20s), 0);
+  const std::string told = read_text(hints);
+  int min_w = 0, min_h = 0;
+  auto at = told.find("minimum size: ");
+  ASSERT_NE(at, std::string::npos) << told;
+  ASSERT_EQ(std::sscanf(told.c_str() + at, "minimum size: %d by %d", &min_w, &min_h), 2) << told;
+  EXPECT_GE(min_w, 1000);
+  EXPECT_LE(min_w, 1020);
+  EXPECT_GE(min_h, 660);
+  EXPECT_LE(min_h, 680);
+  EXPECT_NE(told.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0,"), std::string::npos) << told;
 
   auto policy = w.run(R"(
     const load = async () => {
