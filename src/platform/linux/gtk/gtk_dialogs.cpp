@@ -28,7 +28,6 @@ std::string any_case_pattern(const std::string& ext) {
 }
 
 struct DialogRun {
-  GtkFileChooserNative* dialog;
   DialogDone done;
 };
 
@@ -107,7 +106,7 @@ void run_file_dialog(GtkShell& shell, bool save, const FileDialogOptions& option
       gtk_file_chooser_set_filename(chooser, p.c_str());
     }
   }
-  auto* run = new DialogRun{dialog, std::move(done)};
+  auto* run = new DialogRun{std::move(done)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), run);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }

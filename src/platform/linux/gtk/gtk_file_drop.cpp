@@ -23,8 +23,11 @@ GdkAtom uri_list() {
   return gdk_atom_intern_static_string("text/uri-list");
 }
 
+// Files from another program; a drag that starts inside the page (a link, a
+// picture) stays the web view's own.
 bool is_file_drag(GtkWidget* widget, GdkDragContext* context, DropState& s) {
-  return gtk_drag_dest_find_target(widget, context, s.targets) != GDK_NONE;
+  return gtk_drag_get_source_widget(context) == nullptr &&
+         gtk_drag_dest_find_target(widget, context, s.targets) != GDK_NONE;
 }
 
 void send(DropState& s, const char* type) {
@@ -57,11 +60,10 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, g
   return TRUE;
 }
 
-void on_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer data) {
+void on_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
   auto& s = *static_cast<DropState*>(data);
   if (!s.active) return;
   g_signal_stop_emission_by_name(widget, "drag-leave");
-  (void)context;
   // GTK leaves just before it drops: only a leave that no drop follows counts.
   if (!s.leave_source)
     s.leave_source = g_idle_add(
