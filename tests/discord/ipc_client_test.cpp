@@ -36,7 +36,10 @@ TEST(DiscordIpc, HandshakeOnTheFirstIndexThatAnswersThenActivities) {
   EXPECT_EQ(reqs[0]["args"]["activity"], activity);
   EXPECT_EQ(reqs[0]["nonce"].get<std::string>().size(), 36u);
   EXPECT_TRUE(reqs[1]["args"]["activity"].is_null());
-  // Pings were answered with their own body while the request waited.
+  // Pings were answered with their own body while the request waited; the
+  // last pong may reach the fake after the reply was read.
+  for (int i = 0; i < 1000 && discord.pongs().size() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(discord.pongs(), (std::vector<json::Value>{{{"ping", 7}}, {{"ping", 7}}}));
 }
 

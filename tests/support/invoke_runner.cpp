@@ -63,8 +63,17 @@ InvokeRun run_invoke(const std::string& input, const std::vector<std::string>& a
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The given entries replace same-named ones: the first match wins in the
+  // child, and a test's XDG_DATA_HOME must beat the one CI may have.
+  auto name_of = [](const std::string& e) { return e.substr(0, e.find('=')); };
   std::vector<std::string> env_s;
-  for (char** e = environ; *e; ++e) env_s.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const auto& mine : env)
+      if (name_of(mine) == name_of(entry)) replaced = true;
+    if (!replaced) env_s.push_back(std::move(entry));
+  }
   env_s.insert(env_s.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (auto& e : env_s) envp.push_back(e.data());
