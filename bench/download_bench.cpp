@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_server.hpp"
 #include "net/download.hpp"
 #include "net/http_client.hpp"
 #include "platform/headless_shell.hpp"
@@ -96,36 +97,8 @@ Tree make_tree(const fs::path& root, std::size_t count) {
   return t;
 }
 
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-  ~Server() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-bool start_server(Server& s, const fs::path& exe, const fs::path& root) {
-  int out[2];
-  if (::pipe(out) != 0) return false;
-  s.pid = ::fork();
-  if (s.pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execl(exe.c_str(), exe.c_str(), root.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  char line[32] = {};
-  ssize_t n = ::read(out[0], line, sizeof line - 1);
-  ::close(out[0]);
-  if (n <= 0) return false;
-  s.port = std::atoi(line);
-  return s.port > 0;
-}
+using bench::Server;
+using bench::start_server;
 
 struct Bench {
   std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();

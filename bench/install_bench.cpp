@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench_server.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "net/http_client.hpp"
@@ -39,35 +40,8 @@ double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-  ~Server() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-bool start_server(Server& s, const fs::path& exe, const fs::path& root) {
-  int out[2];
-  if (::pipe(out) != 0) return false;
-  s.pid = ::fork();
-  if (s.pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    ::execl(exe.c_str(), exe.c_str(), root.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  char line[32] = {};
-  ssize_t n = ::read(out[0], line, sizeof line - 1);
-  ::close(out[0]);
-  s.port = n > 0 ? std::atoi(line) : 0;
-  return s.port > 0;
-}
+using bench::Server;
+using bench::start_server;
 
 // The mirror generator: files with a realistic size mix, and the documents
 // that name them, written under `root` as the server serves them.

@@ -10,9 +10,7 @@
 
 namespace quarn {
 
-namespace {
-
-Status write_all(int fd, std::string_view bytes) {
+Status write_fd(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -23,8 +21,6 @@ Status write_all(int fd, std::string_view bytes) {
   }
   return ok();
 }
-
-}  // namespace
 
 Status write_atomic(const std::filesystem::path& target, std::string_view bytes) {
   std::error_code ec;
@@ -43,7 +39,7 @@ Status write_atomic(const std::filesystem::path& target, std::string_view bytes)
     if (fd < 0 && (errno != EEXIST || tries > 16)) return fail(Error::from_errno(errno));
   }
 
-  Status written = write_all(fd, bytes);
+  Status written = write_fd(fd, bytes);
   if (written && ::fsync(fd) != 0) written = fail(Error::from_errno(errno));
   if (::close(fd) != 0 && written) written = fail(Error::from_errno(errno));
   if (!written) {

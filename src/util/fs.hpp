@@ -14,6 +14,9 @@ namespace quarn {
 // target, so a reader (or a crash) sees the old file or the new one whole.
 Status write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
+// Writes all of `bytes` to an open file descriptor, retrying short writes.
+Status write_fd(int fd, std::string_view bytes);
+
 // A generic value as pretty JSON with sorted keys, through write_atomic.
 Status write_json_file(const std::filesystem::path& target, const json::Value& value);
 

@@ -11,18 +11,6 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-Status write_fd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::from_errno(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok();
-}
-
 Result<bool> anything_at(const fs::path& p) {
   std::error_code ec;
   auto st = fs::symlink_status(p, ec);

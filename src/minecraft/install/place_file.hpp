@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/fs.hpp"
 
 namespace quarn {
 
@@ -18,7 +19,5 @@ Status place_new_file(const std::filesystem::path& dest, const std::function<Sta
 Status place_copy(const std::filesystem::path& source, const std::filesystem::path& dest);
 // True when anything (a dangling link included) is at `p`.
 Result<bool> anything_at(const std::filesystem::path& p);
-// Every byte, or the Io error.
-Status write_fd(int fd, std::string_view bytes);
 
 }  // namespace quarn
