@@ -1,0 +1,77 @@
+import { assetProtocolUrl } from '../shell';
+
+const BYTE_UNITS = ['B', 'KB', 'MB', 'GB', 'TB'];
+
+export function formatBytes(bytes: number): string {
+  if (!Number.isFinite(bytes) || bytes <= 0) return '0 B';
+  let i = 0;
+  while (i < BYTE_UNITS.length - 1 && bytes >= 1024 ** (i + 1)) i++;
+  const value = bytes / 1024 ** i;
+  return `${value >= 100 || i === 0 ? value.toFixed(0) : value.toFixed(1)} ${BYTE_UNITS[i]}`;
+}
+
+export function formatMemory(megabytes: number): string {
+  if (megabytes >= 1024) {
+    const gb = megabytes / 1024;
+    return `${megabytes % 1024 === 0 ? gb.toFixed(0) : gb.toFixed(1)} GB`;
+  }
+  return `${megabytes} MB`;
+}
+
+export function formatCount(count: number): string {
+  const scaled = (unit: number, suffix: string) => {
+    const v = count / unit;
+    return `${v < 10 ? v.toFixed(1) : v.toFixed(0)}${suffix}`;
+  };
+  if (count >= 1_000_000) return scaled(1_000_000, 'M');
+  if (count >= 1000) return scaled(1000, 'k');
+  return String(count);
+}
+
+export function formatDuration(seconds: number): string {
+  const s = Number.isFinite(seconds) ? seconds : 0;
+  if (s < 60) return `${Math.max(0, Math.round(s))}s`;
+  if (s < 3600) return `${Math.floor(s / 60)} min`;
+  const hours = Math.floor(s / 3600);
+  const minutes = Math.floor((s % 3600) / 60);
+  return minutes === 0 ? `${hours} h` : `${hours} h ${minutes} min`;
+}
+
+export function formatEta(seconds: number | null | undefined): string | undefined {
+  if (seconds == null || !Number.isFinite(seconds)) return undefined;
+  if (seconds < 1) return 'almost done';
+  if (seconds < 60) return `${Math.ceil(seconds)}s left`;
+  return `${Math.ceil(seconds / 60)} min left`;
+}
+
+const MINUTE = 60_000;
+const HOUR = 60 * MINUTE;
+const DAY = 24 * HOUR;
+
+export function formatRelativeTime(ms: number | null | undefined, short = false): string {
+  if (!ms) return 'Never';
+  const diff = ms - Date.now();
+  const abs = Math.abs(diff);
+  if (abs < 45_000) return 'Just now';
+  const rtf = new Intl.RelativeTimeFormat(undefined, { numeric: 'auto', style: short ? 'short' : 'long' });
+  if (abs < HOUR) return rtf.format(Math.round(diff / MINUTE), 'minute');
+  if (abs < DAY) return rtf.format(Math.round(diff / HOUR), 'hour');
+  if (abs < 30 * DAY) return rtf.format(Math.round(diff / DAY), 'day');
+  return new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+}
+
+export const LoaderLabels: Record<string, string> = {
+  vanilla: 'Vanilla',
+  fabric: 'Fabric',
+  quilt: 'Quilt',
+  forge: 'Forge',
+  neoforge: 'NeoForge',
+};
+
+// Links and inline pictures pass through; anything else is a local file the
+// shell serves from the program's own folders.
+export function assetUrl(path: string | null | undefined): string | undefined {
+  if (!path) return undefined;
+  if (path.startsWith('http') || path.startsWith('data:')) return path;
+  return assetProtocolUrl(path);
+}

@@ -1,0 +1,19 @@
+export * from './types';
+export { api, type Api } from './api';
+export { parseError, errorMessage, type ParsedError } from './errors';
+export * from './format';
+export * from './appearance';
+export { SettingsStore, flushSettingsSave, getPendingEdits } from './settingsStore';
+export { ToastStore, toast, type Toast, type ToastKind, type ToastAction, type NewToast } from './toastStore';
+export * from './stores';
+export { memoGet, memoPut, memoClear } from './memo';
+export {
+  startEventBridge,
+  refreshRunning,
+  pendingMemories,
+  taskDoneText,
+  setIdleWatcher,
+  type IdleWatcher,
+} from './events';
+export * from './updater';
+export * from './hooks';

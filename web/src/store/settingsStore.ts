@@ -1,0 +1,84 @@
+import { createStore } from 'zustand/vanilla';
+
+import { api } from './api';
+import { applyAppearance } from './appearance';
+import { errorMessage } from './errors';
+import { toast } from './toastStore';
+import type { Settings } from './types';
+
+interface SettingsState {
+  settings: Settings | null;
+  load: () => Promise<Settings>;
+  update: (partial: Partial<Settings>) => void;
+  external: (settings: Settings) => void;
+  replace: (settings: Settings) => void;
+}
+
+const SAVE_DELAY_MS = 250;
+
+let saveTimer: ReturnType<typeof setTimeout> | null = null;
+// The keys changed here since the last save, laid over records the native
+// side pushes so that an edit waiting for its save is not undone.
+let pendingEdits: Partial<Settings> = {};
+let lastMerged: Settings | null = null;
+let flushHooked = false;
+
+function save(): void {
+  saveTimer = null;
+  pendingEdits = {};
+  const record = SettingsStore.getState().settings ?? lastMerged;
+  if (!record) return;
+  api.saveSettings(record).catch((e) => toast.error("Couldn't save settings", errorMessage(e)));
+}
+
+// A change made just before the window goes away would otherwise wait for a
+// timer that never fires.
+export function flushSettingsSave(): void {
+  if (saveTimer === null) return;
+  clearTimeout(saveTimer);
+  save();
+}
+
+function hookFlush(): void {
+  if (flushHooked || typeof window === 'undefined') return;
+  flushHooked = true;
+  window.addEventListener('pagehide', flushSettingsSave);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flushSettingsSave();
+  });
+}
+
+export const SettingsStore = createStore<SettingsState>()((set, get) => ({
+  settings: null,
+  load: async () => {
+    const settings = await api.getSettings();
+    applyAppearance(settings);
+    set({ settings });
+    return settings;
+  },
+  update: (partial) => {
+    const current = get().settings;
+    if (!current) return;
+    const merged = { ...current, ...partial };
+    lastMerged = merged;
+    set({ settings: merged });
+    applyAppearance(merged);
+    pendingEdits = { ...pendingEdits, ...partial };
+    if (saveTimer !== null) clearTimeout(saveTimer);
+    saveTimer = setTimeout(save, SAVE_DELAY_MS);
+    hookFlush();
+  },
+  external: (settings) => {
+    const merged = { ...settings, ...pendingEdits };
+    set({ settings: merged });
+    applyAppearance(merged);
+  },
+  replace: (settings) => {
+    set({ settings });
+    applyAppearance(settings);
+  },
+}));
+
+export function getPendingEdits(): Partial<Settings> {
+  return { ...pendingEdits };
+}
