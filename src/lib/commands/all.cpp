@@ -14,6 +14,9 @@ const CommandTable& command_table() {
     register_world_commands(t);
     register_log_commands(t);
     register_game_commands(t);
+    register_background_commands(t);
+    register_link_commands(t);
+    register_cache_commands(t);
     return t;
   }();
   return table;

@@ -18,5 +18,8 @@ void register_instance_commands(CommandTable& table);
 void register_world_commands(CommandTable& table);
 void register_log_commands(CommandTable& table);
 void register_game_commands(CommandTable& table);
+void register_background_commands(CommandTable& table);
+void register_link_commands(CommandTable& table);
+void register_cache_commands(CommandTable& table);
 
 }  // namespace quarn
