@@ -26,6 +26,7 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"resources", &Endpoints::resources},
       {"fabricMeta", &Endpoints::fabric_meta},
       {"quiltMeta", &Endpoints::quilt_meta},
+      {"cosmetics", &Endpoints::cosmetics},
   };
   return keys;
 }
@@ -44,6 +45,7 @@ Endpoints Endpoints::defaults() {
   e.fabric_meta.prefix = "/v2";
   e.quilt_meta.host = "meta.quiltmc.org";
   e.quilt_meta.prefix = "/v3";
+  e.cosmetics.host = "cosmetics.quarn.app";
   return e;
 }
 

@@ -48,6 +48,9 @@ struct Endpoints {
   Endpoint fabric_meta;
   Endpoint quilt_meta;
 
+  // Quarn's cosmetics service.
+  Endpoint cosmetics;
+
   static Endpoints defaults();
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cosmetics/session_token.hpp"
 #include "net/endpoints.hpp"
 #include "state/app_handle.hpp"
 #include "state/settings.hpp"
@@ -58,6 +59,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::set<std::string> starting_instances;
 
   PresenceState presence;
+  CosmeticsSessionSlot cosmetics_session;
 
   std::mutex manifest_cache_lock;  // held across a stale-cache fetch
   std::shared_ptr<CachedManifest> manifest_cache;

@@ -4,13 +4,14 @@
 
 #include "auth/refresh.hpp"
 #include "auth/secret_store.hpp"
+#include "cosmetics/companion_mod.hpp"
+#include "cosmetics/session_token.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "minecraft/launch/command_line.hpp"
 #include "minecraft/launch/output_pump.hpp"
 #include "minecraft/launch/running_games.hpp"
 #include "platform/process.hpp"
-#include "platform/program_dir.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
@@ -20,15 +21,6 @@
 namespace quarn {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> cosmetics_mod_jar(std::string_view game_version) {
-  auto dir = program_dir();
-  if (!dir) return std::nullopt;
-  auto jar = *dir / "resources" / "mods" / ("quarn-cosmetics-" + std::string(game_version) + ".jar");
-  std::error_code ec;
-  if (!fs::is_regular_file(jar, ec)) return std::nullopt;
-  return jar;
-}
 
 void insert_companion_args(std::vector<std::string>& args, const std::string& main_class,
                            const std::vector<std::string>& extras) {
@@ -104,9 +96,10 @@ Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandl
     if (auto jar = cosmetics_mod_jar(instance->game_version)) {
       std::vector<std::string> extras{"-Dfabric.addMods=" + path_text(*jar)};
       if (settings.memories) extras.push_back("-Dquarn.moments=true");
-      // With cosmetics on, the token needs a signed proof of identity, which
-      // this build cannot make yet; the game then starts without one.
-      if (!settings.cosmetics) extras.push_back("-Dquarn.cosmetics.off=true");
+      if (!settings.cosmetics)
+        extras.push_back("-Dquarn.cosmetics.off=true");
+      else if (auto token = cosmetics_token(*state, auth.uuid, auth.name, auth.access_token))
+        extras.push_back("-Dquarn.cosmetics.token=" + *token);
       insert_companion_args(*args, installed->version.main_class.value_or(""), extras);
     }
   }

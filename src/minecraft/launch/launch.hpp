@@ -18,9 +18,6 @@ struct AppState;
 Status launch_game(const std::shared_ptr<AppState>& state, const std::string& id,
                    const LaunchOptions& options, FollowOptions follow = {});
 
-// The companion mod's jar for a game version, from the program's resources.
-std::optional<std::filesystem::path> cosmetics_mod_jar(std::string_view game_version);
-
 // The companion mod's JVM properties, put just before the main class.
 void insert_companion_args(std::vector<std::string>& args, const std::string& main_class,
                            const std::vector<std::string>& extras);

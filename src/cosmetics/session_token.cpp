@@ -1,0 +1,93 @@
+#include "cosmetics/session_token.hpp"
+
+#include <chrono>
+#include <limits>
+
+#include "cosmetics/cape_server_error.hpp"
+#include "cosmetics/cosmetics_hooks.hpp"
+#include "net/http_client.hpp"
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+namespace {
+
+std::int64_t wall_clock_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t out;
+  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? kMax : kMin;
+  return out;
+}
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t out;
+  if (__builtin_sub_overflow(a, b, &out)) return b < 0 ? kMax : kMin;
+  return out;
+}
+
+// Missing, fractional or out-of-range lifetimes count as none.
+std::int64_t expires_in(const json::Value& body) {
+  auto it = body.find("expiresIn");
+  if (it == body.end()) return 0;
+  if (it->is_number_unsigned()) {
+    auto u = it->get<std::uint64_t>();
+    return u <= std::uint64_t(kMax) ? std::int64_t(u) : 0;
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return 0;
+}
+
+Result<std::string> fetch_token(AppState& state, const std::string& uuid, const std::string& name,
+                                const std::string& access_token,
+                                const std::function<std::int64_t()>& now_ms) {
+  const auto& build_proof = cosmetics_hooks().build_proof;
+  if (!build_proof) return fail(Error::msg("No proof of identity can be made."));
+  auto proof = build_proof(state, uuid, access_token, "auth");
+  if (!proof) return fail(proof.error());
+  json::Value body{{"name", name}, {"proof", *proof}};
+  auto reply =
+      state.client->send(HttpRequest::post(state.endpoints.cosmetics.url("/v1/auth")).json(body));
+  if (!reply) return fail(reply.error());
+  if (!reply->success()) return fail(cape_server_error(*reply));
+  auto doc = reply->json();
+  if (!doc) return fail(doc.error());
+  auto token = doc->is_object() ? doc->find("token") : doc->end();
+  if (!doc->is_object() || token == doc->end() || !token->is_string())
+    return fail(Error::msg("Quarn's cape server sent no token."));
+  CosmeticsSession entry{uuid, token->get<std::string>(),
+                         saturating_add(now_ms(), expires_in(*doc))};
+  std::lock_guard lock(state.cosmetics_session.lock);
+  state.cosmetics_session.entry = entry;
+  return entry.token;
+}
+
+}  // namespace
+
+std::optional<std::string> cosmetics_token(AppState& state, const std::string& uuid,
+                                           const std::string& name, const std::string& access_token,
+                                           const std::function<std::int64_t()>& now_ms) {
+  {
+    std::lock_guard lock(state.cosmetics_session.lock);
+    const auto& e = state.cosmetics_session.entry;
+    if (e && e->uuid == uuid && saturating_sub(e->expires_at_ms, now_ms()) > kCosmeticsTokenMarginMs)
+      return e->token;
+  }
+  auto fetched = fetch_token(state, uuid, name, access_token, now_ms);
+  if (!fetched) return std::nullopt;
+  return std::move(*fetched);
+}
+
+std::optional<std::string> cosmetics_token(AppState& state, const std::string& uuid,
+                                           const std::string& name,
+                                           const std::string& access_token) {
+  return cosmetics_token(state, uuid, name, access_token, wall_clock_ms);
+}
+
+}  // namespace quarn
