@@ -19,12 +19,19 @@ function noncePlaceholders(): Plugin {
   };
 }
 
-// One chunk per area: the command client and stores, the shared controls,
-// and (through lazy imports) one per page.
+// One chunk per area: the command client and stores, and the shared controls
+// with the animation runtime. Pages are chunks of their own through their lazy
+// imports, named after their entry files (Library, InstancePage, ...).
 function chunkOf(id: string): string | undefined {
-  if (id.includes('/src/shell/') || id.includes('/src/store/')) return 'store';
-  if (id.includes('/src/controls/')) return 'Controls';
+  if (/\/src\/(shell|store)\//.test(id) || id.includes('/node_modules/zustand/')) return 'store';
+  if (id.includes('/src/controls/') || /\/node_modules\/(motion|framer-motion|motion-dom|motion-utils)\//.test(id)) return 'Controls';
   return undefined;
+}
+
+// Libraries marked for server components carry a directive that means
+// nothing in this bundle.
+function quietDirectives(warning: { code?: string }, warn: (w: { code?: string }) => void): void {
+  if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
 }
 
 export default defineConfig(({ mode }) => ({
@@ -37,7 +44,7 @@ export default defineConfig(({ mode }) => ({
     // Fonts and pictures stay files of their own, loaded when first needed.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rollupOptions: { output: { manualChunks: chunkOf } },
+    rollupOptions: { output: { manualChunks: chunkOf }, onwarn: quietDirectives },
   },
   server: { port: 1420, strictPort: true },
   test: { environment: 'node' },

@@ -1,21 +1,46 @@
-import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
+import './styles/index.css';
 import * as shell from './shell';
-import { App } from './App';
+import {
+  AccountsStore,
+  ContentRevision,
+  DialogStore,
+  GameLogStore,
+  InstancesStore,
+  MemoriesRevision,
+  NavigationStore,
+  SettingsStore,
+  TasksStore,
+  ToastStore,
+  UpdaterStore,
+} from './store';
+import { AppRoot } from './frame/AppRoot';
 
 declare const __QUARN_TEST_HOOKS__: boolean;
+
+const stores = {
+  AccountsStore,
+  ContentRevision,
+  DialogStore,
+  GameLogStore,
+  InstancesStore,
+  MemoriesRevision,
+  NavigationStore,
+  SettingsStore,
+  TasksStore,
+  ToastStore,
+  UpdaterStore,
+};
+
 declare global {
   interface Window {
-    __quarnTest?: typeof shell;
+    __quarnTest?: typeof shell & { stores: typeof stores };
   }
 }
 
-// The window tests drive the page through the same module the UI uses.
-if (__QUARN_TEST_HOOKS__) window.__quarnTest = shell;
+// The window and browser tests drive the page through the same modules the
+// UI uses, and read the stores to see what it did.
+if (__QUARN_TEST_HOOKS__) window.__quarnTest = { ...shell, stores };
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+createRoot(document.getElementById('root')!).render(<AppRoot />);

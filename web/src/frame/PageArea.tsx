@@ -1,0 +1,48 @@
+import { Suspense } from 'react';
+import { AnimatePresence, motion } from 'motion/react';
+import { useStore } from 'zustand';
+
+import { Spinner } from '../controls';
+import { NavigationStore } from '../store';
+import { PageBoundary } from './PageBoundary';
+import { pageFor, pageKeyOf } from './pages';
+
+const enter = { opacity: 1, y: 0, scale: 1 };
+const spring = { type: 'spring', stiffness: 380, damping: 36, mass: 0.8 } as const;
+const leave = { opacity: 0, y: -6, transition: { duration: 0.12 } };
+
+function PageLoading() {
+  return (
+    <div className="page" style={{ display: 'grid', placeItems: 'center' }}>
+      <Spinner />
+    </div>
+  );
+}
+
+// Exactly one page at a time: the old one leaves before the new one enters.
+export function PageArea() {
+  const page = useStore(NavigationStore, (s) => s.page);
+  const params = useStore(NavigationStore, (s) => s.params);
+  const key = pageKeyOf(page, params);
+  const Page = pageFor(page);
+  return (
+    <main className="main">
+      <AnimatePresence mode="wait" initial={false}>
+        <motion.div
+          key={key}
+          style={{ height: '100%' }}
+          initial={{ opacity: 0, y: 12, scale: 0.995 }}
+          animate={enter}
+          exit={leave}
+          transition={spring}
+        >
+          <PageBoundary>
+            <Suspense fallback={<PageLoading />}>
+              <Page {...params} />
+            </Suspense>
+          </PageBoundary>
+        </motion.div>
+      </AnimatePresence>
+    </main>
+  );
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from '../../frame/PageFrame';
+
+export function DiscoverPage(_props: { type?: string }) {
+  return <PageFrame title="Discover" />;
+}

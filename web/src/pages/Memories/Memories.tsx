@@ -1,0 +1,5 @@
+import { PageFrame } from '../../frame/PageFrame';
+
+export function MemoriesPage() {
+  return <PageFrame title="Memories" />;
+}

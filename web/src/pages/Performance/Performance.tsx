@@ -1,0 +1,5 @@
+import { PageFrame } from '../../frame/PageFrame';
+
+export function PerformancePage() {
+  return <PageFrame title="Performance" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from '../../frame/PageFrame';
+
+export function ServersPage() {
+  return <PageFrame title="Servers" />;
+}

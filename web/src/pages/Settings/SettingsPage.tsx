@@ -1,0 +1,5 @@
+import { PageFrame } from '../../frame/PageFrame';
+
+export function SettingsPage(_props: { section?: string }) {
+  return <PageFrame title="Settings" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from '../../frame/PageFrame';
+
+export function SkinsPage() {
+  return <PageFrame title="Skins" />;
+}
