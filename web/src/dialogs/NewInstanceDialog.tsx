@@ -1,0 +1,373 @@
+import { useEffect, useMemo, useState } from 'react';
+import { Boxes, PackageOpen, Sparkles } from 'lucide-react';
+import {
+  api,
+  errorMessage,
+  InstancesStore,
+  LoaderLabels,
+  NavigationStore,
+  SettingsStore,
+  toast,
+} from '../store';
+import type { CreateInstancePreset, GameVersion, LoaderVersion } from '../store';
+import {
+  Button,
+  InstanceIcon,
+  instanceIconKeys,
+  Modal,
+  Notice,
+  openFileDialog,
+  Segmented,
+  Select,
+  Skeleton,
+  TextField,
+  Toggle,
+} from '../controls';
+import { chosenInstanceName, defaultInstanceName } from './instanceName';
+import {
+  canCreate,
+  dialogLoaders,
+  isDialogLoader,
+  loaderBlurbs,
+  loaderUnavailable,
+  loaderVersionChip,
+  preferredLoaderVersion,
+} from './loaderChoices';
+import type { DialogLoader } from './loaderChoices';
+import { keepOrFirst, versionOptions, visibleVersions } from './versionOptions';
+
+// The version list is fetched once per run and the snapshot switch is kept
+// between openings.
+let cachedVersions: GameVersion[] | null = null;
+let pendingVersions: Promise<GameVersion[]> | null = null;
+let snapshotsShown = false;
+
+function fetchGameVersions(): Promise<GameVersion[]> {
+  pendingVersions ??= api.listGameVersions().then(
+    (list) => (cachedVersions = list),
+    (e: unknown) => {
+      pendingVersions = null;
+      throw e;
+    },
+  );
+  return pendingVersions;
+}
+
+function isSnapshot(versions: readonly GameVersion[], id: string | null): boolean {
+  return id !== null && versions.some((v) => v.id === id && v.kind === 'snapshot');
+}
+
+function randomIcon(): string {
+  return instanceIconKeys[Math.floor(Math.random() * instanceIconKeys.length)];
+}
+
+export interface NewInstanceDialogProps {
+  open: boolean;
+  // The dialog store's preset, when the opener gave one.
+  preset?: CreateInstancePreset;
+  onClose: () => void;
+}
+
+export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogProps) {
+  // What this opening was asked for; a new preset while open starts afresh.
+  const request = open ? (preset ?? true) : false;
+  const [versions, setVersions] = useState(cachedVersions);
+  const [listError, setListError] = useState<string | null>(null);
+  const [showSnapshots, setShowSnapshots] = useState(snapshotsShown);
+  const [loader, setLoader] = useState<DialogLoader>('fabric');
+  const [gameVersion, setGameVersion] = useState<string | null>(null);
+  const [supported, setSupported] = useState<ReadonlySet<string> | null>(null);
+  const [loaderVersions, setLoaderVersions] = useState<LoaderVersion[] | null>(null);
+  const [loaderVersion, setLoaderVersion] = useState<string | null>(null);
+  const [name, setName] = useState('');
+  const [edited, setEdited] = useState(false);
+  const [icon, setIcon] = useState(randomIcon);
+  const [creating, setCreating] = useState(false);
+
+  // Each opening starts from its preset. Resetting during render (not in an
+  // effect) means the effects below never see the previous opening's choice.
+  const [openedFor, setOpenedFor] = useState<typeof request>(false);
+  if (!open && openedFor !== false) setOpenedFor(false);
+  if (open && openedFor !== request) {
+    setOpenedFor(request);
+    const settings = SettingsStore.getState().settings;
+    const presetLoader = preset?.loader;
+    const presetVersion = preset?.gameVersion || null;
+    setLoader(
+      isDialogLoader(presetLoader) ? presetLoader : isDialogLoader(settings?.defaultLoader) ? settings.defaultLoader : 'fabric',
+    );
+    setGameVersion(presetVersion ?? (settings?.defaultVersion || null));
+    setSupported(null);
+    setLoaderVersions(null);
+    setLoaderVersion(null);
+    setName('');
+    setEdited(false);
+    setIcon(randomIcon());
+    setCreating(false);
+    setListError(null);
+    setVersions(cachedVersions);
+    if (cachedVersions && isSnapshot(cachedVersions, presetVersion)) setShowSnapshots(true);
+  }
+
+  useEffect(() => {
+    if (!open || cachedVersions) return;
+    let current = true;
+    const presetVersion = preset?.gameVersion || null;
+    fetchGameVersions().then(
+      (list) => {
+        if (!current) return;
+        setVersions(list);
+        if (isSnapshot(list, presetVersion)) setShowSnapshots(true);
+      },
+      (e) => current && setListError(errorMessage(e)),
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, openedFor]);
+
+  useEffect(() => {
+    snapshotsShown = showSnapshots;
+  }, [showSnapshots]);
+
+  useEffect(() => {
+    if (!open) return;
+    setSupported(null);
+    if (loader === 'vanilla') return;
+    let current = true;
+    api.listLoaderGameVersions(loader).then(
+      (ids) => current && setSupported(new Set(ids)),
+      () => current && setSupported(new Set()),
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, loader]);
+
+  const shown = useMemo(
+    () => visibleVersions(versions ?? [], showSnapshots, loader === 'vanilla' ? null : supported),
+    [versions, showSnapshots, loader, supported],
+  );
+  const options = useMemo(() => versionOptions(shown), [shown]);
+  const listSettled = versions !== null || listError !== null;
+
+  useEffect(() => {
+    if (!open || !listSettled) return;
+    const offered = shown.map((v) => v.id);
+    setGameVersion((chosen) => keepOrFirst(offered, chosen));
+  }, [open, listSettled, shown]);
+
+  useEffect(() => {
+    if (!open) return;
+    setLoaderVersion(null);
+    if (loader === 'vanilla' || gameVersion === null) {
+      setLoaderVersions([]);
+      return;
+    }
+    setLoaderVersions(null);
+    let current = true;
+    api.listLoaderVersions(loader, gameVersion).then(
+      (list) => {
+        if (!current) return;
+        setLoaderVersions(list);
+        setLoaderVersion(preferredLoaderVersion(list));
+      },
+      () => current && setLoaderVersions([]),
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, loader, gameVersion]);
+
+  const choice = { loader, gameVersion, loaderVersions, loaderVersion };
+  const defaultName = defaultInstanceName(loader, gameVersion);
+  const loaderLabel = LoaderLabels[loader];
+
+  const goToInstance = (id: string) => {
+    onClose();
+    NavigationStore.getState().navigate('instance', { id });
+  };
+
+  async function createAndInstall() {
+    if (creating || !canCreate(choice) || gameVersion === null) return;
+    setCreating(true);
+    const req = {
+      name: chosenInstanceName(edited, name, defaultName),
+      gameVersion,
+      loader,
+      loaderVersion: loader === 'vanilla' ? null : loaderVersion,
+      icon,
+    };
+    let id: string;
+    try {
+      id = (await api.createInstance(req)).id;
+    } catch (e) {
+      toast.error("Couldn't create the instance", errorMessage(e));
+      setCreating(false);
+      return;
+    }
+    // The instance exists from here on: a later failure is reported, but the
+    // dialog moves on to it so that trying again can't make a second copy.
+    try {
+      SettingsStore.getState().update({ selectedInstance: id });
+      await InstancesStore.getState().refresh();
+      await api.installInstance(id, false);
+    } catch (e) {
+      toast.error("Couldn't create the instance", errorMessage(e));
+    }
+    setCreating(false);
+    goToInstance(id);
+  }
+
+  async function importModpack() {
+    let picked: string | string[] | null;
+    try {
+      picked = await openFileDialog({ filters: [{ name: 'Modrinth modpack', extensions: ['mrpack', 'zip'] }] });
+    } catch (e) {
+      toast.error("Couldn't import the modpack", errorMessage(e));
+      return;
+    }
+    const path = Array.isArray(picked) ? picked[0] : picked;
+    if (!path) return;
+    onClose();
+    let id: string;
+    try {
+      id = (await api.importModpackFile(path)).id;
+      await InstancesStore.getState().refresh();
+    } catch (e) {
+      toast.error("Couldn't import the modpack", errorMessage(e));
+      return;
+    }
+    NavigationStore.getState().navigate('instance', { id });
+  }
+
+  const footer = (
+    <>
+      <Button variant="ghost" icon={<PackageOpen />} onClick={importModpack} style={{ marginRight: 'auto' }}>
+        Import .mrpack
+      </Button>
+      <Button variant="ghost" onClick={onClose}>
+        Cancel
+      </Button>
+      <Button
+        variant="primary"
+        icon={<Boxes />}
+        loading={creating}
+        disabled={!canCreate(choice)}
+        onClick={createAndInstall}
+      >
+        Create &amp; install
+      </Button>
+    </>
+  );
+
+  return (
+    <Modal
+      open={open}
+      onClose={onClose}
+      size="wide"
+      icon={<Sparkles />}
+      title="New instance"
+      description="An instance is a separate Minecraft installation with its own mods, settings and worlds."
+      footer={footer}
+    >
+      <div className="create-grid">
+        <div className="col">
+          <div className="t-label">Mod loader</div>
+          <Segmented
+            value={loader}
+            options={dialogLoaders.map((l) => ({ value: l, label: LoaderLabels[l] }))}
+            onChange={(l: string) => isDialogLoader(l) && setLoader(l)}
+          />
+          <p className="t-muted">{loaderBlurbs[loader]}</p>
+          <div className="row" style={{ alignItems: 'flex-start', gap: 'var(--s-3)' }}>
+            <div className="col grow">
+              <div className="t-label">Minecraft version</div>
+              {listSettled ? (
+                <Select
+                  value={gameVersion}
+                  options={options}
+                  onChange={(v: string) => setGameVersion(v)}
+                  placeholder="Choose a version"
+                  searchable
+                  label="Minecraft version"
+                />
+              ) : (
+                <Skeleton h={36} />
+              )}
+              <label className="row t-muted">
+                <Toggle
+                  checked={showSnapshots}
+                  onChange={(on: boolean) => setShowSnapshots(on)}
+                  label="Show snapshots"
+                />
+                <span>Show snapshots</span>
+              </label>
+            </div>
+            {loader !== 'vanilla' && (
+              <div className="col grow">
+                <div className="t-label">{loaderLabel} version</div>
+                {loaderVersions === null ? (
+                  <Skeleton h={36} />
+                ) : (
+                  <Select
+                    value={loaderVersion}
+                    options={loaderVersions.map((v) => {
+                      const chip = loaderVersionChip(v);
+                      return {
+                        value: v.version,
+                        label: v.version,
+                        badge: chip ? <span className={chip.className}>{chip.label}</span> : undefined,
+                      };
+                    })}
+                    onChange={(v: string) => setLoaderVersion(v)}
+                    placeholder="Not available"
+                    searchable={loaderVersions.length > 12}
+                    disabled={loaderVersions.length === 0}
+                    label={`${loaderLabel} version`}
+                  />
+                )}
+              </div>
+            )}
+          </div>
+          {loaderUnavailable(choice) && (
+            <Notice tone="warning">
+              {loaderLabel} isn't available for Minecraft {gameVersion} yet. Pick another version or loader.
+            </Notice>
+          )}
+          {listError !== null && <Notice tone="danger">Couldn't load the version list: {listError}</Notice>}
+        </div>
+        <div className="create-side col">
+          <div className="t-label">Name &amp; icon</div>
+          <div className="create-preview glass-inset">
+            <InstanceIcon icon={icon} size={64} />
+            <TextField
+              value={edited ? name : defaultName}
+              onChange={(text: string) => {
+                setName(text);
+                setEdited(true);
+              }}
+              placeholder="Instance name"
+            />
+          </div>
+          <div className="icon-grid">
+            {instanceIconKeys.map((key) => (
+              <button
+                key={key}
+                type="button"
+                className="icon-choice"
+                aria-pressed={key === icon}
+                aria-label={key}
+                onClick={() => setIcon(key)}
+              >
+                <InstanceIcon icon={key} size={38} />
+              </button>
+            ))}
+          </div>
+        </div>
+      </div>
+    </Modal>
+  );
+}
+
+export default NewInstanceDialog;
