@@ -1,0 +1,92 @@
+// A stand-in for the shell module in unit tests: commands answer from a
+// table the test fills, events are fired by the test.
+type Reply = (args: Record<string, unknown>) => unknown;
+type Handler = (event: { event: string; id: number; payload: unknown }) => void;
+
+export const replies: Record<string, Reply> = {};
+export const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+export const handlers = new Map<string, Handler[]>();
+export const zoomCalls: number[] = [];
+
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  calls.push({ cmd, args });
+  const reply = replies[cmd];
+  if (!reply) throw `Command ${cmd} not found`;
+  return (await reply(args)) as T;
+}
+
+export async function listen<T>(event: string, handler: (e: { event: string; id: number; payload: T }) => void) {
+  const list = handlers.get(event) ?? [];
+  list.push(handler as Handler);
+  handlers.set(event, list);
+  return () => {};
+}
+
+export function emit(event: string, payload: unknown): void {
+  for (const h of handlers.get(event) ?? []) h({ event, id: 1, payload });
+}
+
+export const appWindow = {
+  onResized: (handler: Handler) => listen('window://resized', handler),
+  isMinimized: async () => false,
+};
+
+export async function setZoom(factor: number) {
+  zoomCalls.push(factor);
+  return null;
+}
+
+export function assetProtocolUrl(path: string): string {
+  return 'asset://localhost/' + encodeURIComponent(path);
+}
+
+export function callsOf(cmd: string) {
+  return calls.filter((c) => c.cmd === cmd);
+}
+
+export function sampleSettings(over: Record<string, unknown> = {}) {
+  return {
+    theme: 'dark',
+    accent: 'auto',
+    glassIntensity: 0.7,
+    blur: 28,
+    transparency: 0.64,
+    background: { kind: 'liquid', value: null, dim: 0.3 },
+    motion: 'full',
+    ambientEffects: true,
+    uiScale: 1,
+    startupPage: 'home',
+    onGameLaunch: 'minimize',
+    reopenOnExit: true,
+    showNews: true,
+    checkUpdates: true,
+    notifications: { downloads: true, crashes: true, gameUpdates: true },
+    cosmetics: true,
+    discordPresence: true,
+    discordShowServer: true,
+    memories: true,
+    memoriesEveryAdvancement: false,
+    clips: false,
+    clipSeconds: 20,
+    clipQuality: '720p',
+    clipsMaxMb: 5120,
+    gameDataDir: null,
+    downloadConcurrency: 16,
+    defaultMemoryMb: 3072,
+    defaultJvmArgs: '',
+    defaultVersion: null,
+    defaultLoader: 'fabric',
+    msaClientId: null,
+    activeAccount: null,
+    selectedInstance: null,
+    onboarded: false,
+    ...over,
+  };
+}
+
+export function resetFake(): void {
+  for (const key of Object.keys(replies)) delete replies[key];
+  calls.length = 0;
+  handlers.clear();
+  zoomCalls.length = 0;
+}

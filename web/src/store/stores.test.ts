@@ -1,0 +1,192 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../shell', () => import('./fakeShell'));
+
+type Store = typeof import('./index');
+type Fake = typeof import('./fakeShell');
+
+let s: Store;
+let fake: Fake;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.resetModules();
+  fake = (await import('../shell')) as unknown as Fake;
+  fake.resetFake();
+  s = await import('./index');
+});
+afterEach(() => vi.useRealTimers());
+
+const line = (text: string) => ({ level: 'INFO', thread: 'main', text, time: '' });
+
+describe('SettingsStore', () => {
+  beforeEach(() => {
+    fake.replies.get_settings = () => fake.sampleSettings();
+    fake.replies.save_settings = ({ settings }) => settings;
+  });
+
+  it('does nothing before the settings are loaded', () => {
+    s.SettingsStore.getState().update({ blur: 10 });
+    vi.advanceTimersByTime(1000);
+    expect(s.SettingsStore.getState().settings).toBeNull();
+    expect(fake.callsOf('save_settings')).toHaveLength(0);
+  });
+
+  it('saves a burst of changes once, 250 ms after the last, with all of them', async () => {
+    await s.SettingsStore.getState().load();
+    const { update } = s.SettingsStore.getState();
+    update({ blur: 10 });
+    vi.advanceTimersByTime(100);
+    update({ theme: 'light' });
+    vi.advanceTimersByTime(100);
+    update({ uiScale: 1.2 });
+    expect(s.SettingsStore.getState().settings).toMatchObject({ blur: 10, theme: 'light', uiScale: 1.2 });
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
+    vi.advanceTimersByTime(249);
+    expect(fake.callsOf('save_settings')).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    const saves = fake.callsOf('save_settings');
+    expect(saves).toHaveLength(1);
+    expect(saves[0].args.settings).toMatchObject({ blur: 10, theme: 'light', uiScale: 1.2, accent: 'auto' });
+  });
+
+  it('keeps a local edit that waits for its save over a pushed record', async () => {
+    await s.SettingsStore.getState().load();
+    s.SettingsStore.getState().update({ blur: 5 });
+    s.SettingsStore.getState().external(fake.sampleSettings({ blur: 40, activeAccount: 'abc' }) as never);
+    expect(s.SettingsStore.getState().settings).toMatchObject({ blur: 5, activeAccount: 'abc' });
+    vi.advanceTimersByTime(250);
+    expect(fake.callsOf('save_settings')[0].args.settings).toMatchObject({ blur: 5, activeAccount: 'abc' });
+    // Saved edits no longer mask what the native side sends.
+    s.SettingsStore.getState().external(fake.sampleSettings({ blur: 40 }) as never);
+    expect(s.SettingsStore.getState().settings?.blur).toBe(40);
+  });
+
+  it('shows a failed save once as an error toast and keeps the local value', async () => {
+    fake.replies.save_settings = () => {
+      throw "Quarn can't write to that folder: denied";
+    };
+    await s.SettingsStore.getState().load();
+    s.SettingsStore.getState().update({ gameDataDir: '/ro' });
+    await vi.advanceTimersByTimeAsync(250);
+    expect(s.ToastStore.getState().toasts).toMatchObject([
+      { kind: 'error', title: "Couldn't save settings", body: "Quarn can't write to that folder: denied" },
+    ]);
+    expect(s.SettingsStore.getState().settings?.gameDataDir).toBe('/ro');
+  });
+
+  it('saves at once when the page is hidden with a change waiting', async () => {
+    await s.SettingsStore.getState().load();
+    s.SettingsStore.getState().update({ blur: 12 });
+    window.dispatchEvent(new Event('pagehide'));
+    expect(fake.callsOf('save_settings')).toHaveLength(1);
+    vi.advanceTimersByTime(500);
+    expect(fake.callsOf('save_settings')).toHaveLength(1);
+  });
+});
+
+describe('NavigationStore', () => {
+  it('goes home from an empty history and skips repeated targets', () => {
+    const nav = () => s.NavigationStore.getState();
+    nav().navigate('settings', { section: 'java' });
+    nav().back();
+    expect(nav()).toMatchObject({ page: 'home', params: {}, history: [] });
+    nav().back();
+    expect(nav()).toMatchObject({ page: 'home', params: {} });
+    nav().navigate('instance', { id: 'a', tab: 'mods' });
+    nav().navigate('instance', { id: 'a', tab: 'mods' });
+    expect(nav().history).toHaveLength(1);
+    nav().navigate('instance', { id: 'a', tab: 'logs' });
+    expect(nav().history).toHaveLength(2);
+  });
+
+  it('keeps the newest 20 old entries plus one', () => {
+    const nav = () => s.NavigationStore.getState();
+    for (let i = 0; i < 30; i++) nav().navigate('instance', { id: String(i) });
+    expect(nav().history).toHaveLength(21);
+    expect(nav().history[20]).toEqual({ page: 'instance', params: { id: '28' } });
+    expect(nav().history[0]).toEqual({ page: 'instance', params: { id: '8' } });
+  });
+});
+
+describe('GameLogStore', () => {
+  it('keeps the newest 5000 lines per instance', () => {
+    const log = () => s.GameLogStore.getState();
+    log().append('a', Array.from({ length: 3000 }, (_, i) => line(`old ${i}`)));
+    log().append('a', Array.from({ length: 4000 }, (_, i) => line(`new ${i}`)));
+    log().append('b', [line('other')]);
+    const lines = log().lines.a;
+    expect(lines).toHaveLength(5000);
+    expect(lines[0].text).toBe('old 2000');
+    expect(lines[4999].text).toBe('new 3999');
+    log().clear('a');
+    expect(log().lines).toEqual({ a: [], b: [line('other')] });
+  });
+});
+
+describe('toasts', () => {
+  it('shows four at most; errors last 9 s, others 5 s', () => {
+    for (let i = 1; i <= 4; i++) s.toast.info(`t${i}`);
+    s.toast.error('broken', 'why');
+    const titles = () => s.ToastStore.getState().toasts.map((t) => t.title);
+    expect(titles()).toEqual(['t2', 't3', 't4', 'broken']);
+    expect(s.ToastStore.getState().toasts.map((t) => t.id)).toEqual([2, 3, 4, 5]);
+    vi.advanceTimersByTime(5000);
+    expect(titles()).toEqual(['broken']);
+    vi.advanceTimersByTime(3999);
+    expect(titles()).toEqual(['broken']);
+    vi.advanceTimersByTime(1);
+    expect(titles()).toEqual([]);
+  });
+
+  it('drops an error with the same text within 4 s', () => {
+    expect(s.toast.error("Couldn't save", 'disk full')).not.toBeNull();
+    vi.advanceTimersByTime(3999);
+    expect(s.toast.error("Couldn't load", 'disk full')).toBeNull();
+    expect(s.toast.error('No body')).not.toBeNull();
+    vi.advanceTimersByTime(1);
+    expect(s.toast.error("Couldn't save", 'disk full')).not.toBeNull();
+    s.toast.success('fine');
+    s.toast.success('fine');
+    expect(s.ToastStore.getState().toasts.map((t) => t.body ?? t.title)).toEqual([
+      'No body',
+      'disk full',
+      'fine',
+      'fine',
+    ]);
+  });
+});
+
+describe('selectors and small stores', () => {
+  it('picks the current instance and account, else the first', () => {
+    const inst = (id: string) => ({ id }) as never;
+    const settings = fake.sampleSettings({ selectedInstance: 'b', activeAccount: 'u2' }) as never;
+    expect(s.currentInstance([inst('a'), inst('b')], settings)).toEqual({ id: 'b' });
+    expect(s.currentInstance([inst('a')], settings)).toEqual({ id: 'a' });
+    expect(s.currentInstance([], settings)).toBeUndefined();
+    const acc = (uuid: string) => ({ uuid, name: uuid, addedAt: 0 });
+    expect(s.currentAccount([acc('u1'), acc('u2')], settings)?.uuid).toBe('u2');
+    expect(s.currentAccount([acc('u1')], null)?.uuid).toBe('u1');
+  });
+
+  it('finds the newest running task of an instance', () => {
+    const task = (id: string, instanceId: string | null, state: string, startedAt: number) =>
+      ({ id, instanceId, state, startedAt }) as never;
+    const tasks = [task('1', 'a', 'running', 10), task('2', 'a', 'running', 30), task('3', 'a', 'done', 50), task('4', 'b', 'running', 60)];
+    expect(s.runningTaskFor(tasks, 'a')).toMatchObject({ id: '2' });
+    expect(s.runningTaskFor(tasks, null)).toBeUndefined();
+    expect(s.runningTaskFor({}, 'a')).toBeUndefined();
+  });
+
+  it('forgets memo entries by key, age and on clear', () => {
+    s.memoPut('profile', 'u1', { name: 'Steve' });
+    expect(s.memoGet('profile', 'u1', 1000)).toEqual({ name: 'Steve' });
+    expect(s.memoGet('profile', 'u2', 1000)).toBeUndefined();
+    vi.advanceTimersByTime(1000);
+    expect(s.memoGet('profile', 'u1', 1000)).toBeUndefined();
+    s.memoPut('profile', 'u1', 1);
+    s.memoClear();
+    expect(s.memoGet('profile', 'u1', 1000)).toBeUndefined();
+  });
+});
