@@ -10,6 +10,7 @@
 
 #include "lib/bridge.hpp"
 #include "lib/commands/all.hpp"
+#include "lib/endpoints_file.hpp"
 #include "lib/setup.hpp"
 #include "lib/test_hooks.hpp"
 #include "platform/single_instance.hpp"
@@ -77,6 +78,24 @@ AppConfig build_configuration(const AssetSet& assets) {
   return std::move(*config);
 }
 
+// The test-hooks build lets the window tests point the outside services at
+// loopback servers (--endpoints FILE); the shipped window has no such switch.
+SetupOptions setup_options(int argc, char** argv) {
+  SetupOptions options;
+#ifdef QUARN_TEST_HOOKS
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--endpoints") == 0) {
+      auto endpoints = load_endpoints_file(argv[i + 1]);
+      if (!endpoints) fatal(endpoints.error());
+      options.endpoints = std::move(*endpoints);
+    }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return options;
+}
+
 }  // namespace
 
 Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes) {
@@ -103,6 +122,7 @@ void on_second_instance(Shell& shell) {
 
 void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make_shell) {
   std::unique_ptr<InstanceLock> instance = claim_or_hand_over(argc, argv);
+  const SetupOptions setup = setup_options(argc, argv);
   const AppConfig config = build_configuration(assets);
 
   auto built = make_shell(argc, argv);
@@ -114,7 +134,7 @@ void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make
   CommandTable table = command_table();
   install_test_hooks(table);
   AppHandle app{shell, std::make_shared<Runtime>()};
-  auto state = setup_app(app);
+  auto state = setup_app(app, setup);
   if (!state) fatal(state.error());
 
   auto bridge = std::make_shared<Bridge>(table, *shell);

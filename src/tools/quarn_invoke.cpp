@@ -18,10 +18,10 @@
 #include <fmt/format.h>
 
 #include "lib/commands/all.hpp"
+#include "lib/endpoints_file.hpp"
 #include "lib/setup.hpp"
 #include "platform/headless_shell.hpp"
 #include "platform/memory_credentials.hpp"
-#include "util/fs.hpp"
 
 namespace {
 
@@ -95,17 +95,6 @@ bool parse_options(int argc, char** argv, Options& o) {
   return true;
 }
 
-Result<Endpoints> load_endpoints(const std::string& file) {
-  Endpoints e = Endpoints::defaults();
-  if (file.empty()) return e;
-  auto text = read_file(file);
-  if (!text) return fail(text.error());
-  auto value = json::parse_value(*text);
-  if (!value) return fail(value.error());
-  if (auto applied = apply_endpoint_overrides(e, *value); !applied) return fail(applied.error());
-  return e;
-}
-
 std::string error_line(const std::string& why) {
   json::Writer w;
   w.begin_object().key("id").null().member("ok", false).member("error", why).end_object();
@@ -127,7 +116,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
 
-  auto endpoints = load_endpoints(options.endpoints_file);
+  auto endpoints = load_endpoints_file(options.endpoints_file);
   if (!endpoints) {
     std::fprintf(stderr, "quarn-invoke: %s\n", endpoints.error().display().c_str());
     return 2;
