@@ -15,16 +15,49 @@ declare global {
   }
 }
 
-function channel(): MessageHandler {
-  const handler = window.webkit?.messageHandlers?.ipc;
+function nativeChannel(): MessageHandler | undefined {
+  return window.webkit?.messageHandlers?.ipc;
+}
+
+// Outside the window, the test builds serve the page from a loopback bridge
+// into the same router: calls are posted to /ipc and events arrive as
+// server-sent events on /events.
+function servedOverHttp(): boolean {
+  const protocol = typeof location === 'undefined' ? '' : location.protocol;
+  return !nativeChannel() && (protocol === 'http:' || protocol === 'https:');
+}
+
+let eventStream: Promise<void> | undefined;
+
+// Resolves once the stream is open, so no event sent after a call is missed.
+function openEventStream(): Promise<void> {
+  eventStream ??= new Promise((resolve) => {
+    const source = new EventSource('/events');
+    source.onopen = () => resolve();
+    source.onmessage = (m: MessageEvent<string>) => {
+      const { event, payload } = JSON.parse(m.data) as { event: string; payload: unknown };
+      deliver(event, payload);
+    };
+  });
+  return eventStream;
+}
+
+async function post(message: string): Promise<string> {
+  if (servedOverHttp()) {
+    await openEventStream();
+    const reply = await fetch('/ipc', { method: 'POST', body: message, credentials: 'same-origin' });
+    if (!reply.ok) throw `The bridge refused the call (HTTP ${reply.status}).`;
+    return reply.text();
+  }
+  const handler = nativeChannel();
   if (!handler) throw new Error('Not running inside the Quarn window.');
-  return handler;
+  return String(await handler.postMessage(message));
 }
 
 // Resolves with the command's JSON reply; rejects with its error text.
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const text = await channel().postMessage(JSON.stringify({ cmd, args }));
-  const reply = JSON.parse(String(text)) as Envelope;
+  const text = await post(JSON.stringify({ cmd, args }));
+  const reply = JSON.parse(text) as Envelope;
   if (reply.ok) return reply.value as T;
   throw reply.error;
 }
@@ -39,8 +72,7 @@ export type EventHandler<T> = (event: ShellEvent<T>) => void;
 const listeners = new Map<string, Map<number, EventHandler<unknown>>>();
 let nextListener = 1;
 
-// The native side calls this for every event, in the order it sent them.
-window.__quarnEmit = (event, payload) => {
+function deliver(event: string, payload: unknown) {
   const handlers = listeners.get(event);
   if (!handlers) return;
   for (const [id, handler] of [...handlers]) {
@@ -50,7 +82,10 @@ window.__quarnEmit = (event, payload) => {
       console.error(e);
     }
   }
-};
+}
+
+// The native side calls this for every event, in the order it sent them.
+window.__quarnEmit = deliver;
 
 // Resolves with the function that ends the subscription.
 export async function listen<T>(event: string, handler: EventHandler<T>): Promise<() => void> {
@@ -58,6 +93,7 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
   let handlers = listeners.get(event);
   if (!handlers) listeners.set(event, (handlers = new Map()));
   handlers.set(id, handler as EventHandler<unknown>);
+  if (servedOverHttp()) await openEventStream();
   return () => {
     handlers.delete(id);
     if (handlers.size === 0 && listeners.get(event) === handlers) listeners.delete(event);
@@ -116,6 +152,7 @@ export const appVersion = () => invoke<string>('shell:app_version');
 // The asset-protocol address of a local file; the native side serves it only
 // inside the program's own folders.
 export function assetProtocolUrl(path: string): string {
+  if (servedOverHttp()) return '/asset-file/' + encodeURIComponent(path);
   return 'asset://localhost/' + encodeURIComponent(path);
 }
 

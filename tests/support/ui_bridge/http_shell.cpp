@@ -1,0 +1,109 @@
+#include "http_shell.hpp"
+
+#include "util/json.hpp"
+
+namespace quarn::ui_bridge {
+
+HttpShell::HttpShell() : main_([this] { main_loop(); }) {}
+
+HttpShell::~HttpShell() {
+  close();
+  if (main_.joinable()) main_.join();
+}
+
+Status HttpShell::emit(std::string_view event, std::string_view payload_json) {
+  json::Writer w;
+  w.begin_object().member("event", event).key("payload").raw(payload_json).end_object();
+  {
+    std::lock_guard lock(m_);
+    events_.push_back(w.take());
+  }
+  events_cv_.notify_all();
+  return ok();
+}
+
+Status HttpShell::allow_asset_dir(const std::filesystem::path& dir) {
+  scope_.allow(dir);
+  return ok();
+}
+
+void HttpShell::open_file_dialog(const FileDialogOptions&, DialogDone done) {
+  run_on_main([done = std::move(done)] { done(std::nullopt); });
+}
+
+void HttpShell::save_file_dialog(const FileDialogOptions&, DialogDone done) {
+  run_on_main([done = std::move(done)] { done(std::nullopt); });
+}
+
+Status HttpShell::open_path(const std::filesystem::path& path) {
+  std::lock_guard lock(m_);
+  opened_.push_back("path:" + path.string());
+  return ok();
+}
+
+Status HttpShell::open_url(std::string_view url) {
+  std::lock_guard lock(m_);
+  opened_.push_back("url:" + std::string(url));
+  return ok();
+}
+
+Status HttpShell::reveal_path(const std::filesystem::path& path) {
+  std::lock_guard lock(m_);
+  opened_.push_back("reveal:" + path.string());
+  return ok();
+}
+
+void HttpShell::run_on_main(std::function<void()> fn) {
+  {
+    std::lock_guard lock(queue_m_);
+    if (queue_closed_) return;
+    queue_.push_back(std::move(fn));
+  }
+  queue_cv_.notify_one();
+}
+
+void HttpShell::main_loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(queue_m_);
+      queue_cv_.wait(lock, [&] { return queue_closed_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    job();
+  }
+}
+
+std::size_t HttpShell::event_count() const {
+  std::lock_guard lock(m_);
+  return events_.size();
+}
+
+std::optional<std::string> HttpShell::event_at(std::size_t index, std::chrono::milliseconds wait) {
+  std::unique_lock lock(m_);
+  events_cv_.wait_for(lock, wait, [&] { return closing_ || index < events_.size(); });
+  if (closing_ || index >= events_.size()) return std::nullopt;
+  return events_[index];
+}
+
+std::vector<std::string> HttpShell::opened() const {
+  std::lock_guard lock(m_);
+  return opened_;
+}
+
+void HttpShell::close() {
+  {
+    std::lock_guard lock(m_);
+    closing_ = true;
+  }
+  events_cv_.notify_all();
+  {
+    std::lock_guard lock(queue_m_);
+    queue_closed_ = true;
+  }
+  queue_cv_.notify_all();
+}
+
+}  // namespace quarn::ui_bridge

@@ -1,0 +1,285 @@
+// quarn-ui-bridge: the web UI in an ordinary browser, for the browser tests.
+// It builds the real application state with the real command router, serves
+// the embedded pages through the same lookup, nonces and policy as the
+// window's app scheme, takes the page's calls on POST /ipc (the JSON text the
+// window's bridge takes) and pushes events on GET /events (server-sent
+// events). It listens on 127.0.0.1 only, and answers only a browser that
+// opened it with the token it printed.
+//
+//   quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--credentials memory]
+//   → {"origin":"http://127.0.0.1:PORT","token":"…"} on standard output;
+//     open ORIGIN/?token=TOKEN. Ends when standard input closes.
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <string>
+
+#include "http_shell.hpp"
+#include "lib/app_config.hpp"
+#include "lib/asset_protocol.hpp"
+#include "lib/bridge.hpp"
+#include "lib/commands/all.hpp"
+#include "lib/endpoints_file.hpp"
+#include "lib/setup.hpp"
+#include "lib/test_hooks.hpp"
+#include "lib/web_assets.hpp"
+#include "platform/memory_credentials.hpp"
+#include "platform/random.hpp"
+
+namespace {
+
+using namespace quarn;
+using ui_bridge::HttpShell;
+
+constexpr const char* kCookie = "quarn_bridge";
+constexpr const char* kFilePrefix = "/asset-file";
+
+struct Options {
+  std::string data_home;
+  std::string endpoints_file;
+  bool memory_credentials = false;
+};
+
+[[noreturn]] void usage_error(const std::string& why) {
+  std::fprintf(
+      stderr,
+      "quarn-ui-bridge: %s\n"
+      "usage: quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--credentials memory]\n",
+      why.c_str());
+  std::exit(2);
+}
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (a == "--data-home" && has_value)
+      o.data_home = argv[++i];
+    else if (a == "--endpoints" && has_value)
+      o.endpoints_file = argv[++i];
+    else if (a == "--credentials" && has_value && std::string_view(argv[i + 1]) == "memory") {
+      o.memory_credentials = true;
+      ++i;
+    } else
+      usage_error("unknown option " + a);
+  }
+  return o;
+}
+
+std::string random_token() {
+  unsigned char bytes[24];
+  secure_random(bytes, sizeof bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+bool same_secret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string cookie_value(const httplib::Request& req, std::string_view name) {
+  const std::string header = req.get_header_value("Cookie");
+  std::string_view rest = header;
+  while (!rest.empty()) {
+    auto end = rest.find(';');
+    std::string_view part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.size() > name.size() && part.substr(0, name.size()) == name &&
+        part[name.size()] == '=')
+      return std::string(part.substr(name.size() + 1));
+  }
+  return {};
+}
+
+// The request's path as the browser sent it, still percent-encoded, as the
+// window's schemes see it.
+std::string raw_path(const httplib::Request& req) {
+  const std::string& target = req.target.empty() ? req.path : req.target;
+  return target.substr(0, target.find('?'));
+}
+
+void send(httplib::Response& res, SchemeResponse r) {
+  res.status = r.status;
+  for (const auto& [name, value] : r.headers) res.set_header(name, value);
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(std::move(r.body), r.content_type);
+}
+
+class UiBridge {
+ public:
+  UiBridge(std::shared_ptr<HttpShell> shell, std::shared_ptr<AppState> state,
+           const CommandTable& table, AppConfig config)
+      : shell_(std::move(shell)),
+        state_(std::move(state)),
+        bridge_(table, *shell_),
+        config_(std::move(config)),
+        token_(random_token()) {
+    bridge_.set_state(state_);
+  }
+
+  Status listen() {
+    // Each keep-alive connection and each event stream holds a thread.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(48); };
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      return admit(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                             : httplib::Server::HandlerResponse::Handled;
+    });
+    server_.Post("/ipc",
+                 [this](const httplib::Request& req, httplib::Response& res) { ipc(req, res); });
+    server_.Get("/events",
+                [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
+    server_.Get("/__bridge/opened", [this](const httplib::Request&, httplib::Response& res) {
+      json::Writer w;
+      w.begin_array();
+      for (const auto& o : shell_->opened()) w.value(o);
+      res.set_content(w.end_array().take(), "application/json");
+    });
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string path = raw_path(req);
+      if (path.starts_with(std::string(kFilePrefix) + "/")) {
+        std::optional<std::string_view> range;
+        const std::string range_header = req.get_header_value("Range");
+        if (req.has_header("Range")) range = range_header;
+        send(res, serve_asset_file(shell_->scope(), path.substr(std::strlen(kFilePrefix)), range));
+        return;
+      }
+      send(res, serve_app_asset(*config_.assets, config_.policy, path));
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return fail(Error::msg("cannot listen on 127.0.0.1"));
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    return ok();
+  }
+
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& token() const { return token_; }
+
+  void stop() {
+    shell_->close();
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  // Only the browser the test opened may drive the program: the first load
+  // carries the token, which becomes a cookie of this origin; every request
+  // after that must show it. A page of another site can neither read nor send
+  // it, and a name that resolves here by trickery fails the host check.
+  bool admit(const httplib::Request& req, httplib::Response& res) {
+    const std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + std::to_string(port_)) {
+      res.status = 403;
+      res.set_content("Forbidden", "text/plain");
+      return false;
+    }
+    if (req.has_param("token") && same_secret(req.get_param_value("token"), token_)) {
+      res.status = 303;
+      res.set_header("Set-Cookie",
+                     std::string(kCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+      res.set_header("Location", raw_path(req));
+      return false;
+    }
+    if (same_secret(cookie_value(req, kCookie), token_)) return true;
+    res.status = 403;
+    res.set_content("Forbidden", "text/plain");
+    return false;
+  }
+
+  void ipc(const httplib::Request& req, httplib::Response& res) {
+    auto answered = std::make_shared<std::promise<std::string>>();
+    auto answer = answered->get_future();
+    // Delivered on the one "main" thread, so synchronous commands run one at
+    // a time, as in the window.
+    shell_->run_on_main([this, message = req.body, answered] {
+      bridge_.handle(
+          message, [answered](std::string envelope) { answered->set_value(std::move(envelope)); });
+    });
+    res.set_content(answer.get(), "application/json");
+  }
+
+  void events(const httplib::Request&, httplib::Response& res) {
+    // The stream starts at the events sent from now on, as a page that has
+    // just loaded sees them.
+    auto next = std::make_shared<std::size_t>(shell_->event_count());
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream", [this, next](std::size_t, httplib::DataSink& sink) {
+          auto event = shell_->event_at(*next, std::chrono::seconds(10));
+          std::string chunk;
+          if (event) {
+            ++*next;
+            chunk = "data: " + *event + "\n\n";
+          } else {
+            chunk = ": keep-alive\n\n";
+          }
+          if (!sink.is_writable()) return false;
+          return sink.write(chunk.data(), chunk.size());
+        });
+  }
+
+  std::shared_ptr<HttpShell> shell_;
+  std::shared_ptr<AppState> state_;
+  Bridge bridge_;
+  AppConfig config_;
+  std::string token_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  if (!options.data_home.empty()) ::setenv("XDG_DATA_HOME", options.data_home.c_str(), 1);
+
+  auto endpoints = load_endpoints_file(options.endpoints_file);
+  if (!endpoints) usage_error(endpoints.error().display());
+  auto config = generated_context(embedded_web_assets());
+  if (!config) usage_error(config.error().display());
+
+  auto shell = std::make_shared<HttpShell>();
+  AppHandle app{shell, std::make_shared<Runtime>()};
+  CommandTable table = command_table();
+  install_test_hooks(table);
+  SetupOptions setup;
+  setup.endpoints = *endpoints;
+  auto state = setup_app(app, setup);
+  if (!state) {
+    std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
+    return 101;
+  }
+  if (options.memory_credentials) (*state)->credentials = std::make_shared<MemoryCredentialStore>();
+
+  UiBridge bridge(shell, *state, table, std::move(*config));
+  if (auto listening = bridge.listen(); !listening) usage_error(listening.error().display());
+  {
+    json::Writer w;
+    w.begin_object().member("origin", bridge.origin()).member("token", bridge.token()).end_object();
+    std::string line = w.take() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  // The test that started us ends us by closing our input.
+  std::string ignored;
+  while (std::getline(std::cin, ignored)) {
+  }
+  handle_exit(*state);
+  std::fflush(stdout);
+  // Work still in flight is abandoned, as in the window.
+  _exit(0);
+}
