@@ -7,7 +7,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../shell', () => import('../store/fakeShell'));
 
 import { calls, replies, sampleSettings } from '../store/fakeShell';
-import { NavigationStore, SettingsStore } from '../store';
+import { NavigationStore, SettingsStore, ToastStore } from '../store';
+import type { InstallPlan } from '../store';
+import { InstallPlanDialog } from './InstallPlanDialog';
 import { NewInstanceDialog } from './NewInstanceDialog';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -58,6 +60,7 @@ beforeEach(async () => {
           { version: '0.16.14', stable: true, recommended: true },
         ];
   await SettingsStore.getState().load();
+  ToastStore.setState({ toasts: [] });
   host = document.createElement('div');
   document.body.appendChild(host);
   root = createRoot(host);
@@ -100,9 +103,12 @@ describe('NewInstanceDialog', () => {
     expect(NavigationStore.getState()).toMatchObject({ page: 'instance', params: { id: 'my-world-1a2b3c' } });
   });
 
-  it('moves to a version Forge supports and blocks creating when Forge has none for it', async () => {
-    await show({ loader: 'fabric', gameVersion: '1.21.4' });
-    expect(trigger('Minecraft version').textContent).toContain('1.21.4');
+  it('opens on a preset snapshot, then moves to a version Forge supports and blocks creating without a Forge build', async () => {
+    await show({ loader: 'vanilla', gameVersion: '25w14a' });
+    expect(trigger('Minecraft version').textContent).toContain('25w14a');
+    expect(trigger('Show snapshots').getAttribute('aria-checked')).toBe('true');
+    expect(document.body.querySelector<HTMLInputElement>('input[placeholder="Instance name"]')!.value).toBe('Minecraft 25w14a');
+    expect(button('Create & install').disabled).toBe(false);
 
     await act(async () => button('Forge').click());
     await settle();
@@ -113,5 +119,54 @@ describe('NewInstanceDialog', () => {
     );
     expect(trigger('Forge version').disabled).toBe(true);
     expect(button('Create & install').disabled).toBe(true);
+  });
+});
+
+describe('InstallPlanDialog', () => {
+  const sodium = {
+    projectId: 'AANobbMI', versionId: 'v1', title: 'Sodium', iconUrl: null, versionNumber: '0.6.0',
+    fileName: 'sodium.jar', url: 'https://cdn.modrinth.com/sodium.jar', sha1: null, sha512: null,
+    size: 1536, projectType: 'mod', reason: 'requested', requiredBy: null, replaces: null,
+  } as const;
+  const plan = (over: Partial<InstallPlan>): InstallPlan =>
+    ({ instanceId: 'i', files: [], warnings: [], conflicts: [], skipped: [], ...over }) as InstallPlan;
+
+  async function showPlan(p: InstallPlan) {
+    const onClose = vi.fn();
+    await act(async () => root.render(<InstallPlanDialog open title="Install optimization mods" plan={p} onClose={onClose} />));
+    await settle();
+    return onClose;
+  }
+
+  it('installs a conflicting plan only once the box is ticked, and keeps the dialog open on failure', async () => {
+    const conflicting = plan({ files: [{ ...sodium }], conflicts: ['OptiFine conflicts with Sodium'] });
+    replies.apply_plan = () => {
+      throw 'Network error: offline';
+    };
+    const onClose = await showPlan(conflicting);
+    expect(document.body.textContent).toContain('1 file · 1.5 KB');
+    expect(button('Install').disabled).toBe(true);
+
+    await act(async () => document.body.querySelector<HTMLInputElement>('input[type="checkbox"]')!.click());
+    expect(button('Install').disabled).toBe(false);
+    await act(async () => button('Install').click());
+    await settle();
+    expect(calls.find((c) => c.cmd === 'apply_plan')?.args).toEqual({ plan: conflicting });
+    expect(onClose).not.toHaveBeenCalled();
+    expect(ToastStore.getState().toasts.at(-1)).toMatchObject({ title: "Couldn't start the install", body: 'Network error: offline' });
+
+    replies.apply_plan = () => null;
+    await act(async () => button('Install').click());
+    await settle();
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('shows only the notices and Close for a plan without files', async () => {
+    await showPlan(plan({ warnings: ['Iris needs Sodium 0.6'], skipped: ['No version of Lithium fits 1.7.10'] }));
+    expect(document.body.textContent).toContain('Iris needs Sodium 0.6');
+    expect(document.body.textContent).toContain('No version of Lithium fits 1.7.10');
+    expect(button('Close').className).toContain('btn--ghost');
+    expect(() => button('Install')).toThrow();
+    expect(() => button('Cancel')).toThrow();
   });
 });
