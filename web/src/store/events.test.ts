@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
+import { freshStore } from './freshStore';
+
 type Store = typeof import('./index');
 type Fake = typeof import('./fakeShell');
 
@@ -43,11 +45,7 @@ const toasts = () => s.ToastStore.getState().toasts.map(({ kind, title, body }) 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.resetModules();
-  fake = (await import('../shell')) as unknown as Fake;
-  fake.resetFake();
-  s = await import('./index');
+  ({ fake, store: s } = await freshStore());
   fake.replies.running_instances = () => [{ instanceId: 'survival', pid: 7, startedAt: 5 }];
   fake.replies.list_tasks = () => [task({ id: 'old', state: 'running' })];
   fake.replies.list_instances = () => [{ id: 'survival' }];

@@ -81,6 +81,7 @@ export async function refreshRunning(): Promise<void> {
 }
 
 function onTask(task: TaskInfo): void {
+  if (!task?.id) return;
   const tasks = TasksStore.getState();
   tasks.upsert(task);
   if (task.state === 'done') {
@@ -100,7 +101,8 @@ function onGameStarted(started: GameStarted): void {
   quietly(InstancesStore.getState().refresh());
 }
 
-function onGameExited(exit: GameExited): void {
+function onGameExited(payload: GameExited): void {
+  const exit = payload ?? ({} as GameExited);
   quietly(refreshRunning());
   quietly(InstancesStore.getState().refresh());
   const memories = pendingMemories.get(exit.instanceId) ?? [];
@@ -156,7 +158,9 @@ async function registerListeners(): Promise<void> {
   });
 
   await on<TaskInfo>('task://update', onTask);
-  await on<GameLogBatch>('game://log', (b) => GameLogStore.getState().append(b.instanceId, b.lines ?? []));
+  await on<GameLogBatch>('game://log', (b) => {
+    if (b?.instanceId) GameLogStore.getState().append(b.instanceId, b.lines ?? []);
+  });
   await on<GameStarted>('game://started', onGameStarted);
   await on<GameExited>('game://exited', onGameExited);
   await on<Account>('auth://success', onSignedIn);

@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
+import { freshStore } from './freshStore';
+
 type Store = typeof import('./index');
 type Fake = typeof import('./fakeShell');
 
@@ -10,11 +12,7 @@ let s: Store;
 let fake: Fake;
 
 beforeEach(async () => {
-  vi.useFakeTimers();
-  vi.resetModules();
-  fake = (await import('../shell')) as unknown as Fake;
-  fake.resetFake();
-  s = await import('./index');
+  ({ fake, store: s } = await freshStore());
 });
 afterEach(() => vi.useRealTimers());
 
