@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { iconPixels, instanceIconFor, instanceIconKeys, InstanceIconSet } from './instanceIcons';
+import { iconPixels, instanceIconFor, instanceIconKeys, InstanceIconSet, type InstanceIconDef } from './instanceIcons';
 
 describe('instance icons', () => {
   it('lists the twelve icons in order', () => {
@@ -11,7 +11,7 @@ describe('instance icons', () => {
   });
 
   it.each(instanceIconKeys)('%s is 8 × 8 and every letter has a colour', (key) => {
-    const def = InstanceIconSet[key];
+    const def: InstanceIconDef = InstanceIconSet[key];
     expect(def.rows).toHaveLength(8);
     for (const row of def.rows) {
       expect(row).toHaveLength(8);
