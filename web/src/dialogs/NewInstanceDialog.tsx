@@ -179,6 +179,15 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     };
   }, [open, loader, gameVersion]);
 
+  // The old loader's supported set must not narrow the new loader's offer,
+  // not even for one render.
+  const chooseLoader = (next: DialogLoader) => {
+    if (next === loader) return;
+    setLoader(next);
+    setSupported(null);
+    setLoaderVersions(null);
+  };
+
   const choice = { loader, gameVersion, loaderVersions, loaderVersion };
   const defaultName = defaultInstanceName(loader, gameVersion);
   const loaderLabel = LoaderLabels[loader];
@@ -233,10 +242,14 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     let id: string;
     try {
       id = (await api.importModpackFile(path)).id;
-      await InstancesStore.getState().refresh();
     } catch (e) {
       toast.error("Couldn't import the modpack", errorMessage(e));
       return;
+    }
+    try {
+      await InstancesStore.getState().refresh();
+    } catch (e) {
+      toast.error("Couldn't import the modpack", errorMessage(e));
     }
     NavigationStore.getState().navigate('instance', { id });
   }
@@ -277,7 +290,7 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
           <Segmented
             value={loader}
             options={dialogLoaders.map((l) => ({ value: l, label: LoaderLabels[l] }))}
-            onChange={(l: string) => isDialogLoader(l) && setLoader(l)}
+            onChange={chooseLoader}
           />
           <p className="t-muted">{loaderBlurbs[loader]}</p>
           <div className="row" style={{ alignItems: 'flex-start', gap: 'var(--s-3)' }}>
