@@ -51,7 +51,7 @@ function hookFlush(): void {
 export const SettingsStore = createStore<SettingsState>()((set, get) => ({
   settings: null,
   load: async () => {
-    const settings = await api.getSettings();
+    const settings = { ...(await api.getSettings()), ...pendingEdits };
     applyAppearance(settings);
     set({ settings });
     return settings;

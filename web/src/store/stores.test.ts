@@ -54,6 +54,10 @@ describe('SettingsStore', () => {
     s.SettingsStore.getState().update({ blur: 5 });
     s.SettingsStore.getState().external(fake.sampleSettings({ blur: 40, activeAccount: 'abc' }) as never);
     expect(s.SettingsStore.getState().settings).toMatchObject({ blur: 5, activeAccount: 'abc' });
+    // A reload after a sign-in keeps it too.
+    fake.replies.get_settings = () => fake.sampleSettings({ blur: 40, activeAccount: 'abc' });
+    await s.SettingsStore.getState().load();
+    expect(s.SettingsStore.getState().settings).toMatchObject({ blur: 5, activeAccount: 'abc' });
     vi.advanceTimersByTime(250);
     expect(fake.callsOf('save_settings')[0].args.settings).toMatchObject({ blur: 5, activeAccount: 'abc' });
     // Saved edits no longer mask what the native side sends.
