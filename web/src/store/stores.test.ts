@@ -181,6 +181,17 @@ describe('selectors and small stores', () => {
     expect(s.runningTaskFor({}, 'a')).toBeUndefined();
   });
 
+  it('tells selector subscribers only of changes to their value', () => {
+    const seen: [number, number][] = [];
+    const stop = s.subscribeSelected(s.ContentRevision, (r) => r.v, (v, prev) => seen.push([v, prev]));
+    s.MemoriesRevision.getState().bump();
+    s.ContentRevision.setState({});
+    s.ContentRevision.getState().bump();
+    stop();
+    s.ContentRevision.getState().bump();
+    expect(seen).toEqual([[1, 0]]);
+  });
+
   it('forgets memo entries by key, age and on clear', () => {
     s.memoPut('profile', 'u1', { name: 'Steve' });
     expect(s.memoGet('profile', 'u1', 1000)).toEqual({ name: 'Steve' });

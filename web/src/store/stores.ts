@@ -1,4 +1,4 @@
-import { createStore } from 'zustand/vanilla';
+import { createStore, type StoreApi } from 'zustand/vanilla';
 
 import { api } from './api';
 import { SettingsStore } from './settingsStore';
@@ -14,6 +14,23 @@ import type {
 } from './types';
 
 export { createStore };
+
+// Outside React: hears only changes of the selected value (compared with
+// Object.is), with the new and the previous value.
+export function subscribeSelected<S, T>(
+  store: StoreApi<S>,
+  selector: (state: S) => T,
+  listener: (value: T, previous: T) => void,
+): () => void {
+  let current = selector(store.getState());
+  return store.subscribe((state) => {
+    const next = selector(state);
+    if (Object.is(next, current)) return;
+    const previous = current;
+    current = next;
+    listener(next, previous);
+  });
+}
 
 // Navigation
 
