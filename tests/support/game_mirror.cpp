@@ -161,6 +161,20 @@ void GameMirror::set_delay(const std::string& prefix, int millis) {
   delays_[prefix] = millis;
 }
 
+void GameMirror::replace_client(const std::string& id, std::string jar,
+                                const std::string& main_class) {
+  Value doc = Value::parse(body(version_path(id)));
+  doc["mainClass"] = main_class;
+  doc["downloads"]["client"]["sha1"] = sha1_hex(jar);
+  doc["downloads"]["client"]["size"] = jar.size();
+  put(client_path(id), std::move(jar));
+  std::string text = add_json(version_path(id), doc);
+  Value manifest = Value::parse(body(kManifest));
+  for (auto& entry : manifest["versions"])
+    if (entry["id"] == id) entry["sha1"] = sha1_hex(text);
+  add_json(kManifest, manifest);
+}
+
 std::string GameMirror::version_path(const std::string& id) const {
   return "/v1/packages/" + id + "/" + id + ".json";
 }

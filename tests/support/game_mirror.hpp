@@ -50,6 +50,10 @@ class GameMirror {
   std::vector<std::string> requested() const;  // paths in arrival order
   void reset_hits();
 
+  // Serves `jar` as the client of version `id`, started through
+  // `main_class`; the version document and the manifest follow.
+  void replace_client(const std::string& id, std::string jar, const std::string& main_class);
+
   // The next `times` answers for `path` carry other bytes than the document
   // (same length).
   void corrupt(const std::string& path, int times = 1);

@@ -78,6 +78,16 @@ void InvokeSession::read_output(int fd) {
 }
 
 json::Value InvokeSession::call(int id, const std::string& cmd, const json::Value& args) {
+  send(id, cmd, args);
+  return reply(id);
+}
+
+json::Value InvokeSession::reply(int id, std::chrono::milliseconds timeout) {
+  return wait_for([id](const json::Value& l) { return l.contains("id") && l["id"] == id; },
+                  timeout);
+}
+
+void InvokeSession::send(int id, const std::string& cmd, const json::Value& args) {
   json::Value msg{{"id", id}, {"cmd", cmd}, {"args", args}};
   std::string line = msg.dump() + "\n";
   std::size_t off = 0;
@@ -86,7 +96,6 @@ json::Value InvokeSession::call(int id, const std::string& cmd, const json::Valu
     if (n <= 0) break;
     off += static_cast<std::size_t>(n);
   }
-  return wait_for([id](const json::Value& l) { return l.contains("id") && l["id"] == id; });
 }
 
 json::Value InvokeSession::wait_for(const std::function<bool(const json::Value&)>& match,

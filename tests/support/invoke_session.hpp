@@ -27,6 +27,9 @@ class InvokeSession {
 
   // Sends {"id": id, "cmd": cmd, "args": args} and waits for its reply.
   json::Value call(int id, const std::string& cmd, const json::Value& args = json::Value::object());
+  // Sends without waiting; `reply` waits for the answer of that id.
+  void send(int id, const std::string& cmd, const json::Value& args = json::Value::object());
+  json::Value reply(int id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // The first output line (from the start) that `match` accepts, waiting up
   // to `timeout` for it; null when none came.
   json::Value wait_for(const std::function<bool(const json::Value&)>& match,
