@@ -1,32 +1,16 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { MotionGlobalConfig } from 'motion/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('../store/fakeShell'));
 
 import { calls, replies, sampleSettings } from '../store/fakeShell';
 import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../store';
 import type { TaskInfo } from '../store';
+import { click, useTestRoot } from '../play/domTest';
 import { HomePage } from './HomePage';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-// The DOM stand-in cancels running animations with a rejection nobody awaits.
-MotionGlobalConfig.skipAnimations = true;
-
-let root: Root;
-let host: HTMLElement;
-
-async function settle() {
-  for (let i = 0; i < 5; i++) await act(() => new Promise((r) => setTimeout(r, 0)));
-}
-
-async function click(el: Element | undefined | null) {
-  if (!el) throw new Error('nothing to click');
-  await act(async () => (el as HTMLElement).click());
-  await settle();
-}
+const render = useTestRoot();
 
 const byText = (selector: string, text: string) =>
   [...document.body.querySelectorAll(selector)].find((b) => b.textContent?.includes(text));
@@ -43,13 +27,10 @@ function instance(id: string, name: string, fields: Record<string, unknown> = {}
 async function showHome(instances: unknown[]) {
   replies.list_instances = () => instances;
   await InstancesStore.getState().refresh();
-  await act(async () => root.render(<HomePage />));
-  await settle();
+  await render(<HomePage />);
 }
 
 beforeEach(async () => {
-  calls.length = 0;
-  for (const key of Object.keys(replies)) delete replies[key];
   replies.get_settings = () => sampleSettings({ selectedInstance: null });
   replies.save_settings = ({ settings }) => settings;
   replies.recent_worlds = () => [];
@@ -58,14 +39,6 @@ beforeEach(async () => {
   ToastStore.setState({ toasts: [] });
   DialogStore.setState({ createInstance: false });
   memoClear();
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
 });
 
 describe('HomePage', () => {

@@ -1,8 +1,5 @@
 // @vitest-environment happy-dom
-import { MotionGlobalConfig } from 'motion/react';
-import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('../store/fakeShell'));
 
@@ -10,16 +7,9 @@ import { calls, replies } from '../store/fakeShell';
 import { InstancesStore, NavigationStore } from '../store';
 import type { GameExited } from '../store';
 import { CrashDialog } from './CrashDialog';
+import { click, useTestRoot } from './domTest';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-MotionGlobalConfig.skipAnimations = true;
-
-let root: Root;
-let host: HTMLElement;
-
-async function settle() {
-  for (let i = 0; i < 5; i++) await act(() => new Promise((r) => setTimeout(r, 0)));
-}
+const render = useTestRoot();
 
 const buttons = () => [...document.body.querySelectorAll('.modal-foot button')].map((b) => b.textContent?.trim());
 const button = (label: string) =>
@@ -31,23 +21,12 @@ const exit = (fields: Partial<GameExited>): GameExited => ({
 
 async function show(payload: GameExited) {
   const onClose = vi.fn();
-  await act(async () => root.render(<CrashDialog open exit={payload} onClose={onClose} />));
-  await settle();
+  await render(<CrashDialog open exit={payload} onClose={onClose} />);
   return onClose;
 }
 
 beforeEach(() => {
-  calls.length = 0;
-  for (const key of Object.keys(replies)) delete replies[key];
   InstancesStore.setState({ instances: [{ id: 'alpha', name: 'Alpha' } as never] });
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
 });
 
 describe('CrashDialog', () => {
@@ -69,8 +48,7 @@ describe('CrashDialog', () => {
     expect(document.querySelector('.crash-log')?.textContent?.split('\n')).toHaveLength(40);
     expect(buttons()).toEqual(['Crash reports folder', 'Copy', 'View logs', 'Try again']);
 
-    await act(async () => button('Try again').click());
-    await settle();
+    await click(button('Try again'));
     expect(onClose).toHaveBeenCalled();
     expect(calls.find((c) => c.cmd === 'launch_instance')?.args).toEqual({ id: 'alpha', options: {} });
   });
@@ -91,7 +69,7 @@ describe('CrashDialog', () => {
     expect(document.querySelector('.crash-log')?.textContent).toBe('GLFW error 65542\nbye');
     expect(document.querySelector('.notice')?.textContent).toContain('OpenGL');
 
-    await act(async () => button('View logs').click());
+    await click(button('View logs'));
     expect(onClose).toHaveBeenCalled();
     expect(NavigationStore.getState()).toMatchObject({ page: 'instance', params: { id: 'alpha', tab: 'logs' } });
   });
