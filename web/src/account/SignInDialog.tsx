@@ -88,7 +88,13 @@ function CodeBody({ start, secondsLeft }: { start: SignInStart; secondsLeft: num
   return (
     <div className="col" style={{ gap: 16, alignItems: 'stretch' }}>
       <p className="t-muted">Open the Microsoft page and enter this code:</p>
-      <button type="button" className="device-code" data-tip="Click to copy" onClick={copy}>
+      <button
+        type="button"
+        className="device-code"
+        data-tip="Click to copy"
+        onClick={copy}
+        style={{ display: 'flex', alignItems: 'center', justifyContent: 'center', gap: 14 }}
+      >
         <span>{start.userCode}</span>
         <Copy />
       </button>

@@ -7,6 +7,8 @@ import { NavigationStore } from '../store';
 import { PageBoundary } from './PageBoundary';
 import { pageFor, pageKeyOf } from './pages';
 
+// Stands in for the page area's own flex child so each page scrolls inside.
+const pageBox = { display: 'flex', flexDirection: 'column', flex: '1 1 auto', minHeight: 0 } as const;
 const enter = { opacity: 1, y: 0, scale: 1 };
 const spring = { type: 'spring', stiffness: 380, damping: 36, mass: 0.8 } as const;
 const leave = { opacity: 0, y: -6, transition: { duration: 0.12 } };
@@ -30,7 +32,7 @@ export function PageArea() {
       <AnimatePresence mode="wait" initial={false}>
         <motion.div
           key={key}
-          style={{ height: '100%' }}
+          style={pageBox}
           initial={{ opacity: 0, y: 12, scale: 0.995 }}
           animate={enter}
           exit={leave}
