@@ -1,0 +1,65 @@
+// The app boots in the browser through the bridge: the home screen with and
+// without a signed-in player, under the policy, with nobody else let in.
+
+import assert from 'node:assert/strict';
+import { after, describe, it } from 'node:test';
+
+import { closeBrowser, screenshot, startRun, steve } from './harness.mjs';
+
+after(closeBrowser);
+
+describe('boot', { timeout: 120_000 }, () => {
+  it('reaches the home screen without an account, with no policy violation', async () => {
+    const run = await startRun();
+    try {
+      const { page } = run;
+      await page.getByRole('navigation', { name: 'Main' }).waitFor();
+      await page.getByText("Let's get you playing.").waitFor();
+      await page.getByRole('button', { name: 'Sign in' }).waitFor();
+      await page.waitForTimeout(500);
+      await screenshot(page, 'home-welcome');
+      await run.assertClean(assert);
+    } finally {
+      await run.end();
+    }
+  });
+
+  it('shows the signed-in player', async () => {
+    const run = await startRun((home) => {
+      home.seed('accounts.json', [steve]);
+      home.seed('settings.json', { activeAccount: steve.uuid });
+    });
+    try {
+      const { page } = run;
+      await page.getByRole('button', { name: `Account: ${steve.name}` }).waitFor();
+      await page.waitForTimeout(500);
+      await screenshot(page, 'home-signed-in');
+      await run.assertClean(assert);
+    } finally {
+      await run.end();
+    }
+  });
+
+  it('answers no one without the token', async () => {
+    const run = await startRun();
+    try {
+      const call = { method: 'POST', body: JSON.stringify({ cmd: 'get_settings', args: {} }) };
+      for (const [path, init] of [['/', {}], ['/ipc', call], ['/events', {}], ['/?token=wrong', {}]]) {
+        const r = await fetch(run.bridge.origin + path, { ...init, redirect: 'manual' });
+        assert.equal(r.status, 403, path);
+      }
+      // Another name for this address is refused too, even with the cookie.
+      const cookie = (await run.app.page.context().cookies()).find((c) => c.name === 'quarn_bridge');
+      assert.ok(cookie);
+      const port = new URL(run.bridge.origin).port;
+      const renamed = await fetch(`http://localhost:${port}/ipc`, {
+        ...call,
+        headers: { Cookie: `quarn_bridge=${cookie.value}` },
+      });
+      assert.equal(renamed.status, 403);
+      assert.equal(run.bridge.log().includes(cookie.value), false);
+    } finally {
+      await run.end();
+    }
+  });
+});

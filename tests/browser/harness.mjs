@@ -1,0 +1,161 @@
+// What every browser test shares: the loopback UI bridge on a data folder of
+// the test's own, the fake outside services, Debian's Chromium driven by
+// playwright-core, the page's policy violations and errors, and screenshots.
+
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { pathToFileURL } from 'node:url';
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (the tests run under CTest)`);
+  return value;
+}
+
+const { chromium } = await import(
+  pathToFileURL(join(required('QUARN_WEB_DIR'), 'node_modules', 'playwright-core', 'index.mjs')).href
+);
+
+// Starts a program that prints one JSON line when it is ready and ends when
+// its input closes.
+async function startReporter(command, args, env, logFile) {
+  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'pipe'] });
+  const log = [];
+  child.stderr.on('data', (d) => log.push(String(d)));
+  const lines = createInterface({ input: child.stdout });
+  const first = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${command} did not start: ${log.join('')}`)), 30_000);
+    lines.once('line', (line) => (clearTimeout(timer), resolve(line)));
+    child.once('exit', (code) => reject(new Error(`${command} ended with ${code}: ${log.join('')}`)));
+  });
+  lines.on('line', (line) => log.push(line + '\n'));
+  return {
+    facts: JSON.parse(first),
+    log: () => log.join(''),
+    stop: () =>
+      new Promise((resolve) => {
+        if (child.exitCode !== null) return resolve(child.exitCode);
+        child.once('exit', (code) => {
+          if (logFile) writeFileSync(logFile, log.join(''));
+          resolve(code);
+        });
+        child.stdin.end();
+        setTimeout(() => child.kill('SIGKILL'), 10_000).unref();
+      }),
+  };
+}
+
+// The fake sign-in parties and the game mirror, with the endpoints file that
+// points the bridge at them.
+export async function startServices(dir) {
+  const services = await startReporter(required('QUARN_TEST_SERVICES'), [], {});
+  const endpointsFile = join(dir, 'endpoints.json');
+  writeFileSync(endpointsFile, JSON.stringify(services.facts.endpoints));
+  return { ...services.facts, endpointsFile, stop: services.stop };
+}
+
+// A temporary home: the app data folder is <home>/app.quarn.launcher.
+export function makeHome() {
+  const home = mkdtempSync(join(tmpdir(), 'quarn-browser-'));
+  return {
+    home,
+    data: join(home, 'app.quarn.launcher'),
+    seed(name, value) {
+      mkdirSync(join(home, 'app.quarn.launcher'), { recursive: true });
+      writeFileSync(join(home, 'app.quarn.launcher', name), JSON.stringify(value, null, 2));
+    },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+export async function startBridge(home, { endpointsFile } = {}) {
+  const args = ['--data-home', home.home, '--credentials', 'memory'];
+  if (endpointsFile) args.push('--endpoints', endpointsFile);
+  const bridge = await startReporter(required('QUARN_UI_BRIDGE'), args, {}, join(home.home, 'bridge.log'));
+  const { origin, token } = bridge.facts;
+  return { origin, url: `${origin}/?token=${token}`, log: bridge.log, stop: bridge.stop };
+}
+
+let browser;
+async function sharedBrowser() {
+  browser ??= await chromium.launch({
+    executablePath: process.env.QUARN_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: process.getuid?.() === 0 ? ['--no-sandbox'] : [],
+  });
+  return browser;
+}
+
+export async function closeBrowser() {
+  await browser?.close();
+  browser = undefined;
+}
+
+// A page of the app in a fresh browser profile, at the window's size. Every
+// policy violation and page error is kept for the test to check.
+export async function openApp(bridge) {
+  const context = await (await sharedBrowser()).newContext({ viewport: { width: 1320, height: 820 } });
+  await context.addInitScript(() => {
+    window.__violations = [];
+    document.addEventListener('securitypolicyviolation', (e) =>
+      window.__violations.push(`${e.effectiveDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`),
+    );
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e?.stack ?? e)));
+  await page.goto(bridge.url);
+  return {
+    page,
+    errors,
+    violations: () => page.evaluate(() => window.__violations),
+    invoke: (cmd, args = {}) => page.evaluate(([c, a]) => window.__quarnTest.invoke(c, a), [cmd, args]),
+    close: () => context.close(),
+  };
+}
+
+export async function screenshot(page, name) {
+  const dir = required('QUARN_SCREENSHOTS');
+  mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: join(dir, `${name}.png`) });
+}
+
+// The fixtures a test seeds into the data folder.
+export const steve = {
+  uuid: '069a79f444e94726a5befca90e38aaf5',
+  name: 'Steve',
+  addedAt: 1_700_000_000_000,
+  skinUrl: null,
+  skinVariant: null,
+};
+
+// One whole run: a fresh home seeded by `seed`, the fake services, the
+// bridge pointed at them, and the app open in the browser.
+export async function startRun(seed) {
+  const home = makeHome();
+  seed?.(home);
+  const services = await startServices(home.home);
+  const bridge = await startBridge(home, services);
+  const app = await openApp(bridge);
+  return {
+    home,
+    services,
+    bridge,
+    app,
+    page: app.page,
+    // No policy violation and no page error since the page opened.
+    async assertClean(assert) {
+      assert.deepEqual(await app.violations(), []);
+      assert.deepEqual(app.errors, []);
+    },
+    async end() {
+      await app.close();
+      await bridge.stop();
+      await services.stop();
+      home.remove();
+    },
+  };
+}

@@ -1,0 +1,43 @@
+// quarn-test-services: the loopback stand-ins of the outside services for the
+// browser tests, in one process: every party of a sign-in (everyone says
+// yes) and the game mirror, whose 1.20.1 client is the fake game. Every
+// other service is pointed at a closed port.
+//
+//   quarn-test-services
+//   → {"endpoints":{…},"java":"/…/bin/java","fakeGameVersion":"1.20.1"} on
+//     standard output. Ends when standard input closes.
+
+#include <cstdio>
+#include <iostream>
+
+#include "support/fake_game.hpp"
+#include "support/game_mirror.hpp"
+#include "support/sign_in_services.hpp"
+#include "support/temp_dir.hpp"
+
+int main() {
+  using namespace quarn::testing;
+  using quarn::json::Value;
+  SignInServices services;
+  services.answer(kLoginPath, 200, R"({"access_token":"MC-TEST-TOKEN","expires_in":86400})");
+  GameMirror mirror;
+  mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
+
+  Value endpoints = Value::parse(services.endpoints_json());
+  endpoints.update(Value::parse(mirror.endpoints_json()));
+  // Every other service points at a closed loopback port: a test never
+  // reaches out of the machine.
+  for (const auto& key : quarn::endpoint_keys())
+    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
+  const Value facts = {{"endpoints", endpoints},
+                       {"java", java_executable().string()},
+                       {"fakeGameVersion", "1.20.1"}};
+  std::string line = facts.dump() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+
+  std::string ignored;
+  while (std::getline(std::cin, ignored)) {
+  }
+  return 0;
+}
