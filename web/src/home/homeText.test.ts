@@ -4,6 +4,7 @@ import type { PatchNoteBlock, TaskInfo } from '../store';
 import { heroProgressText, heroStatus } from './heroStatus';
 import { PatchNoteBlockLimit, patchNoteLabel, visiblePatchBlocks } from './patchNotes';
 import { pickFabricVersion } from './quickStart';
+import { capeRowText } from './QuarnStatusPanel';
 
 describe('patchNoteLabel', () => {
   it.each([
@@ -71,5 +72,26 @@ describe('hero status and progress', () => {
     [{}, ''],
   ])('%o', (fields, text) => {
     expect(heroProgressText(task(fields))).toBe(text);
+  });
+});
+
+describe('capeRowText', () => {
+  const cape = (id: string) => ({ id, url: 'https://x/c.png', w: 64, h: 32, frames: 1, delay: 100 });
+  const status = (own: ReturnType<typeof cape> | null) => ({
+    presets: [{ slug: 'aurora', name: 'Aurora', cape: cape('p1') }],
+    online: 3,
+    players: 40,
+    cape: own,
+  });
+  it.each([
+    ['an unreachable server', 'error' as const, true, ['Cape server unreachable', 'Pick one, or upload a GIF', 'Pick one']],
+    ['an unreachable server, signed out', 'error' as const, false, ['Cape server unreachable', 'Sign in to wear one in game', 'Pick one']],
+    ['a preset cape', status(cape('p1')), true, ['Aurora', 'Your Quarn cape, seen by everyone on Quarn', 'Change']],
+    ['an own cape', status(cape('mine')), true, ['Your own cape', 'Your Quarn cape, seen by everyone on Quarn', 'Change']],
+    ['no cape, signed in', status(null), true, ['Free animated capes', 'Pick one, or upload a GIF', 'Pick one']],
+    ['no cape, signed out', status(null), false, ['Free animated capes', 'Sign in to wear one in game', 'Pick one']],
+  ])('%s', (_, s, signedIn, expected) => {
+    const text = capeRowText(s, signedIn);
+    expect([text.title, text.subtitle, text.go]).toEqual(expected);
   });
 });
