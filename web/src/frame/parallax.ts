@@ -24,6 +24,8 @@ export function useParallax(root: RefObject<HTMLElement | null>, enabled: boolea
     return () => {
       window.removeEventListener('pointermove', onMove);
       cancelAnimationFrame(frame);
+      el.style.removeProperty('--px');
+      el.style.removeProperty('--py');
     };
   }, [root, enabled]);
 }
