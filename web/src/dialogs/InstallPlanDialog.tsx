@@ -74,7 +74,12 @@ export function InstallPlanDialog({ open, title: givenTitle, plan: given, onClos
         ))}
         {needsAcknowledgement && (
           <label className="row">
-            <input type="checkbox" checked={acknowledged} onChange={(e) => setAcknowledgedPlan(e.target.checked ? plan : null)} />
+            <input
+              type="checkbox"
+              style={{ accentColor: 'var(--accent)' }}
+              checked={acknowledged}
+              onChange={(e) => setAcknowledgedPlan(e.target.checked ? plan : null)}
+            />
             <span>I understand — install anyway</span>
           </label>
         )}

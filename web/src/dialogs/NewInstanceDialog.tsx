@@ -57,6 +57,11 @@ function isSnapshot(versions: readonly GameVersion[], id: string | null): boolea
   return id !== null && versions.some((v) => v.id === id && v.kind === 'snapshot');
 }
 
+// The two version pickers keep their widths whatever they show; loader
+// versions are longer and carry a chip, so theirs is the wider one.
+const gameColumn = { flex: '1 1 0', minWidth: 0 } as const;
+const loaderColumn = { flex: '1.4 1 0', minWidth: 0 } as const;
+
 function randomIcon(): string {
   return instanceIconKeys[Math.floor(Math.random() * instanceIconKeys.length)];
 }
@@ -285,16 +290,22 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
       footer={footer}
     >
       <div className="create-grid">
-        <div className="col">
-          <div className="t-label">Mod loader</div>
-          <Segmented
-            value={loader}
-            options={dialogLoaders.map((l) => ({ value: l, label: LoaderLabels[l] }))}
-            onChange={chooseLoader}
-          />
-          <p className="t-muted">{loaderBlurbs[loader]}</p>
+        <div className="col" style={{ gap: 'var(--s-4)' }}>
+          <div className="col">
+            <div className="t-label">Mod loader</div>
+            <div>
+              <Segmented
+                value={loader}
+                options={dialogLoaders.map((l) => ({ value: l, label: LoaderLabels[l] }))}
+                onChange={chooseLoader}
+              />
+            </div>
+            <p className="t-muted" style={{ margin: 0 }}>
+              {loaderBlurbs[loader]}
+            </p>
+          </div>
           <div className="row" style={{ alignItems: 'flex-start', gap: 'var(--s-3)' }}>
-            <div className="col grow">
+            <div className="col" style={gameColumn}>
               <div className="t-label">Minecraft version</div>
               {listSettled ? (
                 <Select
@@ -318,7 +329,7 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
               </label>
             </div>
             {loader !== 'vanilla' && (
-              <div className="col grow">
+              <div className="col" style={loaderColumn}>
                 <div className="t-label">{loaderLabel} version</div>
                 {loaderVersions === null ? (
                   <Skeleton h={36} />
@@ -355,6 +366,7 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
           <div className="create-preview glass-inset">
             <InstanceIcon icon={icon} size={64} />
             <TextField
+              className="grow"
               value={edited ? name : defaultName}
               onChange={(text: string) => {
                 setName(text);
