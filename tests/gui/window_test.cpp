@@ -8,10 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/child_process.hpp"
-#include "support/desktop_session.hpp"
+#include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
-#include "support/webdriver_client.hpp"
 
 namespace quarn::testing {
 namespace {
@@ -19,73 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string quarn_binary() {
-  const char* invoke = std::getenv("QUARN_INVOKE");
-  if (!invoke) throw std::runtime_error("QUARN_INVOKE is not set");
-  return (fs::path(invoke).parent_path() / "quarn").string();
-}
-
-std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// quarn on the test's desktop, with a driver attached to its web view.
-class Window {
- public:
-  explicit Window(const DesktopSession& desktop, std::vector<std::string> extra_env = {})
-      : desktop_(desktop) {
-    const int inspector = free_port();
-    app_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{quarn_binary(), "--automation"},
-        joined(joined(desktop.env(),
-                      {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector)}),
-               extra_env),
-        desktop.dir() / "quarn.log");
-    const int port = free_port();
-    driver_process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port),
-                                 "--target=127.0.0.1:" + std::to_string(inspector)},
-        desktop.env(), desktop.dir() / "driver.log");
-    driver_ = std::make_unique<WebDriverClient>(port);
-  }
-
-  // The page is up and its shell module is there.
-  ::testing::AssertionResult ready() {
-    if (!driver_->start_session(60s))
-      return ::testing::AssertionFailure()
-             << "no driver session: " << driver_->last_error() << log();
-    if (!driver_->wait_until("return document.readyState === 'complete' && !!window.__quarnTest;",
-                             60s))
-      return ::testing::AssertionFailure() << "the page did not load" << log();
-    return ::testing::AssertionSuccess();
-  }
-
-  json::Value run(const std::string& body) {
-    auto v = driver_->run(body);
-    EXPECT_TRUE(v) << driver_->last_error() << log();
-    return v ? *v : json::Value();
-  }
-  // For a script after which the page may be gone before the driver answers.
-  void run_unanswered(const std::string& body) { (void)driver_->run(body); }
-  bool wait_until(const std::string& body) { return driver_->wait_until(body, 30s); }
-  ChildProcess& process() { return *app_; }
-
-  std::string log() const {
-    std::ifstream in(desktop_.dir() / "quarn.log");
-    return "\n--- quarn's output ---\n" + std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  const DesktopSession& desktop_;
-  std::unique_ptr<ChildProcess> app_;
-  std::unique_ptr<ChildProcess> driver_process_;
-  std::unique_ptr<WebDriverClient> driver_;
-};
-
 TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
   DesktopSession desktop;
-  Window w(desktop);
+  AppWindow w(desktop);
   ASSERT_TRUE(w.ready());
 
   auto page = w.run(R"(
@@ -181,7 +115,7 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
   write_text(outside / "other.svg", svg);
   fs::create_symlink(outside / "other.svg", data / "media" / "escape.svg");
 
-  Window w(desktop);
+  AppWindow w(desktop);
   ASSERT_TRUE(w.ready());
 
   auto replies = w.run(R"(
@@ -259,7 +193,7 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
 
 TEST(Window, ASecondStartHandsOverToTheRunningWindow) {
   DesktopSession desktop;
-  Window w(desktop);
+  AppWindow w(desktop);
   ASSERT_TRUE(w.ready());
   w.run("await window.__quarnTest.appWindow.minimize();");
   ASSERT_TRUE(w.wait_until("return await window.__quarnTest.appWindow.isMinimized();"));
@@ -282,7 +216,7 @@ TEST(Window, ASecondStartHandsOverToTheRunningWindow) {
 
 TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
   DesktopSession desktop;
-  Window w(desktop, {"QUARN_TEST_BLOCK_PRESENCE_CLEAR=1"});
+  AppWindow w(desktop, {"QUARN_TEST_BLOCK_PRESENCE_CLEAR=1"});
   ASSERT_TRUE(w.ready());
   w.run("localStorage.setItem('quarn.probe', 'kept');");
   const auto start = std::chrono::steady_clock::now();
@@ -295,7 +229,7 @@ TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
   EXPECT_LT(elapsed, 2500ms);
 
   // The web view's storage lives on in the app data folder.
-  Window again(desktop);
+  AppWindow again(desktop);
   ASSERT_TRUE(again.ready());
   EXPECT_EQ(again.run("return localStorage.getItem('quarn.probe');"), "kept");
 }

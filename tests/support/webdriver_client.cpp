@@ -72,4 +72,21 @@ bool WebDriverClient::wait_until(const std::string& body, std::chrono::milliseco
   return false;
 }
 
+std::optional<std::string> WebDriverClient::screenshot() {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_connection_timeout(std::chrono::seconds(5));
+  c.set_read_timeout(std::chrono::seconds(30));
+  auto r = c.Get("/session/" + session_ + "/screenshot");
+  if (!r || r->status != 200) {
+    error_ = r ? r->body : "no answer from the driver: " + httplib::to_string(r.error());
+    return std::nullopt;
+  }
+  try {
+    return json::Value::parse(r->body)["value"].get<std::string>();
+  } catch (const std::exception& e) {
+    error_ = std::string("bad answer from the driver: ") + e.what();
+    return std::nullopt;
+  }
+}
+
 }  // namespace quarn::testing

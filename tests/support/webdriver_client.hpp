@@ -26,6 +26,9 @@ class WebDriverClient {
   // Runs `body` until it returns true or `timeout` passes.
   bool wait_until(const std::string& body, std::chrono::milliseconds timeout);
 
+  // The web view's picture as base64 PNG text.
+  std::optional<std::string> screenshot();
+
   const std::string& last_error() const { return error_; }
 
  private:

@@ -2,6 +2,16 @@
 // web view's zoom, file dialogs, the app version and local file addresses.
 // Nothing else in the UI touches the webview's own objects.
 
+declare const __QUARN_TEST_HOOKS__: boolean | undefined;
+
+// What the page's policy refused since the page started, for the window and
+// browser tests of the test-hooks build (empty elsewhere).
+export const policyViolations: string[] = [];
+if (typeof __QUARN_TEST_HOOKS__ !== 'undefined' && __QUARN_TEST_HOOKS__ && typeof document !== 'undefined')
+  document.addEventListener('securitypolicyviolation', (e) =>
+    policyViolations.push(`${e.effectiveDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`),
+  );
+
 type Envelope = { ok: true; value: unknown } | { ok: false; error: string };
 
 interface MessageHandler {

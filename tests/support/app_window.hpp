@@ -1,0 +1,53 @@
+#pragma once
+// The test-hooks quarn on a test's own desktop, with WebKitWebDriver attached
+// to its web view.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/desktop_session.hpp"
+#include "support/webdriver_client.hpp"
+#include "util/json.hpp"
+
+namespace quarn::testing {
+
+// The quarn beside the quarn-invoke that CTest names in QUARN_INVOKE.
+std::string quarn_binary();
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b);
+
+class AppWindow {
+ public:
+  explicit AppWindow(const DesktopSession& desktop, std::vector<std::string> extra_env = {},
+                     std::vector<std::string> extra_args = {});
+
+  // The page is up and its shell module is there.
+  ::testing::AssertionResult ready();
+
+  json::Value run(const std::string& body);
+  // For a script after which the page may be gone before the driver answers.
+  void run_unanswered(const std::string& body) { (void)driver_->run(body); }
+  bool wait_until(const std::string& body,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    return driver_->wait_until(body, timeout);
+  }
+  // Saves what the web view shows as a PNG file.
+  ::testing::AssertionResult screenshot(const std::filesystem::path& png);
+  ChildProcess& process() { return *app_; }
+
+  std::string log() const;
+
+ private:
+  const DesktopSession& desktop_;
+  std::unique_ptr<ChildProcess> app_;
+  std::unique_ptr<ChildProcess> driver_process_;
+  std::unique_ptr<WebDriverClient> driver_;
+};
+
+}  // namespace quarn::testing
