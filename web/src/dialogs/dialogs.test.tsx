@@ -1,20 +1,15 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { MotionGlobalConfig } from 'motion/react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('../store/fakeShell'));
 
 import { calls, replies, sampleSettings } from '../store/fakeShell';
 import { NavigationStore, SettingsStore, ToastStore } from '../store';
 import type { InstallPlan } from '../store';
+import { click, settle, useTestRoot } from '../play/domTest';
 import { InstallPlanDialog } from './InstallPlanDialog';
 import { NewInstanceDialog } from './NewInstanceDialog';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-// The web view animates; the test DOM only needs the end states.
-MotionGlobalConfig.skipAnimations = true;
 
 const manifest = [
   { id: '25w14a', kind: 'snapshot', releaseTime: '2025-04-02T12:00:00+00:00' },
@@ -23,12 +18,7 @@ const manifest = [
   { id: '1.20.1', kind: 'release', releaseTime: '2023-06-12T12:00:00+00:00' },
 ];
 
-let root: Root;
-let host: HTMLElement;
-
-async function settle() {
-  for (let i = 0; i < 5; i++) await act(() => new Promise((r) => setTimeout(r, 0)));
-}
+const render = useTestRoot();
 
 function button(text: string): HTMLButtonElement {
   const found = [...document.body.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);
@@ -40,14 +30,11 @@ const trigger = (label: string) => document.body.querySelector<HTMLButtonElement
 
 async function show(preset?: { gameVersion?: string; loader?: string }) {
   const onClose = vi.fn();
-  await act(async () => root.render(<NewInstanceDialog open preset={preset} onClose={onClose} />));
-  await settle();
+  await render(<NewInstanceDialog open preset={preset} onClose={onClose} />);
   return onClose;
 }
 
 beforeEach(async () => {
-  calls.length = 0;
-  for (const key of Object.keys(replies)) delete replies[key];
   replies.get_settings = () => sampleSettings({ defaultLoader: 'fabric', defaultVersion: null });
   replies.save_settings = ({ settings }) => settings;
   replies.list_game_versions = () => manifest;
@@ -61,14 +48,6 @@ beforeEach(async () => {
         ];
   await SettingsStore.getState().load();
   ToastStore.setState({ toasts: [] });
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
-});
-
-afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
 });
 
 describe('NewInstanceDialog', () => {
@@ -88,8 +67,7 @@ describe('NewInstanceDialog', () => {
       name.dispatchEvent(new Event('input', { bubbles: true }));
     });
 
-    await act(async () => button('Create & install').click());
-    await settle();
+    await click(button('Create & install'));
 
     const sent = calls.filter((c) => c.cmd === 'create_instance' || c.cmd === 'install_instance_cmd');
     expect(sent.map((c) => c.cmd)).toEqual(['create_instance', 'install_instance_cmd']);
@@ -110,8 +88,7 @@ describe('NewInstanceDialog', () => {
     expect(document.body.querySelector<HTMLInputElement>('input[placeholder="Instance name"]')!.value).toBe('Minecraft 25w14a');
     expect(button('Create & install').disabled).toBe(false);
 
-    await act(async () => button('Forge').click());
-    await settle();
+    await click(button('Forge'));
 
     expect(trigger('Minecraft version').textContent).toContain('1.20.1');
     expect(document.body.textContent).toContain(
@@ -133,8 +110,7 @@ describe('InstallPlanDialog', () => {
 
   async function showPlan(p: InstallPlan) {
     const onClose = vi.fn();
-    await act(async () => root.render(<InstallPlanDialog open title="Install optimization mods" plan={p} onClose={onClose} />));
-    await settle();
+    await render(<InstallPlanDialog open title="Install optimization mods" plan={p} onClose={onClose} />);
     return onClose;
   }
 
@@ -149,15 +125,13 @@ describe('InstallPlanDialog', () => {
 
     await act(async () => document.body.querySelector<HTMLInputElement>('input[type="checkbox"]')!.click());
     expect(button('Install').disabled).toBe(false);
-    await act(async () => button('Install').click());
-    await settle();
+    await click(button('Install'));
     expect(calls.find((c) => c.cmd === 'apply_plan')?.args).toEqual({ plan: conflicting });
     expect(onClose).not.toHaveBeenCalled();
     expect(ToastStore.getState().toasts.at(-1)).toMatchObject({ title: "Couldn't start the install", body: 'Network error: offline' });
 
     replies.apply_plan = () => null;
-    await act(async () => button('Install').click());
-    await settle();
+    await click(button('Install'));
     expect(onClose).toHaveBeenCalled();
   });
 
