@@ -58,7 +58,6 @@ function useSignIn(open: boolean) {
     return () => {
       off.then((stop) => stop());
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const showing = start !== null && error === null;

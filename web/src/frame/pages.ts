@@ -14,7 +14,7 @@ export type PageKey =
   | 'performance'
   | 'settings';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// Each page takes its own parameters as props.
 type Page = ComponentType<any>;
 
 function chunk<M>(load: () => Promise<M>, pick: (m: M) => Page): Page {
