@@ -9,7 +9,7 @@ import {
   SettingsStore,
   toast,
 } from '../store';
-import type { CreateInstancePreset, GameVersion, LoaderVersion } from '../store';
+import type { CreateInstancePreset, LoaderVersion } from '../store';
 import {
   Button,
   InstanceIcon,
@@ -24,6 +24,7 @@ import {
   Toggle,
 } from '../controls';
 import { chosenInstanceName, defaultInstanceName } from './instanceName';
+import { cachedGameVersions, fetchGameVersions, isSnapshot, rememberSnapshots, snapshotsShown } from './versionCache';
 import {
   canCreate,
   dialogLoaders,
@@ -35,27 +36,6 @@ import {
 } from './loaderChoices';
 import type { DialogLoader } from './loaderChoices';
 import { keepOrFirst, versionOptions, visibleVersions } from './versionOptions';
-
-// The version list is fetched once per run and the snapshot switch is kept
-// between openings.
-let cachedVersions: GameVersion[] | null = null;
-let pendingVersions: Promise<GameVersion[]> | null = null;
-let snapshotsShown = false;
-
-function fetchGameVersions(): Promise<GameVersion[]> {
-  pendingVersions ??= api.listGameVersions().then(
-    (list) => (cachedVersions = list),
-    (e: unknown) => {
-      pendingVersions = null;
-      throw e;
-    },
-  );
-  return pendingVersions;
-}
-
-function isSnapshot(versions: readonly GameVersion[], id: string | null): boolean {
-  return id !== null && versions.some((v) => v.id === id && v.kind === 'snapshot');
-}
 
 // The two version pickers keep their widths whatever they show; loader
 // versions are longer and carry a chip, so theirs is the wider one.
@@ -76,7 +56,7 @@ export interface NewInstanceDialogProps {
 export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogProps) {
   // What this opening was asked for; a new preset while open starts afresh.
   const request = open ? (preset ?? true) : false;
-  const [versions, setVersions] = useState(cachedVersions);
+  const [versions, setVersions] = useState(cachedGameVersions);
   const [listError, setListError] = useState<string | null>(null);
   const [showSnapshots, setShowSnapshots] = useState(snapshotsShown);
   const [loader, setLoader] = useState<DialogLoader>('fabric');
@@ -110,12 +90,13 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     setIcon(randomIcon());
     setCreating(false);
     setListError(null);
-    setVersions(cachedVersions);
-    if (cachedVersions && isSnapshot(cachedVersions, presetVersion)) setShowSnapshots(true);
+    const known = cachedGameVersions();
+    setVersions(known);
+    if (known && isSnapshot(known, presetVersion)) setShowSnapshots(true);
   }
 
   useEffect(() => {
-    if (!open || cachedVersions) return;
+    if (!open || cachedGameVersions()) return;
     let current = true;
     const presetVersion = preset?.gameVersion || null;
     fetchGameVersions().then(
@@ -131,9 +112,7 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     };
   }, [open, openedFor]);
 
-  useEffect(() => {
-    snapshotsShown = showSnapshots;
-  }, [showSnapshots]);
+  useEffect(() => rememberSnapshots(showSnapshots), [showSnapshots]);
 
   useEffect(() => {
     if (!open) return;
