@@ -74,7 +74,9 @@ function PopoverLayer({ anchor, onClose, align = 'start', width, className, chil
         left: place?.left ?? 0,
         top: place?.top,
         bottom: place?.bottom,
-        width: place?.width,
+        // Without a width the panel keeps its natural size; 220 px only
+        // serves to place it.
+        width: width === undefined ? undefined : place?.width,
         maxHeight: place?.maxHeight,
         transformOrigin: place?.origin,
         visibility: place ? undefined : 'hidden',

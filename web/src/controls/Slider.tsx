@@ -20,6 +20,12 @@ export function sliderPercent(value: number, min: number, max: number): number {
 
 export function Slider({ value, min, max, step = 1, onChange, onCommit, format, disabled, label, width }: SliderProps) {
   const commit = (e: { currentTarget: HTMLInputElement }) => onCommit?.(Number(e.currentTarget.value));
+  // The pointer may be let go outside the thumb's track, so the release is
+  // watched on the window.
+  const watchRelease = (e: { currentTarget: HTMLInputElement }) => {
+    const input = e.currentTarget;
+    window.addEventListener('pointerup', () => onCommit?.(Number(input.value)), { once: true });
+  };
   return (
     <div className="slider-row" style={width != null ? { width } : undefined}>
       <div className="slider grow" style={{ '--pct': `${sliderPercent(value, min, max)}%` } as CSSProperties}>
@@ -32,7 +38,7 @@ export function Slider({ value, min, max, step = 1, onChange, onCommit, format, 
           disabled={disabled}
           aria-label={label}
           onChange={(e) => onChange(Number(e.currentTarget.value))}
-          onPointerUp={commit}
+          onPointerDown={watchRelease}
           onKeyUp={commit}
         />
       </div>
