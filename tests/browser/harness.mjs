@@ -76,7 +76,19 @@ export async function startBridge(home, { endpointsFile } = {}) {
   if (endpointsFile) args.push('--endpoints', endpointsFile);
   const bridge = await startReporter(required('QUARN_UI_BRIDGE'), args, {}, join(home.home, 'bridge.log'));
   const { origin, token } = bridge.facts;
-  return { origin, url: `${origin}/?token=${token}`, log: bridge.log, stop: bridge.stop };
+  // The bridge's own record of what the page asked for, read with its token.
+  const record = async (what) => {
+    const r = await fetch(`${origin}/__bridge/${what}`, { headers: { Cookie: `quarn_bridge=${token}` } });
+    return r.json();
+  };
+  return {
+    origin,
+    url: `${origin}/?token=${token}`,
+    log: bridge.log,
+    stop: bridge.stop,
+    opened: () => record('opened'),
+    calls: () => record('calls'),
+  };
 }
 
 let browser;

@@ -20,6 +20,18 @@ int main() {
   using quarn::json::Value;
   SignInServices services;
   services.answer(kLoginPath, 200, R"({"access_token":"MC-TEST-TOKEN","expires_in":86400})");
+  // The player waits a moment on the code page before Microsoft says yes.
+  const RawReply pending =
+      RawReply::text(400, R"({"error":"authorization_pending","error_description":"waiting"})");
+  services.script(kTokenPath,
+                  {pending, pending, pending, pending,
+                   RawReply::text(200, R"({"token_type":"Bearer","access_token":"MSA-1",)"
+                                       R"("refresh_token":"MSA-REFRESH-1"})")});
+  // No skin address: the page would show it, and only https pictures pass
+  // its policy.
+  services.answer(
+      kProfilePath, 200,
+      std::string(R"({"id":")") + kProfileId + R"(","name":"Steve","skins":[],"capes":[]})");
   GameMirror mirror;
   mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
 

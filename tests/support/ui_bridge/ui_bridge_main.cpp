@@ -141,11 +141,13 @@ class UiBridge {
                  [this](const httplib::Request& req, httplib::Response& res) { ipc(req, res); });
     server_.Get("/events",
                 [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
+    // What the page asked of the desktop and of the router, for the tests.
     server_.Get("/__bridge/opened", [this](const httplib::Request&, httplib::Response& res) {
-      json::Writer w;
-      w.begin_array();
-      for (const auto& o : shell_->opened()) w.value(o);
-      res.set_content(w.end_array().take(), "application/json");
+      res.set_content(text_list(shell_->opened()), "application/json");
+    });
+    server_.Get("/__bridge/calls", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(calls_m_);
+      res.set_content(text_list(calls_), "application/json");
     });
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string path = raw_path(req);
@@ -198,7 +200,19 @@ class UiBridge {
     return false;
   }
 
+  static std::string text_list(const std::vector<std::string>& texts) {
+    json::Writer w;
+    w.begin_array();
+    for (const auto& t : texts) w.value(t);
+    return w.end_array().take();
+  }
+
   void ipc(const httplib::Request& req, httplib::Response& res) {
+    if (auto msg = json::parse_value(req.body);
+        msg && msg->is_object() && msg->contains("cmd") && (*msg)["cmd"].is_string()) {
+      std::lock_guard lock(calls_m_);
+      calls_.push_back((*msg)["cmd"].get<std::string>());
+    }
     auto answered = std::make_shared<std::promise<std::string>>();
     auto answer = answered->get_future();
     // Delivered on the one "main" thread, so synchronous commands run one at
@@ -235,6 +249,8 @@ class UiBridge {
   Bridge bridge_;
   AppConfig config_;
   std::string token_;
+  std::mutex calls_m_;
+  std::vector<std::string> calls_;  // command names in arrival order
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
