@@ -86,6 +86,23 @@ describe('Modal', () => {
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 
+  it('lets Escape close a list opened inside it before the dialog itself', async () => {
+    const onClose = vi.fn();
+    await renderForTest(
+      <Modal open onClose={onClose} title="Pick">
+        <Select value="a" options={[{ value: 'a', label: 'A' }]} onChange={() => {}} />
+      </Modal>,
+    );
+    const trigger = document.querySelector<HTMLButtonElement>('.select-trigger')!;
+    await act(async () => trigger.click());
+    expect(trigger.getAttribute('aria-expanded')).toBe('true');
+    await key(trigger, 'Escape');
+    expect(trigger.getAttribute('aria-expanded')).toBe('false');
+    expect(onClose).not.toHaveBeenCalled();
+    await key(document.body, 'Escape');
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   it('focuses Cancel, the first button after the close button, in a confirm dialog', async () => {
     await renderForTest(
       <ConfirmDialog open title="Delete?" danger onConfirm={() => {}} onClose={() => {}} confirmLabel="Delete" />,
