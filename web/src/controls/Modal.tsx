@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { AnimatePresence, motion } from 'motion/react';
 import { X } from 'lucide-react';
@@ -44,6 +44,7 @@ function ModalLayer({
   children,
 }: ModalProps) {
   const dialog = useRef<HTMLDivElement>(null);
+  const titleId = useId();
   useEscapeLayer(true, () => {
     if (dismissable) onClose();
   });
@@ -73,6 +74,7 @@ function ModalLayer({
         className={classNames('modal glass', size !== 'md' && `modal--${size}`, className)}
         role="dialog"
         aria-modal="true"
+        aria-labelledby={title != null ? titleId : undefined}
         initial={{ opacity: 0, scale: 0.96, y: 12 }}
         animate={{ opacity: 1, scale: 1, y: 0 }}
         exit={{ opacity: 0, scale: 0.98, y: 6 }}
@@ -86,7 +88,7 @@ function ModalLayer({
               </div>
             )}
             <div className="modal-titles grow">
-              {title != null && <h2>{title}</h2>}
+              {title != null && <h2 id={titleId}>{title}</h2>}
               {description != null && <p>{description}</p>}
             </div>
             {dismissable && (
