@@ -85,7 +85,7 @@ export function Select<T>({
       <button
         ref={trigger}
         type="button"
-        className={classNames('select-trigger', size === 'sm' && 'select-trigger--sm', open && 'select-trigger--open', className)}
+        className={classNames('select-trigger', size === 'sm' && 'select-trigger--sm', className)}
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-label={label}
