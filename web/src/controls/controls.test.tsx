@@ -8,6 +8,8 @@ import { Modal } from './Modal';
 import { ProgressBar } from './ProgressBar';
 import { renderForTest, settle } from './renderForTest';
 import { Select } from './Select';
+import { ToastViewport } from './ToastViewport';
+import { ToastStore } from '../store';
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -177,5 +179,27 @@ describe('Select', () => {
     expect(document.querySelector('.menu-label')?.textContent).toBe('No matches');
     await key(input, 'Enter');
     expect(onChange).not.toHaveBeenCalled();
+  });
+});
+
+describe('ToastViewport', () => {
+  it('runs an action without the click also reaching the toast, and dismisses on a toast click', async () => {
+    const run = vi.fn();
+    const dismiss = vi.spyOn(ToastStore.getState(), 'dismiss');
+    ToastStore.setState({
+      toasts: [
+        { id: 1, kind: 'error', title: "Couldn't launch", body: 'Java not found.', action: { label: 'Retry', run } },
+        { id: 2, kind: 'success', title: 'Installed' },
+      ],
+    });
+    await renderForTest(<ToastViewport />);
+    const toasts = document.querySelectorAll('.toast');
+    expect([...toasts].map((t) => t.className)).toEqual(['toast glass toast--error', 'toast glass toast--success']);
+    await act(async () => document.querySelector<HTMLButtonElement>('.toast-action')!.click());
+    expect(run).toHaveBeenCalledTimes(1);
+    expect(dismiss.mock.calls).toEqual([[1]]);
+    await act(async () => (toasts[1] as HTMLElement).click());
+    expect(dismiss.mock.calls).toEqual([[1], [2]]);
+    ToastStore.setState({ toasts: [] });
   });
 });
