@@ -4,14 +4,13 @@
 import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
 
-import { closeBrowser, screenshot, startRun, steve } from './harness.mjs';
+import { closeBrowser, screenshot, steve, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
 describe('boot', { timeout: 120_000 }, () => {
   it('reaches the home screen without an account, with no policy violation', async () => {
-    const run = await startRun();
-    try {
+    await withRun('boot', null, async (run) => {
       const { page } = run;
       await page.getByRole('navigation', { name: 'Main' }).waitFor();
       await page.getByText("Let's get you playing.").waitFor();
@@ -19,30 +18,25 @@ describe('boot', { timeout: 120_000 }, () => {
       await page.waitForTimeout(500);
       await screenshot(page, 'home-welcome');
       await run.assertClean(assert);
-    } finally {
-      await run.end();
-    }
+    });
   });
 
   it('shows the signed-in player', async () => {
-    const run = await startRun((home) => {
+    const seed = (home) => {
       home.seed('accounts.json', [steve]);
       home.seed('settings.json', { activeAccount: steve.uuid });
-    });
-    try {
+    };
+    await withRun('boot-signed-in', seed, async (run) => {
       const { page } = run;
       await page.getByRole('button', { name: `Account: ${steve.name}` }).waitFor();
       await page.waitForTimeout(500);
       await screenshot(page, 'home-signed-in');
       await run.assertClean(assert);
-    } finally {
-      await run.end();
-    }
+    });
   });
 
   it('answers no one without the token', async () => {
-    const run = await startRun();
-    try {
+    await withRun('boot', null, async (run) => {
       const call = { method: 'POST', body: JSON.stringify({ cmd: 'get_settings', args: {} }) };
       for (const [path, init] of [['/', {}], ['/ipc', call], ['/events', {}], ['/?token=wrong', {}]]) {
         const r = await fetch(run.bridge.origin + path, { ...init, redirect: 'manual' });
@@ -58,8 +52,6 @@ describe('boot', { timeout: 120_000 }, () => {
       });
       assert.equal(renamed.status, 403);
       assert.equal(run.bridge.log().includes(cookie.value), false);
-    } finally {
-      await run.end();
-    }
+    });
   });
 });

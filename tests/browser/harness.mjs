@@ -35,6 +35,7 @@ async function startReporter(command, args, env, logFile) {
   return {
     facts: JSON.parse(first),
     log: () => log.join(''),
+    send: (order) => child.stdin.write(JSON.stringify(order) + '\n'),
     stop: () =>
       new Promise((resolve) => {
         if (child.exitCode !== null) return resolve(child.exitCode);
@@ -54,7 +55,13 @@ export async function startServices(dir) {
   const services = await startReporter(required('QUARN_TEST_SERVICES'), [], {});
   const endpointsFile = join(dir, 'endpoints.json');
   writeFileSync(endpointsFile, JSON.stringify(services.facts.endpoints));
-  return { ...services.facts, endpointsFile, stop: services.stop };
+  return {
+    ...services.facts,
+    endpointsFile,
+    stop: services.stop,
+    // The mirror holds each answer under `prefix` back this long.
+    delay: (prefix, millis) => services.send({ delay: prefix, millis }),
+  };
 }
 
 // A temporary home: the app data folder is <home>/app.quarn.launcher.
@@ -170,4 +177,19 @@ export async function startRun(seed) {
       home.remove();
     },
   };
+}
+
+// Runs `body` on a fresh run and always ends it; a failure leaves a picture
+// of the page as it was (<name>-failure.png).
+export async function withRun(name, seed, body) {
+  const run = await startRun(seed);
+  try {
+    await body(run);
+  } catch (e) {
+    await screenshot(run.page, `${name}-failure`).catch(() => {});
+    e.message += `\n--- bridge log ---\n${run.bridge.log().slice(-4000)}`;
+    throw e;
+  } finally {
+    await run.end();
+  }
 }

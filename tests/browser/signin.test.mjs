@@ -4,13 +4,12 @@
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, startRun } from './harness.mjs';
+import { closeBrowser, screenshot, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
 it('signs in with a device code and shows the player', { timeout: 120_000 }, async () => {
-  const run = await startRun();
-  try {
+  await withRun('sign-in', null, async (run) => {
     const { page } = run;
     await page.getByRole('button', { name: 'Sign in', exact: true }).click();
     await page.getByText('Sign in with Microsoft').last().click();
@@ -31,7 +30,5 @@ it('signs in with a device code and shows the player', { timeout: 120_000 }, asy
     );
     await screenshot(page, 'signed-in');
     await run.assertClean(assert);
-  } finally {
-    await run.end();
-  }
+  });
 });

@@ -5,7 +5,9 @@
 //
 //   quarn-test-services
 //   → {"endpoints":{…},"java":"/…/bin/java","fakeGameVersion":"1.20.1"} on
-//     standard output. Ends when standard input closes.
+//     standard output. Then reads orders on standard input, one JSON line
+//     each: {"delay": PATH_PREFIX, "millis": N} holds the mirror's answers
+//     under that prefix back. Ends when standard input closes.
 
 #include <cstdio>
 #include <iostream>
@@ -48,8 +50,14 @@ int main() {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 
-  std::string ignored;
-  while (std::getline(std::cin, ignored)) {
+  std::string order;
+  while (std::getline(std::cin, order)) {
+    auto v = quarn::json::parse_value(order);
+    if (v && v->is_object() && v->contains("delay") && (*v)["delay"].is_string() &&
+        v->contains("millis") && (*v)["millis"].is_number_integer())
+      mirror.set_delay((*v)["delay"].get<std::string>(), (*v)["millis"].get<int>());
+    else
+      std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
   }
   return 0;
 }

@@ -1,0 +1,75 @@
+// A whole round: sign in, create an instance in the new-instance dialog,
+// play it (the launch's progress on the Play button), and the crash dialog
+// when the game dies with a crash report.
+
+import assert from 'node:assert/strict';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, it } from 'node:test';
+
+import { closeBrowser, screenshot, withRun } from './harness.mjs';
+
+after(closeBrowser);
+
+it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, async () => {
+  await withRun('play', null, async (run) => {
+    const { page } = run;
+    await run.app.invoke('begin_sign_in');
+    await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });
+
+    // The dialog: vanilla 1.20.1 under its default name.
+    await page.getByRole('button', { name: /Custom setup/ }).click();
+    const dialog = page.getByRole('dialog').filter({ hasText: 'New instance' });
+    await dialog.getByRole('button', { name: 'Vanilla', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Minecraft version' }).click();
+    await page.getByRole('option', { name: /^1\.20\.1\b/ }).first().click();
+    await page.waitForTimeout(300);
+    await screenshot(page, 'new-instance');
+    await dialog.getByRole('button', { name: 'Create & install' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: 120_000 });
+
+    const [made] = await run.app.invoke('list_instances');
+    assert.equal(made.name, 'Minecraft 1.20.1');
+    assert.equal(made.gameVersion, '1.20.1');
+    assert.equal(made.loader, 'vanilla');
+
+    // The game is the fake one, which prints, writes a crash report and dies.
+    const script = join(run.home.home, 'game-script.txt');
+    writeFileSync(script, ['out Hello from the fake game', 'sleep 1500', 'crash', 'exit 1', ''].join('\n'));
+    const instance = await run.app.invoke('get_instance', { id: made.id });
+    await run.app.invoke('update_instance', {
+      instance: { ...instance, javaPath: run.services.java, jvmArgs: `-Dfake.script=${script}` },
+    });
+    // The launch finds the client missing and fetches it again, slowly
+    // enough for its progress to show.
+    rmSync(join(run.home.data, 'versions', '1.20.1', '1.20.1.jar'));
+    run.services.delay('/v1/objects/1.20.1/', 2500);
+    await page.evaluate(() => {
+      window.__taskUpdates = [];
+      return window.__quarnTest.listen('task://update', (e) => window.__taskUpdates.push(e.payload));
+    });
+
+    await page.getByRole('button', { name: 'Home', exact: true }).click();
+    const play = page.locator('.play-btn').first();
+    await play.waitFor();
+    const busy = page.locator('.play-btn--busy').first().waitFor({ timeout: 60_000 });
+    await play.click();
+    await busy;
+    await page.locator('.hero-progress').getByText('Downloading game files').waitFor();
+    await screenshot(page, 'launching');
+    await page.locator('.play-btn--running').first().waitFor({ timeout: 60_000 });
+    await screenshot(page, 'playing');
+
+    const crash = page.getByRole('dialog').filter({ hasText: 'Minecraft 1.20.1 crashed' });
+    await crash.waitFor({ timeout: 60_000 });
+    await page.waitForTimeout(500);
+    await screenshot(page, 'crash-report');
+
+    const updates = await page.evaluate(() => window.__taskUpdates);
+    assert.ok(
+      updates.some((t) => t.state === 'running' && t.stage === 'Downloading game files'),
+      JSON.stringify(updates.slice(-3)),
+    );
+    await run.assertClean(assert);
+  });
+});
