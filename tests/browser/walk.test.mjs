@@ -1,0 +1,62 @@
+// A walk over every screen that exists, signed in and with an instance:
+// each page of the navigation, the settings, the menus, the panels and the
+// new-instance dialog, each saved as a picture, with no policy violation and
+// no page error on the way.
+
+import assert from 'node:assert/strict';
+import { after, it } from 'node:test';
+
+import { closeBrowser, screenshot, steve, withRun } from './harness.mjs';
+
+after(closeBrowser);
+
+const settle = (page) => page.waitForTimeout(900);
+
+it('walks every screen without a policy violation', { timeout: 240_000 }, async () => {
+  const seed = (home) => {
+    home.seed('accounts.json', [steve]);
+    home.seed('settings.json', { activeAccount: steve.uuid });
+  };
+  await withRun('walk', seed, async (run) => {
+    const { page } = run;
+    await run.app.invoke('create_instance', { req: { name: 'Walkabout', gameVersion: '1.20.1', loader: 'vanilla' } });
+    await page.reload();
+    await page.locator('.hero-switch').getByText('Walkabout').waitFor();
+    await settle(page);
+    await screenshot(page, 'screen-home');
+
+    const nav = page.getByRole('navigation', { name: 'Main' });
+    for (const name of ['Library', 'Memories', 'Discover', 'Servers', 'Skins', 'Performance']) {
+      await nav.getByRole('button', { name, exact: true }).click();
+      await settle(page);
+      await screenshot(page, `screen-${name.toLowerCase()}`);
+    }
+    await page.getByRole('button', { name: 'Settings', exact: true }).first().click();
+    await settle(page);
+    await screenshot(page, 'screen-settings');
+
+    await nav.getByRole('button', { name: 'Home', exact: true }).click();
+    await page.locator('.hero-switch').waitFor();
+    for (const [button, picture] of [
+      [page.getByRole('button', { name: 'Downloads', exact: true }), 'screen-activity'],
+      [page.getByRole('button', { name: `Account: ${steve.name}` }), 'screen-account-menu'],
+      [page.locator('.hero-switch'), 'screen-instance-switcher'],
+    ]) {
+      await button.click();
+      await settle(page);
+      await screenshot(page, picture);
+      await page.keyboard.press('Escape');
+      await settle(page);
+    }
+
+    await page.locator('.hero-switch').click();
+    await page.getByRole('button', { name: 'New instance' }).click();
+    await page.getByRole('dialog').filter({ hasText: 'New instance' }).waitFor();
+    await settle(page);
+    await screenshot(page, 'screen-new-instance');
+    await page.keyboard.press('Escape');
+    await settle(page);
+
+    await run.assertClean(assert);
+  });
+});
