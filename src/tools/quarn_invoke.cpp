@@ -5,6 +5,7 @@
 //   → {"id":1,"ok":true,"value":{...}}
 //   → {"event":"task://update","payload":{...}}
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -15,13 +16,10 @@
 #include <string>
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "lib/commands/all.hpp"
-#include "lib/endpoints_file.hpp"
+#include "lib/headless_setup.hpp"
 #include "lib/setup.hpp"
 #include "platform/headless_shell.hpp"
-#include "platform/memory_credentials.hpp"
 
 namespace {
 
@@ -78,10 +76,13 @@ void usage() {
 bool parse_options(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--endpoints" && i + 1 < argc) o.endpoints_file = argv[++i];
-    else if (a == "--wait-tasks") o.wait_tasks = true;
-    else if (a == "--credentials" && i + 1 < argc && (std::string_view(argv[i + 1]) == "memory" ||
-                                                      std::string_view(argv[i + 1]) == "system"))
+    if (a == "--endpoints" && i + 1 < argc)
+      o.endpoints_file = argv[++i];
+    else if (a == "--wait-tasks")
+      o.wait_tasks = true;
+    else if (a == "--credentials" && i + 1 < argc &&
+             (std::string_view(argv[i + 1]) == "memory" ||
+              std::string_view(argv[i + 1]) == "system"))
       o.memory_credentials = std::string_view(argv[++i]) == "memory";
     else if (a == "--help" || a == "-h") {
       usage();
@@ -116,30 +117,22 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
 
-  auto endpoints = load_endpoints_file(options.endpoints_file);
-  if (!endpoints) {
-    std::fprintf(stderr, "quarn-invoke: %s\n", endpoints.error().display().c_str());
-    return 2;
-  }
-
   Output out;
-  auto shell = std::make_shared<HeadlessShell>([&out](std::string_view event, std::string_view payload) {
-    json::Writer w;
-    w.begin_object().member("event", event).key("payload").raw(payload).end_object();
-    out.line(w.take());
-  });
+  auto shell =
+      std::make_shared<HeadlessShell>([&out](std::string_view event, std::string_view payload) {
+        json::Writer w;
+        w.begin_object().member("event", event).key("payload").raw(payload).end_object();
+        out.line(w.take());
+      });
   AppHandle app{shell, std::make_shared<Runtime>()};
 
   // Registering the commands also fills the subsystems' hooks that setup uses.
   const CommandTable& table = command_table();
-  SetupOptions setup;
-  setup.endpoints = *endpoints;
-  auto state = setup_app(app, setup);
+  auto state = setup_headless(app, {options.endpoints_file, options.memory_credentials});
   if (!state) {
     std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
     return 101;
   }
-  if (options.memory_credentials) (*state)->credentials = std::make_shared<MemoryCredentialStore>();
 
   Pending pending;
   std::string line;
@@ -163,8 +156,9 @@ int main(int argc, char** argv) {
     call.args = msg.contains("args") ? msg["args"] : json::Value::object();
     pending.add();
     call.reply = [&out, &pending, id](Reply r) {
-      std::string text = "{\"id\":" + id + ",\"ok\":" + (r.ok ? "true,\"value\":" : "false,\"error\":") +
-                         r.json + "}";
+      std::string text = "{\"id\":" + id +
+                         ",\"ok\":" + (r.ok ? "true,\"value\":" : "false,\"error\":") + r.json +
+                         "}";
       out.line(text);
       pending.done();
     };

@@ -2,6 +2,8 @@
 // without a signed-in player, under the policy, with nobody else let in.
 
 import assert from 'node:assert/strict';
+import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
 import { closeBrowser, screenshot, steve, withRun } from './harness.mjs';
@@ -31,6 +33,34 @@ describe('boot', { timeout: 120_000 }, () => {
       await page.getByRole('button', { name: `Account: ${steve.name}` }).waitFor();
       await page.waitForTimeout(500);
       await screenshot(page, 'home-signed-in');
+      await run.assertClean(assert);
+    });
+  });
+
+  it("shows local files only from inside the program's folders", async () => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="7" height="5"/>';
+    await withRun('boot-files', null, async (run) => {
+      const media = join(run.home.data, 'media');
+      mkdirSync(media, { recursive: true });
+      writeFileSync(join(media, 'pic one.svg'), svg);
+      writeFileSync(join(run.home.home, 'outside.svg'), svg);
+      symlinkSync(join(run.home.home, 'outside.svg'), join(media, 'escape.svg'));
+      const widths = await run.page.evaluate(
+        (paths) =>
+          Promise.all(
+            paths.map(
+              (path) =>
+                new Promise((resolve) => {
+                  const img = new Image();
+                  img.onload = () => resolve(img.naturalWidth);
+                  img.onerror = () => resolve('refused');
+                  img.src = window.__quarnTest.assetProtocolUrl(path);
+                }),
+            ),
+          ),
+        [join(media, 'pic one.svg'), join(run.home.home, 'outside.svg'), join(media, 'escape.svg')],
+      );
+      assert.deepEqual(widths, [7, 'refused', 'refused']);
       await run.assertClean(assert);
     });
   });

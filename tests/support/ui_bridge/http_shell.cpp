@@ -4,14 +4,17 @@
 
 namespace quarn::ui_bridge {
 
-HttpShell::HttpShell() : main_([this] { main_loop(); }) {}
+HttpShell::HttpShell()
+    : HeadlessShell(
+          [this](std::string_view event, std::string_view payload) { append(event, payload); }),
+      main_([this] { main_loop(); }) {}
 
 HttpShell::~HttpShell() {
   close();
   if (main_.joinable()) main_.join();
 }
 
-Status HttpShell::emit(std::string_view event, std::string_view payload_json) {
+void HttpShell::append(std::string_view event, std::string_view payload_json) {
   json::Writer w;
   w.begin_object().member("event", event).key("payload").raw(payload_json).end_object();
   {
@@ -19,38 +22,11 @@ Status HttpShell::emit(std::string_view event, std::string_view payload_json) {
     events_.push_back(w.take());
   }
   events_cv_.notify_all();
-  return ok();
 }
 
 Status HttpShell::allow_asset_dir(const std::filesystem::path& dir) {
   scope_.allow(dir);
-  return ok();
-}
-
-void HttpShell::open_file_dialog(const FileDialogOptions&, DialogDone done) {
-  run_on_main([done = std::move(done)] { done(std::nullopt); });
-}
-
-void HttpShell::save_file_dialog(const FileDialogOptions&, DialogDone done) {
-  run_on_main([done = std::move(done)] { done(std::nullopt); });
-}
-
-Status HttpShell::open_path(const std::filesystem::path& path) {
-  std::lock_guard lock(m_);
-  opened_.push_back("path:" + path.string());
-  return ok();
-}
-
-Status HttpShell::open_url(std::string_view url) {
-  std::lock_guard lock(m_);
-  opened_.push_back("url:" + std::string(url));
-  return ok();
-}
-
-Status HttpShell::reveal_path(const std::filesystem::path& path) {
-  std::lock_guard lock(m_);
-  opened_.push_back("reveal:" + path.string());
-  return ok();
+  return HeadlessShell::allow_asset_dir(dir);
 }
 
 void HttpShell::run_on_main(std::function<void()> fn) {
@@ -86,11 +62,6 @@ std::optional<std::string> HttpShell::event_at(std::size_t index, std::chrono::m
   events_cv_.wait_for(lock, wait, [&] { return closing_ || index < events_.size(); });
   if (closing_ || index >= events_.size()) return std::nullopt;
   return events_[index];
-}
-
-std::vector<std::string> HttpShell::opened() const {
-  std::lock_guard lock(m_);
-  return opened_;
 }
 
 void HttpShell::close() {

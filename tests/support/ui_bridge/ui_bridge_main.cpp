@@ -25,11 +25,10 @@
 #include "lib/asset_protocol.hpp"
 #include "lib/bridge.hpp"
 #include "lib/commands/all.hpp"
-#include "lib/endpoints_file.hpp"
+#include "lib/headless_setup.hpp"
 #include "lib/setup.hpp"
 #include "lib/test_hooks.hpp"
 #include "lib/web_assets.hpp"
-#include "platform/memory_credentials.hpp"
 #include "platform/random.hpp"
 
 namespace {
@@ -262,8 +261,6 @@ int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   if (!options.data_home.empty()) ::setenv("XDG_DATA_HOME", options.data_home.c_str(), 1);
 
-  auto endpoints = load_endpoints_file(options.endpoints_file);
-  if (!endpoints) usage_error(endpoints.error().display());
   auto config = generated_context(embedded_web_assets());
   if (!config) usage_error(config.error().display());
 
@@ -271,14 +268,11 @@ int main(int argc, char** argv) {
   AppHandle app{shell, std::make_shared<Runtime>()};
   CommandTable table = command_table();
   install_test_hooks(table);
-  SetupOptions setup;
-  setup.endpoints = *endpoints;
-  auto state = setup_app(app, setup);
+  auto state = setup_headless(app, {options.endpoints_file, options.memory_credentials});
   if (!state) {
     std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
     return 101;
   }
-  if (options.memory_credentials) (*state)->credentials = std::make_shared<MemoryCredentialStore>();
 
   UiBridge bridge(shell, *state, table, std::move(*config));
   if (auto listening = bridge.listen(); !listening) usage_error(listening.error().display());
