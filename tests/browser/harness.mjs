@@ -59,6 +59,8 @@ export async function startServices(dir) {
     ...services.facts,
     endpointsFile,
     stop: services.stop,
+    // The pending sign-in goes through: Microsoft says yes.
+    approveSignIn: () => services.send({ approveSignIn: true }),
     // The mirror holds each answer under `prefix` back this long.
     delay: (prefix, millis) => services.send({ delay: prefix, millis }),
   };

@@ -15,6 +15,7 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
   await withRun('play', null, async (run) => {
     const { page } = run;
     await run.app.invoke('begin_sign_in');
+    run.services.approveSignIn();
     await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });
 
     // The dialog: vanilla 1.20.1 under its default name.

@@ -18,6 +18,7 @@ it('signs in with a device code and shows the player', { timeout: 120_000 }, asy
     await dialog.getByText('ABCD-EFGH').waitFor();
     await screenshot(page, 'sign-in-code');
     await dialog.getByRole('button', { name: 'Copy code & open Microsoft' }).click();
+    run.services.approveSignIn();
 
     // auth://success: the dialog goes and the player is signed in.
     await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });

@@ -1,13 +1,14 @@
 // quarn-test-services: the loopback stand-ins of the outside services for the
 // browser tests, in one process: every party of a sign-in (everyone says
-// yes) and the game mirror, whose 1.20.1 client is the fake game. Every
-// other service is pointed at a closed port.
+// yes once the test approves) and the game mirror, whose 1.20.1 client is
+// the fake game. Every other service is pointed at a closed port.
 //
 //   quarn-test-services
 //   → {"endpoints":{…},"java":"/…/bin/java","fakeGameVersion":"1.20.1"} on
 //     standard output. Then reads orders on standard input, one JSON line
-//     each: {"delay": PATH_PREFIX, "millis": N} holds the mirror's answers
-//     under that prefix back. Ends when standard input closes.
+//     each: {"approveSignIn": true} lets the pending sign-in through;
+//     {"delay": PATH_PREFIX, "millis": N} holds the mirror's answers under
+//     that prefix back. Ends when standard input closes.
 
 #include <cstdio>
 #include <iostream>
@@ -22,13 +23,10 @@ int main() {
   using quarn::json::Value;
   SignInServices services;
   services.answer(kLoginPath, 200, R"({"access_token":"MC-TEST-TOKEN","expires_in":86400})");
-  // The player waits a moment on the code page before Microsoft says yes.
-  const RawReply pending =
-      RawReply::text(400, R"({"error":"authorization_pending","error_description":"waiting"})");
-  services.script(kTokenPath,
-                  {pending, pending, pending, pending,
-                   RawReply::text(200, R"({"token_type":"Bearer","access_token":"MSA-1",)"
-                                       R"("refresh_token":"MSA-REFRESH-1"})")});
+  // The player is on the code page until the test approves the sign-in.
+  services.script(
+      kTokenPath,
+      {RawReply::text(400, R"({"error":"authorization_pending","error_description":"waiting"})")});
   // No skin address: the page would show it, and only https pictures pass
   // its policy.
   services.answer(
@@ -53,8 +51,12 @@ int main() {
   std::string order;
   while (std::getline(std::cin, order)) {
     auto v = quarn::json::parse_value(order);
-    if (v && v->is_object() && v->contains("delay") && (*v)["delay"].is_string() &&
-        v->contains("millis") && (*v)["millis"].is_number_integer())
+    if (v && v->is_object() && v->contains("approveSignIn"))
+      services.answer(
+          kTokenPath, 200,
+          R"({"token_type":"Bearer","access_token":"MSA-1","refresh_token":"MSA-REFRESH-1"})");
+    else if (v && v->is_object() && v->contains("delay") && (*v)["delay"].is_string() &&
+             v->contains("millis") && (*v)["millis"].is_number_integer())
       mirror.set_delay((*v)["delay"].get<std::string>(), (*v)["millis"].get<int>());
     else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
