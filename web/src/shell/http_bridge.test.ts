@@ -6,12 +6,19 @@ const posted: { url: string; body: string }[] = [];
 let reply: () => Response = () => new Response('{"ok":true,"value":null}');
 const streams: FakeEventSource[] = [];
 
+let bridgeAnswers = true;
+
 class FakeEventSource {
   onopen: (() => void) | null = null;
+  onerror: (() => void) | null = null;
   onmessage: ((m: { data: string }) => void) | null = null;
+  closed = false;
   constructor(readonly url: string) {
     streams.push(this);
-    setTimeout(() => this.onopen?.(), 0);
+    setTimeout(() => (bridgeAnswers ? this.onopen?.() : this.onerror?.()), 0);
+  }
+  close() {
+    this.closed = true;
   }
   send(event: string, payload: unknown) {
     this.onmessage?.({ data: JSON.stringify({ event, payload }) });
@@ -29,6 +36,15 @@ beforeAll(async () => {
 });
 
 describe('the http bridge', () => {
+  it('fails the call when no bridge answers, and tries again on the next', async () => {
+    bridgeAnswers = false;
+    await expect(shell.invoke('get_settings')).rejects.toThrow('No Quarn bridge answers at this address.');
+    expect(posted).toEqual([]);
+    expect(streams.map((s) => s.closed)).toEqual([true]);
+    streams.length = 0;
+    bridgeAnswers = true;
+  });
+
   it('posts the call to /ipc after the event stream is open, and resolves or rejects as the window does', async () => {
     reply = () => new Response('{"ok":true,"value":[1,"a"]}');
     await expect(shell.invoke('list_tasks', { x: 1 })).resolves.toEqual([1, 'a']);

@@ -39,11 +39,22 @@ function servedOverHttp(): boolean {
 
 let eventStream: Promise<void> | undefined;
 
-// Resolves once the stream is open, so no event sent after a call is missed.
+// Resolves once the stream is open, so no event sent after a call is missed;
+// rejects when nothing answers there (a page served without the bridge).
 function openEventStream(): Promise<void> {
-  eventStream ??= new Promise((resolve) => {
+  eventStream ??= new Promise((resolve, reject) => {
     const source = new EventSource('/events');
-    source.onopen = () => resolve();
+    let opened = false;
+    source.onopen = () => {
+      opened = true;
+      resolve();
+    };
+    source.onerror = () => {
+      if (opened) return; // the stream reconnects by itself
+      source.close();
+      eventStream = undefined;
+      reject(new Error('No Quarn bridge answers at this address.'));
+    };
     source.onmessage = (m: MessageEvent<string>) => {
       const { event, payload } = JSON.parse(m.data) as { event: string; payload: unknown };
       deliver(event, payload);
