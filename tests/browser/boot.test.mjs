@@ -37,6 +37,30 @@ describe('boot', { timeout: 120_000 }, () => {
     });
   });
 
+  it('carries calls both ways and events in the order sent', async () => {
+    await withRun('boot-bridge', null, async (run) => {
+      const got = await run.page.evaluate(async () => {
+        const q = window.__quarnTest;
+        const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
+        const seen = [];
+        const stop = await q.listen('test://tick', (e) => seen.push(e.payload.i));
+        await q.invoke('test_emit', { event: 'test://tick', payloads: Array.from({ length: 50 }, (_, i) => ({ i })) });
+        for (let t = 0; t < 200 && seen.length < 50; t++) await new Promise((r) => setTimeout(r, 25));
+        stop();
+        return {
+          seen,
+          echo: await settle(q.invoke('test_async_echo', { value: { list: [1, 'two', null] } })),
+          unknown: await settle(q.invoke('no_such_command')),
+          window: await settle(q.appWindow.isMaximized()),
+        };
+      });
+      assert.deepEqual(got.seen, Array.from({ length: 50 }, (_, i) => i));
+      assert.deepEqual(got.echo, { ok: { list: [1, 'two', null] } });
+      assert.deepEqual(got.unknown, { err: 'Command no_such_command not found' });
+      assert.deepEqual(got.window, { ok: false });
+    });
+  });
+
   it("shows local files only from inside the program's folders", async () => {
     const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="7" height="5"/>';
     await withRun('boot-files', null, async (run) => {
