@@ -47,5 +47,7 @@ export default defineConfig(({ mode }) => ({
     rollupOptions: { output: { manualChunks: chunkOf }, onwarn: quietDirectives },
   },
   server: { port: 1420, strictPort: true },
-  test: { environment: 'node' },
+  // The suite runs beside the native suites under ctest, on machines as small
+  // as two cores: a test's first import of a module graph can take seconds.
+  test: { environment: 'node', testTimeout: 60_000, hookTimeout: 60_000 },
 }));
