@@ -26,6 +26,7 @@ export function ActivityButton() {
         type="button"
         className={cls}
         aria-label={label}
+        aria-expanded={open}
         data-tip={label}
         data-tip-pos="bottom"
         onClick={() => setOpen((o) => !o)}
