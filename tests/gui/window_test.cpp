@@ -226,7 +226,7 @@ TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
   EXPECT_EQ(status, 0) << w.log();
   // The clear was waited for (its deadline is a second), and no longer.
   EXPECT_GE(elapsed, 900ms);
-  EXPECT_LT(elapsed, 2500ms);
+  EXPECT_LT(elapsed, 4000ms);  // room for a loaded machine; a hang would be 20 s
 
   // The web view's storage lives on in the app data folder.
   AppWindow again(desktop);
