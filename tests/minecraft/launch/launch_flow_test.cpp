@@ -61,12 +61,11 @@ struct LaunchFlow : ::testing::Test {
     return call("get_instance", {{"id", id}})["value"]["resolvedGameDir"];
   }
 
-  // The first event of that name for this instance after `from` lines.
-  Value event_for(const std::string& name, const std::string& id, std::size_t from = 0) {
+  // The first event of that name for this instance.
+  Value event_for(const std::string& name, const std::string& id) {
     auto line = session->wait_for(
-        [&, seen = std::size_t(0)](const Value& l) mutable {
-          return seen++ >= from && l.contains("event") && l["event"] == name &&
-                 l["payload"].value("instanceId", "") == id;
+        [&](const Value& l) {
+          return l.contains("event") && l["event"] == name && l["payload"].value("instanceId", "") == id;
         },
         std::chrono::seconds(60));
     return line.is_null() ? line : line["payload"];
