@@ -2,36 +2,10 @@ import { createRoot } from 'react-dom/client';
 
 import './styles/index.css';
 import * as shell from './shell';
-import {
-  AccountsStore,
-  ContentRevision,
-  DialogStore,
-  GameLogStore,
-  InstancesStore,
-  MemoriesRevision,
-  NavigationStore,
-  SettingsStore,
-  TasksStore,
-  ToastStore,
-  UpdaterStore,
-} from './store';
+import * as stores from './store';
 import { AppRoot } from './frame/AppRoot';
 
 declare const __QUARN_TEST_HOOKS__: boolean;
-
-const stores = {
-  AccountsStore,
-  ContentRevision,
-  DialogStore,
-  GameLogStore,
-  InstancesStore,
-  MemoriesRevision,
-  NavigationStore,
-  SettingsStore,
-  TasksStore,
-  ToastStore,
-  UpdaterStore,
-};
 
 declare global {
   interface Window {
