@@ -85,9 +85,13 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   ASSERT_TRUE(w.wait_until(click("Custom setup", true), 10s));
   ASSERT_TRUE(w.wait_until(shows("New instance"), 10s));
   ASSERT_TRUE(w.wait_until(click("Vanilla"), 10s));
+  // The install's progress reaches the page as task updates; what the
+  // screen shows of them is transient, so the page keeps a record.
+  w.run(R"(window.__taskUpdates = [];
+    await window.__quarnTest.listen('task://update', (e) => window.__taskUpdates.push(e.payload));)");
   // Enabled once the version list has come and the newest release is chosen.
   ASSERT_TRUE(w.wait_until(click("Create & install"), 30s)) << w.log();
-  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.hero-progress');", 60s)) << w.log();
+  w.wait_until("return !!document.querySelector('.hero-progress');", 10s);
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-installing.png"));
   auto made = w.run("return await window.__quarnTest.invoke('list_instances');");
   ASSERT_EQ(made.size(), 1u) << made.dump();
@@ -97,6 +101,11 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
           "})).installedVersion === '1.20.1';",
       120s))
       << w.log();
+  ASSERT_TRUE(w.wait_until(
+      "return window.__taskUpdates.some((t) => t.kind === 'install' && t.state === 'done');", 30s));
+  auto updates = w.run("return window.__taskUpdates.filter((t) => t.kind === 'install');");
+  ASSERT_FALSE(updates.empty());
+  EXPECT_EQ(updates.front()["state"], "running") << updates.dump();
 
   // The game is the fake one: it prints, writes a crash report and dies.
   const fs::path script = desktop.dir() / "game-script.txt";
