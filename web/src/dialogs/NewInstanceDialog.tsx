@@ -36,6 +36,7 @@ import {
 } from './loaderChoices';
 import type { DialogLoader } from './loaderChoices';
 import { keepOrFirst, versionOptions, visibleVersions } from './versionOptions';
+import { useLatestReply } from './useLatestReply';
 
 // The two version pickers keep their widths whatever they show; loader
 // versions are longer and carry a chip, so theirs is the wider one.
@@ -62,7 +63,9 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
   const [loader, setLoader] = useState<DialogLoader>('fabric');
   const [gameVersion, setGameVersion] = useState<string | null>(null);
   const [supported, setSupported] = useState<ReadonlySet<string> | null>(null);
+  const [supportedError, setSupportedError] = useState<string | null>(null);
   const [loaderVersions, setLoaderVersions] = useState<LoaderVersion[] | null>(null);
+  const [loaderVersionsError, setLoaderVersionsError] = useState<string | null>(null);
   const [loaderVersion, setLoaderVersion] = useState<string | null>(null);
   const [name, setName] = useState('');
   const [edited, setEdited] = useState(false);
@@ -83,7 +86,9 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     );
     setGameVersion(presetVersion ?? (settings?.defaultVersion || null));
     setSupported(null);
+    setSupportedError(null);
     setLoaderVersions(null);
+    setLoaderVersionsError(null);
     setLoaderVersion(null);
     setName('');
     setEdited(false);
@@ -95,38 +100,34 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     if (known && isSnapshot(known, presetVersion)) setShowSnapshots(true);
   }
 
-  useEffect(() => {
-    if (!open || cachedGameVersions()) return;
-    let current = true;
-    const presetVersion = preset?.gameVersion || null;
-    fetchGameVersions().then(
-      (list) => {
-        if (!current) return;
-        setVersions(list);
-        if (isSnapshot(list, presetVersion)) setShowSnapshots(true);
-      },
-      (e) => current && setListError(errorMessage(e)),
-    );
-    return () => {
-      current = false;
-    };
-  }, [open, openedFor]);
+  useLatestReply(
+    () => (open && !cachedGameVersions() ? fetchGameVersions() : null),
+    (list) => {
+      setVersions(list);
+      if (isSnapshot(list, preset?.gameVersion || null)) setShowSnapshots(true);
+    },
+    (e) => setListError(errorMessage(e)),
+    [open, openedFor],
+  );
 
   useEffect(() => rememberSnapshots(showSnapshots), [showSnapshots]);
 
-  useEffect(() => {
-    if (!open) return;
-    setSupported(null);
-    if (loader === 'vanilla') return;
-    let current = true;
-    api.listLoaderGameVersions(loader).then(
-      (ids) => current && setSupported(new Set(ids)),
-      () => current && setSupported(new Set()),
-    );
-    return () => {
-      current = false;
-    };
-  }, [open, loader]);
+  useLatestReply(
+    () => {
+      if (!open) return null;
+      setSupported(null);
+      setSupportedError(null);
+      return loader === 'vanilla' ? null : api.listLoaderGameVersions(loader);
+    },
+    (ids) => setSupported(new Set(ids)),
+    // An empty set narrows nothing: the versions stay offered and the
+    // loader-version list decides.
+    (e) => {
+      setSupported(new Set());
+      setSupportedError(errorMessage(e));
+    },
+    [open, loader],
+  );
 
   const shown = useMemo(
     () => visibleVersions(versions ?? [], showSnapshots, loader === 'vanilla' ? null : supported),
@@ -141,40 +142,46 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     setGameVersion((chosen) => keepOrFirst(offered, chosen));
   }, [open, listSettled, shown]);
 
-  useEffect(() => {
-    if (!open) return;
-    setLoaderVersion(null);
-    if (loader === 'vanilla' || gameVersion === null) {
+  useLatestReply(
+    () => {
+      if (!open) return null;
+      setLoaderVersion(null);
+      setLoaderVersionsError(null);
+      if (loader === 'vanilla' || gameVersion === null) {
+        setLoaderVersions([]);
+        return null;
+      }
+      setLoaderVersions(null);
+      return api.listLoaderVersions(loader, gameVersion);
+    },
+    (list) => {
+      setLoaderVersions(list);
+      setLoaderVersion(preferredLoaderVersion(list));
+    },
+    (e) => {
       setLoaderVersions([]);
-      return;
-    }
-    setLoaderVersions(null);
-    let current = true;
-    api.listLoaderVersions(loader, gameVersion).then(
-      (list) => {
-        if (!current) return;
-        setLoaderVersions(list);
-        setLoaderVersion(preferredLoaderVersion(list));
-      },
-      () => current && setLoaderVersions([]),
-    );
-    return () => {
-      current = false;
-    };
-  }, [open, loader, gameVersion]);
+      setLoaderVersionsError(errorMessage(e));
+    },
+    [open, loader, gameVersion],
+  );
 
   // The old loader's supported set must not narrow the new loader's offer,
-  // not even for one render.
+  // nor its failures show under the new loader's name, not even for one render.
   const chooseLoader = (next: DialogLoader) => {
     if (next === loader) return;
     setLoader(next);
     setSupported(null);
+    setSupportedError(null);
     setLoaderVersions(null);
+    setLoaderVersionsError(null);
   };
 
   const choice = { loader, gameVersion, loaderVersions, loaderVersion };
   const defaultName = defaultInstanceName(loader, gameVersion);
   const loaderLabel = LoaderLabels[loader];
+  // A list that failed to come says nothing about what the loader supports.
+  const unavailable = loaderUnavailable(choice) && loaderVersionsError === null;
+  const loaderListError = loaderVersionsError ?? supportedError;
 
   const goToInstance = (id: string) => {
     onClose();
@@ -333,12 +340,17 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
               </div>
             )}
           </div>
-          {loaderUnavailable(choice) && (
+          {unavailable && (
             <Notice tone="warning">
               {loaderLabel} isn't available for Minecraft {gameVersion} yet. Pick another version or loader.
             </Notice>
           )}
           {listError !== null && <Notice tone="danger">Couldn't load the version list: {listError}</Notice>}
+          {loaderListError !== null && (
+            <Notice tone="danger">
+              Couldn't load the {loaderLabel} versions: {loaderListError}
+            </Notice>
+          )}
         </div>
         <div className="create-side col">
           <div className="t-label">Name &amp; icon</div>

@@ -7,7 +7,7 @@ vi.mock('../shell', () => import('../store/fakeShell'));
 import { calls, replies, sampleSettings } from '../store/fakeShell';
 import { NavigationStore, SettingsStore, ToastStore } from '../store';
 import type { InstallPlan } from '../store';
-import { click, useTestRoot } from '../play/domTest';
+import { click, settle, useTestRoot } from '../play/domTest';
 import { InstallPlanDialog } from './InstallPlanDialog';
 import { NewInstanceDialog } from './NewInstanceDialog';
 
@@ -96,6 +96,32 @@ describe('NewInstanceDialog', () => {
     );
     expect(trigger('Forge version').disabled).toBe(true);
     expect(button('Create & install').disabled).toBe(true);
+  });
+
+  it.each([
+    ['list_loader_versions', 'Network error: timed out', false],
+    ['list_loader_game_versions', 'Network error: HTTP 503', true],
+  ])('shows a failing %s as an error, not as a loader the version lacks', async (cmd, message, creatable) => {
+    replies[cmd] = () => {
+      throw message;
+    };
+    await show();
+    expect(document.body.textContent).toContain(`Couldn't load the Fabric versions: ${message}`);
+    expect(document.body.textContent).not.toContain("isn't available");
+    expect(button('Create & install').disabled).toBe(!creatable);
+  });
+
+  it('drops a failure that comes after another loader was chosen', async () => {
+    let fail!: () => void;
+    const late = new Promise<never>((_, reject) => (fail = () => reject('Network error: timed out')));
+    const answer = replies.list_loader_versions;
+    replies.list_loader_versions = (args) => (args.loader === 'fabric' ? late : answer(args));
+    await show();
+    await click(button('Quilt'));
+    fail();
+    await settle();
+    expect(document.body.textContent).not.toContain("Couldn't load");
+    expect(trigger('Quilt version').textContent).toContain('0.16.14');
   });
 });
 

@@ -14,7 +14,7 @@ import {
   type Rgb,
 } from './appearance';
 import { sampleSettings, zoomCalls } from './fakeShell';
-import type { Settings } from './types';
+import type { Settings } from './types/settings';
 
 const settings = (over: Record<string, unknown> = {}) => sampleSettings(over) as unknown as Settings;
 const rootVar = (name: string) => document.documentElement.style.getPropertyValue(name);

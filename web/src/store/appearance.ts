@@ -1,5 +1,5 @@
 import { setZoom } from '../shell';
-import type { Settings } from './types';
+import type { Settings } from './types/settings';
 
 export const DEFAULT_ACCENT = '#7c9cff';
 export const AccentAuto = 'auto';

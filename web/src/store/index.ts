@@ -3,7 +3,13 @@ export { api, type Api } from './api';
 export { parseError, errorMessage, type ParsedError } from './errors';
 export * from './format';
 export * from './appearance';
-export { SettingsStore, flushSettingsSave, getPendingEdits } from './settingsStore';
+export {
+  SettingsStore,
+  createSettingsStore,
+  flushSettingsSave,
+  getPendingEdits,
+  type SettingsState,
+} from './settingsStore';
 export { ToastStore, toast, type Toast, type ToastKind, type ToastAction, type NewToast } from './toastStore';
 export * from './stores';
 export { memoGet, memoPut, memoClear } from './memo';

@@ -1,84 +1,101 @@
-import { createStore } from 'zustand/vanilla';
+import { createStore, type StoreApi } from 'zustand/vanilla';
 
 import { api } from './api';
 import { applyAppearance } from './appearance';
 import { errorMessage } from './errors';
 import { toast } from './toastStore';
-import type { Settings } from './types';
+import type { Settings } from './types/settings';
 
-interface SettingsState {
+export interface SettingsState {
   settings: Settings | null;
   load: () => Promise<Settings>;
   update: (partial: Partial<Settings>) => void;
   external: (settings: Settings) => void;
   replace: (settings: Settings) => void;
+  // Saves now a change that waits for its timer; nothing when none waits.
+  flush: () => void;
+  pendingEdits: () => Partial<Settings>;
 }
 
 const SAVE_DELAY_MS = 250;
 
-let saveTimer: ReturnType<typeof setTimeout> | null = null;
-// The keys changed here since the last save, laid over records the native
-// side pushes so that an edit waiting for its save is not undone.
-let pendingEdits: Partial<Settings> = {};
-let lastMerged: Settings | null = null;
-let flushHooked = false;
+// The save timer and the unsaved edits belong to the store they were made
+// in, so each store built here starts clean, tests' included.
+export function createSettingsStore(): StoreApi<SettingsState> {
+  let saveTimer: ReturnType<typeof setTimeout> | null = null;
+  // The keys changed here since the last save, laid over records the native
+  // side pushes so that an edit waiting for its save is not undone.
+  let pendingEdits: Partial<Settings> = {};
+  let lastMerged: Settings | null = null;
+  let flushHooked = false;
 
-function save(): void {
-  saveTimer = null;
-  pendingEdits = {};
-  const record = SettingsStore.getState().settings ?? lastMerged;
-  if (!record) return;
-  api.saveSettings(record).catch((e) => toast.error("Couldn't save settings", errorMessage(e)));
-}
+  return createStore<SettingsState>()((set, get) => {
+    function save(): void {
+      saveTimer = null;
+      pendingEdits = {};
+      const record = get().settings ?? lastMerged;
+      if (!record) return;
+      api.saveSettings(record).catch((e) => toast.error("Couldn't save settings", errorMessage(e)));
+    }
 
-// A change made just before the window goes away would otherwise wait for a
-// timer that never fires.
-export function flushSettingsSave(): void {
-  if (saveTimer === null) return;
-  clearTimeout(saveTimer);
-  save();
-}
+    function flush(): void {
+      if (saveTimer === null) return;
+      clearTimeout(saveTimer);
+      save();
+    }
 
-function hookFlush(): void {
-  if (flushHooked || typeof window === 'undefined') return;
-  flushHooked = true;
-  window.addEventListener('pagehide', flushSettingsSave);
-  document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') flushSettingsSave();
+    // A change made just before the window goes away would otherwise wait
+    // for a timer that never fires.
+    function hookFlush(): void {
+      if (flushHooked || typeof window === 'undefined') return;
+      flushHooked = true;
+      window.addEventListener('pagehide', flush);
+      document.addEventListener('visibilitychange', () => {
+        if (document.visibilityState === 'hidden') flush();
+      });
+    }
+
+    return {
+      settings: null,
+      load: async () => {
+        const settings = { ...(await api.getSettings()), ...pendingEdits };
+        applyAppearance(settings);
+        set({ settings });
+        return settings;
+      },
+      update: (partial) => {
+        const current = get().settings;
+        if (!current) return;
+        const merged = { ...current, ...partial };
+        lastMerged = merged;
+        set({ settings: merged });
+        applyAppearance(merged);
+        pendingEdits = { ...pendingEdits, ...partial };
+        if (saveTimer !== null) clearTimeout(saveTimer);
+        saveTimer = setTimeout(save, SAVE_DELAY_MS);
+        hookFlush();
+      },
+      external: (settings) => {
+        const merged = { ...settings, ...pendingEdits };
+        set({ settings: merged });
+        applyAppearance(merged);
+      },
+      replace: (settings) => {
+        set({ settings });
+        applyAppearance(settings);
+      },
+      flush,
+      pendingEdits: () => ({ ...pendingEdits }),
+    };
   });
 }
 
-export const SettingsStore = createStore<SettingsState>()((set, get) => ({
-  settings: null,
-  load: async () => {
-    const settings = { ...(await api.getSettings()), ...pendingEdits };
-    applyAppearance(settings);
-    set({ settings });
-    return settings;
-  },
-  update: (partial) => {
-    const current = get().settings;
-    if (!current) return;
-    const merged = { ...current, ...partial };
-    lastMerged = merged;
-    set({ settings: merged });
-    applyAppearance(merged);
-    pendingEdits = { ...pendingEdits, ...partial };
-    if (saveTimer !== null) clearTimeout(saveTimer);
-    saveTimer = setTimeout(save, SAVE_DELAY_MS);
-    hookFlush();
-  },
-  external: (settings) => {
-    const merged = { ...settings, ...pendingEdits };
-    set({ settings: merged });
-    applyAppearance(merged);
-  },
-  replace: (settings) => {
-    set({ settings });
-    applyAppearance(settings);
-  },
-}));
+export const SettingsStore = createSettingsStore();
+
+export function flushSettingsSave(): void {
+  SettingsStore.getState().flush();
+}
 
 export function getPendingEdits(): Partial<Settings> {
-  return { ...pendingEdits };
+  return SettingsStore.getState().pendingEdits();
 }

@@ -4,10 +4,9 @@ import { describe, expect, it } from 'vitest';
 
 const here = import.meta.dirname;
 const sheet = (name: string) => readFileSync(join(here, name), 'utf8');
-const allCss = readdirSync(here)
-  .filter((f) => f.endsWith('.css'))
-  .map(sheet)
-  .join('\n');
+// Paths from here, screens/ included.
+const sheetPaths = readdirSync(here, { recursive: true, encoding: 'utf8' }).filter((f) => f.endsWith('.css'));
+const allCss = sheetPaths.map(sheet).join('\n');
 
 function block(css: string, selector: string): string {
   const at = css.indexOf(`${selector} {`);
@@ -16,6 +15,13 @@ function block(css: string, selector: string): string {
 }
 
 const names = (body: string) => new Set([...body.matchAll(/(--[a-z0-9-]+):/g)].map((m) => m[1]));
+
+describe('the global sheet', () => {
+  it('imports every other sheet', () => {
+    const imported = [...sheet('index.css').matchAll(/@import '\.\/([^']+)';/g)].map((m) => m[1]);
+    expect(imported.sort()).toEqual(sheetPaths.filter((f) => f !== 'index.css').sort());
+  });
+});
 
 describe('themes', () => {
   it('gives the light theme a value for every dark theme token', () => {
