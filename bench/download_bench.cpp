@@ -27,7 +27,7 @@
 #include "bench_server.hpp"
 #include "net/download.hpp"
 #include "net/http_client.hpp"
-#include "platform/headless_shell.hpp"
+#include "shell/headless_shell.hpp"
 #include "state/settings.hpp"
 #include "tasks/runtime.hpp"
 #include "util/hash.hpp"
@@ -103,20 +103,14 @@ using bench::start_server;
 struct Bench {
   std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();
   AppHandle app{shell, std::make_shared<Runtime>()};
-  AppState state;
+  TaskRegistry tasks;
+  std::shared_ptr<HttpClient> client = *HttpClient::create();
 
-  Bench(const fs::path& data) {
-    state.app_handle = app;
-    state.data_dir = data;
-    state.settings = default_settings();
-    state.task_registry.app_handle = app;
-    state.client = *HttpClient::create();
-  }
+  Bench(const fs::path&) { tasks.set_app(app); }
 
   Status run(const std::vector<DownloadItem>& items, bool verify, std::uint32_t concurrency) {
-    state.settings.download_concurrency = concurrency;
-    auto task = start_task(state.task_registry, "bench", "Bench", std::nullopt);
-    auto r = download_files(state, task, items, verify);
+    auto task = start_task(tasks, "bench", "Bench", std::nullopt);
+    auto r = download_files(Downloader{client, app.runtime, concurrency}, task, items, verify);
     finish_task(task);
     return r;
   }

@@ -20,13 +20,14 @@
 #include <sstream>
 #include <thread>
 
+#include "app/subsystems.hpp"
 #include "bench_server.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "net/http_client.hpp"
-#include "platform/headless_shell.hpp"
+#include "shell/headless_shell.hpp"
 #include "state/settings.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/hash.hpp"
 
 namespace {
@@ -66,7 +67,7 @@ Mirror make_mirror(const fs::path& root, const std::string& base) {
   auto add = [&](const std::string& path, std::size_t size) {
     std::string bytes = random_bytes(rng, size);
     std::string sha = sha1_hex(bytes);
-    (void)write_atomic(root / path.substr(1), bytes);
+    (void)write_atomic(root / path.substr(1), bytes, Durability::Cache);
     m.paths.push_back(path);
     m.sha1s.push_back(sha);
     m.total += size;
@@ -90,14 +91,14 @@ Mirror make_mirror(const fs::path& root, const std::string& base) {
     std::string bytes = random_bytes(rng, size);
     std::string hash = sha1_hex(bytes);
     std::string path = "/assets/" + hash.substr(0, 2) + "/" + hash;
-    (void)write_atomic(root / path.substr(1), bytes);
+    (void)write_atomic(root / path.substr(1), bytes, Durability::Cache);
     m.paths.push_back(path);
     m.sha1s.push_back(hash);
     m.total += size;
     objects[fmt::format("minecraft/bench/{}.ogg", i)] = {{"hash", hash}, {"size", size}};
   }
   std::string index = Value{{"objects", objects}}.dump();
-  (void)write_atomic(root / "index/bench.json", index);
+  (void)write_atomic(root / "index/bench.json", index, Durability::Cache);
   Value version = {
       {"id", "bench"},
       {"type", "release"},
@@ -111,7 +112,7 @@ Mirror make_mirror(const fs::path& root, const std::string& base) {
       {"libraries", libraries},
   };
   std::string doc = version.dump();
-  (void)write_atomic(root / "versions/bench.json", doc);
+  (void)write_atomic(root / "versions/bench.json", doc, Durability::Cache);
   Value manifest = {{"latest", {{"release", "bench"}, {"snapshot", "bench"}}},
                     {"versions",
                      {{{"id", "bench"},
@@ -119,7 +120,7 @@ Mirror make_mirror(const fs::path& root, const std::string& base) {
                        {"url", base + "/versions/bench.json"},
                        {"releaseTime", "2024-01-01T00:00:00+00:00"},
                        {"sha1", sha1_hex(doc)}}}}};
-  (void)write_atomic(root / "mc/game/version_manifest_v2.json", manifest.dump());
+  (void)write_atomic(root / "mc/game/version_manifest_v2.json", manifest.dump(), Durability::Cache);
   return m;
 }
 
@@ -131,8 +132,9 @@ struct Bench {
   Bench(const fs::path& data, const std::string& base) {
     state.app_handle = app;
     state.data_dir = data;
-    state.settings = default_settings();
-    state.task_registry.app_handle = app;
+    state.settings.reset(default_settings());
+    state.task_registry.set_app(app);
+    (void)install_subsystems(state);
     state.client = *HttpClient::create();
     state.endpoints.version_manifest = *parse_endpoint(base);
     state.endpoints.libraries = *parse_endpoint(base + "/libraries");

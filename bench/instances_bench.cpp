@@ -20,7 +20,7 @@
 
 #include "instances/backup.hpp"
 #include "instances/store.hpp"
-#include "platform/headless_shell.hpp"
+#include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
 #include "state/settings.hpp"
 
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
   auto state = std::make_shared<AppState>();
   state->app_handle = AppHandle{std::make_shared<HeadlessShell>(), std::make_shared<Runtime>()};
   state->data_dir = dir / "data";
-  state->settings = default_settings();
+  state->settings.reset(default_settings());
 
   bench_scan(*state, instances);
   // The backup instance lives in its own data folder, so it does not

@@ -14,9 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "app/subsystems.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/output_pump.hpp"
-#include "platform/headless_shell.hpp"
+#include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
 
 using namespace quarn;
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
   auto state = std::make_shared<AppState>();
   state->app_handle = AppHandle{shell, std::make_shared<Runtime>()};
   state->data_dir = "/nonexistent";
-  state->settings = default_settings();
+  state->settings.reset(default_settings());
+  (void)install_subsystems(*state);
   auto session = std::make_shared<GameSession>();
   session->instance.id = "bench";
   session->player_name = "Steve";

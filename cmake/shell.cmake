@@ -48,7 +48,7 @@ add_custom_command(
 add_library(quarn_web_assets STATIC ${QUARN_WEB_TABLE})
 target_link_libraries(quarn_web_assets PUBLIC quarn_core)
 
-file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux/gtk/*.cpp)
+file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
 add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES})
 target_link_libraries(quarn_shell PUBLIC quarn_core PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 

@@ -1,6 +1,6 @@
 #include "auth/accounts.hpp"
 
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -86,7 +86,7 @@ std::string accounts_text(const std::vector<Account>& accounts) {
 }
 
 Status save_accounts(const fs::path& data_dir, const std::vector<Account>& accounts) {
-  return write_atomic(accounts_file(data_dir), accounts_text(accounts));
+  return write_atomic(accounts_file(data_dir), accounts_text(accounts), Durability::Record);
 }
 
 std::string serialize_account(const Account& account) {

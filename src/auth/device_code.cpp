@@ -14,9 +14,9 @@
 #include "net/http_client.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
-#include "util/keep_aside.hpp"
+#include "platform/keep_aside.hpp"
 
 namespace quarn {
 
@@ -144,7 +144,7 @@ Result<OAuthError> parse_oauth_error(const HttpResponse& response) {
 
 PollClock PollClock::real() {
   PollClock c;
-  c.now_ms = unix_now_ms;
+  c.now_ms = unix_time_ms;
   c.wait = [](Watch<bool>::Receiver& cancel, std::uint64_t seconds) {
     const auto wait = std::chrono::seconds(std::min(seconds, kLongestWaitSecs));
     return cancel.changed_for(std::chrono::duration_cast<std::chrono::milliseconds>(wait)) !=
@@ -164,11 +164,7 @@ Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock) {
   if (!code) return fail(code.error());
 
   auto [sender, receiver] = Watch<bool>::channel(false);
-  {
-    std::lock_guard lock(state.sign_in_cancel_lock);
-    auto older = std::exchange(state.sign_in_cancel, std::move(sender));
-    stop(std::move(older));
-  }
+  state.sign_in->cancel.with_locked([&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
   PollArgs args{code->device_code, client_id, code->expires_in, code->interval};
   state.app_handle.runtime->spawn(
       [&state, args, receiver, clock] { (void)poll_sign_in(state, args, receiver, clock); });
@@ -176,8 +172,7 @@ Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock) {
 }
 
 void cancel_sign_in(AppState& state) {
-  std::lock_guard lock(state.sign_in_cancel_lock);
-  stop(std::exchange(state.sign_in_cancel, std::nullopt));
+  state.sign_in->cancel.with_locked([](auto& slot) { stop(std::exchange(slot, std::nullopt)); });
 }
 
 Result<Account> poll_sign_in(AppState& state, const PollArgs& args, Watch<bool>::Receiver cancel,
@@ -206,7 +201,7 @@ Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens) {
     account.skin_url = skin->url;
     account.skin_variant = skin->variant;
   }
-  account.added_at = unix_now_ms();
+  account.added_at = unix_time_ms();
   Secret secret{tokens.refresh_token, login->mc_token, login->mc_expires_at, login->xuid};
 
   auto sealed = update_secrets(state, [&](SecretMap& map) {

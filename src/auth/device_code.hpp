@@ -13,6 +13,7 @@
 #include "auth/xbox.hpp"
 #include "tasks/sync.hpp"
 #include "util/error.hpp"
+#include "util/guarded.hpp"
 
 namespace quarn {
 
@@ -33,6 +34,11 @@ struct OAuthError {
 };
 
 // What begin_sign_in answers.
+// The pending sign-in's cancel channel: a new sign-in cancels the older.
+struct SignInState {
+  Guarded<std::optional<Watch<bool>::Sender>> cancel;
+};
+
 struct SignInStart {
   std::string user_code;
   std::string verification_uri;

@@ -115,7 +115,7 @@ Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& 
   const Secret secret = found->second;
 
   if (secret.mc_expires_at > std::numeric_limits<std::int64_t>::min() + kReuseMarginMs &&
-      secret.mc_expires_at - kReuseMarginMs > unix_now_ms())
+      secret.mc_expires_at - kReuseMarginMs > unix_time_ms())
     return AccountToken{secret.mc_token, secret.xuid};
 
   auto req = HttpRequest::post(state.endpoints.msa_login.url("/consumers/oauth2/v2.0/token"))

@@ -13,7 +13,7 @@
 #include "platform/random.hpp"
 #include "state/app_state.hpp"
 #include "util/base64.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -81,7 +81,7 @@ Status write_sealed(const AppState& state, const TokenKey& key, const SecretMap&
   auto sealed = seal(key, plain);
   OPENSSL_cleanse(plain.data(), plain.size());
   if (!sealed) return fail(sealed.error());
-  return write_atomic(secrets_file(state.data_dir), *sealed);
+  return write_atomic(secrets_file(state.data_dir), *sealed, Durability::Record);
 }
 
 }  // namespace

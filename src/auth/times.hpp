@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "util/clock.hpp"
+
 namespace quarn {
 
-std::int64_t unix_now_ms();
 // base_ms + seconds × 1000, held inside the 64-bit range.
 std::int64_t add_seconds_ms(std::int64_t base_ms, std::int64_t seconds);
 std::int64_t add_seconds_ms(std::int64_t base_ms, std::uint64_t seconds);

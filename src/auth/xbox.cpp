@@ -236,7 +236,7 @@ Result<XboxLogin> sign_in_with_xbox(const HttpClient& client, const Endpoints& e
   const Node* token = doc->type == Node::Type::Object ? member(*doc, "access_token") : nullptr;
   if (!token || token->type != Node::Type::String)
     return fail(Error::msg("Minecraft sign-in returned no token"));
-  const std::int64_t now = unix_now_ms();
+  const std::int64_t now = unix_time_ms();
   return XboxLogin{token->text, add_seconds_ms(now, lifetime_secs(*doc)),
                    first_claim(*xsts_resp, "xid")};
 }

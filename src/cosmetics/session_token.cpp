@@ -4,18 +4,14 @@
 #include <limits>
 
 #include "cosmetics/cape_server_error.hpp"
-#include "cosmetics/cosmetics_hooks.hpp"
+#include "cosmetics/proof_seam.hpp"
 #include "net/http_client.hpp"
 #include "state/app_state.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 
 namespace {
-
-std::int64_t wall_clock_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -47,9 +43,9 @@ std::int64_t expires_in(const json::Value& body) {
 Result<std::string> fetch_token(AppState& state, const std::string& uuid, const std::string& name,
                                 const std::string& access_token,
                                 const std::function<std::int64_t()>& now_ms) {
-  const auto& build_proof = cosmetics_hooks().build_proof;
-  if (!build_proof) return fail(Error::msg("No proof of identity can be made."));
-  auto proof = build_proof(state, uuid, access_token, "auth");
+  const ProofSeam* seam = state.seams.proof.get();
+  if (!seam || !seam->build_proof) return fail(Error::msg("No proof of identity can be made."));
+  auto proof = seam->build_proof(state, uuid, access_token, "auth");
   if (!proof) return fail(proof.error());
   json::Value body{{"name", name}, {"proof", *proof}};
   auto reply =
@@ -63,8 +59,7 @@ Result<std::string> fetch_token(AppState& state, const std::string& uuid, const 
     return fail(Error::msg("Quarn's cape server sent no token."));
   CosmeticsSession entry{uuid, token->get<std::string>(),
                          saturating_add(now_ms(), expires_in(*doc))};
-  std::lock_guard lock(state.cosmetics_session.lock);
-  state.cosmetics_session.entry = entry;
+  state.cosmetics_session->entry.replace(entry);
   return entry.token;
 }
 
@@ -73,12 +68,14 @@ Result<std::string> fetch_token(AppState& state, const std::string& uuid, const 
 std::optional<std::string> cosmetics_token(AppState& state, const std::string& uuid,
                                            const std::string& name, const std::string& access_token,
                                            const std::function<std::int64_t()>& now_ms) {
-  {
-    std::lock_guard lock(state.cosmetics_session.lock);
-    const auto& e = state.cosmetics_session.entry;
-    if (e && e->uuid == uuid && saturating_sub(e->expires_at_ms, now_ms()) > kCosmeticsTokenMarginMs)
-      return e->token;
-  }
+  auto held = state.cosmetics_session->entry.with_locked(
+      [&](const std::optional<CosmeticsSession>& e) -> std::optional<std::string> {
+        if (e && e->uuid == uuid &&
+            saturating_sub(e->expires_at_ms, now_ms()) > kCosmeticsTokenMarginMs)
+          return e->token;
+        return std::nullopt;
+      });
+  if (held) return held;
   auto fetched = fetch_token(state, uuid, name, access_token, now_ms);
   if (!fetched) return std::nullopt;
   return std::move(*fetched);
@@ -87,7 +84,7 @@ std::optional<std::string> cosmetics_token(AppState& state, const std::string& u
 std::optional<std::string> cosmetics_token(AppState& state, const std::string& uuid,
                                            const std::string& name,
                                            const std::string& access_token) {
-  return cosmetics_token(state, uuid, name, access_token, wall_clock_ms);
+  return cosmetics_token(state, uuid, name, access_token, unix_time_ms);
 }
 
 }  // namespace quarn

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "util/guarded.hpp"
 
 namespace quarn {
 
@@ -20,8 +21,7 @@ struct CosmeticsSession {
 };
 
 struct CosmeticsSessionSlot {
-  std::mutex lock;
-  std::optional<CosmeticsSession> entry;
+  Guarded<std::optional<CosmeticsSession>> entry;
 };
 
 // A token reused while it has more than two hours left.

@@ -1,6 +1,6 @@
 #include "discord/ipc_client.hpp"
 
-#include <unistd.h>
+#include "platform/this_process.hpp"
 
 #include <cstring>
 
@@ -107,7 +107,7 @@ Status send_activity(DiscordClient& c, const std::optional<json::Value>& activit
   const std::string nonce = uuid_v4();
   json::Value request = {{"cmd", "SET_ACTIVITY"},
                          {"args",
-                          {{"pid", static_cast<std::int64_t>(::getpid())},
+                          {{"pid", static_cast<std::int64_t>(this_process_id())},
                            {"activity", activity ? *activity : json::Value(nullptr)}}},
                          {"nonce", nonce}};
   DiscordLimits within = limits;

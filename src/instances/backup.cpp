@@ -1,9 +1,6 @@
 #include "instances/backup.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -14,7 +11,7 @@
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
 
@@ -71,7 +68,7 @@ struct ReadFailure {
 struct StreamSource {
   std::string path;
   std::shared_ptr<ReadFailure> failure;
-  int fd = -1;
+  FileHandle file;
   zip_error_t error{};
 
   zip_int64_t fail_with(Error e, int zip_code, int sys) {
@@ -85,25 +82,23 @@ struct StreamSource {
       case ZIP_SOURCE_OPEN: {
         if (path.empty()) return 0;
         // Without blocking, so a FIFO put there since the walk cannot hang us.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return fail_with(Error::from_errno(errno), ZIP_ER_OPEN, errno);
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        auto opened = open_for_read(path, {.no_block = true});
+        if (!opened) return fail_with(std::move(opened.error()), ZIP_ER_OPEN, EIO);
+        file = std::move(*opened);
+        auto st = file.info();
+        if (!st || !st->is_regular())
           return fail_with(Error::io(fmt::format("{} is not a regular file", path_text(path))),
                            ZIP_ER_OPEN, EINVAL);
         return 0;
       }
       case ZIP_SOURCE_READ: {
-        if (fd < 0) return 0;
-        for (;;) {
-          ssize_t n = ::read(fd, data, len);
-          if (n >= 0) return n;
-          if (errno != EINTR) return fail_with(Error::from_errno(errno), ZIP_ER_READ, errno);
-        }
+        if (!file.is_open()) return 0;
+        auto n = file.read(static_cast<char*>(data), len);
+        if (!n) return fail_with(std::move(n.error()), ZIP_ER_READ, EIO);
+        return static_cast<zip_int64_t>(*n);
       }
       case ZIP_SOURCE_CLOSE:
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+        file = FileHandle();
         return 0;
       case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
@@ -113,7 +108,7 @@ struct StreamSource {
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&error, data, len);
       case ZIP_SOURCE_FREE:
-        if (fd >= 0) ::close(fd);
+        file = FileHandle();
         zip_error_fini(&error);
         delete this;
         return 0;
@@ -132,11 +127,6 @@ struct StreamSource {
   }
 };
 
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
-};
 
 class ArchiveWriter {
  public:
@@ -204,7 +194,7 @@ struct Walk {
   fs::path base;
   std::string prefix;
   std::optional<fs::path> leave_out;
-  std::optional<FileId> backups;  // never archived: earlier backups and this one's temp file
+  std::optional<FileInfo> backups;  // never archived: earlier backups and this one's temp file
 };
 
 bool ends_with(std::string_view s, std::string_view tail) {
@@ -219,20 +209,22 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
     const fs::path path = it->path();
     if (walk.leave_out && path == *walk.leave_out) continue;
     const std::string entry = walk.prefix + lossy_utf8(path.lexically_relative(walk.base).native());
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return fail(Error::from_errno(errno));
-    if (S_ISDIR(st.st_mode)) {
-      if (walk.backups && FileId{st.st_dev, st.st_ino} == *walk.backups) continue;
+    auto st = file_info(path, Links::NoFollow);
+    if (!st) return fail(st.error());
+    if (st->is_directory()) {
+      if (walk.backups && st->same_file(*walk.backups)) continue;
       if (auto r = walk.zip.add_streamed(entry + "/", {}, true); !r) return r;
       if (auto r = add_dir_to_zip(walk, path); !r) return r;
       continue;
     }
     if (ends_with(entry, "session.lock")) continue;
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
-      return fail(Error::from_errno(errno));
+    if (st->kind == FileKind::Symlink) {
+      st = file_info(path);
+      if (!st) return fail(st.error());
+    }
     // Only file contents are archived: a link to a folder is no file, and
     // FIFOs, sockets and devices could block the walk or never end.
-    if (!S_ISREG(st.st_mode)) continue;
+    if (!st->is_regular()) continue;
     if (auto r = walk.zip.add_streamed(entry, path.native(), false); !r) return r;
   }
   if (ec) return fail(Error(ec));
@@ -266,9 +258,8 @@ Result<std::string> backup_zip_worker(const AppState& state, const std::string& 
   }
   ArchiveWriter zip(za);
 
-  std::optional<FileId> backups_id;
-  struct stat st {};
-  if (::stat(backups.c_str(), &st) == 0) backups_id = FileId{st.st_dev, st.st_ino};
+  std::optional<FileInfo> backups_id;
+  if (auto st = file_info(backups)) backups_id = *st;
 
   const fs::path instance = instance_dir(state, id);
   std::optional<fs::path> custom;

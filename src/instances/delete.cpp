@@ -6,28 +6,15 @@
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
-#include "util/copy_dir.hpp"
+#include "platform/copy_dir.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool is_starting_or_running(AppState& state, const std::string& id) {
-  {
-    std::lock_guard lock(state.starting_lock);
-    if (state.starting_instances.contains(id)) return true;
-  }
-  std::lock_guard lock(state.running_games_lock);
-  return state.running_games.contains(id);
-}
-
-}  // namespace
-
 Status delete_instance(AppState& state, const std::string& id) {
-  if (is_starting_or_running(state, id))
+  if (state.running_games.is_starting_or_running(id))
     return fail(Error::msg("Close the game before deleting this instance."));
   if (auto record = load_instance(state, id); !record) return fail(record.error());
   const fs::path folder = instance_dir(state, id);
@@ -55,7 +42,7 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
   copy.id = *id;
   std::string_view trimmed = trim_unicode_ws(name);
   copy.name = trimmed.empty() ? fmt::format("{} (copy)", source.name) : std::string(trimmed);
-  copy.created_at = now_millis();
+  copy.created_at = unix_time_ms();
   copy.last_played.reset();
   copy.imported_from.reset();
   copy.play_time_secs = 0;

@@ -1,8 +1,5 @@
 #include "instances/logs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,8 +7,9 @@
 #include <cstring>
 
 #include "instances/worlds.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -35,10 +33,9 @@ void add_folder(const fs::path& folder, const char* kind, std::vector<LogEntry>&
     const fs::path& p = it->path();
     const std::string name = p.filename().native();
     if (!is_log_name(name)) continue;
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    out.push_back(
-        {lossy_utf8(name), kind, mtime_millis(st.st_mtim), static_cast<std::uint64_t>(st.st_size)});
+    auto st = file_info(p, Links::NoFollow);
+    if (!st || !st->is_regular()) continue;
+    out.push_back({lossy_utf8(name), kind, st->modified_ms(), st->size});
   }
 }
 
@@ -83,7 +80,7 @@ Error gzip_error(const z_stream& z, int code) {
   return Error::io(std::string("invalid gzip data (") + why + ")");
 }
 
-Status inflate_into(int fd, TailBuffer& tail) {
+Status inflate_into(FileHandle& file, TailBuffer& tail) {
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return fail(Error::io("cannot start gzip decoder"));
   std::string in(1 << 16, '\0');
@@ -92,18 +89,17 @@ Status inflate_into(int fd, TailBuffer& tail) {
   bool at_end = false;  // the last member ended and no byte followed yet
   Status result = ok();
   for (;;) {
-    ssize_t n = ::read(fd, in.data(), in.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = fail(Error::from_errno(errno));
+    auto n = file.read(in.data(), in.size());
+    if (!n) {
+      result = fail(n.error());
       break;
     }
-    if (n == 0) {
+    if (*n == 0) {
       if (!at_end) result = fail(gzip_error(z, Z_BUF_ERROR));
       break;
     }
     z.next_in = reinterpret_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(n);
+    z.avail_in = static_cast<uInt>(*n);
     while (z.avail_in > 0 && result) {
       if (at_end) {  // a further member follows
         inflateReset(&z);
@@ -125,16 +121,13 @@ Status inflate_into(int fd, TailBuffer& tail) {
   return result;
 }
 
-Status read_into(int fd, TailBuffer& tail) {
+Status read_into(FileHandle& file, TailBuffer& tail) {
   std::string buf(1 << 16, '\0');
   for (;;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::from_errno(errno));
-    }
-    if (n == 0) return ok();
-    tail.append(buf.data(), static_cast<std::size_t>(n));
+    auto n = file.read(buf.data(), buf.size());
+    if (!n) return fail(n.error());
+    if (*n == 0) return ok();
+    tail.append(buf.data(), *n);
   }
 }
 
@@ -177,26 +170,21 @@ bool is_plain_file_name(std::string_view name) {
 Result<std::string> read_log_tail(const fs::path& file, bool gzip, std::size_t limit) {
   // The listing shows regular files only; reading must not reach further
   // (a link could name any file the program may read).
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP) return fail(Error::io("not a regular file"));
-    return fail(Error::from_errno(errno));
-  }
-  struct stat st {};
+  auto opened = open_for_read(file, {.no_block = true, .links = Links::NoFollow});
+  if (!opened) return fail(opened.error());
+  auto st = opened->info();
   Status read = ok();
   TailBuffer tail(limit);
-  if (::fstat(fd, &st) != 0) {
-    read = fail(Error::from_errno(errno));
-  } else if (!S_ISREG(st.st_mode)) {
+  if (!st) {
+    read = fail(st.error());
+  } else if (!st->is_regular()) {
     read = fail(Error::io("not a regular file"));
   } else if (gzip) {
-    read = inflate_into(fd, tail);
+    read = inflate_into(*opened, tail);
   } else {
-    if (static_cast<std::uint64_t>(st.st_size) > limit)
-      ::lseek(fd, st.st_size - static_cast<off_t>(limit), SEEK_SET);
-    read = read_into(fd, tail);
+    if (st->size > limit) (void)opened->seek(st->size - limit);
+    read = read_into(*opened, tail);
   }
-  ::close(fd);
   if (!read) return fail(std::move(read.error()));
   return lossy_utf8(tail.take());
 }

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 
 namespace quarn {
 
@@ -119,14 +119,9 @@ void write_members(json::Writer& w, const Instance& i) {
 
 }  // namespace
 
-std::int64_t now_millis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 Instance instance_default() {
   Instance i;
-  i.created_at = now_millis();
+  i.created_at = unix_time_ms();
   return i;
 }
 

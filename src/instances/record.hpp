@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/clock.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 
@@ -61,9 +62,6 @@ struct InstanceView {
   std::string resolved_game_dir;  // the game folder actually used
   bool running = false;
 };
-
-// Milliseconds since the Unix epoch, from the system clock.
-std::int64_t now_millis();
 
 // The defaults, with createdAt = now.
 Instance instance_default();

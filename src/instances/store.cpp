@@ -1,7 +1,6 @@
 #include "instances/store.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +8,7 @@
 #include "platform/random.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -42,7 +41,7 @@ Result<Instance> load_instance(const AppState& state, std::string_view id) {
 
 Status save_instance(const AppState& state, const Instance& instance) {
   return write_atomic(instance_dir(state, instance.id) / "instance.json",
-                      instance_file_text(instance));
+                      instance_file_text(instance), Durability::Record);
 }
 
 std::vector<Instance> scan_instances(const AppState& state) {
@@ -71,17 +70,20 @@ std::vector<Instance> scan_instances(const AppState& state) {
   return out;
 }
 
+std::vector<std::string> instance_game_dirs(const AppState& state) {
+  std::vector<std::string> dirs;
+  for (const Instance& i : scan_instances(state))
+    if (i.game_dir) dirs.push_back(*i.game_dir);
+  return dirs;
+}
+
 fs::path resolve_game_dir(const AppState& state, const Instance& instance) {
   if (instance.game_dir && !is_blank(*instance.game_dir)) return fs::path(*instance.game_dir);
   return instance_dir(state, instance.id) / "minecraft";
 }
 
 InstanceView instance_view(AppState& state, Instance instance) {
-  bool running = false;
-  {
-    std::lock_guard lock(state.running_games_lock);
-    running = state.running_games.contains(instance.id);
-  }
+  const bool running = state.running_games.is_running(instance.id);
   InstanceView view;
   view.path = path_text(instance_dir(state, instance.id));
   view.resolved_game_dir = path_text(resolve_game_dir(state, instance));
@@ -147,8 +149,10 @@ Result<std::string> claim_instance_id(const AppState& state, std::string_view na
   if (ec) return fail(Error(ec));
   for (int tries = 0;; ++tries) {
     std::string id = new_instance_id(name);
-    if (::mkdir(instance_dir(state, id).c_str(), 0755) == 0) return id;
-    if (errno != EEXIST || tries >= 64) return fail(Error::from_errno(errno));
+    auto made = make_new_dir(instance_dir(state, id));
+    if (!made) return fail(made.error());
+    if (*made) return id;
+    if (tries >= 64) return fail(Error::from_errno(EEXIST));
   }
 }
 

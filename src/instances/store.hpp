@@ -33,6 +33,10 @@ Status save_instance(const AppState& state, const Instance& instance);
 // name takes the name and is saved again. Never fails.
 std::vector<Instance> scan_instances(const AppState& state);
 
+// Every instance's own game folder (`gameDir` as stored, when set, blanks
+// included), read from disk on each call.
+std::vector<std::string> instance_game_dirs(const AppState& state);
+
 // `gameDir` as stored when it is not blank, else <instance folder>/minecraft.
 std::filesystem::path resolve_game_dir(const AppState& state, const Instance& instance);
 

@@ -1,21 +1,15 @@
 #include "instances/worlds.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "instances/store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
-
-std::int64_t mtime_millis(const struct timespec& t) {
-  if (t.tv_sec < 0) return 0;
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 std::vector<WorldEntry> instance_worlds(const AppState& state, const Instance& instance) {
   std::vector<WorldEntry> out;
@@ -24,15 +18,14 @@ std::vector<WorldEntry> instance_worlds(const AppState& state, const Instance& i
   if (ec) return out;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path world = it->path();
-    struct stat level {};
-    if (::stat((world / "level.dat").c_str(), &level) != 0) continue;
+    auto level = file_info(world / "level.dat");
+    if (!level) continue;
     WorldEntry e;
     e.instance_id = instance.id;
     e.instance_name = instance.name;
     e.folder = path_text(world.filename());
-    e.last_played = mtime_millis(level.st_mtim);
-    struct stat icon {};
-    if (::stat((world / "icon.png").c_str(), &icon) == 0) e.icon = path_text(world / "icon.png");
+    e.last_played = level->modified_ms();
+    if (file_info(world / "icon.png")) e.icon = path_text(world / "icon.png");
     e.path = path_text(world);
     out.push_back(std::move(e));
   }
@@ -71,11 +64,9 @@ std::vector<ScreenshotCandidate> png_entries(const fs::path& folder) {
     if (!has_png_extension(p.filename().native())) continue;
     // The entry's own time, as a listing would report it: a link is not
     // followed.
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) continue;
-    std::int64_t ns =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    out.push_back({ns, p});
+    auto st = file_info(p, Links::NoFollow);
+    if (!st) continue;
+    out.push_back({st->modified_ns, p});
   }
   return out;
 }

@@ -61,7 +61,4 @@ void sort_screenshots_newest_first(std::vector<ScreenshotCandidate>& shots);
 
 void write_world_entries(const std::vector<WorldEntry>& worlds, std::string& out);
 
-// Milliseconds since the epoch of a modification time, 0 before 1970.
-std::int64_t mtime_millis(const struct timespec& t);
-
 }  // namespace quarn

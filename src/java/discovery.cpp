@@ -9,8 +9,9 @@
 #include "platform/known_folders.hpp"
 #include "platform/probe_process.hpp"
 #include "state/settings_store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 

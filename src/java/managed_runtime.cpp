@@ -5,14 +5,15 @@
 #include "java/discovery.hpp"
 #include "java/runtime_folders.hpp"
 #include "java/runtime_records.hpp"
-#include "minecraft/install/library_paths.hpp"
-#include "minecraft/install/place_file.hpp"
+#include "state/downloader.hpp"
+#include "util/hash.hpp"
+#include "platform/place_file.hpp"
 #include "net/download.hpp"
 #include "net/http.hpp"
 #include "platform/probe_process.hpp"
 #include "state/settings_store.hpp"
-#include "util/copy_dir.hpp"
-#include "util/fs.hpp"
+#include "platform/copy_dir.hpp"
+#include "platform/fs.hpp"
 #include "util/paths.hpp"
 
 namespace quarn {
@@ -88,7 +89,7 @@ Status lay_out_runtime(AppState& state, const TaskHandle& task, const fs::path& 
       if (link_stays_inside(path, *entry.target)) links.emplace_back(*full, *entry.target);
     }
   }
-  if (auto st = download_files(state, task, std::move(items), false); !st) return st;
+  if (auto st = download_files(downloader(state), task, std::move(items), false); !st) return st;
   if (facts.executable_bits) {
     for (const auto& exe : executables) {
       std::error_code ec;
@@ -192,7 +193,7 @@ Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
   if (is_task_cancelled(task)) return fail(Error::cancelled());
   if (auto st = check_java_starts(java_exe_in(target, facts), component); !st)
     return fail(st.error());
-  if (auto st = write_atomic(target / ".quarn-complete", name); !st) return fail(st.error());
+  if (auto st = write_atomic(target / ".quarn-complete", name, Durability::Cache); !st) return fail(st.error());
   if (!has_previous) return exe;
   return swap_in(dir, target, exe);
 }

@@ -1,6 +1,6 @@
 #include "java/runtime_folders.hpp"
 
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

@@ -1,6 +1,6 @@
 #include "java/runtime_records.hpp"
 
-#include "minecraft/install/doc_read.hpp"
+#include "util/doc_read.hpp"
 
 namespace quarn {
 

@@ -1,7 +1,6 @@
 #include "net/download.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +15,9 @@
 
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
-#include "state/settings_store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/hash.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -33,9 +32,9 @@ std::filesystem::path part_path(const std::filesystem::path& dest) {
 namespace {
 
 std::optional<std::uint64_t> file_length(const fs::path& p) {
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  auto st = file_info(p);
+  if (!st) return std::nullopt;
+  return st->size;
 }
 
 bool needs_download(const DownloadItem& item, bool verify) {
@@ -225,14 +224,14 @@ struct Item {
 
 class Download {
  public:
-  Download(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items, bool verify,
-           std::size_t limit)
-      : state_(state),
+  Download(const Downloader& with, const TaskHandle& task, std::vector<DownloadItem> items,
+           bool verify)
+      : runtime_(*with.runtime),
         task_(task),
         verify_(verify),
-        limit_(limit),
-        client_(state.client),
-        set_(*client_, std::max<std::size_t>(limit, client_->config().idle_connections_per_host),
+        limit_(std::max<std::size_t>(with.limit, 1)),
+        client_(with.client),
+        set_(*client_, std::max<std::size_t>(limit_, client_->config().idle_connections_per_host),
              kReceiveBuffer),
         box_(std::make_shared<Mailbox>()) {
     box_->wake = &set_;
@@ -312,7 +311,7 @@ class Download {
     // Someone else had the file; it may be in place by now.
     it.phase = Phase::Rechecking;
     run_off_loop(
-        *state_.app_handle.runtime, box_, i,
+        runtime_, box_, i,
         [d = it.d, verify = verify_]() -> Result<bool> { return needs_download(d, verify); });
     return ok();
   }
@@ -429,7 +428,7 @@ class Download {
       return attempt_failed(i, Error::msg("the download stopped unexpectedly"));
     }
     it.phase = Phase::Finishing;
-    run_off_loop(*state_.app_handle.runtime, box_, i,
+    run_off_loop(runtime_, box_, i,
                  [part = it.part, dest = it.d.path, size = it.d.size, sha1 = it.d.sha1,
                   claim = it.claim]() { return finish_part(part, dest, size, sha1); });
     return ok();
@@ -472,7 +471,7 @@ class Download {
     return ok();
   }
 
-  AppState& state_;
+  Runtime& runtime_;
   const TaskHandle& task_;
   bool verify_;
   std::size_t limit_;
@@ -519,11 +518,11 @@ std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items
   return out;
 }
 
-Status download_files(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items,
-                      bool verify) {
-  if (!state.client) return fail(Error::http("the HTTP client is not ready"));
+Status download_files(const Downloader& with, const TaskHandle& task,
+                      std::vector<DownloadItem> items, bool verify) {
+  if (!with.client) return fail(Error::http("the HTTP client is not ready"));
   items = unique_destinations(std::move(items));
-  auto needed = state.app_handle.runtime->run_blocking(
+  auto needed = with.runtime->run_blocking(
       [&items, verify] { return files_needing_download(std::move(items), verify); });
   if (!needed) return fail(std::move(needed.error()));
   if (needed->empty()) return ok();
@@ -538,8 +537,7 @@ Status download_files(AppState& state, const TaskHandle& task, std::vector<Downl
   }
   set_task_totals(task, needed->size(), sizes_known ? bytes : 0);
 
-  std::size_t limit = std::max<std::uint32_t>(clone_settings(state).download_concurrency, 1);
-  Download download(state, task, std::move(*needed), verify, limit);
+  Download download(with, task, std::move(*needed), verify);
   return download.run();
 }
 

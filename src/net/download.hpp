@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "state/app_state.hpp"
+#include "tasks/runtime.hpp"
 #include "tasks/task.hpp"
 #include "util/error.hpp"
 
@@ -21,6 +21,17 @@ struct DownloadItem {
   std::filesystem::path path;
   std::optional<std::uint64_t> size;
   std::optional<std::string> sha1;  // hex digits, compared regardless of ASCII case
+};
+
+class HttpClient;
+
+// What a download runs on: the one HTTP client, the runtime whose blocking
+// pool checks the files already there, and how many transfers may run at
+// once (at least one).
+struct Downloader {
+  std::shared_ptr<HttpClient> client;
+  std::shared_ptr<Runtime> runtime;
+  std::size_t limit = 16;
 };
 
 // Where an item's body waits until it is complete and checked.
@@ -36,7 +47,7 @@ std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items
 // with Error::Cancelled; other downloads in flight are then dropped, leaving
 // their partial files for a later call to resume. Counts filesTotal,
 // bytesTotal, filesDone and bytesDone on `task`, and nothing else of it.
-Status download_files(AppState& state, const TaskHandle& task, std::vector<DownloadItem> items,
-                      bool verify);
+Status download_files(const Downloader& with, const TaskHandle& task,
+                      std::vector<DownloadItem> items, bool verify);
 
 }  // namespace quarn

@@ -65,7 +65,7 @@ Status download_verified(const HttpClient& client, std::string_view url,
   if (!body) return fail(std::move(body.error()));
   if (sha1 && !same_digest(sha1_hex(*body), *sha1))
     return fail(Error::msg(fmt::format("Checksum mismatch for {}", url)));
-  return write_atomic(dest, *body);
+  return write_atomic(dest, *body, Durability::Cache);
 }
 
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file) {

@@ -10,7 +10,7 @@
 
 #include "net/http_client.hpp"
 #include "util/error.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -45,7 +45,7 @@ auto get_json_cached(const HttpClient& client, std::string_view url,
   auto fetched = http_get(client, url);
   if (fetched) {
     auto value = read(*fetched);
-    if (value) (void)write_json_file(cache_file, *fetched);
+    if (value) (void)write_json_cache(cache_file, *fetched);
     return value;
   }
   auto cached = read_json_cache(cache_file);

@@ -4,12 +4,13 @@
 #include <map>
 #include <thread>
 
-#include "minecraft/launch/game_output.hpp"
 #include "presence/presence_session.hpp"
-#include "presence/server_hooks.hpp"
+#include "presence/presence_state.hpp"
+#include "presence/server_seam.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 
@@ -35,8 +36,9 @@ struct ServerInfo {
 
 std::optional<std::int64_t> ping(const std::shared_ptr<AppState>& state, const std::string& address,
                                  std::chrono::milliseconds deadline) {
-  auto hook = server_hooks().players_online;
-  if (!hook) return std::nullopt;
+  const ServerSeam* servers = state->seams.servers.get();
+  if (!servers || !servers->players_online) return std::nullopt;
+  auto hook = servers->players_online;
   auto done = std::make_shared<std::promise<std::optional<std::int64_t>>>();
   auto answer = done->get_future();
   state->app_handle.runtime->spawn([hook, address, deadline, done] {
@@ -47,21 +49,9 @@ std::optional<std::int64_t> ping(const std::shared_ptr<AppState>& state, const s
   return answer.get();
 }
 
-// Takes the slot's lock unless `deadline` passes first.
-bool lock_until(std::mutex& m, Clock::time_point deadline) {
-  while (!m.try_lock()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-void disconnect(AppState& state, const DiscordLimits& limits) {
-  std::shared_ptr<DiscordClient> connection;
-  {
-    std::lock_guard lock(state.presence.connection_lock);
-    connection = std::move(state.presence.connection);
-  }
+void disconnect(PresenceState& presence, const DiscordLimits& limits) {
+  std::shared_ptr<DiscordClient> connection =
+      presence.connection.with_locked([](auto& slot) { return std::move(slot); });
   if (connection) (void)send_activity(*connection, std::nullopt, limits);
 }
 
@@ -85,19 +75,16 @@ void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config) {
   std::optional<json::Value> last_activity;
   Clock::time_point last_sent = Clock::now() - config.min_gap;
   std::map<std::string, ServerInfo> servers;
+  PresenceState& presence = *state->presence;
 
   while (!(config.stop && config.stop->load())) {
     Settings settings = clone_settings(*state);
     auto wait = config.idle_wait;
     if (!settings.discord_presence) {
-      disconnect(*state, config.limits);
+      disconnect(presence, config.limits);
       last_activity.reset();
     } else {
-      std::optional<PresenceSession> session;
-      {
-        std::lock_guard lock(state->presence.sessions_lock);
-        if (!state->presence.sessions.empty()) session = *state->presence.sessions.back();
-      }
+      std::optional<PresenceSession> session = presence.newest();
       std::string details, state_text;
       std::int64_t start = launcher_start;
       if (!session) {
@@ -131,32 +118,32 @@ void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config) {
       }
       json::Value activity = build_activity(details, state_text, start, version);
 
-      std::lock_guard lock(state->presence.connection_lock);
-      auto& slot = state->presence.connection;
-      bool connected = static_cast<bool>(slot);
-      if (!slot) {
-        last_activity.reset();
-        auto c = connect_discord(config.app_id, config.socket_dir, config.limits);
-        if (c) {
-          slot = std::shared_ptr<DiscordClient>(std::move(*c));
-          connected = true;
-        } else {
-          wait = config.retry_wait;
+      presence.connection.with_locked([&](std::shared_ptr<DiscordClient>& slot) {
+        bool connected = static_cast<bool>(slot);
+        if (!slot) {
+          last_activity.reset();
+          auto c = connect_discord(config.app_id, config.socket_dir, config.limits);
+          if (c) {
+            slot = std::shared_ptr<DiscordClient>(std::move(*c));
+            connected = true;
+          } else {
+            wait = config.retry_wait;
+          }
         }
-      }
-      if (connected && last_activity != activity) {
-        auto since = Clock::now() - last_sent;
-        if (since < config.min_gap) std::this_thread::sleep_for(config.min_gap - since);
-        if (send_activity(*slot, activity, config.limits)) {
-          last_activity = activity;
-          last_sent = Clock::now();
-        } else {
-          slot.reset();
-          wait = config.retry_wait;
+        if (connected && last_activity != activity) {
+          auto since = Clock::now() - last_sent;
+          if (since < config.min_gap) std::this_thread::sleep_for(config.min_gap - since);
+          if (send_activity(*slot, activity, config.limits)) {
+            last_activity = activity;
+            last_sent = Clock::now();
+          } else {
+            slot.reset();
+            wait = config.retry_wait;
+          }
         }
-      }
+      });
     }
-    state->presence.notifier.wait_for(wait);
+    presence.wait_for(wait);
   }
 }
 
@@ -166,15 +153,15 @@ void spawn_presence_loop(std::shared_ptr<AppState> state) {
 }
 
 void clear_presence(AppState& state, std::chrono::milliseconds deadline) {
+  if (!state.presence) return;
   auto until = Clock::now() + deadline;
-  if (!lock_until(state.presence.connection_lock, until)) return;
-  std::shared_ptr<DiscordClient> connection = std::move(state.presence.connection);
-  if (connection) {
+  state.presence->connection.try_with_locked_until(until, [&](auto& slot) {
+    std::shared_ptr<DiscordClient> connection = std::move(slot);
+    if (!connection) return;
     DiscordLimits limits;
     limits.hard_deadline = until;
     (void)send_activity(*connection, std::nullopt, limits);
-  }
-  state.presence.connection_lock.unlock();
+  });
 }
 
 }  // namespace quarn

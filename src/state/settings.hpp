@@ -89,7 +89,4 @@ Status write_settings_file(const std::filesystem::path& path, const Settings& s)
 void serialize_settings(const Settings& s, std::string& out);
 std::string compact_settings(const Settings& s);
 
-// The first n Unicode scalar values of a UTF-8 text.
-std::string truncate_chars(std::string_view text, std::size_t n);
-
 }  // namespace quarn

@@ -2,7 +2,7 @@
 // the compact form for the UI. Key order here is the record's order.
 
 #include "state/settings.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 
 namespace quarn {
 
@@ -145,7 +145,7 @@ std::string settings_file_text(const Settings& s) {
 }
 
 Status write_settings_file(const std::filesystem::path& path, const Settings& s) {
-  return write_atomic(path, settings_file_text(s));
+  return write_atomic(path, settings_file_text(s), Durability::Record);
 }
 
 void serialize_settings(const Settings& s, std::string& out) {

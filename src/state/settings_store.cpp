@@ -1,42 +1,39 @@
 #include "state/settings_store.hpp"
 
-#include <mutex>
-#include <shared_mutex>
-
 #include "util/text.hpp"
 
 namespace quarn {
 
-namespace {
-
-// Call with settings_store_lock held: the file and the held record then
-// always end with the same record.
-Status store_locked(AppState& state, Settings s) {
-  if (auto written = write_settings_file(state.data_dir / "settings.json", s); !written)
-    return written;
-  std::unique_lock lock(state.settings_lock);
-  state.settings = std::move(s);
+Status SettingsSlot::store_locked(const std::filesystem::path& file, Settings s) {
+  if (auto written = write_settings_file(file, s); !written) return written;
+  reset(std::move(s));
   return ok();
 }
 
-}  // namespace
-
-Settings clone_settings(const AppState& state) {
-  std::shared_lock lock(state.settings_lock);
-  return state.settings;
+Status SettingsSlot::store(const std::filesystem::path& file, Settings s) {
+  std::lock_guard store(store_lock_);
+  return store_locked(file, std::move(s));
 }
 
+Result<Settings> SettingsSlot::update(const std::filesystem::path& file,
+                                      const std::function<void(Settings&)>& change) {
+  std::lock_guard store(store_lock_);
+  Settings s = copy();
+  change(s);
+  if (auto stored = store_locked(file, s); !stored) return fail(stored.error());
+  return s;
+}
+
+std::filesystem::path settings_file(const AppState& state) { return state.data_dir / "settings.json"; }
+
+Settings clone_settings(const AppState& state) { return state.settings.copy(); }
+
 Status store_settings(AppState& state, Settings s) {
-  std::lock_guard store(state.settings_store_lock);
-  return store_locked(state, std::move(s));
+  return state.settings.store(settings_file(state), std::move(s));
 }
 
 Result<Settings> update_settings(AppState& state, const std::function<void(Settings&)>& change) {
-  std::lock_guard store(state.settings_store_lock);
-  Settings s = clone_settings(state);
-  change(s);
-  if (auto stored = store_locked(state, s); !stored) return fail(stored.error());
-  return s;
+  return state.settings.update(settings_file(state), change);
 }
 
 Status emit_settings_changed(const AppHandle& app, const Settings& s) {

@@ -8,6 +8,8 @@
 
 namespace quarn {
 
+// settings.json in the app data folder.
+std::filesystem::path settings_file(const AppState& state);
 Settings clone_settings(const AppState& state);
 // Writes settings.json, then swaps the held record; on failure nothing changes.
 Status store_settings(AppState& state, Settings s);

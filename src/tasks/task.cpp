@@ -7,22 +7,13 @@
 
 #include "platform/random.hpp"
 #include "util/json.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 
 namespace {
 
 constexpr std::int64_t kPruneAgeMs = 600'000;
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-bool is_running(const Task& task) {
-  std::lock_guard lock(task.state_lock);
-  return task.state == "running";
-}
 
 // Emits the task's current snapshot; whatever changed so far travels with it.
 void emit_now(const TaskHandle& t) {
@@ -31,11 +22,7 @@ void emit_now(const TaskHandle& t) {
 }
 
 void end_with(const TaskHandle& t, std::string state, std::optional<std::string> error) {
-  {
-    std::lock_guard lock(t.task->state_lock);
-    t.task->state = std::move(state);
-    t.task->error = std::move(error);
-  }
+  t.task->outcome.replace(TaskOutcome{std::move(state), std::move(error)});
   emit_now(t);
 }
 
@@ -54,7 +41,7 @@ void run_ticker(const std::shared_ptr<Task>& task, const AppHandle& app) {
   TaskSpeedMeter meter;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    if (!is_running(*task)) return;
+    if (!task->is_running()) return;
     meter.tick(*task, std::chrono::steady_clock::now());
     if (task->dirty.exchange(false)) (void)emit_task_update(app, task_snapshot(*task));
   }
@@ -77,6 +64,38 @@ void start_ticker(std::shared_ptr<Task> task, AppHandle app) {
 
 }  // namespace
 
+void TaskRegistry::add(std::shared_ptr<Task> task) {
+  tasks_.with_locked([&](auto& tasks) { tasks.insert_or_assign(task->id, std::move(task)); });
+}
+
+std::shared_ptr<Task> TaskRegistry::find(const std::string& id) const {
+  return tasks_.with_locked([&](const auto& tasks) -> std::shared_ptr<Task> {
+    auto it = tasks.find(id);
+    return it == tasks.end() ? nullptr : it->second;
+  });
+}
+
+std::vector<std::shared_ptr<Task>> TaskRegistry::all() const {
+  return tasks_.with_locked([](const auto& tasks) {
+    std::vector<std::shared_ptr<Task>> out;
+    for (const auto& [id, task] : tasks) out.push_back(task);
+    return out;
+  });
+}
+
+bool TaskRegistry::any_running() const {
+  return tasks_.with_locked([](const auto& tasks) {
+    for (const auto& [id, task] : tasks)
+      if (task->is_running()) return true;
+    return false;
+  });
+}
+
+void TaskRegistry::prune(const std::function<bool(const Task&)>& drop) {
+  tasks_.with_locked(
+      [&](auto& tasks) { std::erase_if(tasks, [&](const auto& e) { return drop(*e.second); }); });
+}
+
 void TaskSpeedMeter::tick(Task& task, std::chrono::steady_clock::time_point now) {
   const std::uint64_t d = task.bytes_done.load();
   const double elapsed =
@@ -97,23 +116,17 @@ TaskHandle start_task(TaskRegistry& registry, std::string kind, std::string titl
   task->kind = std::move(kind);
   task->title = std::move(title);
   task->instance_id = std::move(instance_id);
-  task->started_at = now_ms();
-  {
-    std::lock_guard lock(registry.tasks_lock);
-    registry.tasks.insert_or_assign(task->id, task);
-  }
-  TaskHandle handle{registry.app_handle, task};
+  task->started_at = unix_time_ms();
+  registry.add(task);
+  TaskHandle handle{registry.app(), task};
   emit_now(handle);
-  start_ticker(task, registry.app_handle);
+  start_ticker(task, registry.app());
   return handle;
 }
 
 void set_task_stage(const TaskHandle& t, std::string stage, bool determinate) {
   Task& task = *t.task;
-  {
-    std::lock_guard lock(task.stage_lock);
-    task.stage = std::move(stage);
-  }
+  task.stage.replace(std::move(stage));
   task.determinate.store(determinate);
   task.files_done.store(0);
   task.files_total.store(0);
@@ -159,9 +172,7 @@ void finish_task(const TaskHandle& t) {
 }
 
 void request_task_cancel(TaskRegistry& registry, const std::string& id) {
-  std::lock_guard lock(registry.tasks_lock);
-  auto it = registry.tasks.find(id);
-  if (it != registry.tasks.end()) it->second->cancelled.store(true);
+  if (auto task = registry.find(id)) task->cancelled.store(true);
 }
 
 TaskInfo task_snapshot(const Task& task) {
@@ -184,20 +195,15 @@ TaskInfo task_snapshot(const Task& task) {
       info.eta_secs = (info.bytes_total - info.bytes_done) / info.bytes_per_sec;
   }
 
-  {
-    std::lock_guard lock(task.state_lock);
-    info.state = task.state;
-    info.error = task.error;
-  }
+  TaskOutcome outcome = task.outcome.copy();
+  info.state = std::move(outcome.state);
+  info.error = std::move(outcome.error);
   info.id = task.id;
   info.kind = task.kind;
   info.title = task.title;
   info.instance_id = task.instance_id;
   info.started_at = task.started_at;
-  {
-    std::lock_guard lock(task.stage_lock);
-    info.stage = task.stage;
-  }
+  info.stage = task.stage.copy();
   return info;
 }
 
@@ -237,13 +243,10 @@ Status emit_task_update(const AppHandle& app, const TaskInfo& info) {
 
 std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t now_ms) {
   const std::int64_t cutoff = now_ms - kPruneAgeMs;
+  registry.prune(
+      [&](const Task& task) { return !task.is_running() && task.started_at <= cutoff; });
   std::vector<TaskInfo> out;
-  std::lock_guard lock(registry.tasks_lock);
-  std::erase_if(registry.tasks, [&](const auto& entry) {
-    return !is_running(*entry.second) && entry.second->started_at <= cutoff;
-  });
-  out.reserve(registry.tasks.size());
-  for (const auto& [id, task] : registry.tasks) out.push_back(task_snapshot(*task));
+  for (const auto& task : registry.all()) out.push_back(task_snapshot(*task));
   std::stable_sort(out.begin(), out.end(), [](const TaskInfo& a, const TaskInfo& b) {
     return a.started_at < b.started_at;
   });
@@ -253,7 +256,7 @@ std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t 
 TaskGuard::~TaskGuard() {
   if (!t_.task) return;
   try {
-    if (is_running(*t_.task)) fail_task(t_, Error::msg("The task stopped unexpectedly."));
+    if (t_.task->is_running()) fail_task(t_, Error::msg("The task stopped unexpectedly."));
   } catch (...) {
     // A destructor must not throw; the task then stays as it was.
   }

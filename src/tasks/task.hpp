@@ -3,6 +3,7 @@
 // progress on it and ends it; the UI hears of changes through task://update.
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -12,31 +13,37 @@
 #include <string>
 #include <vector>
 
-#include "state/app_handle.hpp"
+#include "tasks/app_handle.hpp"
 #include "util/error.hpp"
+#include "util/guarded.hpp"
 
 namespace quarn {
 
+struct TaskOutcome {
+  std::string state = "running";  // "running", "done", "failed" or "cancelled"
+  std::optional<std::string> error;
+};
+
 struct Task {
+  // Fixed when the task starts.
   std::string id;
   std::string kind;
   std::string title;
   std::optional<std::string> instance_id;
   std::int64_t started_at = 0;
 
-  mutable std::mutex stage_lock;
-  std::string stage = "Preparing";
+  Guarded<std::string> stage{"Preparing"};
+  Guarded<TaskOutcome> outcome;
 
   std::atomic<std::uint64_t> files_done{0}, files_total{0}, bytes_done{0}, bytes_total{0},
       bytes_per_sec{0};
-
-  mutable std::mutex state_lock;
-  std::string state = "running";
-  std::optional<std::string> error;
-
   std::atomic<bool> determinate{false};
   std::atomic<bool> cancelled{false};
   std::atomic<bool> dirty{true};
+
+  bool is_running() const {
+    return outcome.with_locked([](const TaskOutcome& o) { return o.state == "running"; });
+  }
 };
 
 struct TaskInfo {
@@ -50,10 +57,24 @@ struct TaskInfo {
   std::int64_t started_at = 0;
 };
 
-struct TaskRegistry {
-  AppHandle app_handle;
-  mutable std::mutex tasks_lock;
-  std::map<std::string, std::shared_ptr<Task>> tasks;
+// The tasks of this run, by id. Every method takes one short lock.
+class TaskRegistry {
+ public:
+  // Where the tasks' events go; set once by the setup step.
+  void set_app(AppHandle app) { app_ = std::move(app); }
+  const AppHandle& app() const { return app_; }
+
+  void add(std::shared_ptr<Task> task);
+  std::shared_ptr<Task> find(const std::string& id) const;
+  // Every task held, by id.
+  std::vector<std::shared_ptr<Task>> all() const;
+  bool any_running() const;
+  // Drops the tasks `drop` accepts.
+  void prune(const std::function<bool(const Task&)>& drop);
+
+ private:
+  AppHandle app_;
+  Guarded<std::map<std::string, std::shared_ptr<Task>>> tasks_;
 };
 
 struct TaskHandle {

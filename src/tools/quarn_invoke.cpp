@@ -6,7 +6,6 @@
 //   → {"event":"task://update","payload":{...}}
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -16,10 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "lib/commands/all.hpp"
-#include "lib/headless_setup.hpp"
-#include "lib/setup.hpp"
-#include "platform/headless_shell.hpp"
+#include "app/headless_setup.hpp"
+#include "platform/this_process.hpp"
+#include "shell/headless_shell.hpp"
 
 namespace {
 
@@ -102,15 +100,6 @@ std::string error_line(const std::string& why) {
   return w.take();
 }
 
-bool any_task_running(AppState& state) {
-  std::lock_guard lock(state.task_registry.tasks_lock);
-  for (const auto& [id, task] : state.task_registry.tasks) {
-    std::lock_guard s(task->state_lock);
-    if (task->state == "running") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,13 +115,12 @@ int main(int argc, char** argv) {
       });
   AppHandle app{shell, std::make_shared<Runtime>()};
 
-  // Registering the commands also fills the subsystems' hooks that setup uses.
-  const CommandTable& table = command_table();
-  auto state = setup_headless(app, {options.endpoints_file, options.memory_credentials});
-  if (!state) {
-    std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
+  auto wired = setup_headless(app, {options.endpoints_file, options.memory_credentials});
+  if (!wired) {
+    std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;
   }
+  const auto& state = wired->state;
 
   Pending pending;
   std::string line;
@@ -162,14 +150,14 @@ int main(int argc, char** argv) {
       out.line(text);
       pending.done();
     };
-    dispatch(table, *state, std::move(call));
+    dispatch(*wired->commands, state, std::move(call));
   }
 
   pending.wait_zero();
   if (options.wait_tasks)
-    while (any_task_running(**state)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  handle_exit(*state);
-  std::fflush(stdout);
+    while (state->task_registry.any_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  handle_exit(state);
   // Work still in flight is abandoned at exit, as in the window.
-  _exit(0);
+  end_process(0);
 }

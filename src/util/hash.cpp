@@ -1,12 +1,8 @@
 #include "util/hash.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <memory>
-#include <vector>
+#include <cctype>
 
 namespace quarn {
 
@@ -21,48 +17,32 @@ std::string hex_encode(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+struct Sha1::State {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~State() { EVP_MD_CTX_free(ctx); }
 };
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
-std::string finish(EVP_MD_CTX* ctx) {
+Sha1::Sha1() : state_(std::make_unique<State>()) {
+  EVP_DigestInit_ex(state_->ctx, EVP_sha1(), nullptr);
+}
+
+Sha1::~Sha1() = default;
+
+void Sha1::update(std::string_view bytes) {
+  EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size());
+}
+
+std::string Sha1::hex() {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx, md, &len);
+  EVP_DigestFinal_ex(state_->ctx, md, &len);
   return hex_encode(std::string_view(reinterpret_cast<const char*>(md), len));
 }
 
-}  // namespace
-
 std::string sha1_hex(std::string_view bytes) {
-  MdCtx ctx(EVP_MD_CTX_new());
-  EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr);
-  EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
-  return finish(ctx.get());
-}
-
-Result<std::string> sha1_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(Error::from_errno(errno));
-  MdCtx ctx(EVP_MD_CTX_new());
-  EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr);
-  std::vector<char> buf(262144);
-  for (;;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(Error::from_errno(err));
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return finish(ctx.get());
+  Sha1 digest;
+  digest.update(bytes);
+  return digest.hex();
 }
 
 bool same_digest(std::string_view a, std::string_view b) {
@@ -71,6 +51,13 @@ bool same_digest(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     if (lower(a[i]) != lower(b[i])) return false;
   }
+  return true;
+}
+
+bool is_sha1_text(std::string_view s) {
+  if (s.size() != 40) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
 

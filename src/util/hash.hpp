@@ -1,18 +1,32 @@
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include "util/error.hpp"
 
 namespace quarn {
 
 std::string hex_encode(std::string_view bytes);
 std::string sha1_hex(std::string_view bytes);
-// Reads the file through one 256 KiB buffer.
-Result<std::string> sha1_file(const std::filesystem::path& path);
 // Equal length and equal letters regardless of ASCII case.
 bool same_digest(std::string_view a, std::string_view b);
+// 40 hexadecimal digits.
+bool is_sha1_text(std::string_view s);
+
+// A SHA-1 fed in pieces.
+class Sha1 {
+ public:
+  Sha1();
+  ~Sha1();
+  Sha1(const Sha1&) = delete;
+  Sha1& operator=(const Sha1&) = delete;
+  void update(std::string_view bytes);
+  // The digest of everything fed, in lower-case hex; ends the digest.
+  std::string hex();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace quarn

@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "lib/neighbours.hpp"
-#include "state/app_state.hpp"
-#include "state/settings_store.hpp"
 
 namespace quarn {
 
@@ -30,12 +27,6 @@ bool path_within_roots(const fs::path& path, const std::vector<fs::path>& roots)
     if (path_starts_with(target, canon)) return true;
   }
   return false;
-}
-
-bool is_path_allowed(const AppState& state, const fs::path& path) {
-  std::vector<fs::path> roots{state.data_dir, game_data_dir(state)};
-  for (const auto& dir : instance_game_dirs(state)) roots.emplace_back(dir);
-  return path_within_roots(path, roots);
 }
 
 namespace {
@@ -74,6 +65,31 @@ Result<fs::path> safe_archive_path(const fs::path& base, std::string_view name) 
     start = end + 1;
   }
   return joined;
+}
+
+Result<fs::path> document_path(const fs::path& base,
+                                            std::string_view relative) {
+  auto joined = safe_archive_path(base, relative);
+  if (!joined) return joined;
+  // A name with no part of its own would stand for the folder itself.
+  std::size_t start = 0;
+  bool named = false;
+  while (start <= relative.size() && !named) {
+    auto end = relative.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = relative.size();
+    auto part = relative.substr(start, end - start);
+    named = !part.empty() && part != ".";
+    start = end + 1;
+  }
+  if (!named) return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", relative)));
+  return joined;
+}
+
+Status check_file_name(std::string_view name) {
+  bool bad = name.empty() || name == "." || name == ".." ||
+             name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+  if (bad) return fail(Error::msg(fmt::format("Refusing unsafe file name in game data: {}", name)));
+  return ok();
 }
 
 }  // namespace quarn

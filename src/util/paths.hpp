@@ -8,13 +8,8 @@
 
 namespace quarn {
 
-struct AppState;
-
-// True when `path` exists and, resolved, lies inside one of the program's own
-// folders: the app data folder, the game data folder or an instance's own game
-// folder. Relative roots are never trusted: they would resolve against the
-// working folder.
-bool is_path_allowed(const AppState& state, const std::filesystem::path& path);
+// True when `path` exists and, resolved, lies inside one of `roots`. Relative
+// roots are never trusted: they would resolve against the working folder.
 bool path_within_roots(const std::filesystem::path& path,
                        const std::vector<std::filesystem::path>& roots);
 
@@ -26,5 +21,15 @@ bool path_starts_with(const std::filesystem::path& inner, const std::filesystem:
 // components, since archives made on Windows use either.
 Result<std::filesystem::path> safe_archive_path(const std::filesystem::path& base,
                                                 std::string_view name);
+
+// A relative "/"-separated path from a document joined under `base`, refusing
+// one that is empty, absolute or climbs out.
+Result<std::filesystem::path> document_path(const std::filesystem::path& base,
+                                            std::string_view relative);
+
+// A name from a document used as one file or folder name (a version id, an
+// index id, a file id): refused when empty, ".", "..", or holding a
+// separator, a drive colon or a NUL.
+Status check_file_name(std::string_view name);
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 // Small helpers on UTF-8 texts.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ bool is_blank(std::string_view text);
 
 // The first n Unicode scalar values of a UTF-8 text (all of it when shorter).
 std::string truncate_chars(std::string_view text, std::size_t n);
+
+// Every invalid UTF-8 sequence becomes U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+// A path as text for the UI.
+inline std::string path_text(const std::filesystem::path& p) { return lossy_utf8(p.native()); }
 
 }  // namespace quarn

@@ -19,7 +19,7 @@ TEST(ClientId, TheBuiltInIdIsAGuidAndThePlayersOwnWinsWhenNotBlank) {
   const std::pair<const char*, std::string> cases[] = {
       {"   ", builtin}, {"", builtin}, {"\u3000 mine\t", "mine"}};
   for (const auto& [set, expected] : cases) {
-    app.state->settings.msa_client_id = set;
+    app.change_settings([&](Settings& s) { s.msa_client_id = set; });
     EXPECT_EQ(msa_client_id(*app.state), expected);
   }
 }

@@ -93,7 +93,7 @@ struct DeviceSignIn : ::testing::Test {
 
 TEST_F(DeviceSignIn, PendingThenApprovedStoresEverythingAndTellsTheUi) {
   refuse_token({"authorization_pending"});
-  app.state->settings.msa_client_id = "  my-client  ";
+  app.change_settings([&](Settings& s) { s.msa_client_id = "  my-client  "; });
   auto start = begin_sign_in(*app.state, fake.clock());
   ASSERT_TRUE(start) << start.error().display();
   EXPECT_EQ(
@@ -251,7 +251,7 @@ TEST_F(DeviceSignIn, BeginRefusals) {
   auto unreachable = begin_sign_in(*app.state, fake.clock());
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().is(ErrorKind::Http));
-  EXPECT_FALSE(app.state->sign_in_cancel.has_value());
+  EXPECT_FALSE(app.state->sign_in->cancel.copy().has_value());
 }
 
 TEST_F(DeviceSignIn, SigningInAgainReplacesTheAccountAndMovesItLast) {
@@ -259,7 +259,7 @@ TEST_F(DeviceSignIn, SigningInAgainReplacesTheAccountAndMovesItLast) {
                             {Account{kProfileId, "Old", 1, std::nullopt, std::nullopt},
                              Account{"other", "Alex", 2, std::nullopt, std::nullopt},
                              Account{kProfileId, "Older", 0, std::nullopt, std::nullopt}}));
-  const std::int64_t before = unix_now_ms();
+  const std::int64_t before = unix_time_ms();
   ASSERT_TRUE(poll());
   auto accounts = load_accounts(app.state->data_dir);
   ASSERT_EQ(accounts.size(), 2u);

@@ -34,7 +34,7 @@ struct TokenRefresh : ::testing::Test {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{uuid, "Steve", 1, std::nullopt, std::nullopt}}));
     ASSERT_TRUE(save_secrets(
-        *app.state, {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC", unix_now_ms() + left_ms, "x-old"}}}));
+        *app.state, {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC", unix_time_ms() + left_ms, "x-old"}}}));
   }
   Secret stored(const std::string& uuid = "acc") { return load_secrets(*app.state).at(uuid); }
 };
@@ -63,7 +63,7 @@ TEST_F(TokenRefresh, RefreshesAtTheMarginAndStoresTheNewTokens) {
   const Secret s = stored();
   EXPECT_EQ(s.msa_refresh, "MSA-REFRESH-2");
   EXPECT_EQ(s.mc_token, "MC-TOKEN-1");
-  EXPECT_GT(s.mc_expires_at, unix_now_ms() + 86'000'000);
+  EXPECT_GT(s.mc_expires_at, unix_time_ms() + 86'000'000);
 }
 
 TEST_F(TokenRefresh, NoSecretAsksForANewSignInWithoutARequest) {
@@ -205,13 +205,13 @@ TEST_F(TokenRefresh, ActiveAccountAndRequireAccount) {
       save_accounts(app.state->data_dir, {Account{"a", "A", 1, std::nullopt, std::nullopt},
                                           Account{"b", "B", 2, std::nullopt, std::nullopt}}));
   EXPECT_EQ(active_account(*app.state)->uuid, "a");
-  app.state->settings.active_account = "b";
+  app.change_settings([&](Settings& s) { s.active_account = "b"; });
   EXPECT_EQ(active_account(*app.state)->uuid, "b");
-  app.state->settings.active_account = "removed";
+  app.change_settings([&](Settings& s) { s.active_account = "removed"; });
   EXPECT_EQ(active_account(*app.state)->uuid, "a");
 
   ASSERT_TRUE(
-      save_secrets(*app.state, {{"a", Secret{"r", "MC-A", unix_now_ms() + 3'600'000, "x"}}}));
+      save_secrets(*app.state, {{"a", Secret{"r", "MC-A", unix_time_ms() + 3'600'000, "x"}}}));
   auto access = require_account(*app.state);
   ASSERT_TRUE(access);
   EXPECT_EQ(access->account.name, "A");

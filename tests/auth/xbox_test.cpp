@@ -19,13 +19,13 @@ struct XboxChain : ::testing::Test {
 };
 
 TEST_F(XboxChain, SendsTheThreeRequestsWithTheRealPartiesNamed) {
-  const std::int64_t before = unix_now_ms();
+  const std::int64_t before = unix_time_ms();
   auto login = run();
   ASSERT_TRUE(login) << login.error().display();
   EXPECT_EQ(login->mc_token, "MC-TOKEN-1");
   EXPECT_EQ(login->xuid, "2535400000000001");
   EXPECT_GE(login->mc_expires_at, before + 86'400'000);
-  EXPECT_LE(login->mc_expires_at, unix_now_ms() + 86'400'000);
+  EXPECT_LE(login->mc_expires_at, unix_time_ms() + 86'400'000);
 
   auto user = services.requests(kUserAuthPath);
   ASSERT_EQ(user.size(), 1u);
@@ -128,9 +128,9 @@ TEST_F(XboxChain, LoginAnswers) {
   };
   for (const auto& c : cases) {
     services.answer(kLoginPath, 200, c.body);
-    const std::int64_t before = unix_now_ms();
+    const std::int64_t before = unix_time_ms();
     auto login = run();
-    const std::int64_t after = unix_now_ms();
+    const std::int64_t after = unix_time_ms();
     if (!c.lifetime_ms) {
       ASSERT_FALSE(login) << c.body;
       EXPECT_EQ(login.error().display(), c.error);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cosmetics/companion_mod.hpp"
-#include "cosmetics/cosmetics_hooks.hpp"
+#include "cosmetics/proof_seam.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
 
@@ -30,14 +30,15 @@ struct CosmeticsFixture : ::testing::Test {
 
   void SetUp() override {
     app.state->endpoints.cosmetics = *parse_endpoint(server.url(""));
-    cosmetics_hooks().build_proof = [this](AppState&, const std::string& uuid,
-                                          const std::string& token, const std::string& purpose)
-        -> Result<json::Value> {
+    ProofSeam proof;
+    proof.build_proof = [this](AppState&, const std::string& uuid, const std::string& token,
+                               const std::string& purpose) -> Result<json::Value> {
       purposes.push_back(purpose);
       return json::Value{{"uuid", uuid}, {"signature", "sig-of-" + token}};
     };
+    app.state->seams.proof = std::make_shared<const ProofSeam>(std::move(proof));
   }
-  void TearDown() override { cosmetics_hooks().build_proof = nullptr; }
+  std::optional<CosmeticsSession> held() const { return app.state->cosmetics_session->entry.copy(); }
 
   void answer(std::vector<RawReply> r) {
     std::lock_guard lock(m);
@@ -62,8 +63,8 @@ TEST_F(CosmeticsFixture, TheRequestCarriesNameAndProofAndTheTokenIsKept) {
   EXPECT_EQ(reqs[0].body, R"({"name":"Steve","proof":{"signature":"sig-of-mc-token","uuid":"u1"}})");
   EXPECT_FALSE(reqs[0].header("Authorization"));
   EXPECT_EQ(purposes, std::vector<std::string>{"auth"});
-  ASSERT_TRUE(app.state->cosmetics_session.entry);
-  EXPECT_EQ(app.state->cosmetics_session.entry->expires_at_ms, now + 10'000'000);
+  ASSERT_TRUE(held());
+  EXPECT_EQ(held()->expires_at_ms, now + 10'000'000);
 }
 
 TEST_F(CosmeticsFixture, ReusedOnlyWithMoreThanTwoHoursLeftAndForTheSameAccount) {
@@ -92,8 +93,9 @@ TEST_F(CosmeticsFixture, EveryFailureGivesNoToken) {
     answer({reply});
     EXPECT_EQ(token(), std::nullopt) << reply.body;
   }
-  EXPECT_FALSE(app.state->cosmetics_session.entry);
-  cosmetics_hooks().build_proof = nullptr;  // no proof can be made: nothing is asked
+  EXPECT_FALSE(held());
+  // No proof can be made: nothing is asked.
+  app.state->seams.proof = std::make_shared<const ProofSeam>();
   auto before = server.request_count();
   EXPECT_EQ(token(), std::nullopt);
   EXPECT_EQ(server.request_count(), before);

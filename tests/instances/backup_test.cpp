@@ -276,14 +276,13 @@ TEST(Backup, CommandRunsATaskAndRepliesThePath) {
   ASSERT_TRUE(r.ok) << r.json;
   std::string path = json::Value::parse(r.json).get<std::string>();
   EXPECT_TRUE(fs::exists(path));
-  std::lock_guard lock(app.state->task_registry.tasks_lock);
-  ASSERT_EQ(app.state->task_registry.tasks.size(), 1u);
-  const Task& t = *app.state->task_registry.tasks.begin()->second;
+  ASSERT_EQ(app.state->task_registry.all().size(), 1u);
+  const Task& t = *app.state->task_registry.all().front();
   EXPECT_EQ(t.kind, "backup");
   EXPECT_EQ(t.title, "Backing up Alpha");
   EXPECT_EQ(t.instance_id, "a");
-  EXPECT_EQ(t.stage, "Compressing files");
-  EXPECT_EQ(t.state, "done");
+  EXPECT_EQ(t.stage.copy(), "Compressing files");
+  EXPECT_EQ(t.outcome.copy().state, "done");
 }
 
 TEST(Backup, UnknownInstanceStartsNoTask) {
@@ -291,7 +290,7 @@ TEST(Backup, UnknownInstanceStartsNoTask) {
   Reply r = app.invoke("backup_instance", {{"id", "nope"}});
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.json, R"("Instance 'nope' was not found or is damaged.")");
-  EXPECT_TRUE(app.state->task_registry.tasks.empty());
+  EXPECT_TRUE(app.state->task_registry.all().empty());
 }
 
 }  // namespace

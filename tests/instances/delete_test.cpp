@@ -61,12 +61,12 @@ TEST(DeleteInstance, OtherInstanceStoresAndAnnouncesUnchangedSettings) {
 TEST(DeleteInstance, RefusedWhileTheGameRunsOrStarts) {
   TestApp app(false);
   make(app, "a", "A");
-  app.state->running_games["a"] = nullptr;
+  app.state->running_games.add("a", std::make_shared<RunningGame>());
   Reply running = app.invoke("delete_instance", {{"id", "a"}});
   EXPECT_FALSE(running.ok);
   EXPECT_EQ(running.json, R"("Close the game before deleting this instance.")");
-  app.state->running_games.clear();
-  app.state->starting_instances.insert("a");
+  app.state->running_games.remove("a");
+  ASSERT_TRUE(app.state->running_games.claim("a"));
   EXPECT_EQ(app.invoke("delete_instance", {{"id", "a"}}).json,
             R"("Close the game before deleting this instance.")");
   EXPECT_EQ(read_text(instance_dir(*app.state, "a") / "minecraft/saves/w/level.dat"), "level");
@@ -102,9 +102,9 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   src.installed_version = "1.21.1";
   src.modpack = ModpackRef{"p", "v", "Pack", std::nullopt};
   ASSERT_TRUE(save_instance(*app.state, src));
-  app.state->running_games["src"] = nullptr;  // duplicating a running instance is allowed
+  app.state->running_games.add("src", std::make_shared<RunningGame>());  // duplicating a running instance is allowed
 
-  auto before = now_millis();
+  auto before = unix_time_ms();
   Reply r = app.invoke("duplicate_instance", {{"id", "src"}, {"name", "  Survival 2  "}});
   ASSERT_TRUE(r.ok) << r.json;
   auto view = json::Value::parse(r.json);
@@ -128,15 +128,13 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   expect.play_time_secs = 0;
   EXPECT_EQ(*copy, expect);
   EXPECT_EQ(read_text(instance_dir(*app.state, id) / "minecraft/saves/w/level.dat"), "level");
-
-  std::lock_guard lock(app.state->task_registry.tasks_lock);
-  ASSERT_EQ(app.state->task_registry.tasks.size(), 1u);
-  const Task& t = *app.state->task_registry.tasks.begin()->second;
+  ASSERT_EQ(app.state->task_registry.all().size(), 1u);
+  const Task& t = *app.state->task_registry.all().front();
   EXPECT_EQ(t.kind, "copy");
   EXPECT_EQ(t.title, "Duplicating Survival");
   EXPECT_EQ(t.instance_id, "src");
-  EXPECT_EQ(t.stage, "Copying files");
-  EXPECT_EQ(t.state, "done");
+  EXPECT_EQ(t.stage.copy(), "Copying files");
+  EXPECT_EQ(t.outcome.copy().state, "done");
 }
 
 TEST(DuplicateInstance, BlankNameGivesCopyName) {
@@ -178,8 +176,7 @@ TEST(DuplicateInstance, FailedCopyLeavesNoHalfInstance) {
   std::size_t folders = 0;
   for (const auto& e : fs::directory_iterator(instances_dir(*app.state))) (void)e, ++folders;
   EXPECT_EQ(folders, 1u);
-  std::lock_guard lock(app.state->task_registry.tasks_lock);
-  EXPECT_EQ(app.state->task_registry.tasks.begin()->second->state, "failed");
+  EXPECT_EQ(app.state->task_registry.all().front()->outcome.copy().state, "failed");
 }
 
 TEST(DuplicateInstance, GameFolderHoldingTheInstancesDoesNotCopyIntoItself) {
@@ -198,7 +195,7 @@ TEST(DuplicateInstance, UnknownSourceStartsNoTask) {
   TestApp app(false);
   EXPECT_EQ(app.invoke("duplicate_instance", {{"id", "nope"}, {"name", "x"}}).json,
             R"("Instance 'nope' was not found or is damaged.")");
-  EXPECT_TRUE(app.state->task_registry.tasks.empty());
+  EXPECT_TRUE(app.state->task_registry.all().empty());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(InstanceRecord, FullRecordRoundTripsWithEscapes) {
 TEST(InstanceRecord, MissingFieldsTakeDefaultsWithReadTime) {
   for (const char* text :
        {"{}", "[]", " \n{\"loaderVersion\": null}\n  \n", R"({"x": {"a": [1]}})"}) {
-    auto before = now_millis();
+    auto before = unix_time_ms();
     auto r = parse_instance_json(text);
     ASSERT_TRUE(r) << text << ": " << r.error().display();
     EXPECT_GE(r->created_at, before) << text;

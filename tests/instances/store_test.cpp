@@ -6,7 +6,8 @@
 
 #include "state/app_state.hpp"
 #include "support/test_state.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 namespace {
@@ -135,12 +136,12 @@ TEST(InstanceStore, ResolveGameDir) {
 TEST(InstanceStore, ViewShowsRunningWhileTheGameIsRegistered) {
   TestApp app(false);
   Instance i = record("a", 1);
-  app.state->running_games["a"] = nullptr;  // only the key counts
+  app.state->running_games.add("a", std::make_shared<RunningGame>());
   InstanceView v = instance_view(*app.state, i);
   EXPECT_TRUE(v.running);
   EXPECT_EQ(v.path, path_text(instance_dir(*app.state, "a")));
   EXPECT_EQ(v.resolved_game_dir, path_text(instance_dir(*app.state, "a") / "minecraft"));
-  app.state->running_games.erase("a");
+  app.state->running_games.remove("a");
   EXPECT_FALSE(instance_view(*app.state, i).running);
 }
 

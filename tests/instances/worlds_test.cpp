@@ -7,7 +7,8 @@
 #include "instances/store.hpp"
 #include "state/app_state.hpp"
 #include "support/test_state.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 namespace {

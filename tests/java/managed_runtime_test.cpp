@@ -33,8 +33,7 @@ class ManagedRuntime : public ::testing::Test {
     return ensure_java_runtime(*app.state, task, component, major);
   }
   std::string stage() {
-    std::lock_guard lock(task.task->stage_lock);
-    return task.task->stage;
+    return task.task->stage.copy();
   }
   // The index now publishes `name` with a manifest of the given files.
   void publish(const std::string& name, json::Value files) {
@@ -144,12 +143,10 @@ TEST_F(ManagedRuntime, CommandReportsThroughItsTask) {
   ASSERT_TRUE(reply.ok) << reply.json;
   EXPECT_EQ(reply.json,
             "\"" + (app.state->data_dir / "runtimes/jre-legacy/bin/java").string() + "\"");
-  std::lock_guard lock(app.state->task_registry.tasks_lock);
   bool seen = false;
-  for (const auto& [id, t] : app.state->task_registry.tasks)
+  for (const auto& t : app.state->task_registry.all())
     if (t->kind == "java" && t->title == "Java 8") {
-      std::lock_guard s(t->state_lock);
-      EXPECT_EQ(t->state, "done");
+      EXPECT_EQ(t->outcome.copy().state, "done");
       seen = true;
     }
   EXPECT_TRUE(seen);

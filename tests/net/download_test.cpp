@@ -1,4 +1,5 @@
 #include "net/download.hpp"
+#include "state/downloader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ struct DownloadTest : ::testing::Test {
   fs::path file(std::string_view name) const { return app.dir / "dl" / name; }
 
   Status run(std::vector<DownloadItem> items, bool verify = false) {
-    return download_files(*app.state, task, std::move(items), verify);
+    return download_files(downloader(*app.state), task, std::move(items), verify);
   }
   Status run(std::vector<DownloadItem> items, bool verify, const TaskHandle& t) {
-    return download_files(*app.state, t, std::move(items), verify);
+    return download_files(downloader(*app.state), t, std::move(items), verify);
   }
 
   std::uint64_t bytes_done() const { return task.task->bytes_done; }
@@ -146,7 +147,7 @@ TEST_F(DownloadTest, NeverRunsMoreThanTheConcurrencySetting) {
     return RawReply::text(200, r.target);
   });
   for (auto [setting, limit] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
-    app.state->settings.download_concurrency = setting;
+    app.change_settings([&](Settings& s) { s.download_concurrency = setting; });
     peak = 0;
     std::vector<DownloadItem> items;
     for (int k = 0; k < 8; ++k) {
@@ -306,7 +307,7 @@ TEST_F(DownloadTest, CancellingKeepsTheFlushedPartialFileForALaterCall) {
 }
 
 TEST_F(DownloadTest, OneItemFailingForGoodEndsTheCall) {
-  app.state->settings.download_concurrency = 2;
+  app.change_settings([&](Settings& s) { s.download_concurrency = 2; });
   auto slow = blob(5000, 16), never = blob(10, 17);
   RawHttpServer server([&](const RawRequest& r) {
     if (r.target == "/bad") return RawReply::text(404, "");

@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "presence/presence_session.hpp"
-#include "presence/server_hooks.hpp"
+#include "presence/presence_state.hpp"
+#include "presence/server_seam.hpp"
 #include "state/settings_store.hpp"
 #include "support/fake_discord.hpp"
 #include "support/test_state.hpp"
@@ -25,20 +26,14 @@ class PresenceLoop : public ::testing::Test {
   }
   void TearDown() override {
     stop->store(true);
-    app.state->presence.notifier.notify_one();
+    app.state->presence->wake();
     if (loop.joinable()) loop.join();
-    server_hooks() = ServerHooks{};
   }
   void start() {
     loop = std::thread([this] { run_presence_loop(app.state, config); });
   }
   void add_session(std::string id, std::string label, PresencePlace place, std::int64_t start) {
-    {
-      std::lock_guard lock(app.state->presence.sessions_lock);
-      app.state->presence.sessions.push_back(
-          std::make_shared<PresenceSession>(PresenceSession{id, label, place, start}));
-    }
-    app.state->presence.notifier.notify_one();
+    app.state->presence->show(PresenceSession{id, label, place, start});
   }
   json::Value activity(const FakeDiscord& d, std::size_t i) {
     EXPECT_TRUE(d.wait_requests(i + 1));
@@ -54,18 +49,20 @@ class PresenceLoop : public ::testing::Test {
 
 TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::Ready);
-  server_hooks().parse_server_address = [](std::string_view a) -> std::optional<ServerAddress> {
+  ServerSeam servers;
+  servers.parse_server_address = [](std::string_view a) -> std::optional<ServerAddress> {
     auto colon = a.rfind(':');
     if (colon == std::string_view::npos) return ServerAddress{std::string(a), std::nullopt};
     return ServerAddress{std::string(a.substr(0, colon)),
                          static_cast<std::uint16_t>(std::stoi(std::string(a.substr(colon + 1))))};
   };
-  server_hooks().server_entries = [](const std::filesystem::path&) {
+  servers.server_entries = [](const std::filesystem::path&) {
     return std::vector<ServerEntry>{{"Other", "other.org"}, {"Example", "play.example.org:25565"}};
   };
-  server_hooks().players_online = [](std::string_view, std::chrono::milliseconds) {
+  servers.players_online = [](std::string_view, std::chrono::milliseconds) {
     return Result<std::int64_t>(5);
   };
+  app.state->seams.servers = std::make_shared<const ServerSeam>(std::move(servers));
   start();
   auto first = activity(discord, 0);
   EXPECT_EQ(first["details"], "In the launcher");
@@ -83,7 +80,7 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   EXPECT_EQ(game["timestamps"]["start"], 1'700'000'000);
 
   // Nothing changed: nothing is written.
-  app.state->presence.notifier.notify_one();
+  app.state->presence->wake();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(discord.requests().size(), 2u);
 
@@ -93,23 +90,24 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   EXPECT_EQ(server["details"].get<std::string>().size(), 128u);
 
   (void)update_settings(*app.state, [](Settings& s) { s.discord_show_server = false; });
-  app.state->presence.notifier.notify_one();
+  app.state->presence->wake();
   EXPECT_EQ(activity(discord, 3)["state"], "On a server");
 
   // Turning presence off clears the status and closes the connection.
   (void)update_settings(*app.state, [](Settings& s) { s.discord_presence = false; });
-  app.state->presence.notifier.notify_one();
+  app.state->presence->wake();
   EXPECT_TRUE(activity(discord, 4).is_null());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::lock_guard lock(app.state->presence.connection_lock);
-  EXPECT_FALSE(app.state->presence.connection);
+  EXPECT_FALSE(app.state->presence->connection.copy());
 }
 
 TEST_F(PresenceLoop, AnUnknownServerWithoutPlayersShowsItsAddress) {
   FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::Ready);
-  server_hooks().players_online = [](std::string_view, std::chrono::milliseconds) {
+  ServerSeam servers;
+  servers.players_online = [](std::string_view, std::chrono::milliseconds) {
     return Result<std::int64_t>(0);
   };
+  app.state->seams.servers = std::make_shared<const ServerSeam>(std::move(servers));
   add_session("a", "Minecraft 1.21", PresencePlace::server("mc.example.net:25570"), 0);
   start();
   EXPECT_EQ(activity(discord, 0)["state"], "On mc.example.net:25570");
@@ -121,7 +119,7 @@ TEST_F(PresenceLoop, ClearOnExitGivesUpWithinItsDeadline) {
   FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::HandshakeOnly);
   auto c = connect_discord(kDiscordAppId, app.dir.path());
   ASSERT_TRUE(c);
-  app.state->presence.connection = std::shared_ptr<DiscordClient>(std::move(*c));
+  app.state->presence->connection.replace(std::shared_ptr<DiscordClient>(std::move(*c)));
   auto begin = std::chrono::steady_clock::now();
   clear_presence(*app.state, std::chrono::milliseconds(1000));
   auto took = std::chrono::steady_clock::now() - begin;
@@ -129,7 +127,7 @@ TEST_F(PresenceLoop, ClearOnExitGivesUpWithinItsDeadline) {
   EXPECT_LT(took, std::chrono::milliseconds(1500));
   ASSERT_TRUE(discord.wait_requests(1));
   EXPECT_TRUE(discord.requests()[0]["args"]["activity"].is_null());
-  EXPECT_FALSE(app.state->presence.connection);
+  EXPECT_FALSE(app.state->presence->connection.copy());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless_shell.hpp"
+#include "shell/headless_shell.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -26,7 +26,7 @@ struct Fixture {
   Fixture() {
     state->data_dir = dir / "data";
     state->app_handle.shell = shell;
-    state->settings = default_settings();
+    state->settings.reset(default_settings());
   }
   std::filesystem::path file() const { return state->data_dir / "settings.json"; }
 };

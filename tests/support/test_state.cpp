@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "lib/commands/all.hpp"
+#include "app/subsystems.hpp"
 #include "net/http_client.hpp"
 #include "state/settings.hpp"
 
@@ -14,12 +14,19 @@ TestApp::TestApp(bool with_client) {
   state->app_handle = app;
   state->data_dir = dir / "data";
   std::filesystem::create_directories(state->data_dir);
-  state->settings = default_settings();
-  state->task_registry.app_handle = app;
+  state->settings.reset(default_settings());
+  state->task_registry.set_app(app);
   if (with_client) {
     auto client = HttpClient::create(HttpConfig{});
     if (client) state->client = *client;
   }
+  commands = install_subsystems(*state);
+}
+
+void TestApp::change_settings(const std::function<void(Settings&)>& change) {
+  Settings s = state->settings.copy();
+  change(s);
+  state->settings.reset(std::move(s));
 }
 
 Reply TestApp::invoke(const std::string& name, const json::Value& args) {
@@ -29,7 +36,7 @@ Reply TestApp::invoke(const std::string& name, const json::Value& args) {
   call.name = name;
   call.args = args;
   call.reply = [done](Reply r) { done->set_value(std::move(r)); };
-  dispatch(command_table(), state, std::move(call));
+  dispatch(commands, state, std::move(call));
   return reply.get();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // An application state on a temporary data folder with the headless shell,
-// built the way the setup step builds it, for in-process tests.
+// wired the way the setup step wires it, for in-process tests.
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "lib/router.hpp"
-#include "platform/headless_shell.hpp"
+#include "commands/router.hpp"
+#include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,10 +18,16 @@ struct TestApp {
   std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();
   AppHandle app;
   std::shared_ptr<AppState> state;
+  CommandTable commands;
 
   // data folder: dir/data; settings: the defaults; HTTP client: the shipped
-  // configuration unless `with_client` is false.
+  // configuration unless `with_client` is false. The subsystems are
+  // installed; a test may replace a seam before it calls anything.
   explicit TestApp(bool with_client = true);
+
+  // Changes the held settings record without writing settings.json, as if
+  // the setup step had read it so.
+  void change_settings(const std::function<void(Settings&)>& change);
 
   // Calls a command through the router as the UI does and waits for its reply.
   Reply invoke(const std::string& name, const json::Value& args = json::Value::object());

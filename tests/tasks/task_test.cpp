@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/headless_shell.hpp"
+#include "shell/headless_shell.hpp"
 
 namespace quarn {
 namespace {
@@ -32,14 +32,10 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = 3s) {
 
 class TaskTest : public testing::Test {
  protected:
-  TaskTest() { registry.app_handle = AppHandle{shell, std::make_shared<Runtime>()}; }
+  TaskTest() { registry.set_app(AppHandle{shell, std::make_shared<Runtime>()}); }
   ~TaskTest() override {
     // End whatever a test left running so no ticker outlives the test.
-    std::lock_guard lock(registry.tasks_lock);
-    for (auto& [id, task] : registry.tasks) {
-      std::lock_guard state(task->state_lock);
-      task->state = "done";
-    }
+    for (auto& task : registry.all()) task->outcome.replace(TaskOutcome{"done", std::nullopt});
   }
 
   std::vector<Json> updates() const {
@@ -54,9 +50,8 @@ class TaskTest : public testing::Test {
     auto t = std::make_shared<Task>();
     t->id = id;
     t->started_at = started_at;
-    t->state = std::move(state);
-    std::lock_guard lock(registry.tasks_lock);
-    registry.tasks[id] = t;
+    t->outcome.replace(TaskOutcome{std::move(state), std::nullopt});
+    registry.add(t);
     return t;
   }
 
@@ -82,9 +77,7 @@ TEST_F(TaskTest, StartEmitsOneFirstSnapshotAtOnce) {
     EXPECT_EQ(j[k], 0) << k;
   EXPECT_GE(j["startedAt"].get<std::int64_t>(), before);
   EXPECT_LE(j["startedAt"].get<std::int64_t>(), wall_ms());
-
-  std::lock_guard lock(registry.tasks_lock);
-  EXPECT_EQ(registry.tasks.count(t.task->id), 1u);
+  EXPECT_EQ((registry.find(t.task->id) ? 1u : 0u), 1u);
 }
 
 TEST_F(TaskTest, SnapshotProgressAndEta) {
@@ -186,7 +179,7 @@ TEST_F(TaskTest, CancelRequestSetsOnlyTheFlag) {
 
 TEST_F(TaskTest, TakingBackBytesStopsAtZeroAndRaisesNothing) {
   Task task;
-  TaskHandle t{registry.app_handle, std::shared_ptr<Task>(&task, [](Task*) {})};
+  TaskHandle t{registry.app(), std::shared_ptr<Task>(&task, [](Task*) {})};
   add_task_bytes(t, 10);
   EXPECT_TRUE(task.dirty);
   task.dirty = false;
@@ -254,8 +247,7 @@ TEST_F(TaskTest, ListPrunesEndedTasksTenMinutesOldAndSortsByStart) {
   const std::vector<std::string> expected = {"running-an-hour", "done-just-younger", "a", "b", "c"};
   EXPECT_EQ(ids(now), expected);
   EXPECT_EQ(ids(now), expected);  // gone for good
-  std::lock_guard lock(registry.tasks_lock);
-  EXPECT_EQ(registry.tasks.size(), 5u);
+  EXPECT_EQ(registry.all().size(), 5u);
 }
 
 TEST_F(TaskTest, ListWithNoTasksIsEmpty) {
@@ -265,7 +257,7 @@ TEST_F(TaskTest, ListWithNoTasksIsEmpty) {
 TEST_F(TaskTest, GuardFailsATaskItsOwnerLeftRunning) {
   std::shared_ptr<Task> left, ended;
   testing::internal::CaptureStderr();
-  registry.app_handle.runtime->spawn([&] {
+  registry.app().runtime->spawn([&] {
     TaskGuard guard(start_task(registry, "content", "Installing content", std::nullopt));
     left = guard.handle().task;
     throw std::runtime_error("unexpected");
@@ -276,24 +268,21 @@ TEST_F(TaskTest, GuardFailsATaskItsOwnerLeftRunning) {
     auto r = end_task<int>(guard.handle(), 5);
     EXPECT_EQ(r, 5);
   }
-  registry.app_handle.runtime->wait_idle();  // the job and both tickers are over
+  registry.app().runtime->wait_idle();  // the job and both tickers are over
   EXPECT_NE(testing::internal::GetCapturedStderr().find("unexpected"), std::string::npos);
   {
-    std::lock_guard lock(left->state_lock);
-    EXPECT_EQ(left->state, "failed");
-    EXPECT_EQ(left->error, "The task stopped unexpectedly.");
+    EXPECT_EQ(left->outcome.copy().state, "failed");
+    EXPECT_EQ(left->outcome.copy().error, "The task stopped unexpectedly.");
   }
-  std::lock_guard lock(ended->state_lock);
-  EXPECT_EQ(ended->state, "done");
-  EXPECT_FALSE(ended->error.has_value());
+  EXPECT_EQ(ended->outcome.copy().state, "done");
+  EXPECT_FALSE(ended->outcome.copy().error.has_value());
 }
 
 TEST_F(TaskTest, EndTaskFailsFromAnError) {
   TaskHandle t = start_task(registry, "java", "Installing Java", std::nullopt);
   Status s = end_task<void>(t, fail(Error::cancelled()));
   EXPECT_FALSE(s.has_value());
-  std::lock_guard lock(t.task->state_lock);
-  EXPECT_EQ(t.task->state, "cancelled");
+  EXPECT_EQ(t.task->outcome.copy().state, "cancelled");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.hpp"
 
 namespace quarn {
 namespace {
@@ -12,19 +11,6 @@ TEST(Hash, StandardSha1Vectors) {
   EXPECT_EQ(sha1_hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(sha1_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
-}
-
-TEST(Hash, FileDigestMatchesBytesAcrossBufferBoundaries) {
-  testing::TempDir t;
-  testing::write_text(t / "empty", "");
-  EXPECT_EQ(*sha1_file(t / "empty"), sha1_hex(""));
-  std::string big(262144 * 2 + 17, '\0');
-  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31);
-  testing::write_text(t / "big", big);
-  EXPECT_EQ(*sha1_file(t / "big"), sha1_hex(big));
-  auto missing = sha1_file(t / "missing");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().display().rfind("File error: ", 0), 0u);
 }
 
 TEST(Hash, HexAndDigestComparison) {

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/neighbours.hpp"
-#include "state/settings_store.hpp"
-#include "support/test_state.hpp"
 
 namespace quarn {
 namespace {
@@ -49,49 +46,6 @@ TEST(PathStartsWith, ComparesWholeComponents) {
   EXPECT_TRUE(path_starts_with("/games", "/games/"));
   EXPECT_FALSE(path_starts_with("/games2", "/games"));
   EXPECT_FALSE(path_starts_with("/gam", "/games"));
-}
-
-class PathAllowed : public ::testing::Test {
- protected:
-  void SetUp() override {
-    neighbours().instance_game_dirs = [this](const AppState&) { return game_dirs; };
-  }
-  void TearDown() override { neighbours().instance_game_dirs = nullptr; }
-  testing::TestApp t{false};
-  std::vector<std::string> game_dirs;
-};
-
-TEST_F(PathAllowed, OwnFoldersOnlyAndExistingPathsOnly) {
-  const auto data = t.state->data_dir;
-  testing::write_text(data / "cache" / "x.txt", "x");
-  EXPECT_TRUE(is_path_allowed(*t.state, data));
-  EXPECT_TRUE(is_path_allowed(*t.state, data / "cache" / "x.txt"));
-  EXPECT_FALSE(is_path_allowed(*t.state, data / "missing.txt"));
-  fs::create_directories(t.dir / "data2");
-  EXPECT_FALSE(is_path_allowed(*t.state, t.dir / "data2"));  // sibling with the root's name as prefix
-  EXPECT_FALSE(is_path_allowed(*t.state, t.dir.path()));
-}
-
-TEST_F(PathAllowed, LinksAreJudgedByWhereTheyLead) {
-  const auto outside = t.dir / "outside";
-  fs::create_directories(outside);
-  fs::create_directory_symlink(outside, t.state->data_dir / "link");
-  EXPECT_FALSE(is_path_allowed(*t.state, t.state->data_dir / "link"));
-}
-
-TEST_F(PathAllowed, GameDataFolderAndInstanceFoldersCount) {
-  const auto games = t.dir / "games";
-  const auto own = t.dir / "own";
-  fs::create_directories(games / "instances");
-  fs::create_directories(own / "saves");
-  t.state->settings.game_data_dir = "  " + games.string() + "  ";
-  game_dirs = {own.string(), "   ", "relative"};
-  fs::create_directories(fs::current_path() / "relative");
-  EXPECT_TRUE(is_path_allowed(*t.state, games / "instances"));
-  EXPECT_TRUE(is_path_allowed(*t.state, own / "saves"));
-  // A relative root would resolve against the working folder: never trusted.
-  EXPECT_FALSE(is_path_allowed(*t.state, fs::current_path() / "relative"));
-  fs::remove(fs::current_path() / "relative");
 }
 
 }  // namespace

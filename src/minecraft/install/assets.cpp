@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "minecraft/install/doc_read.hpp"
+#include "util/doc_read.hpp"
 #include "minecraft/install/library_paths.hpp"
-#include "minecraft/install/place_file.hpp"
+#include "platform/place_file.hpp"
 #include "util/paths.hpp"
+#include "util/hash.hpp"
 
 namespace quarn {
 

@@ -6,14 +6,16 @@
 #include "java/managed_runtime.hpp"
 #include "minecraft/install/library_paths.hpp"
 #include "minecraft/install/loader_profile.hpp"
-#include "minecraft/install/loader_services.hpp"
+#include "minecraft/install/loader_seam.hpp"
 #include "minecraft/install/merge.hpp"
 #include "minecraft/install/natives.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "net/http.hpp"
+#include "state/downloader.hpp"
 #include "state/settings_store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
+#include "util/paths.hpp"
 
 namespace quarn {
 
@@ -208,7 +210,7 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
     } else if (loader == "forge" || loader == "neoforge") {
       set_task_stage(task, "Downloading Minecraft", true);
       DownloadItem jar{client->url, client_jar, known_size(client->size), non_empty(client->sha1)};
-      if (auto st = download_files(state, task, {jar}, verify); !st) return fail(st.error());
+      if (auto st = download_files(downloader(state), task, {jar}, verify); !st) return fail(st.error());
       child = install_forge(loader, instance.game_version, *loader_version, *java, client_jar,
                             state, task);
     }
@@ -228,7 +230,7 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
   if (!items) return fail(items.error());
 
   set_task_stage(task, "Downloading game files", true);
-  if (auto st = download_files(state, task, std::move(*items), verify); !st)
+  if (auto st = download_files(downloader(state), task, std::move(*items), verify); !st)
     return fail(st.error());
   if (is_task_cancelled(task)) return fail(Error::cancelled());
 

@@ -1,6 +1,6 @@
 #include "minecraft/install/library.hpp"
 
-#include "minecraft/install/doc_read.hpp"
+#include "util/doc_read.hpp"
 
 namespace quarn {
 

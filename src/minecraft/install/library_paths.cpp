@@ -88,36 +88,5 @@ std::string asset_url(std::string_view asset_root, std::string_view hash) {
   return fmt::format("{}{}/{}", asset_root, hash.substr(0, 2), hash);
 }
 
-Result<std::filesystem::path> document_path(const std::filesystem::path& base,
-                                            std::string_view relative) {
-  auto joined = safe_archive_path(base, relative);
-  if (!joined) return joined;
-  // A name with no part of its own would stand for the folder itself.
-  std::size_t start = 0;
-  bool named = false;
-  while (start <= relative.size() && !named) {
-    auto end = relative.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = relative.size();
-    auto part = relative.substr(start, end - start);
-    named = !part.empty() && part != ".";
-    start = end + 1;
-  }
-  if (!named) return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", relative)));
-  return joined;
-}
-
-Status check_file_name(std::string_view name) {
-  bool bad = name.empty() || name == "." || name == ".." ||
-             name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
-  if (bad) return fail(Error::msg(fmt::format("Refusing unsafe file name in game data: {}", name)));
-  return ok();
-}
-
-bool is_sha1_text(std::string_view s) {
-  if (s.size() != 40) return false;
-  for (char c : s)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
 
 }  // namespace quarn

@@ -35,17 +35,4 @@ std::optional<Artifact> natives_artifact(const Library& lib, const OsFacts& fact
 // asset host root (ending in "/") + first two characters + "/" + hash.
 std::string asset_url(std::string_view asset_root, std::string_view hash);
 
-// A relative "/"-separated path from a document joined under `base`, refusing
-// one that is empty, absolute or climbs out.
-Result<std::filesystem::path> document_path(const std::filesystem::path& base,
-                                            std::string_view relative);
-
-// A name from a document used as one file or folder name (a version id, an
-// index id, a file id): refused when empty, ".", "..", or holding a
-// separator, a drive colon or a NUL.
-Status check_file_name(std::string_view name);
-
-// 40 hexadecimal digits.
-bool is_sha1_text(std::string_view s);
-
 }  // namespace quarn

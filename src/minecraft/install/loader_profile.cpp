@@ -5,6 +5,7 @@
 #include "minecraft/install/library_paths.hpp"
 #include "net/http.hpp"
 #include "state/settings_store.hpp"
+#include "util/paths.hpp"
 
 namespace quarn {
 

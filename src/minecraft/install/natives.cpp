@@ -1,14 +1,13 @@
 #include "minecraft/install/natives.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "minecraft/install/library_paths.hpp"
-#include "minecraft/install/place_file.hpp"
+#include "platform/place_file.hpp"
 #include "util/paths.hpp"
 
 namespace quarn {
@@ -42,13 +41,13 @@ Result<ZipPtr> open_archive(const fs::path& file) {
 Status unpack_entry(zip_t* z, zip_uint64_t index, const fs::path& place) {
   zip_file_t* f = zip_fopen_index(z, index, 0);
   if (!f) return fail(Error::zip(zip_strerror(z)));
-  Status placed = place_new_file(place, [f](int fd) -> Status {
+  Status placed = place_new_file(place, [f](FileHandle& out) -> Status {
     char buf[1 << 16];
     while (true) {
       zip_int64_t n = zip_fread(f, buf, sizeof buf);
       if (n < 0) return fail(Error::io(zip_file_strerror(f)));
       if (n == 0) return ok();
-      if (auto w = write_fd(fd, std::string_view(buf, static_cast<std::size_t>(n))); !w) return w;
+      if (auto w = out.write_all(std::string_view(buf, static_cast<std::size_t>(n))); !w) return w;
     }
   });
   zip_fclose(f);

@@ -1,7 +1,7 @@
 #include "minecraft/install/version_json.hpp"
 
-#include "minecraft/install/doc_read.hpp"
-#include "util/fs.hpp"
+#include "util/doc_read.hpp"
+#include "platform/fs.hpp"
 
 namespace quarn {
 
@@ -144,7 +144,7 @@ std::string version_json_text(const VersionJson& v) {
 }
 
 Status write_version_json(const std::filesystem::path& target, const VersionJson& v) {
-  return write_atomic(target, version_json_text(v));
+  return write_atomic(target, version_json_text(v), Durability::Cache);
 }
 
 }  // namespace quarn

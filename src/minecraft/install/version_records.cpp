@@ -1,6 +1,6 @@
 #include "minecraft/install/version_records.hpp"
 
-#include "minecraft/install/doc_read.hpp"
+#include "util/doc_read.hpp"
 #include "minecraft/install/library.hpp"
 
 namespace quarn {

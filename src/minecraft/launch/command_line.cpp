@@ -11,7 +11,7 @@
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "instances/store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

@@ -5,11 +5,14 @@
 
 #include "instances/store.hpp"
 #include "minecraft/launch/game_output.hpp"
-#include "minecraft/launch/running_games.hpp"
+#include "minecraft/launch/games.hpp"
 #include "presence/presence_session.hpp"
+#include "presence/presence_state.hpp"
 #include "state/app_state.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 
@@ -112,16 +115,8 @@ void watch_game_exit(ExitWatch w) {
   std::int64_t end = now();
   std::uint64_t played = end > w.start_time ? static_cast<std::uint64_t>((end - w.start_time) / 1000) : 0;
 
-  {
-    std::lock_guard lock(state.running_games_lock);
-    state.running_games.erase(w.instance_id);
-  }
-  {
-    std::lock_guard lock(state.presence.sessions_lock);
-    std::erase_if(state.presence.sessions,
-                  [&](const auto& s) { return s->instance_id == w.instance_id; });
-  }
-  state.presence.notifier.notify_one();
+  state.running_games.remove(w.instance_id);
+  state.presence->drop(w.instance_id);
 
   if (auto inst = load_instance(state, w.instance_id)) {
     inst->last_played = now();

@@ -4,10 +4,11 @@
 
 #include "minecraft/launch/exit_watcher.hpp"
 #include "minecraft/launch/game_output.hpp"
-#include "minecraft/launch/memory_hooks.hpp"
+#include "minecraft/launch/memory_seam.hpp"
 #include "minecraft/launch/output_pump.hpp"
-#include "minecraft/launch/running_games.hpp"
+#include "minecraft/launch/games.hpp"
 #include "presence/presence_session.hpp"
+#include "presence/presence_state.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
@@ -23,20 +24,10 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game,
   auto output = std::make_shared<GameOutput>();
   auto [stop_tx, stop_rx] = Watch<bool>::channel(false);
 
-  {
-    auto entry = std::make_shared<RunningGame>(RunningGame{stop_tx, start, pid});
-    std::lock_guard lock(state->running_games_lock);
-    state->running_games[id] = std::move(entry);
-  }
-  {
-    auto session = std::make_shared<PresenceSession>(PresenceSession{
-        id, presence_label(game.instance.game_version, game.instance.loader),
-        PresencePlace::menu(), start});
-    std::lock_guard lock(state->presence.sessions_lock);
-    std::erase_if(state->presence.sessions, [&](const auto& s) { return s->instance_id == id; });
-    state->presence.sessions.push_back(std::move(session));
-  }
-  state->presence.notifier.notify_one();
+  state->running_games.add(id, std::make_shared<RunningGame>(RunningGame{stop_tx, start, pid}));
+  state->presence->show(PresenceSession{
+      id, presence_label(game.instance.game_version, game.instance.loader),
+      PresencePlace::menu(), start});
 
   json::Writer started;
   started.begin_object().member("instanceId", id).member("pid", pid).end_object();
@@ -63,7 +54,7 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game,
   session->start_time = start;
   session->pid = pid;
   auto matchers = std::make_shared<MatcherSlot>();
-  if (const auto& load = memory_hooks().load_advancement_matchers) {
+  if (const auto& load = state->seams.memories->load_advancement_matchers) {
     auto assets = game_data_dir(*state) / "assets";
     runtime.spawn_blocking([load, assets, session, matchers] { load(assets, session, matchers); });
   }

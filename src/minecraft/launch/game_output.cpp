@@ -3,15 +3,10 @@
 #include <chrono>
 
 #include "platform/process.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
-
-std::int64_t unix_time_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string_view trim_start_unicode_ws(std::string_view text) {
   auto trimmed = trim_unicode_ws(text);

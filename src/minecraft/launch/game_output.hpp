@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tasks/sync.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 
@@ -86,7 +87,6 @@ std::optional<std::string> log4j_attribute(std::string_view record, std::string_
 void read_log4j_events(int fd, std::shared_ptr<GameOutput> out);
 void read_output_lines(int fd, std::shared_ptr<GameOutput> out);
 
-std::int64_t unix_time_ms();
 std::string_view trim_start_unicode_ws(std::string_view text);
 
 }  // namespace quarn

@@ -10,12 +10,12 @@
 #include "minecraft/install/install.hpp"
 #include "minecraft/launch/command_line.hpp"
 #include "minecraft/launch/output_pump.hpp"
-#include "minecraft/launch/running_games.hpp"
+#include "minecraft/launch/games.hpp"
 #include "platform/process.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -106,7 +106,8 @@ Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandl
 
   fs::path log = resolve_game_dir(*state, *instance) / "logs" / "quarn-launch.txt";
   (void)write_atomic(log, launch_log_text(instance->name, path_text(installed->java), *args,
-                                          auth.access_token, local_time_text()));
+                                          auth.access_token, local_time_text()),
+                     Durability::Cache);
   return Prepared{std::move(*instance), std::move(*installed), std::move(*args), std::move(auth)};
 }
 

@@ -9,9 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "minecraft/launch/memory_seam.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "util/fs.hpp"
+#include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -100,7 +101,7 @@ std::string sightings_scope(PlayContext& ctx) {
   if (ctx.place.kind == PresencePlace::Kind::Server)
     return "server:" + unicode_lower(ctx.place.address);
   std::optional<std::string> world;
-  if (const auto& cw = memory_hooks().current_world)
+  if (const auto& cw = ctx.app.seams.memories->current_world)
     world = cw(ctx.session->game_dir, ctx.session->start_time);
   if (world) return fmt::format("world:{}/{}", id, *world);
   return "instance:" + id;
@@ -153,7 +154,7 @@ bool note_sighting(PlayContext& ctx, const std::string& mob_id) {
   if (it == map->end()) it = map->insert(map->end(), {scope, {}});
   if (std::find(it->second.begin(), it->second.end(), mob_id) != it->second.end()) return false;
   it->second.push_back(mob_id);
-  (void)write_atomic(file, write_sightings(*map));
+  (void)write_atomic(file, write_sightings(*map), Durability::Record);
   return true;
 }
 
@@ -170,7 +171,7 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
                 int_member(m, "y"), int_member(m, "z")};
   auto kind = text_member(m, "kind");
   if (!kind) return;
-  const auto& hooks = memory_hooks();
+  const MemorySeam& hooks = *ctx.app.seams.memories;
   auto name = text_member(m, "name");
 
   if (*kind == "mob") {
@@ -277,7 +278,7 @@ void handle_chat_advancement(PlayContext& ctx, std::string_view chat) {
       if (auto d = matchers->descriptions.find(*id); d != matchers->descriptions.end())
         description = d->second;
     }
-    if (const auto& find = memory_hooks().find_advancement)
+    if (const auto& find = ctx.app.seams.memories->find_advancement)
       find(ctx, id, p.frame, split->name, description, std::nullopt);
     return;
   }

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "minecraft/launch/memory_hooks.hpp"
+#include "minecraft/launch/memory_seam.hpp"
 
 namespace quarn {
 

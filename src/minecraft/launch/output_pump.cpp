@@ -5,6 +5,7 @@
 #include "minecraft/launch/log_markers.hpp"
 #include "minecraft/launch/moments.hpp"
 #include "presence/presence_session.hpp"
+#include "presence/presence_state.hpp"
 #include "state/app_state.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -39,22 +40,6 @@ constexpr std::string_view kMoment = "Quarn moment: ";
 constexpr std::string_view kReady = "Quarn moments: ready";
 constexpr std::string_view kChat = "[CHAT] ";
 
-void update_session_place(AppState& state, const std::string& id, const PresencePlace& place) {
-  bool changed = false;
-  {
-    std::lock_guard lock(state.presence.sessions_lock);
-    for (auto& s : state.presence.sessions) {
-      if (s->instance_id != id) continue;
-      if (!(s->place == place)) {
-        s->place = place;
-        changed = true;
-      }
-      break;
-    }
-  }
-  if (changed) state.presence.notifier.notify_one();
-}
-
 std::string_view trim_end_ws(std::string_view s) {
   auto t = trim_unicode_ws(s);
   if (t.empty()) return {};
@@ -83,7 +68,7 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
     line.text = hide_token(std::move(line.text), options.access_token, "<access token hidden>");
     const std::string& t = line.text;
     auto place = parse_presence_line(t);
-    if (place) update_session_place(*state, instance_id, *place);
+    if (place) state->presence->move(instance_id, *place);
     if (auto at = find_marker(t, kMoment); at != std::string::npos) {
       handle_moment(ctx, std::string_view(t).substr(at + kMoment.size()));
     } else if (has_marker(t, kReady)) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "minecraft/launch/game_output.hpp"
-#include "minecraft/launch/memory_hooks.hpp"
+#include "minecraft/launch/memory_seam.hpp"
 
 namespace quarn {
 

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <mutex>
 
-#include "minecraft/install/doc_read.hpp"
+#include "util/doc_read.hpp"
 #include "net/http.hpp"
 #include "state/app_state.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 
@@ -63,26 +64,25 @@ bool manifest_is_fresh(std::int64_t fetched_at, std::int64_t now_ms) {
 Result<VersionManifest> get_version_manifest_at(AppState& state,
                                                 const std::function<std::int64_t()>& clock) {
   // Held across the request: callers that arrive meanwhile find its answer.
-  std::lock_guard lock(state.manifest_cache_lock);
-  if (state.manifest_cache && manifest_is_fresh(state.manifest_cache->fetched_at, clock()))
-    return state.manifest_cache->manifest;
-  if (!state.client) return fail(Error::http("no HTTP client"));
-  auto cache_file = state.data_dir / "cache" / "version_manifest_v2.json";
-  std::string url = state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
-  // The cache file is replaced only by an answer that reads as a manifest, so
-  // a broken answer never costs the offline copy.
-  auto manifest = get_json_cached(*state.client, url, cache_file, version_manifest_from_value);
-  if (!manifest) return manifest;
-  state.manifest_cache = std::make_shared<CachedManifest>(CachedManifest{clock(), *manifest});
-  return manifest;
+  return state.manifest_cache->held.with_locked(
+      [&](std::optional<CachedManifest>& cached) -> Result<VersionManifest> {
+        if (cached && manifest_is_fresh(cached->fetched_at, clock())) return cached->manifest;
+        if (!state.client) return fail(Error::http("no HTTP client"));
+        auto cache_file = state.data_dir / "cache" / "version_manifest_v2.json";
+        std::string url =
+            state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
+        // The cache file is replaced only by an answer that reads as a
+        // manifest, so a broken answer never costs the offline copy.
+        auto manifest =
+            get_json_cached(*state.client, url, cache_file, version_manifest_from_value);
+        if (!manifest) return manifest;
+        cached = CachedManifest{clock(), *manifest};
+        return manifest;
+      });
 }
 
 Result<VersionManifest> get_version_manifest(AppState& state) {
-  return get_version_manifest_at(state, [] {
-    using namespace std::chrono;
-    return static_cast<std::int64_t>(
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-  });
+  return get_version_manifest_at(state, unix_time_ms);
 }
 
 }  // namespace quarn

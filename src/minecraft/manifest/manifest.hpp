@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/guarded.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -42,6 +43,12 @@ struct VersionManifest {
 struct CachedManifest {
   std::int64_t fetched_at = 0;  // ms since the Unix epoch
   VersionManifest manifest;
+};
+
+// The manifest fetched in this run. The lock is held across a fetch: callers
+// that arrive meanwhile find its answer.
+struct ManifestCache {
+  Guarded<std::optional<CachedManifest>> held;
 };
 
 json::ReadResult<Latest> read_node(const json::Node& n, json::Road road,

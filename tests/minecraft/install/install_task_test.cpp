@@ -36,12 +36,10 @@ class InstallTask : public ::testing::Test {
   }
 
   std::shared_ptr<Task> task_of(const std::string& id) {
-    std::lock_guard lock(app.state->task_registry.tasks_lock);
-    return app.state->task_registry.tasks.at(id);
+    return app.state->task_registry.find(id);
   }
   std::string state_of(const std::shared_ptr<Task>& t) {
-    std::lock_guard lock(t->state_lock);
-    return t->state;
+    return t->outcome.copy().state;
   }
   std::string wait_end(const std::shared_ptr<Task>& t) {
     for (int i = 0; i < 1000 && state_of(t) == "running"; ++i)
@@ -59,8 +57,7 @@ TEST_F(InstallTask, CancelledWhileDownloadingThenResumed) {
   mirror.set_delay("/assets/", 400);
   auto t = start(false);
   for (int i = 0; i < 500; ++i) {
-    std::lock_guard lock(t->stage_lock);
-    if (t->stage == "Downloading game files") break;
+    if (t->stage.copy() == "Downloading game files") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(app.invoke("cancel_task", {{"id", t->id}}).ok);

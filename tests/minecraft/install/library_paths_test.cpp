@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/os_facts_fixtures.hpp"
+#include "util/paths.hpp"
 
 namespace quarn {
 namespace {

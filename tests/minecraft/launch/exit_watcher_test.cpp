@@ -8,6 +8,7 @@
 #include "instances/store.hpp"
 #include "minecraft/launch/follow_game.hpp"
 #include "presence/presence_session.hpp"
+#include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
 #include "support/fake_game.hpp"
 #include "support/test_state.hpp"
@@ -77,8 +78,8 @@ TEST_F(GameRun, ACleanExitIsReportedAndRecorded) {
   auto started = app.shell->events_named("game://started");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].payload, R"({"instanceId":"inst","pid":)" + std::to_string(pid) + "}");
-  ASSERT_EQ(app.state->presence.sessions.size(), 1u);
-  EXPECT_EQ(app.state->presence.sessions[0]->label, "Minecraft 1.21.1 with Fabric");
+  ASSERT_EQ(app.state->presence->sessions().size(), 1u);
+  EXPECT_EQ(app.state->presence->sessions()[0].label, "Minecraft 1.21.1 with Fabric");
 
   auto e = exited();
   EXPECT_EQ(e["instanceId"], "inst");
@@ -93,7 +94,7 @@ TEST_F(GameRun, ACleanExitIsReportedAndRecorded) {
                                              "from log4j", "on stderr"}));
 
   EXPECT_EQ(app.invoke("running_instances").json, "[]");
-  EXPECT_TRUE(app.state->presence.sessions.empty());
+  EXPECT_TRUE(app.state->presence->sessions().empty());
   auto after = load_instance(*app.state, "inst");
   ASSERT_TRUE(after);
   EXPECT_TRUE(after->last_played.has_value());

@@ -4,7 +4,7 @@
 
 #include "auth/refresh.hpp"
 #include "instances/store.hpp"
-#include "minecraft/launch/running_games.hpp"
+#include "minecraft/launch/games.hpp"
 #include "support/test_state.hpp"
 
 namespace quarn {
@@ -43,13 +43,10 @@ TEST(Launch, RefusalsBeforeAnythingStarts) {
     EXPECT_EQ(app.invoke("launch_instance", {{"id", "inst"}, {"options", {}}}).json,
               R"("This instance is already starting.")");
   }
-  {
-    std::lock_guard lock(app.state->running_games_lock);
-    app.state->running_games["inst"] = std::make_shared<RunningGame>();
-  }
+  app.state->running_games.add("inst", std::make_shared<RunningGame>());
   EXPECT_EQ(app.invoke("launch_instance", {{"id", "inst"}}).json,
             R"("This instance is already running.")");
-  app.state->running_games.clear();
+  app.state->running_games.remove("inst");
   EXPECT_TRUE(app.shell->events_named("task://update").empty());
 
   EXPECT_EQ(app.invoke("launch_instance", {{"id", "nope"}}).json,

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "minecraft/launch/log_markers.hpp"
+#include "minecraft/launch/memory_seam.hpp"
+#include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
 
@@ -51,7 +53,7 @@ struct Recorded {
 class PumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& h = memory_hooks();
+    MemorySeam h;
     h.record_memory = [this](PlayContext&, MomentEvent e) { rec.memories.push_back(e); };
     h.find_advancement = [this](PlayContext&, std::optional<std::string> id, AdvancementFrame f,
                                 std::string title, std::optional<std::string> d,
@@ -61,14 +63,13 @@ class PumpTest : public ::testing::Test {
                                  (spot ? spot->dimension : "-"));
     };
     h.current_world = [this](const std::filesystem::path&, std::int64_t) { return world; };
+    app.state->seams.memories = std::make_shared<const MemorySeam>(std::move(h));
     auto s = std::make_shared<GameSession>();
     s->instance.id = "inst";
     s->game_dir = app.dir / "game";
     s->player_name = "Steve";
     session = s;
   }
-  void TearDown() override { memory_hooks() = MemoryHooks{}; }
-
   // Feeds the lines, closes the output and returns the pump's tail.
   std::vector<std::string> run(const std::vector<std::string>& lines, PumpOptions opts = slow()) {
     auto output = std::make_shared<GameOutput>();
@@ -136,13 +137,14 @@ TEST_F(PumpTest, AQuietGameEmitsNothingAndATickSendsWhatCame) {
 }
 
 TEST_F(PumpTest, PlaceChangesUpdateTheSessionAndWakeThePresenceOnce) {
-  auto ps = std::make_shared<PresenceSession>(PresenceSession{"inst", "Minecraft 1.21", {}, 1});
-  app.state->presence.sessions.push_back(ps);
+  PresenceState& presence = *app.state->presence;
+  presence.show(PresenceSession{"inst", "Minecraft 1.21", {}, 1});
+  ASSERT_TRUE(presence.wait_for(std::chrono::milliseconds(0)));  // the show's own wake-up
   run({"Starting integrated minecraft server", "Starting integrated minecraft server",
        "[CHAT] <bob> Quarn presence: server evil"});
-  EXPECT_EQ(ps->place, Place::singleplayer());
-  EXPECT_TRUE(app.state->presence.notifier.wait_for(std::chrono::milliseconds(0)));
-  EXPECT_FALSE(app.state->presence.notifier.wait_for(std::chrono::milliseconds(0)));
+  EXPECT_EQ(presence.newest()->place, Place::singleplayer());
+  EXPECT_TRUE(presence.wait_for(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(presence.wait_for(std::chrono::milliseconds(0)));
 }
 
 TEST_F(PumpTest, MobSightingsOncePerScopeAndBiomes) {

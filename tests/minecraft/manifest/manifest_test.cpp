@@ -48,7 +48,7 @@ TEST_F(Manifest, TenMinutesOfReuse) {
 
 TEST_F(Manifest, OfflineServesTheCacheFileAndCountsItFresh) {
   ASSERT_TRUE(get());
-  app.state->manifest_cache.reset();
+  app.state->manifest_cache->held.replace(std::nullopt);
   mirror.set_offline(true);
   auto m = get();
   ASSERT_TRUE(m) << m.error().display();
@@ -57,12 +57,12 @@ TEST_F(Manifest, OfflineServesTheCacheFileAndCountsItFresh) {
   EXPECT_EQ(mirror.hits(GameMirror::kManifest), 4u);
 
   std::filesystem::remove(cache());
-  app.state->manifest_cache.reset();
+  app.state->manifest_cache->held.replace(std::nullopt);
   auto none = get();
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().display(),
             mirror.base() + GameMirror::kManifest + " returned 503 Service Unavailable");
-  EXPECT_FALSE(app.state->manifest_cache);
+  EXPECT_FALSE(app.state->manifest_cache->held.copy());
 }
 
 TEST_F(Manifest, ABrokenAnswerKeepsTheLastGoodCopy) {

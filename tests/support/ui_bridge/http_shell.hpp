@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/asset_protocol.hpp"
-#include "platform/headless_shell.hpp"
+#include "ui/asset_protocol.hpp"
+#include "shell/headless_shell.hpp"
 
 namespace quarn::ui_bridge {
 

@@ -21,14 +21,12 @@
 #include <string>
 
 #include "http_shell.hpp"
-#include "lib/app_config.hpp"
-#include "lib/asset_protocol.hpp"
-#include "lib/bridge.hpp"
-#include "lib/commands/all.hpp"
-#include "lib/headless_setup.hpp"
-#include "lib/setup.hpp"
-#include "lib/test_hooks.hpp"
-#include "lib/web_assets.hpp"
+#include "ui/app_config.hpp"
+#include "ui/asset_protocol.hpp"
+#include "ui/bridge.hpp"
+#include "app/headless_setup.hpp"
+#include "platform/this_process.hpp"
+#include "ui/web_assets.hpp"
 #include "platform/random.hpp"
 
 namespace {
@@ -266,15 +264,13 @@ int main(int argc, char** argv) {
 
   auto shell = std::make_shared<HttpShell>();
   AppHandle app{shell, std::make_shared<Runtime>()};
-  CommandTable table = command_table();
-  install_test_hooks(table);
-  auto state = setup_headless(app, {options.endpoints_file, options.memory_credentials});
-  if (!state) {
-    std::fprintf(stderr, "error while running Quarn: %s\n", state.error().display().c_str());
+  auto wired = setup_headless(app, {options.endpoints_file, options.memory_credentials});
+  if (!wired) {
+    std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;
   }
 
-  UiBridge bridge(shell, *state, table, std::move(*config));
+  UiBridge bridge(shell, wired->state, *wired->commands, std::move(*config));
   if (auto listening = bridge.listen(); !listening) usage_error(listening.error().display());
   {
     json::Writer w;
@@ -288,8 +284,7 @@ int main(int argc, char** argv) {
   std::string ignored;
   while (std::getline(std::cin, ignored)) {
   }
-  handle_exit(*state);
-  std::fflush(stdout);
+  handle_exit(wired->state);
   // Work still in flight is abandoned, as in the window.
-  _exit(0);
+  end_process(0);
 }

@@ -1,0 +1,18 @@
+#include "app/headless_setup.hpp"
+
+#include "app/endpoints_file.hpp"
+#include "app/setup.hpp"
+#include "platform/memory_credentials.hpp"
+
+namespace quarn {
+
+Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& options) {
+  auto endpoints = load_endpoints_file(options.endpoints_file);
+  if (!endpoints) return fail(endpoints.error());
+  SetupOptions setup;
+  setup.endpoints = std::move(*endpoints);
+  if (options.memory_credentials) setup.credentials = std::make_shared<MemoryCredentialStore>();
+  return setup_app(app, setup);
+}
+
+}  // namespace quarn

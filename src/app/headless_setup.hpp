@@ -1,0 +1,22 @@
+#pragma once
+// The setup step as the programs without a window run it (the headless
+// runner, the test bridge): outside services from an endpoints file, and a
+// credential store that may live only for the run.
+
+#include <filesystem>
+#include <memory>
+
+#include "app/setup.hpp"
+
+namespace quarn {
+
+struct HeadlessOptions {
+  std::filesystem::path endpoints_file;  // empty: the real services
+  bool memory_credentials = false;       // the sealed store's key dies with the run
+};
+
+// Fails before anything is written when the endpoints file is bad.
+Result<Application> setup_headless(const AppHandle& app,
+                                                 const HeadlessOptions& options);
+
+}  // namespace quarn

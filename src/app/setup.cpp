@@ -1,0 +1,96 @@
+#include "app/setup.hpp"
+
+#include <future>
+
+#include "access/own_folders.hpp"
+#include "app/subsystems.hpp"
+#include "auth/client_id.hpp"
+#include "platform/fs.hpp"
+#include "platform/keep_aside.hpp"
+#include "platform/known_folders.hpp"
+#include "presence/presence_loop.hpp"
+#include "state/settings_store.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Status create_data_dir(const fs::path& dir) {
+  std::error_code ec;
+  const bool existed = fs::is_directory(dir, ec);
+  fs::create_directories(dir, ec);
+  if (ec) return fail(Error(ec));
+  // The folder holds the account store and tokens: keep it the user's own.
+  if (!existed) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return ok();
+}
+
+Settings load_settings(const fs::path& file) {
+  auto text = read_file(file);
+  if (!text) return default_settings();
+  auto parsed = parse_settings(*text);
+  if (parsed) return sanitize_settings(std::move(*parsed));
+  // The defaults will be written over it at the next store: keep the player's
+  // file aside first so nothing of it is lost.
+  keep_aside(file);
+  return default_settings();
+}
+
+void migrate_client_id(Settings& s, const fs::path& file) {
+  if (!s.msa_client_id) return;
+  if (trim_unicode_ws(*s.msa_client_id) != default_msa_client_id()) return;
+  s.msa_client_id.reset();
+  (void)write_settings_file(file, s);
+}
+
+}  // namespace
+
+Result<Application> setup_app(const AppHandle& app, const SetupOptions& options) {
+  auto data_dir = app_data_dir();
+  if (!data_dir) return fail(data_dir.error());
+  if (auto made = create_data_dir(*data_dir); !made) return fail(made.error());
+
+  const fs::path settings_file = *data_dir / "settings.json";
+  Settings settings = load_settings(settings_file);
+  migrate_client_id(settings, settings_file);
+
+  auto client = HttpClient::create(options.http);
+  if (!client) return fail(client.error());
+
+  auto state = std::make_shared<AppState>();
+  state->app_handle = app;
+  state->data_dir = *data_dir;
+  state->settings.reset(std::move(settings));
+  state->client = std::move(*client);
+  state->task_registry.set_app(app);
+  state->endpoints = options.endpoints;
+  state->credentials = options.credentials;
+  auto commands = std::make_shared<const CommandTable>(install_subsystems(*state));
+
+  allow_asset_dirs(*state);
+
+  std::error_code ec;
+  fs::remove_all(*data_dir / "cache" / "clips", ec);
+
+  spawn_presence_loop(state);
+  return Application{std::move(state), std::move(commands)};
+}
+
+void handle_exit(const std::shared_ptr<AppState>& state) {
+  if (!state) return;
+  constexpr std::chrono::milliseconds deadline{1000};
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  state->app_handle.runtime->spawn([state, done] {
+    clear_presence(*state, deadline);
+    done->set_value();
+  });
+  // The clear keeps its own deadline; the margin only guards against a clear
+  // that forgets to.
+  finished.wait_for(deadline + std::chrono::milliseconds(200));
+}
+
+}  // namespace quarn

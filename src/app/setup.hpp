@@ -1,0 +1,35 @@
+#pragma once
+// The one-time setup step and the exit handling, shared by the window and the
+// headless runner.
+
+#include <memory>
+
+#include "commands/router.hpp"
+#include "net/http_client.hpp"
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+struct SetupOptions {
+  Endpoints endpoints = Endpoints::defaults();
+  HttpConfig http;  // the shipped client's settings by default
+  // Where the sealed store's key lives; empty means the desktop's own.
+  std::shared_ptr<CredentialStore> credentials;
+};
+
+// The application as the setup step leaves it: the shared state, wired, and
+// every command of the run.
+struct Application {
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<const CommandTable> commands;
+};
+
+// Builds the shared state (the app data folder, the settings, the HTTP
+// client), wires the subsystems, grants the web UI its folders and starts the
+// presence loop. Fails only before the state exists (folder or client).
+Result<Application> setup_app(const AppHandle& app, const SetupOptions& options = {});
+
+// At exit: clears the rich presence, waiting at most about a second.
+void handle_exit(const std::shared_ptr<AppState>& state);
+
+}  // namespace quarn

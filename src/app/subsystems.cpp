@@ -1,0 +1,73 @@
+#include "app/subsystems.hpp"
+
+#include "auth/device_code.hpp"
+#include "commands/families.hpp"
+#include "commands/test_commands.hpp"
+#include "cosmetics/proof_seam.hpp"
+#include "cosmetics/session_token.hpp"
+#include "minecraft/install/loader_seam.hpp"
+#include "minecraft/launch/memory_seam.hpp"
+#include "minecraft/manifest/manifest.hpp"
+#include "presence/presence_state.hpp"
+#include "presence/server_seam.hpp"
+
+namespace quarn {
+
+void install_core(AppState&, CommandTable& commands) {
+  add_settings_commands(commands);
+  add_task_commands(commands);
+  add_link_commands(commands);
+  add_background_commands(commands);
+  add_cache_commands(commands);
+}
+
+void install_instances(AppState&, CommandTable& commands) {
+  add_instance_commands(commands);
+  add_world_commands(commands);
+  add_log_commands(commands);
+}
+
+void install_versions(AppState& state, CommandTable& commands) {
+  state.manifest_cache = std::make_shared<ManifestCache>();
+  add_version_commands(commands);
+  add_java_commands(commands);
+}
+
+void install_accounts(AppState& state, CommandTable& commands) {
+  state.sign_in = std::make_shared<SignInState>();
+  add_account_commands(commands);
+}
+
+void install_launch(AppState& state, CommandTable& commands) {
+  state.presence = std::make_shared<PresenceState>();
+  add_game_commands(commands);
+}
+
+void install_cosmetics(AppState& state, CommandTable&) {
+  state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
+}
+
+CommandTable install_subsystems(AppState& state) {
+  CommandTable commands;
+  install_core(state, commands);
+  install_instances(state, commands);
+  install_versions(state, commands);
+  install_accounts(state, commands);
+  install_launch(state, commands);
+  install_cosmetics(state, commands);
+
+  // Seams whose subsystem isn't built: the installer answers that a loader
+  // version is needed and Forge can't be installed yet, the cosmetics token
+  // can't be had, the presence shows plain server addresses, and the launch
+  // records no memories.
+  Seams& seams = state.seams;
+  if (!seams.loaders) seams.loaders = std::make_shared<const LoaderSeam>();
+  if (!seams.proof) seams.proof = std::make_shared<const ProofSeam>();
+  if (!seams.servers) seams.servers = std::make_shared<const ServerSeam>();
+  if (!seams.memories) seams.memories = std::make_shared<const MemorySeam>();
+
+  install_test_hooks(state, commands);
+  return commands;
+}
+
+}  // namespace quarn

@@ -1,0 +1,30 @@
+#pragma once
+// The one wiring step. Each subsystem's install step makes its own state in
+// the application state, fills the seams it serves (state/seams.hpp) and
+// adds its commands; install_subsystems runs them all, in order, and fills
+// the seams of subsystems not built yet with empty ones. The run step, the
+// headless setup, the UI test bridge and the tests all wire through it.
+
+#include "commands/router.hpp"
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+// Settings, tasks, links, backgrounds, caches.
+void install_core(AppState& state, CommandTable& commands);
+// Instances, their worlds and logs.
+void install_instances(AppState& state, CommandTable& commands);
+// Game versions, their installation and Java runtimes.
+void install_versions(AppState& state, CommandTable& commands);
+// Accounts and sign-in.
+void install_accounts(AppState& state, CommandTable& commands);
+// The game launch and the rich presence.
+void install_launch(AppState& state, CommandTable& commands);
+// Quarn's cosmetics service.
+void install_cosmetics(AppState& state, CommandTable& commands);
+
+// Call once, on a state that no command, task or loop uses yet; returns
+// every command of the run. Never fails.
+CommandTable install_subsystems(AppState& state);
+
+}  // namespace quarn

@@ -1,0 +1,90 @@
+#include <mutex>
+
+#include "auth/accounts.hpp"
+#include "auth/device_code.hpp"
+#include "auth/refresh.hpp"
+#include "auth/secret_store.hpp"
+#include "commands/families.hpp"
+#include "state/settings_store.hpp"
+
+namespace quarn {
+
+namespace {
+
+Result<std::string> list_accounts(AppState& state, const Args&) {
+  std::string out = "[";
+  for (const auto& a : load_accounts(state.data_dir)) {
+    if (out.size() > 1) out += ",";
+    out += serialize_account(a);
+  }
+  return out + "]";
+}
+
+Result<std::string> set_active_account(AppState& state, const Args& args) {
+  auto uuid = args.text("uuid");
+  if (!uuid) return fail(uuid.error());
+  const auto accounts = load_accounts(state.data_dir);
+  if (std::none_of(accounts.begin(), accounts.end(),
+                   [&](const Account& a) { return a.uuid == *uuid; }))
+    return fail(Error::msg("Unknown account"));
+  auto stored = update_settings(state, [&](Settings& s) { s.active_account = *uuid; });
+  if (!stored) return fail(stored.error());
+  (void)emit_settings_changed(state.app_handle, *stored);
+  return std::string("null");
+}
+
+Result<std::string> remove_account(AppState& state, const Args& args) {
+  auto uuid = args.text("uuid");
+  if (!uuid) return fail(uuid.error());
+  std::optional<std::string> successor;
+  {
+    std::lock_guard lock(accounts_file_lock());
+    // A list that exists but can't be read is the player's to mend; writing
+    // the empty list over it would lose every account in it.
+    auto accounts = read_accounts(state.data_dir);
+    if (!accounts) return fail(accounts.error());
+    std::erase_if(*accounts, [&](const Account& a) { return a.uuid == *uuid; });
+    if (auto saved = save_accounts(state.data_dir, *accounts); !saved) return fail(saved.error());
+    if (!accounts->empty()) successor = accounts->front().uuid;
+  }
+  auto sealed = update_secrets(state, [&](SecretMap& map) { return map.erase(*uuid) > 0; });
+  if (!sealed) return fail(sealed.error());
+  auto stored = update_settings(state, [&](Settings& s) {
+    if (s.active_account == *uuid) s.active_account = successor;
+  });
+  if (!stored) return fail(stored.error());
+  (void)emit_settings_changed(state.app_handle, *stored);
+  return std::string("null");
+}
+
+Result<std::string> cancel_sign_in_cmd(AppState& state, const Args&) {
+  cancel_sign_in(state);
+  return std::string("null");
+}
+
+Result<std::string> begin_sign_in_cmd(AppState& state, const Args&) {
+  auto start = begin_sign_in(state);
+  if (!start) return fail(start.error());
+  return sign_in_start_json(*start);
+}
+
+Result<std::string> check_active_account(AppState& state, const Args&) {
+  auto account = active_account(state);
+  if (!account) return std::string("null");
+  auto token = refresh_account_tokens(state, account->uuid);
+  if (!token) return fail(token.error());
+  return serialize_account(*account);
+}
+
+}  // namespace
+
+void add_account_commands(CommandTable& table) {
+  table.add("list_accounts", Runs::Sync, list_accounts);
+  table.add("set_active_account", Runs::Sync, set_active_account);
+  table.add("remove_account", Runs::Sync, remove_account);
+  table.add("cancel_sign_in", Runs::Sync, cancel_sign_in_cmd);
+  table.add("begin_sign_in", Runs::Async, begin_sign_in_cmd);
+  table.add("check_active_account", Runs::Async, check_active_account);
+}
+
+}  // namespace quarn

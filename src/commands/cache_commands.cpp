@@ -1,0 +1,32 @@
+// Freeing the space of the caches their owners rebuild on demand.
+
+#include <array>
+
+#include "commands/families.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kCacheFolders = {"textures",   "icons",    "packicons",
+                                                           "installers", "modpacks", "panorama"};
+
+Result<std::string> clear_cache(AppState& state, const Args&) {
+  const fs::path cache = state.data_dir / "cache";
+  for (auto name : kCacheFolders) {
+    // A folder that is missing or partly in use is left as it is.
+    std::error_code ec;
+    fs::remove_all(cache / name, ec);
+  }
+  return std::string("null");
+}
+
+}  // namespace
+
+void add_cache_commands(CommandTable& table) {
+  table.add("clear_cache", Runs::Sync, clear_cache);
+}
+
+}  // namespace quarn

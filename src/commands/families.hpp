@@ -1,0 +1,22 @@
+#pragma once
+// The command families. Each adds its commands to a table and does nothing
+// else; the install steps (app/subsystems.cpp) choose which a run has.
+
+#include "commands/router.hpp"
+
+namespace quarn {
+
+void add_settings_commands(CommandTable& table);
+void add_task_commands(CommandTable& table);
+void add_link_commands(CommandTable& table);
+void add_background_commands(CommandTable& table);
+void add_cache_commands(CommandTable& table);
+void add_instance_commands(CommandTable& table);
+void add_world_commands(CommandTable& table);
+void add_log_commands(CommandTable& table);
+void add_version_commands(CommandTable& table);
+void add_java_commands(CommandTable& table);
+void add_account_commands(CommandTable& table);
+void add_game_commands(CommandTable& table);
+
+}  // namespace quarn

@@ -1,0 +1,49 @@
+#include "commands/families.hpp"
+#include "minecraft/launch/launch.hpp"
+#include "minecraft/launch/games.hpp"
+
+namespace quarn {
+
+namespace {
+
+Result<std::string> launch_instance(AppState& state, const Args& args) {
+  auto id = args.text("id");
+  if (!id) return fail(id.error());
+  auto options = args.opt_record<LaunchOptions>("options", [](const json::Node& n) {
+    return launch_options_from_node(n, json::Road::Value);
+  });
+  if (!options) return fail(options.error());
+  if (auto s = launch_game(state.shared_from_this(), *id, options->value_or(LaunchOptions{})); !s)
+    return fail(s.error());
+  return std::string("null");
+}
+
+Result<std::string> stop_instance(AppState& state, const Args& args) {
+  auto id = args.text("id");
+  if (!id) return fail(id.error());
+  if (auto s = request_stop(state, *id); !s) return fail(s.error());
+  return std::string("null");
+}
+
+Result<std::string> running_instances(AppState& state, const Args&) {
+  return running_instances_json(state);
+}
+
+Result<std::string> inject_game_log(AppState&, const Args& args) {
+  auto id = args.text("id");
+  if (!id) return fail(id.error());
+  auto text = args.text("text");
+  if (!text) return fail(text.error());
+  return fail(Error::msg("Only available in development builds."));
+}
+
+}  // namespace
+
+void add_game_commands(CommandTable& table) {
+  table.add("launch_instance", Runs::Async, launch_instance);
+  table.add("stop_instance", Runs::Sync, stop_instance);
+  table.add("running_instances", Runs::Sync, running_instances);
+  table.add("inject_game_log", Runs::Sync, inject_game_log);
+}
+
+}  // namespace quarn

@@ -1,0 +1,59 @@
+#include <fmt/format.h>
+
+#include "java/discovery.hpp"
+#include "java/managed_runtime.hpp"
+#include "commands/families.hpp"
+#include "platform/fs.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace {
+
+Result<std::string> list_java(AppState& state, const Args&) {
+  auto javas = state.app_handle.runtime->run_blocking([&state] { return find_javas(state); });
+  if (!javas) return fail(javas.error());
+  std::string out = "[";
+  for (std::size_t i = 0; i < javas->size(); ++i) {
+    if (i) out += ',';
+    write_java_install((*javas)[i], out);
+  }
+  out += ']';
+  return out;
+}
+
+Result<std::string> inspect_java(AppState& state, const Args& args) {
+  auto path = args.text("path");
+  if (!path) return fail(path.error());
+  auto found =
+      state.app_handle.runtime->run_blocking([p = *path] { return probe_java_install(p); });
+  if (!found) return fail(found.error());
+  if (!*found) return fail(found->error());
+  std::string out;
+  write_java_install(**found, out);
+  return out;
+}
+
+Result<std::string> install_java_runtime(AppState& state, const Args& args) {
+  auto component = args.text("component");
+  if (!component) return fail(component.error());
+  auto major = args.count32("major");
+  if (!major) return fail(major.error());
+  TaskHandle task = start_task(state.task_registry, "java", fmt::format("Java {}", *major), {});
+  TaskGuard guard(task);
+  auto exe = end_task(task, ensure_java_runtime(state, task, *component, *major));
+  if (!exe) return fail(exe.error());
+  json::Writer w;
+  w.value(path_text(*exe));
+  return w.take();
+}
+
+}  // namespace
+
+void add_java_commands(CommandTable& table) {
+  table.add("list_java", Runs::Async, list_java);
+  table.add("inspect_java", Runs::Async, inspect_java);
+  table.add("install_java_runtime", Runs::Async, install_java_runtime);
+}
+
+}  // namespace quarn

@@ -1,0 +1,42 @@
+// Opening the program's own folders and web links with the desktop's
+// default handlers.
+
+#include "commands/families.hpp"
+#include "access/own_folders.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<std::string> open_path(AppState& state, const Args& args) {
+  auto path = args.text("path");
+  if (!path) return fail(path.error());
+  const fs::path target(*path);
+  std::error_code ec;
+  if (!fs::exists(target, ec)) return fail(Error::msg("That folder doesn't exist anymore."));
+  if (!is_path_allowed(state, target)) return fail(Error::msg("Quarn only opens its own folders."));
+  if (auto opened = state.app_handle.shell->open_path(target); !opened)
+    return fail(Error::msg(opened.error().display()));
+  return std::string("null");
+}
+
+Result<std::string> open_url(AppState& state, const Args& args) {
+  auto url = args.text("url");
+  if (!url) return fail(url.error());
+  if (!url->starts_with("https://"))
+    return fail(Error::msg("Only secure (https) links can be opened."));
+  if (auto opened = state.app_handle.shell->open_url(*url); !opened)
+    return fail(Error::msg(opened.error().display()));
+  return std::string("null");
+}
+
+}  // namespace
+
+void add_link_commands(CommandTable& table) {
+  table.add("open_path", Runs::Sync, open_path);
+  table.add("open_url", Runs::Sync, open_url);
+}
+
+}  // namespace quarn

@@ -1,0 +1,78 @@
+#include <fmt/format.h>
+
+#include "commands/families.hpp"
+#include "access/own_folders.hpp"
+#include "presence/presence_state.hpp"
+#include "state/settings_store.hpp"
+#include "platform/fs.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace {
+
+Result<std::string> respond_settings(const Settings& s) { return compact_settings(s); }
+
+// Tries the folder the setting will resolve to (trimmed), so the folder that
+// passed is the one that gets used.
+Status probe_game_data_dir(const Settings& s, const std::filesystem::path& data_dir) {
+  const auto dir = game_data_dir_of(s, data_dir);
+  auto refuse = [](const std::error_code& ec) {
+    return fail(Error::msg(fmt::format("Quarn can't write to that folder: {}", Error::io_text(ec))));
+  };
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return refuse(ec);
+  const auto probe = dir / ".quarn-write-test";
+  if (auto w = write_atomic(probe, "ok", Durability::Cache); !w) {
+    // write_atomic reports errno text already; keep the wording of the rest.
+    return fail(Error::msg(fmt::format("Quarn can't write to that folder: {}", w.error().detail())));
+  }
+  std::filesystem::remove(probe, ec);
+  return ok();
+}
+
+bool names_game_data_dir(const Settings& s) {
+  return s.game_data_dir && !is_blank(*s.game_data_dir);
+}
+
+Result<std::string> get_settings(AppState& state, const Args&) {
+  return respond_settings(clone_settings(state));
+}
+
+Result<std::string> save_settings(AppState& state, const Args& args) {
+  auto decoded = args.record<Settings>("settings", [](const json::Node& n) {
+    return settings_from_node(n, json::Road::Value);
+  });
+  if (!decoded) return fail(decoded.error());
+  Settings next = sanitize_settings(std::move(*decoded));
+  const bool folder_changed = clone_settings(state).game_data_dir != next.game_data_dir;
+  if (names_game_data_dir(next))
+    if (auto probed = probe_game_data_dir(next, state.data_dir); !probed) return fail(probed.error());
+  if (auto stored = store_settings(state, next); !stored) return fail(stored.error());
+  state.presence->wake();
+  if (folder_changed) allow_asset_dirs(state);
+  return respond_settings(next);
+}
+
+Result<std::string> reset_settings(AppState& state, const Args&) {
+  const Settings held = clone_settings(state);
+  Settings next = default_settings();
+  next.game_data_dir = held.game_data_dir;
+  next.msa_client_id = held.msa_client_id;
+  next.active_account = held.active_account;
+  next.selected_instance = held.selected_instance;
+  next.onboarded = true;
+  if (auto stored = store_settings(state, next); !stored) return fail(stored.error());
+  return respond_settings(next);
+}
+
+}  // namespace
+
+void add_settings_commands(CommandTable& table) {
+  table.add("get_settings", Runs::Sync, get_settings);
+  table.add("save_settings", Runs::Sync, save_settings);
+  table.add("reset_settings", Runs::Sync, reset_settings);
+}
+
+}  // namespace quarn

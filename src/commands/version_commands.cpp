@@ -1,0 +1,70 @@
+#include <fmt/format.h>
+
+#include "instances/store.hpp"
+#include "commands/families.hpp"
+#include "minecraft/install/install.hpp"
+#include "minecraft/manifest/manifest.hpp"
+
+namespace quarn {
+
+namespace {
+
+Result<std::string> list_game_versions(AppState& state, const Args&) {
+  auto manifest = get_version_manifest(state);
+  if (!manifest) return fail(manifest.error());
+  json::Writer w;
+  w.begin_array();
+  for (const auto& e : manifest->versions)
+    w.begin_object()
+        .member("id", e.id)
+        .member("kind", e.type)
+        .member("releaseTime", e.release_time)
+        .end_object();
+  w.end_array();
+  return w.take();
+}
+
+Result<std::string> latest_release(AppState& state, const Args&) {
+  auto manifest = get_version_manifest(state);
+  if (!manifest) return fail(manifest.error());
+  json::Writer w;
+  w.value(manifest->latest.release);
+  return w.take();
+}
+
+void run_install_task(AppState& state, Instance instance, TaskHandle task, bool verify) {
+  TaskGuard guard(task);
+  auto installed = install_version(state, std::move(instance), task, verify);
+  if (installed)
+    finish_task(task);
+  else
+    fail_task(task, installed.error());
+}
+
+Result<std::string> install_instance_cmd(AppState& state, const Args& args) {
+  auto id = args.text("id");
+  if (!id) return fail(id.error());
+  auto verify = args.flag("verify");
+  if (!verify) return fail(verify.error());
+  auto instance = load_instance(state, *id);
+  if (!instance) return fail(instance.error());
+  std::string title = fmt::format("{} {}", *verify ? "Repairing" : "Installing", instance->name);
+  TaskHandle task = start_task(state.task_registry, "install", std::move(title), *id);
+  state.app_handle.runtime->spawn(
+      [&state, instance = std::move(*instance), task, v = *verify]() mutable {
+        run_install_task(state, std::move(instance), task, v);
+      });
+  json::Writer w;
+  w.value(task.task->id);
+  return w.take();
+}
+
+}  // namespace
+
+void add_version_commands(CommandTable& table) {
+  table.add("list_game_versions", Runs::Async, list_game_versions);
+  table.add("latest_release", Runs::Async, latest_release);
+  table.add("install_instance_cmd", Runs::Async, install_instance_cmd);
+}
+
+}  // namespace quarn

@@ -1,0 +1,47 @@
+#pragma once
+// What installation needs of the mod-loader subsystem: the loader version
+// lists and the Forge/NeoForge installer. That subsystem fills these slots
+// in its install step; until then a loader version must be set on the
+// instance, and Forge and NeoForge cannot be installed.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "minecraft/install/version_json.hpp"
+#include "state/app_state.hpp"
+#include "tasks/task.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct LoaderVersion {
+  std::string version;
+  bool stable = false;
+  bool recommended = false;
+};
+
+struct LoaderSeam {
+  // Newest first, from the loader's metadata service (or its cached copy).
+  std::function<Result<std::vector<LoaderVersion>>(AppState& state, std::string_view loader,
+                                                   std::string_view game_version)>
+      fetch_loader_versions;
+  // Runs the installer; returns the version document it stored.
+  std::function<Result<VersionJson>(
+      std::string_view loader, std::string_view game_version, std::string_view loader_version,
+      const std::filesystem::path& java, const std::filesystem::path& client_jar, AppState& state,
+      const TaskHandle& task)>
+      install_forge;
+};
+
+Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,
+                                                         std::string_view game_version);
+Result<VersionJson> install_forge(std::string_view loader, std::string_view game_version,
+                                  std::string_view loader_version,
+                                  const std::filesystem::path& java,
+                                  const std::filesystem::path& client_jar, AppState& state,
+                                  const TaskHandle& task);
+
+}  // namespace quarn

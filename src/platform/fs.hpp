@@ -1,0 +1,124 @@
+#pragma once
+// Files as the program reads and writes them: one handle type for an open
+// file, what lies at a path, and whole-file reads and writes.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+#include "util/json.hpp"
+
+namespace quarn {
+
+enum class FileKind { Regular, Directory, Symlink, Other };
+
+struct FileInfo {
+  FileKind kind = FileKind::Other;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // since the Unix epoch
+  std::uint32_t permissions = 0;  // the permission bits
+  // Together they name the file itself, whatever path reaches it.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool is_regular() const { return kind == FileKind::Regular; }
+  bool is_directory() const { return kind == FileKind::Directory; }
+  // 0 before 1970.
+  std::int64_t modified_ms() const { return modified_ns < 0 ? 0 : modified_ns / 1'000'000; }
+  bool same_file(const FileInfo& o) const { return device == o.device && inode == o.inode; }
+};
+
+// Whether a link at the path itself is followed.
+enum class Links { Follow, NoFollow };
+
+// One open file, closed when dropped. Move-only; every call may block on the
+// disk, none on a FIFO or device opened with `no_block`.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle();
+  FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& o) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  // Up to `size` bytes; 0 at the end of the file.
+  Result<std::size_t> read(char* data, std::size_t size);
+  // All of `bytes`, retrying short writes.
+  Status write_all(std::string_view bytes);
+  Status seek(std::uint64_t offset);
+  // What the handle has open (a link already resolved).
+  Result<FileInfo> info() const;
+  // Flushes the content to the disk.
+  Status sync();
+  // Closes now, reporting what closing reports (a late write error).
+  Status close();
+
+  // The platform's own descriptor, for the platform code.
+  int native() const { return fd_; }
+  static FileHandle adopt(int fd) {
+    FileHandle h;
+    h.fd_ = fd;
+    return h;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct ReadOptions {
+  // Opening a FIFO or device never waits for a writer; reads from one fail
+  // at once instead of waiting.
+  bool no_block = false;
+  // A link at the path itself is refused with "not a regular file".
+  Links links = Links::Follow;
+};
+
+Result<FileHandle> open_for_read(const std::filesystem::path& path, ReadOptions options = {});
+// A new file that must not exist yet (rw-r--r--).
+Result<FileHandle> create_new_file(const std::filesystem::path& path);
+// Creates or empties the file, with `permissions` for a new one.
+Result<FileHandle> create_or_truncate(const std::filesystem::path& path,
+                                      std::uint32_t permissions = 0644);
+
+// What is at `path`; Io when nothing is.
+Result<FileInfo> file_info(const std::filesystem::path& path, Links links = Links::Follow);
+// Makes one folder (rwxr-xr-x); false when something is already there.
+Result<bool> make_new_dir(const std::filesystem::path& path);
+
+// How much a whole-file write may cost to survive a crash of the machine.
+enum class Durability {
+  // What a player would lose: settings, instance records, accounts, the
+  // sealed store. The data and the folder entry reach the disk before the
+  // write returns.
+  Record,
+  // What is checked by size or digest, or fetched again when unreadable:
+  // caches and downloaded documents. Atomic, but not flushed.
+  Cache,
+};
+
+// Replaces the file at `target` with exactly `bytes`: the data goes to
+// ".{name}.{8 hex}.tmp" beside it and is renamed over the target, so a reader
+// (or a crash) sees the old file or the new one whole. Creates missing
+// parent folders.
+Status write_atomic(const std::filesystem::path& target, std::string_view bytes,
+                    Durability durability);
+
+// A cache file: leaves the file untouched when it already holds `bytes`.
+Status write_cache_file(const std::filesystem::path& target, std::string_view bytes);
+
+// A generic value as pretty JSON with sorted keys, as a cache file.
+Status write_json_cache(const std::filesystem::path& target, const json::Value& value);
+
+// The whole file, or Io.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// The SHA-1 of the file's content in lower-case hex, read through one 256 KiB
+// buffer.
+Result<std::string> sha1_file(const std::filesystem::path& path);
+
+}  // namespace quarn

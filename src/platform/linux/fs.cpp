@@ -1,0 +1,215 @@
+#include "platform/fs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/random.hpp"
+#include "util/hash.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error last_error() { return Error::from_errno(errno); }
+
+FileInfo info_of(const struct stat& st) {
+  FileInfo info;
+  if (S_ISREG(st.st_mode))
+    info.kind = FileKind::Regular;
+  else if (S_ISDIR(st.st_mode))
+    info.kind = FileKind::Directory;
+  else if (S_ISLNK(st.st_mode))
+    info.kind = FileKind::Symlink;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  return info;
+}
+
+Result<FileHandle> open_fd(const fs::path& path, int flags, mode_t mode = 0) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return fail(last_error());
+  return FileHandle::adopt(fd);
+}
+
+// The folder entry of a rename survives a crash only once the folder itself
+// is flushed.
+Status sync_dir(const fs::path& dir) {
+  auto handle = open_fd(dir.empty() ? fs::path(".") : dir, O_RDONLY | O_DIRECTORY);
+  if (!handle) return fail(handle.error());
+  return handle->sync();
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+Result<std::size_t> FileHandle::read(char* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(last_error());
+  }
+}
+
+Status FileHandle::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
+Status FileHandle::seek(std::uint64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return fail(last_error());
+  return ok();
+}
+
+Result<FileInfo> FileHandle::info() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fail(last_error());
+  return info_of(st);
+}
+
+Status FileHandle::sync() {
+  if (::fsync(fd_) != 0) return fail(last_error());
+  return ok();
+}
+
+Status FileHandle::close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) return fail(last_error());
+  return ok();
+}
+
+Result<FileHandle> open_for_read(const fs::path& path, ReadOptions options) {
+  int flags = O_RDONLY;
+  if (options.no_block) flags |= O_NONBLOCK;
+  if (options.links == Links::NoFollow) flags |= O_NOFOLLOW;
+  auto handle = open_fd(path, flags);
+  if (!handle && errno == ELOOP && options.links == Links::NoFollow)
+    return fail(Error::io("not a regular file"));
+  return handle;
+}
+
+Result<FileHandle> create_new_file(const fs::path& path) {
+  return open_fd(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+}
+
+Result<FileHandle> create_or_truncate(const fs::path& path, std::uint32_t permissions) {
+  return open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(permissions));
+}
+
+Result<FileInfo> file_info(const fs::path& path, Links links) {
+  struct stat st {};
+  int rc = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (rc != 0) return fail(last_error());
+  return info_of(st);
+}
+
+Result<bool> make_new_dir(const fs::path& path) {
+  if (::mkdir(path.c_str(), 0755) == 0) return true;
+  if (errno == EEXIST) return false;
+  return fail(last_error());
+}
+
+Status write_atomic(const fs::path& target, std::string_view bytes, Durability durability) {
+  std::error_code ec;
+  if (target.has_parent_path()) {
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return fail(Error(ec));
+  }
+  const std::string name = lossy_utf8(target.filename().native());
+
+  // A fresh name each try: two writers of one target never share a file.
+  fs::path tmp;
+  FileHandle file;
+  for (int tries = 0; !file.is_open(); ++tries) {
+    tmp = target.parent_path() / ("." + name + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno != EEXIST || tries > 16)) return fail(last_error());
+    if (fd >= 0) file = FileHandle::adopt(fd);
+  }
+
+  Status written = file.write_all(bytes);
+  if (written && durability == Durability::Record) written = file.sync();
+  if (Status closed = file.close(); !closed && written) written = closed;
+  if (written && ::rename(tmp.c_str(), target.c_str()) != 0) written = fail(last_error());
+  if (!written) {
+    ::unlink(tmp.c_str());
+    return written;
+  }
+  if (durability == Durability::Record) return sync_dir(target.parent_path());
+  return ok();
+}
+
+Status write_cache_file(const fs::path& target, std::string_view bytes) {
+  // Comparing costs one read; rewriting costs a new inode and the page cache.
+  if (auto old = file_info(target); old && old->is_regular() && old->size == bytes.size())
+    if (auto held = read_file(target); held && *held == bytes) return ok();
+  return write_atomic(target, bytes, Durability::Cache);
+}
+
+Status write_json_cache(const fs::path& target, const json::Value& value) {
+  std::string text;
+  try {
+    text = json::dump_sorted_pretty(value);
+  } catch (const std::exception& e) {
+    return fail(Error::json(e.what()));
+  }
+  return write_cache_file(target, text);
+}
+
+Result<std::string> read_file(const fs::path& path) {
+  auto file = open_for_read(path);
+  if (!file) return fail(file.error());
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    auto n = file->read(buf, sizeof buf);
+    if (!n) return fail(n.error());
+    if (*n == 0) return out;
+    out.append(buf, *n);
+  }
+}
+
+Result<std::string> sha1_file(const fs::path& path) {
+  auto file = open_for_read(path);
+  if (!file) return fail(file.error());
+  Sha1 digest;
+  std::vector<char> buf(262144);
+  for (;;) {
+    auto n = file->read(buf.data(), buf.size());
+    if (!n) return fail(n.error());
+    if (*n == 0) return digest.hex();
+    digest.update(std::string_view(buf.data(), *n));
+  }
+}
+
+}  // namespace quarn

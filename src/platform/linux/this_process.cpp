@@ -1,0 +1,34 @@
+#include "platform/this_process.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace quarn {
+
+std::uint32_t this_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread;
+  auto body = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  int rc = pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn));
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return fail(Error::from_errno(rc));
+  pthread_join(thread, nullptr);
+  return ok();
+}
+
+void end_process(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+
+}  // namespace quarn

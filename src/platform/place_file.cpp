@@ -1,0 +1,49 @@
+#include "platform/place_file.hpp"
+
+#include "platform/random.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+Result<bool> anything_at(const fs::path& p) {
+  std::error_code ec;
+  auto st = fs::symlink_status(p, ec);
+  if (st.type() == fs::file_type::not_found) return false;
+  if (ec) return fail(Error(ec));
+  return true;
+}
+
+Status place_new_file(const fs::path& dest, const std::function<Status(FileHandle& out)>& fill) {
+  std::error_code ec;
+  fs::create_directories(dest.parent_path(), ec);
+  if (ec) return fail(Error(ec));
+  fs::path tmp = dest.parent_path() /
+                 ("." + dest.filename().string() + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
+  auto out = create_new_file(tmp);
+  if (!out) return fail(out.error());
+  Status filled = fill(*out);
+  if (Status closed = out->close(); !closed && filled) filled = closed;
+  if (filled) {
+    fs::rename(tmp, dest, ec);
+    if (ec) filled = fail(Error(ec));
+  }
+  if (!filled) fs::remove(tmp, ec);
+  return filled;
+}
+
+Status place_copy(const fs::path& source, const fs::path& dest) {
+  auto in = open_for_read(source);
+  if (!in) return fail(in.error());
+  return place_new_file(dest, [&in](FileHandle& out) -> Status {
+    char buf[1 << 16];
+    for (;;) {
+      auto n = in->read(buf, sizeof buf);
+      if (!n) return fail(n.error());
+      if (*n == 0) return ok();
+      if (auto w = out.write_all(std::string_view(buf, *n)); !w) return w;
+    }
+  });
+}
+
+}  // namespace quarn

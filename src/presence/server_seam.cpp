@@ -1,0 +1,44 @@
+#include "presence/server_seam.hpp"
+
+#include <cctype>
+
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+namespace {
+
+std::string_view without_trailing_dots(std::string_view h) {
+  while (h.ends_with('.')) h.remove_suffix(1);
+  return h;
+}
+
+bool same_host(std::string_view a, std::string_view b) {
+  a = without_trailing_dots(a);
+  b = without_trailing_dots(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> find_known_server(AppState& state, std::string_view address) {
+  const ServerSeam* seam = state.seams.servers.get();
+  if (!seam || !seam->parse_server_address || !seam->server_entries) return std::nullopt;
+  const ServerSeam& hooks = *seam;
+  auto wanted = hooks.parse_server_address(address);
+  if (!wanted) return std::nullopt;
+  for (const auto& entry : hooks.server_entries(state.data_dir)) {
+    auto a = hooks.parse_server_address(entry.address);
+    if (!a) continue;
+    if (same_host(a->host, wanted->host) && a->port.value_or(25565) == wanted->port.value_or(25565))
+      return entry.name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarn

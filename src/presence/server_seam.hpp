@@ -1,0 +1,45 @@
+#pragma once
+// What the rich presence needs of the server list and the status ping,
+// filled by the server list's install step. Empty slots mean no server is
+// known and a ping gives nothing; the presence then shows the plain address.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+struct ServerEntry {
+  std::string name;
+  std::string address;
+};
+
+struct ServerAddress {
+  std::string host;
+  std::optional<std::uint16_t> port;
+};
+
+struct ServerSeam {
+  // The player's servers in stored order, then the featured ones.
+  std::function<std::vector<ServerEntry>(const std::filesystem::path& data_dir)> server_entries;
+  // nullopt for a text that is not a valid address.
+  std::function<std::optional<ServerAddress>(std::string_view)> parse_server_address;
+  // The players online, answered within about `deadline`.
+  std::function<Result<std::int64_t>(std::string_view address, std::chrono::milliseconds deadline)>
+      players_online;
+};
+
+// The name the server list gives the address: hosts compared without regard
+// to ASCII case and trailing dots, a missing port counting as 25565.
+std::optional<std::string> find_known_server(AppState& state, std::string_view address);
+
+}  // namespace quarn

@@ -1,0 +1,102 @@
+#include <libsoup/soup.h>
+
+#include "ui/web_assets.hpp"
+#include "shell/gtk/gtk_window.hpp"
+
+namespace quarn::gtk {
+
+namespace {
+
+const char* reason_of(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
+    default:
+      return "Internal Server Error";
+  }
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
+  auto* body = new std::string(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer b) { delete static_cast<std::string*>(b); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status),
+                                        reason_of(r.status));
+  webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Named as a header too, so the page can read it from a fetch.
+  soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
+  for (const auto& [name, value] : r.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void on_app_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  finish(request, serve_app_asset(shell->assets(), shell->policy(), path ? path : "/"));
+}
+
+struct AssetJob {
+  const AssetScope* scope;
+  std::string path;
+  std::optional<std::string> range;
+  SchemeResponse response;
+};
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  auto* job = new AssetJob{&shell->scope(), "", std::nullopt, {}};
+  if (const char* path = webkit_uri_scheme_request_get_path(request)) job->path = path;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+    if (const char* range = soup_message_headers_get_one(headers, "Range")) job->range = range;
+
+  // Files are read off the main thread; the answer is given back on it.
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer req) {
+        auto* job = static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+        finish(WEBKIT_URI_SCHEME_REQUEST(req), std::move(job->response));
+        g_object_unref(req);
+      },
+      g_object_ref(request));
+  g_task_set_task_data(task, job, [](gpointer j) { delete static_cast<AssetJob*>(j); });
+  g_task_run_in_thread(task, [](GTask* t, gpointer, gpointer data, GCancellable*) {
+    auto* job = static_cast<AssetJob*>(data);
+    std::optional<std::string_view> range;
+    if (job->range) range = *job->range;
+    job->response = serve_asset_file(*job->scope, job->path, range);
+    g_task_return_boolean(t, TRUE);
+  });
+  g_object_unref(task);
+}
+
+}  // namespace
+
+void register_schemes(GtkShell& shell, WebKitWebContext* context) {
+  const std::string app(kAppScheme), asset(kAssetScheme);
+  webkit_web_context_register_uri_scheme(context, app.c_str(), on_app_request, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(context, asset.c_str(), on_asset_request, &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const auto& scheme : {app, asset}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+}
+
+}  // namespace quarn::gtk

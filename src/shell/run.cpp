@@ -1,0 +1,129 @@
+#include "shell/run.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "app/endpoints_file.hpp"
+#include "app/setup.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/this_process.hpp"
+#include "ui/bridge.hpp"
+
+namespace quarn {
+
+namespace {
+
+[[noreturn]] void fatal(const Error& e) {
+  std::fprintf(stderr, "error while running Quarn: %s\n", e.display().c_str());
+  end_process(101);
+}
+
+SecondStart this_start(int argc, char** argv) {
+  SecondStart s;
+  for (int i = 1; i < argc; ++i) s.args.emplace_back(argv[i]);
+  std::error_code ec;
+  s.cwd = std::filesystem::current_path(ec).string();
+  return s;
+}
+
+// Before anything else: a second start hands over and ends here.
+std::unique_ptr<InstanceLock> claim_or_hand_over(int argc, char** argv) {
+  auto dir = single_instance_dir();
+  if (!dir) {
+    // No safe place for the lock: run on, without a hand-over.
+    std::fprintf(stderr, "Quarn: no single-instance check: %s\n", dir.error().display().c_str());
+    return nullptr;
+  }
+  auto claim = claim_single_instance(*dir, this_start(argc, argv));
+  if (!claim) fatal(claim.error());
+  if (claim->handed_over) end_process(0);
+  return std::move(claim->lock);
+}
+
+AppConfig build_configuration(const AssetSet& assets) {
+  std::optional<AppConfig> config;
+  auto started = run_on_big_stack([&] {
+    try {
+      auto built = generated_context(assets);
+      if (!built) {
+        std::fprintf(stderr, "the generated context failed during its creation: %s\n",
+                     built.error().display().c_str());
+        end_process(101);
+      }
+      config = std::move(*built);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the generated context failed during its creation: %s\n", e.what());
+      end_process(101);
+    }
+  });
+  if (!started) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
+                 started.error().display().c_str());
+    end_process(101);
+  }
+  return std::move(*config);
+}
+
+// The test-hooks build lets the window tests point the outside services at
+// loopback servers (--endpoints FILE); the shipped window has no such switch.
+SetupOptions setup_options(int argc, char** argv) {
+  SetupOptions options;
+#ifdef QUARN_TEST_HOOKS
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--endpoints") == 0) {
+      auto endpoints = load_endpoints_file(argv[i + 1]);
+      if (!endpoints) fatal(endpoints.error());
+      options.endpoints = std::move(*endpoints);
+    }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return options;
+}
+
+}  // namespace
+
+void on_second_instance(Shell& shell) {
+  (void)shell.show_window();
+  (void)shell.unminimize_window();
+  (void)shell.focus_window();
+}
+
+void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make_shell) {
+  std::unique_ptr<InstanceLock> instance = claim_or_hand_over(argc, argv);
+  const SetupOptions setup = setup_options(argc, argv);
+  const AppConfig config = build_configuration(assets);
+
+  auto built = make_shell(argc, argv);
+  if (!built) fatal(built.error());
+  std::shared_ptr<WindowShell> shell = *built;
+  if (auto made = shell->create_main_window(config); !made) fatal(made.error());
+
+  AppHandle app{shell, std::make_shared<Runtime>()};
+  auto wired = setup_app(app, setup);
+  if (!wired) fatal(wired.error());
+
+  auto bridge = std::make_shared<Bridge>(*wired->commands, *shell);
+  bridge->set_state(wired->state);
+  shell->set_message_handler(
+      [bridge](std::string message, std::function<void(std::string)> answer) {
+        bridge->handle(message, std::move(answer));
+      });
+  if (instance)
+    instance->on_second_start([shell](SecondStart) {
+      // The arguments and the working folder of a second start mean nothing.
+      shell->run_on_main([shell] { on_second_instance(*shell); });
+    });
+
+  shell->load_start_page();
+  const int status = shell->run_event_loop();
+  handle_exit(wired->state);
+  // Threads still at work (tasks, downloads, the presence loop) are
+  // abandoned, as are running games, which go on without us.
+  end_process(status);
+}
+
+}  // namespace quarn

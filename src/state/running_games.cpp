@@ -1,0 +1,52 @@
+#include "state/running_games.hpp"
+
+namespace quarn {
+
+Status RunningGames::claim(const std::string& id) {
+  return games_.with_locked([&](Games& g) -> Status {
+    if (g.running.contains(id)) return fail(Error::msg("This instance is already running."));
+    if (!g.starting.insert(id).second)
+      return fail(Error::msg("This instance is already starting."));
+    return ok();
+  });
+}
+
+void RunningGames::release(const std::string& id) {
+  games_.with_locked([&](Games& g) { g.starting.erase(id); });
+}
+
+void RunningGames::add(const std::string& id, std::shared_ptr<RunningGame> game) {
+  games_.with_locked([&](Games& g) { g.running[id] = std::move(game); });
+}
+
+void RunningGames::remove(const std::string& id) {
+  games_.with_locked([&](Games& g) { g.running.erase(id); });
+}
+
+bool RunningGames::is_running(const std::string& id) const {
+  return games_.with_locked([&](const Games& g) { return g.running.contains(id); });
+}
+
+bool RunningGames::is_starting_or_running(const std::string& id) const {
+  return games_.with_locked(
+      [&](const Games& g) { return g.starting.contains(id) || g.running.contains(id); });
+}
+
+std::vector<RunningGameInfo> RunningGames::list() const {
+  return games_.with_locked([](const Games& g) {
+    std::vector<RunningGameInfo> out;
+    for (const auto& [id, game] : g.running) out.push_back({id, game->pid, game->started_at});
+    return out;
+  });
+}
+
+bool RunningGames::request_stop(const std::string& id) {
+  return games_.with_locked([&](Games& g) {
+    auto it = g.running.find(id);
+    if (it == g.running.end()) return false;
+    if (it->second->stop.receiver_alive()) it->second->stop.send(true);
+    return true;
+  });
+}
+
+}  // namespace quarn

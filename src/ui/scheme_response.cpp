@@ -1,0 +1,49 @@
+#include "ui/scheme_response.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace quarn {
+
+const std::string* SchemeResponse::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (std::equal(k.begin(), k.end(), name.begin(), name.end(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        }))
+      return &v;
+  return nullptr;
+}
+
+std::string_view content_type_for(std::string_view path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes{{
+      {"html", "text/html"},       {"htm", "text/html"},         {"js", "text/javascript"},
+      {"mjs", "text/javascript"},  {"css", "text/css"},          {"json", "application/json"},
+      {"map", "application/json"}, {"wasm", "application/wasm"}, {"woff2", "font/woff2"},
+      {"woff", "font/woff"},       {"ttf", "font/ttf"},          {"svg", "image/svg+xml"},
+      {"png", "image/png"},        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},        {"webp", "image/webp"},       {"ico", "image/x-icon"},
+      {"mp4", "video/mp4"},        {"webm", "video/webm"},       {"txt", "text/plain"},
+      {"log", "text/plain"},
+  }};
+  auto slash = path.rfind('/');
+  auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "application/octet-stream";
+  std::string ext(name.substr(dot + 1));
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& [e, type] : kTypes)
+    if (e == ext) return type;
+  return "application/octet-stream";
+}
+
+SchemeResponse status_response(int status, std::string_view text) {
+  SchemeResponse r;
+  r.status = status;
+  r.content_type = "text/plain";
+  r.body = std::string(text);
+  return r;
+}
+
+}  // namespace quarn
