@@ -140,7 +140,7 @@ class ArchiveWriter {
   // A file (Deflate 6) or, with an empty path, a stored folder entry; both
   // in the ZIP64 form.
   Status add_streamed(const std::string& entry, const std::string& path, bool folder) {
-    auto* src_state = new StreamSource{path, failure_};
+    auto* src_state = new StreamSource{path, failure_, FileHandle(), {}};
     zip_error_init(&src_state->error);
     zip_source_t* src = zip_source_function(za_, &StreamSource::callback, src_state);
     if (!src) {

@@ -44,11 +44,41 @@ class Error {
   std::string detail_;
 };
 
+// What every fallible function returns: its value or the error. Dropping one
+// unread is a bug the compiler reports.
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result() = default;
+  Result(std::expected<T, Error> e) : std::expected<T, Error>(std::move(e)) {}
+};
+using Status = Result<void>;
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std::move(e)); }
 inline Status ok() { return {}; }
+
+namespace detail {
+template <class T>
+T take_value(Result<T>&& r) {
+  return std::move(*r);
+}
+inline void take_value(Status&&) {}
+}  // namespace detail
+
+}  // namespace quarn
+
+// Evaluates a Result. On an error the calling function returns that error at
+// once; otherwise the expression yields the value (nothing for a Status):
+//   auto text = TRY(read_file(path));
+//   TRY(write_atomic(path, text, Durability::Record));
+#define TRY(...)                                                                   \
+  ({                                                                              \
+    auto quarn_try_result_ = (__VA_ARGS__);                                       \
+    if (!quarn_try_result_) return ::quarn::fail(std::move(quarn_try_result_.error())); \
+    ::quarn::detail::take_value(std::move(quarn_try_result_));                    \
+  })
+
+namespace quarn {
 
 }  // namespace quarn
