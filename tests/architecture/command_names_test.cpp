@@ -1,0 +1,123 @@
+// Every command the router registers has a wrapper in the web UI's command
+// client (web/src/store/api.ts), and every wrapper a command, except the
+// commands below whose subsystem isn't built yet. The issue that builds one
+// takes it off this list.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_state.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kNotBuiltYet = {
+    "add_server",
+    "apply_plan",
+    "apply_skin",
+    "change_name",
+    "check_names",
+    "check_updates",
+    "cosmetics_status",
+    "cosmetics_supported",
+    "delete_memory",
+    "delete_memory_clip",
+    "delete_quarn_data",
+    "delete_skin",
+    "edit_server",
+    "empty_trash",
+    "export_modpack",
+    "fetch_skin_link",
+    "find_external_instances",
+    "find_player_skin",
+    "get_game_options",
+    "get_profile",
+    "import_content_files",
+    "import_external_instance",
+    "import_modpack_file",
+    "import_skin",
+    "install_modpack",
+    "list_content",
+    "list_loader_game_versions",
+    "list_loader_versions",
+    "list_memories",
+    "list_resource_packs",
+    "list_servers",
+    "list_skins",
+    "list_trash",
+    "modrinth_categories",
+    "modrinth_project",
+    "modrinth_search",
+    "modrinth_versions",
+    "name_change_info",
+    "open_optifine_cape_editor",
+    "optifine_cape",
+    "panorama",
+    "patch_note_body",
+    "patch_notes",
+    "ping_server",
+    "plan_install",
+    "remove_content",
+    "remove_server",
+    "restore_trash",
+    "reveal_memory",
+    "save_current_skin",
+    "save_found_skin",
+    "set_active_shader",
+    "set_cape",
+    "set_content_enabled",
+    "set_game_options",
+    "set_memory_favorite",
+    "set_resource_packs",
+    "set_server_hidden",
+    "shader_state",
+    "storage_info",
+    "system_info",
+    "update_skin",
+};
+
+// The command names the wrappers pass to call(), in file order.
+std::vector<std::string> wrapper_names(const fs::path& api_ts) {
+  std::ifstream in(api_ts);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  static const std::regex call(R"(\bcall(?:<[^(]*>)?\(\s*'([a-z0-9_]+)')");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), call); it != std::sregex_iterator(); ++it)
+    out.push_back((*it)[1]);
+  return out;
+}
+
+TEST(CommandNames, EveryCommandHasAWrapperAndEveryWrapperACommand) {
+  const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const auto wrappers = wrapper_names(root / "web/src/store/api.ts");
+  ASSERT_GT(wrappers.size(), 40u) << "the wrappers were not found";
+  const std::set<std::string> wrapped(wrappers.begin(), wrappers.end());
+  EXPECT_EQ(wrapped.size(), wrappers.size()) << "a command has two wrappers";
+
+  testing::TestApp app(false);
+  for (const auto& name : app.commands.names()) {
+    if (name.starts_with("test_")) continue;  // the test-hooks build's own
+    EXPECT_TRUE(wrapped.contains(name)) << name << " has no wrapper in api.ts";
+    EXPECT_FALSE(kNotBuiltYet.contains(name)) << name << " is built: take it off kNotBuiltYet";
+  }
+  for (const auto& name : wrappers) {
+    if (kNotBuiltYet.contains(name)) continue;
+    EXPECT_TRUE(app.commands.find(name)) << name << " is wrapped but no command answers it";
+  }
+  for (const auto& name : kNotBuiltYet)
+    EXPECT_TRUE(wrapped.contains(name)) << name << " is listed as not built but has no wrapper";
+}
+
+}  // namespace
+}  // namespace quarn
