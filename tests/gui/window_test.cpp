@@ -1,21 +1,57 @@
 // The real window under a desktop of the test's own, driven through
-// WebKitWebDriver: the page, its policy, the bridge, the asset protocol, the
-// hand-over to the running copy and the exit.
+// WebKitWebDriver: the page, its policy, the edge around it, the bridge, the
+// asset protocol, the hand-over to the running copy and the exit.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/app_config.hpp"
 
 namespace quarn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Every pixel of the band `edge` wide just inside `window` is `colour`. The
+// screen is read again for a moment: a resize repaints the frame a little
+// after the page learns its new size.
+::testing::AssertionResult edge_painted(const DesktopSession& desktop, ScreenRect window, int edge,
+                                        Pixel colour) {
+  std::string wrong;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  do {
+    auto screen = desktop.screenshot();
+    if (!screen) return ::testing::AssertionFailure() << "the screen could not be read";
+    if (window.x < 0 || window.y < 0 || window.x + window.width > screen->width() ||
+        window.y + window.height > screen->height())
+      return ::testing::AssertionFailure() << "the window is not wholly on the screen";
+    int off = 0, band = 0;
+    wrong.clear();
+    for (int y = window.y; y < window.y + window.height; ++y)
+      for (int x = window.x; x < window.x + window.width; ++x) {
+        if (x >= window.x + edge && x < window.x + window.width - edge && y >= window.y + edge &&
+            y < window.y + window.height - edge)
+          continue;
+        ++band;
+        const Pixel p = screen->at(x, y);
+        if (p == colour || off++) continue;
+        wrong = fmt::format("the first at ({}, {}) is rgb({}, {}, {})", x, y, p.r, p.g, p.b);
+      }
+    if (!off) return ::testing::AssertionSuccess();
+    wrong = fmt::format("{} of the edge's {} pixels are not rgb({}, {}, {}); {}", off, band,
+                        colour.r, colour.g, colour.b, wrong);
+    std::this_thread::sleep_for(200ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return ::testing::AssertionFailure() << wrong;
+}
 
 TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
   DesktopSession desktop;
@@ -103,6 +139,45 @@ TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
   EXPECT_EQ(after, "quarn://localhost/");
 }
 
+TEST(Window, TheFramelessEdgeIsPaintedInTheWindowsBackgroundAndStillResizesIt) {
+  // No compositor runs on the test's desktop, which is where GTK paints the
+  // edge it keeps for resizing as a solid frame in the theme's colours.
+  DesktopSession desktop;
+  AppWindow w(desktop);
+  ASSERT_TRUE(w.ready());
+  const Rgba bg = WindowConfig{}.background;
+  const Pixel background{bg.r, bg.g, bg.b};
+
+  auto rect = desktop.window_rect("Quarn");
+  ASSERT_TRUE(rect);
+  auto page = w.run("return [innerWidth, innerHeight];");
+  const int edge = (rect->width - page[0].get<int>()) / 2;
+  ASSERT_GE(edge, 1) << "no edge left to resize by";
+  EXPECT_EQ(rect->height - page[1].get<int>(), 2 * edge);
+  EXPECT_TRUE(edge_painted(desktop, *rect, edge, background));
+
+  const struct {
+    const char* side;
+    int dx, dy;
+  } drags[] = {{"right", 120, 0}, {"bottom", 0, 60}};
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.side);
+    const int from_x = d.dx ? rect->x + rect->width - 1 - edge / 2 : rect->x + rect->width / 2;
+    const int from_y = d.dy ? rect->y + rect->height - 1 - edge / 2 : rect->y + rect->height / 2;
+    ASSERT_TRUE(desktop.drag(from_x, from_y, from_x + d.dx, from_y + d.dy));
+    const int width = rect->width + d.dx, height = rect->height + d.dy;
+    EXPECT_TRUE(w.wait_until(fmt::format("return innerWidth === {} && innerHeight === {};",
+                                         width - 2 * edge, height - 2 * edge),
+                             10s))
+        << w.run("return [innerWidth, innerHeight];").dump();
+    rect = desktop.window_rect("Quarn");
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->width, width);
+    EXPECT_EQ(rect->height, height);
+    EXPECT_TRUE(edge_painted(desktop, *rect, edge, background));
+  }
+}
+
 TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
   DesktopSession desktop;
   // The asset protocol's folders: the app data folder is granted at setup.
@@ -136,6 +211,9 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
   EXPECT_EQ(replies["unknown"]["err"], "Command no_such_command not found");
   EXPECT_EQ(replies["echo"]["ok"], (json::Value{{"list", {1, "two", nullptr}}}));
   EXPECT_EQ(replies["version"], "0.1.9");
+  // The same version reaches WebDriver through the automation session.
+  EXPECT_EQ(w.driver_capabilities().value("browserName", ""), "Quarn");
+  EXPECT_EQ(w.driver_capabilities().value("browserVersion", ""), QUARN_VERSION);
 
   // Events sent from a worker thread arrive whole and in order.
   auto events = w.run(R"(

@@ -39,6 +39,7 @@ class AppWindow {
   }
   // Saves what the web view shows as a PNG file.
   ::testing::AssertionResult screenshot(const std::filesystem::path& png);
+  const json::Value& driver_capabilities() const { return driver_->capabilities(); }
   ChildProcess& process() { return *app_; }
 
   std::string log() const;

@@ -4,8 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
+
+#include "support/temp_dir.hpp"
 
 namespace quarn::testing {
 
@@ -42,6 +46,66 @@ std::string start_and_read(std::unique_ptr<ChildProcess>& child, Argv argv, cons
   std::string line = read_line(p[0]);
   ::close(p[0]);
   return line;
+}
+
+// Runs a desktop tool to its end; its output goes to `out`, replaced.
+bool run_tool(const DesktopSession& desktop, const std::vector<std::string>& argv,
+              const fs::path& out) {
+  std::error_code ec;
+  fs::remove(out, ec);
+  ChildProcess tool(argv, desktop.env(), out);
+  return tool.wait_for(std::chrono::seconds(20)) == 0;
+}
+
+std::uint32_t big_endian_u32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return v;
+}
+
+std::uint8_t masked(std::uint32_t value, std::uint32_t mask) {
+  return mask ? static_cast<std::uint8_t>((value & mask) >> std::countr_zero(mask)) : 0;
+}
+
+// An xwd file: a header of big-endian 32-bit fields, the window's name, the
+// colour map, then the pixels in the server's byte order. Only true-colour
+// pictures of 24 or 32 bits a pixel, which is what Xvfb's screen gives.
+std::optional<ScreenPicture> parse_xwd(const std::string& data) {
+  constexpr std::size_t kHeader = 100, kColour = 12;
+  if (data.size() < kHeader) return std::nullopt;
+  auto field = [&](int i) { return big_endian_u32(data, static_cast<std::size_t>(i) * 4); };
+  const std::uint32_t header_size = field(0), version = field(1), format = field(2);
+  const std::uint32_t width = field(4), height = field(5);
+  const bool lsb_first = field(7) == 0;
+  const std::uint32_t bits = field(11), line = field(12), colours = field(19);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  constexpr std::uint32_t kZPixmap = 2;
+  if (version != 7 || format != kZPixmap || (bits != 24 && bits != 32)) return std::nullopt;
+  const std::size_t start = header_size + std::size_t{colours} * kColour;
+  if (data.size() < start + std::size_t{line} * height) return std::nullopt;
+  const std::size_t step = bits / 8;
+  std::vector<Pixel> pixels;
+  pixels.reserve(std::size_t{width} * height);
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t at = start + y * line + x * step;
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < step; ++i) {
+        const std::uint32_t byte = static_cast<std::uint8_t>(data[at + i]);
+        v |= lsb_first ? byte << (8 * i) : byte << (8 * (step - 1 - i));
+      }
+      pixels.push_back({masked(v, masks[0]), masked(v, masks[1]), masked(v, masks[2])});
+    }
+  return ScreenPicture(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
+}
+
+// The number after `label` in xwininfo's report.
+std::optional<int> reported(const std::string& report, const std::string& label) {
+  const auto at = report.find(label);
+  int value = 0;
+  if (at == std::string::npos || std::sscanf(report.c_str() + at + label.size(), "%d", &value) != 1)
+    return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -85,6 +149,34 @@ DesktopSession::~DesktopSession() {
   wm_.reset();
   bus_daemon_.reset();
   x_.reset();
+}
+
+std::optional<ScreenPicture> DesktopSession::screenshot() const {
+  const fs::path file = dir_ / "screen.xwd";
+  if (!run_tool(*this, {"xwd", "-root", "-silent", "-out", file.string()}, dir_ / "xwd.log"))
+    return std::nullopt;
+  return parse_xwd(read_text(file));
+}
+
+std::optional<ScreenRect> DesktopSession::window_rect(const std::string& name) const {
+  const fs::path out = dir_ / "xwininfo.txt";
+  if (!run_tool(*this, {"xwininfo", "-name", name}, out)) return std::nullopt;
+  const std::string report = read_text(out);
+  auto x = reported(report, "Absolute upper-left X:"),
+       y = reported(report, "Absolute upper-left Y:");
+  auto w = reported(report, "Width:"), h = reported(report, "Height:");
+  if (!x || !y || !w || !h) return std::nullopt;
+  return ScreenRect{*x, *y, *w, *h};
+}
+
+bool DesktopSession::drag(int from_x, int from_y, int to_x, int to_y) const {
+  // The pauses let the window manager take the grab the press starts before
+  // the pointer moves on.
+  return run_tool(*this,
+                  {"xdotool", "mousemove", std::to_string(from_x), std::to_string(from_y), "sleep",
+                   "0.3", "mousedown", "1", "sleep", "0.3", "mousemove", std::to_string(to_x),
+                   std::to_string(to_y), "sleep", "0.3", "mouseup", "1"},
+                  dir_ / "xdotool.log");
 }
 
 std::vector<std::string> DesktopSession::env() const {

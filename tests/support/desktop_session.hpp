@@ -2,9 +2,12 @@
 // A desktop of the test's own for window tests: an X server without a
 // screen (Xvfb), a session bus and a window manager (openbox), with fresh
 // home, data and runtime folders. Programs started with env() see only it.
+// No compositor runs, so what the screen shows is what each window painted.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,28 @@
 #include "support/temp_dir.hpp"
 
 namespace quarn::testing {
+
+struct Pixel {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Pixel&) const = default;
+};
+
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class ScreenPicture {
+ public:
+  ScreenPicture(int width, int height, std::vector<Pixel> pixels)
+      : width_(width), height_(height), pixels_(std::move(pixels)) {}
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Pixel at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+
+ private:
+  int width_, height_;
+  std::vector<Pixel> pixels_;
+};
 
 class DesktopSession {
  public:
@@ -23,6 +48,16 @@ class DesktopSession {
   const TempDir& dir() const { return dir_; }
   std::filesystem::path data_home() const { return dir_ / "data"; }
   std::filesystem::path log() const { return dir_ / "desktop.log"; }
+
+  // The whole screen, read with xwd (kept as screen.xwd in dir()); nullopt
+  // when it could not be read.
+  std::optional<ScreenPicture> screenshot() const;
+  // Where the top-level window named `name` lies, the edges GTK draws around
+  // its content included.
+  std::optional<ScreenRect> window_rect(const std::string& name) const;
+  // A press of the first button at `from`, a move to `to` and the release,
+  // as a hand on the mouse does them (xdotool, through XTest).
+  bool drag(int from_x, int from_y, int to_x, int to_y) const;
 
  private:
   TempDir dir_;

@@ -42,6 +42,7 @@ bool WebDriverClient::start_session(std::chrono::milliseconds timeout) {
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto v = post("/session", caps, std::chrono::seconds(30)); v && v->contains("sessionId")) {
       session_ = (*v)["sessionId"].get<std::string>();
+      capabilities_ = v->value("capabilities", json::Value::object());
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -29,6 +29,9 @@ class WebDriverClient {
   // The web view's picture as base64 PNG text.
   std::optional<std::string> screenshot();
 
+  // What the driver said of the program when the session began: its
+  // browserName and browserVersion are the ones the program gave.
+  const json::Value& capabilities() const { return capabilities_; }
   const std::string& last_error() const { return error_; }
 
  private:
@@ -36,6 +39,7 @@ class WebDriverClient {
                                   std::chrono::seconds timeout);
   int port_;
   std::string session_;
+  json::Value capabilities_;
   std::string error_;
 };
 

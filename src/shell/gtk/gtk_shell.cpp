@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cstring>
 #include <future>
+#include <string_view>
 
-#include "ui/window_events.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "ui/window_events.hpp"
 #include "util/json.hpp"
 
 #ifdef GDK_WINDOWING_X11
@@ -38,8 +40,16 @@ guint32 user_time(GtkWidget* widget) {
 
 void apply_background(GtkWidget* window, const Rgba& c) {
   GtkCssProvider* css = gtk_css_provider_new();
-  std::string rule =
-      fmt::format("window {{ background-color: rgba({},{},{},{}); }}", c.r, c.g, c.b, c.a / 255.0);
+  const std::string colour = fmt::format("rgba({},{},{},{})", c.r, c.g, c.b, c.a / 255.0);
+  // Without a compositor GTK cannot draw the frameless window's edge as a
+  // transparent shadow, so it paints it as a solid frame in the theme's own
+  // (light) colours. That edge is where the resize drags start, so it keeps
+  // its width and takes the window's background instead.
+  std::string rule = fmt::format(
+      "window {{ background-color: {0}; }}\n"
+      "window.solid-csd decoration, window.solid-csd decoration:backdrop {{"
+      " background-color: {0}; border-color: {0}; box-shadow: none; }}",
+      colour);
   gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -100,6 +110,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 #ifdef QUARN_TEST_HOOKS
+// The numbers of a "major.minor.micro" version; a suffix ("-rc1") is dropped.
+constexpr std::array<guint64, 3> version_numbers(std::string_view text) {
+  std::array<guint64, 3> parts{};
+  std::size_t at = 0;
+  for (char c : text) {
+    if (c == '.' && ++at == parts.size()) break;
+    if (c == '.') continue;
+    if (c < '0' || c > '9') break;
+    parts[at] = parts[at] * 10 + static_cast<guint64>(c - '0');
+  }
+  return parts;
+}
+static_assert(version_numbers("12.3.45-rc1") == std::array<guint64, 3>{12, 3, 45});
+
 // WebDriver drives the window's own view rather than a new one.
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self) {
   return static_cast<GtkShell*>(self)->view();
@@ -108,7 +132,8 @@ WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer self) {
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Quarn");
-  webkit_application_info_set_version(info, 0, 1, 9);
+  constexpr auto version = version_numbers(QUARN_VERSION);
+  webkit_application_info_set_version(info, version[0], version[1], version[2]);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), self);
