@@ -7,11 +7,9 @@ namespace quarn {
 Result<Endpoints> load_endpoints_file(const std::filesystem::path& file) {
   Endpoints e = Endpoints::defaults();
   if (file.empty()) return e;
-  auto text = read_file(file);
-  if (!text) return fail(text.error());
-  auto value = json::parse_value(*text);
-  if (!value) return fail(value.error());
-  if (auto applied = apply_endpoint_overrides(e, *value); !applied) return fail(applied.error());
+  auto text = TRY(read_file(file));
+  auto value = TRY(json::parse_value(text));
+  TRY(apply_endpoint_overrides(e, value));
   return e;
 }
 

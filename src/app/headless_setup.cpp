@@ -7,10 +7,9 @@
 namespace quarn {
 
 Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& options) {
-  auto endpoints = load_endpoints_file(options.endpoints_file);
-  if (!endpoints) return fail(endpoints.error());
+  auto endpoints = TRY(load_endpoints_file(options.endpoints_file));
   SetupOptions setup;
-  setup.endpoints = std::move(*endpoints);
+  setup.endpoints = std::move(endpoints);
   if (options.memory_credentials) setup.credentials = std::make_shared<MemoryCredentialStore>();
   return setup_app(app, setup);
 }

@@ -49,22 +49,20 @@ void migrate_client_id(Settings& s, const fs::path& file) {
 }  // namespace
 
 Result<Application> setup_app(const AppHandle& app, const SetupOptions& options) {
-  auto data_dir = app_data_dir();
-  if (!data_dir) return fail(data_dir.error());
-  if (auto made = create_data_dir(*data_dir); !made) return fail(made.error());
+  auto data_dir = TRY(app_data_dir());
+  TRY(create_data_dir(data_dir));
 
-  const fs::path settings_file = *data_dir / "settings.json";
+  const fs::path settings_file = data_dir / "settings.json";
   Settings settings = load_settings(settings_file);
   migrate_client_id(settings, settings_file);
 
-  auto client = HttpClient::create(options.http);
-  if (!client) return fail(client.error());
+  auto client = TRY(HttpClient::create(options.http));
 
   auto state = std::make_shared<AppState>();
   state->app_handle = app;
-  state->data_dir = *data_dir;
+  state->data_dir = data_dir;
   state->settings.reset(std::move(settings));
-  state->client = std::move(*client);
+  state->client = std::move(client);
   state->task_registry.set_app(app);
   state->endpoints = options.endpoints;
   state->credentials = options.credentials;
@@ -73,7 +71,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   allow_asset_dirs(*state);
 
   std::error_code ec;
-  fs::remove_all(*data_dir / "cache" / "clips", ec);
+  fs::remove_all(data_dir / "cache" / "clips", ec);
 
   spawn_presence_loop(state);
   return Application{std::move(state), std::move(commands)};

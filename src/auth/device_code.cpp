@@ -155,20 +155,18 @@ PollClock PollClock::real() {
 
 Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock) {
   const std::string client_id = msa_client_id(state);
-  auto resp =
+  auto resp = TRY(
       state.client->send(HttpRequest::post(login_url(state, "/consumers/oauth2/v2.0/devicecode"))
-                             .form({{"client_id", client_id}, {"scope", kScope}}));
-  if (!resp) return fail(resp.error());
-  if (!resp->success()) return fail(begin_refused(*resp));
-  auto code = parse_device_code(*resp);
-  if (!code) return fail(code.error());
+                             .form({{"client_id", client_id}, {"scope", kScope}})));
+  if (!resp.success()) return fail(begin_refused(resp));
+  auto code = TRY(parse_device_code(resp));
 
   auto [sender, receiver] = Watch<bool>::channel(false);
   state.sign_in->cancel.with_locked([&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
-  PollArgs args{code->device_code, client_id, code->expires_in, code->interval};
+  PollArgs args{code.device_code, client_id, code.expires_in, code.interval};
   state.app_handle.runtime->spawn(
       [&state, args, receiver, clock] { (void)poll_sign_in(state, args, receiver, clock); });
-  return SignInStart{code->user_code, code->verification_uri, code->expires_in};
+  return SignInStart{code.user_code, code.verification_uri, code.expires_in};
 }
 
 void cancel_sign_in(AppState& state) {
@@ -188,32 +186,29 @@ Result<Account> poll_sign_in(AppState& state, const PollArgs& args, Watch<bool>:
 }
 
 Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens) {
-  auto login = sign_in_with_xbox(*state.client, state.endpoints, tokens.access_token);
-  if (!login) return fail(login.error());
-  auto profile = fetch_mc_profile(*state.client, state.endpoints, login->mc_token);
-  if (!profile) return fail(profile.error());
-  if (!*profile) return fail(Error::msg(kNoProfileText));
+  auto login = TRY(sign_in_with_xbox(*state.client, state.endpoints, tokens.access_token));
+  auto profile = TRY(fetch_mc_profile(*state.client, state.endpoints, login.mc_token));
+  if (!profile) return fail(Error::msg(kNoProfileText));
 
   Account account;
-  account.uuid = (*profile)->id;
-  account.name = (*profile)->name;
-  if (const McSkin* skin = active_skin(**profile)) {
+  account.uuid = profile->id;
+  account.name = profile->name;
+  if (const McSkin* skin = active_skin(*profile)) {
     account.skin_url = skin->url;
     account.skin_variant = skin->variant;
   }
   account.added_at = unix_time_ms();
-  Secret secret{tokens.refresh_token, login->mc_token, login->mc_expires_at, login->xuid};
+  Secret secret{tokens.refresh_token, login.mc_token, login.mc_expires_at, login.xuid};
 
-  auto sealed = update_secrets(state, [&](SecretMap& map) {
+  TRY(update_secrets(state, [&](SecretMap& map) {
     insert_secret(map, account.uuid, std::move(secret));
     return true;
-  });
-  if (!sealed) return fail(sealed.error());
-  if (auto listed = store_account(state, account); !listed) return fail(listed.error());
-  auto settings = update_settings(state, [&](Settings& s) { s.active_account = account.uuid; });
-  if (!settings) return fail(settings.error());
+  }));
+  TRY(store_account(state, account));
+  auto settings =
+      TRY(update_settings(state, [&](Settings& s) { s.active_account = account.uuid; }));
 
-  (void)emit_settings_changed(state.app_handle, *settings);
+  (void)emit_settings_changed(state.app_handle, settings);
   (void)state.app_handle.emit("auth://success", serialize_account(account));
   return account;
 }

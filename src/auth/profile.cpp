@@ -44,14 +44,12 @@ Result<std::optional<McProfile>> fetch_mc_profile(const HttpClient& client,
                                                   std::string_view mc_token) {
   auto req = HttpRequest::get(endpoints.minecraft_services.url("/minecraft/profile"))
                  .bearer(std::string(mc_token));
-  auto resp = client.send(req);
-  if (!resp) return fail(resp.error());
-  if (resp->status == 404) return std::optional<McProfile>{};
-  if (resp->status >= 400 && resp->status <= 599)
-    return fail(Error::http(status_error_text(resp->status, req.url)));
-  auto profile = parse_mc_profile(*resp);
-  if (!profile) return fail(profile.error());
-  return std::optional<McProfile>(std::move(*profile));
+  auto resp = TRY(client.send(req));
+  if (resp.status == 404) return std::optional<McProfile>{};
+  if (resp.status >= 400 && resp.status <= 599)
+    return fail(Error::http(status_error_text(resp.status, req.url)));
+  auto profile = TRY(parse_mc_profile(resp));
+  return std::optional<McProfile>(std::move(profile));
 }
 
 const McSkin* active_skin(const McProfile& profile) {

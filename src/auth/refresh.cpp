@@ -77,7 +77,7 @@ Error refusal_error(const HttpResponse& resp) {
 Status store_secret(AppState& state, const std::string& uuid,
                     const std::function<Secret(const Secret&)>& next) {
   bool gone = false;
-  auto stored = update_secrets(state, [&](SecretMap& map) {
+  TRY(update_secrets(state, [&](SecretMap& map) {
     auto it = map.find(uuid);
     if (it == map.end()) {
       gone = true;
@@ -85,8 +85,7 @@ Status store_secret(AppState& state, const std::string& uuid,
     }
     it->second = next(it->second);
     return true;
-  });
-  if (!stored) return stored;
+  }));
   if (gone) return fail(Error::msg(kSignInExpiredText));
   return ok();
 }
@@ -108,10 +107,9 @@ Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& 
 
   // A key the credential store can't hand out now says nothing about the
   // sign-in itself: report the store, not an expired sign-in.
-  auto secrets = read_secrets(state);
-  if (!secrets) return fail(secrets.error());
-  auto found = secrets->find(uuid);
-  if (found == secrets->end()) return fail(Error::msg(kSignInExpiredText));
+  auto secrets = TRY(read_secrets(state));
+  auto found = secrets.find(uuid);
+  if (found == secrets.end()) return fail(Error::msg(kSignInExpiredText));
   const Secret secret = found->second;
 
   if (secret.mc_expires_at > std::numeric_limits<std::int64_t>::min() + kReuseMarginMs &&
@@ -128,34 +126,29 @@ Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& 
     return fail(Error::msg(fmt::format("Couldn't reach Microsoft to refresh your sign-in: {}",
                                        resp.error().detail())));
   if (!resp->success()) return fail(refusal_error(*resp));
-  auto tokens = parse_msa_tokens(*resp);
-  if (!tokens) return fail(tokens.error());
+  auto tokens = TRY(parse_msa_tokens(*resp));
 
   // Microsoft may have retired the old refresh token already: keep the new
   // one before anything else can fail.
-  auto kept = store_secret(state, uuid, [&](const Secret& old) {
+  TRY(store_secret(state, uuid, [&](const Secret& old) {
     Secret s = old;
-    s.msa_refresh = tokens->refresh_token;
+    s.msa_refresh = tokens.refresh_token;
     return s;
-  });
-  if (!kept) return fail(kept.error());
+  }));
 
-  auto login = sign_in_with_xbox(*state.client, state.endpoints, tokens->access_token);
-  if (!login) return fail(login.error());
+  auto login = TRY(sign_in_with_xbox(*state.client, state.endpoints, tokens.access_token));
 
-  auto saved = store_secret(state, uuid, [&](const Secret&) {
-    return Secret{tokens->refresh_token, login->mc_token, login->mc_expires_at, login->xuid};
-  });
-  if (!saved) return fail(saved.error());
-  return AccountToken{login->mc_token, login->xuid};
+  TRY(store_secret(state, uuid, [&](const Secret&) {
+    return Secret{tokens.refresh_token, login.mc_token, login.mc_expires_at, login.xuid};
+  }));
+  return AccountToken{login.mc_token, login.xuid};
 }
 
 Result<AccountAccess> require_account(AppState& state) {
   auto account = active_account(state);
   if (!account) return fail(Error::msg(kNoAccountText));
-  auto token = refresh_account_tokens(state, account->uuid);
-  if (!token) return fail(token.error());
-  return AccountAccess{std::move(*account), std::move(token->mc_token)};
+  auto token = TRY(refresh_account_tokens(state, account->uuid));
+  return AccountAccess{std::move(*account), std::move(token.mc_token)};
 }
 
 }  // namespace quarn

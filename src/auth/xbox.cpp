@@ -202,43 +202,38 @@ std::string xsts_error_message(std::uint64_t xerr) {
 Result<XboxLogin> sign_in_with_xbox(const HttpClient& client, const Endpoints& endpoints,
                                     std::string_view msa_access_token) {
   const std::string user_url = endpoints.xbox_user_auth.url("/user/authenticate");
-  auto user = post_json(client, user_url, user_auth_body(msa_access_token));
-  if (!user) return fail(user.error());
-  if (failed_status(user->status))
+  auto user = TRY(post_json(client, user_url, user_auth_body(msa_access_token)));
+  if (failed_status(user.status))
     return fail(Error::msg(
-        fmt::format("Xbox Live sign-in failed: {}", status_error_text(user->status, user_url))));
-  auto user_resp = parse_xbox_resp(*user);
-  if (!user_resp) return fail(user_resp.error());
-  const std::string user_hash = first_claim(*user_resp, "uhs");
+        fmt::format("Xbox Live sign-in failed: {}", status_error_text(user.status, user_url))));
+  auto user_resp = TRY(parse_xbox_resp(user));
+  const std::string user_hash = first_claim(user_resp, "uhs");
 
   const std::string xsts_url = endpoints.xsts.url("/xsts/authorize");
-  auto xsts = post_json(client, xsts_url, xsts_body(user_resp->token));
-  if (!xsts) return fail(xsts.error());
-  if (xsts->status == 401) return fail(Error::msg(xsts_error_message(xerr_code(xsts->body))));
-  if (failed_status(xsts->status))
+  auto xsts = TRY(post_json(client, xsts_url, xsts_body(user_resp.token)));
+  if (xsts.status == 401) return fail(Error::msg(xsts_error_message(xerr_code(xsts.body))));
+  if (failed_status(xsts.status))
     return fail(Error::msg(
-        fmt::format("Xbox sign-in failed: {}", status_error_text(xsts->status, xsts_url))));
-  auto xsts_resp = parse_xbox_resp(*xsts);
-  if (!xsts_resp) return fail(xsts_resp.error());
+        fmt::format("Xbox sign-in failed: {}", status_error_text(xsts.status, xsts_url))));
+  auto xsts_resp = TRY(parse_xbox_resp(xsts));
 
   const std::string login_url = endpoints.minecraft_services.url("/authentication/login_with_xbox");
-  auto login = post_json(client, login_url, login_body(user_hash, xsts_resp->token));
-  if (!login) return fail(login.error());
-  if (login->status == 403)
+  auto login = TRY(post_json(client, login_url, login_body(user_hash, xsts_resp.token)));
+  if (login.status == 403)
     return fail(Error::msg(
         "Minecraft rejected this sign-in: the app hasn't been approved by Mojang for Minecraft "
         "sign-in yet. Please try again later."));
-  if (failed_status(login->status))
+  if (failed_status(login.status))
     return fail(Error::msg(
-        fmt::format("Minecraft sign-in failed: {}", status_error_text(login->status, login_url))));
-  auto doc = json::parse_document(login->body);
+        fmt::format("Minecraft sign-in failed: {}", status_error_text(login.status, login_url))));
+  auto doc = json::parse_document(login.body);
   if (!doc) return fail(body_decode_error(doc.error().text()));
   const Node* token = doc->type == Node::Type::Object ? member(*doc, "access_token") : nullptr;
   if (!token || token->type != Node::Type::String)
     return fail(Error::msg("Minecraft sign-in returned no token"));
   const std::int64_t now = unix_time_ms();
   return XboxLogin{token->text, add_seconds_ms(now, lifetime_secs(*doc)),
-                   first_claim(*xsts_resp, "xid")};
+                   first_claim(xsts_resp, "xid")};
 }
 
 }  // namespace quarn

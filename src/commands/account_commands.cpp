@@ -21,39 +21,33 @@ Result<std::string> list_accounts(AppState& state, const Args&) {
 }
 
 Result<std::string> set_active_account(AppState& state, const Args& args) {
-  auto uuid = args.text("uuid");
-  if (!uuid) return fail(uuid.error());
+  auto uuid = TRY(args.text("uuid"));
   const auto accounts = load_accounts(state.data_dir);
   if (std::none_of(accounts.begin(), accounts.end(),
-                   [&](const Account& a) { return a.uuid == *uuid; }))
+                   [&](const Account& a) { return a.uuid == uuid; }))
     return fail(Error::msg("Unknown account"));
-  auto stored = update_settings(state, [&](Settings& s) { s.active_account = *uuid; });
-  if (!stored) return fail(stored.error());
-  (void)emit_settings_changed(state.app_handle, *stored);
+  auto stored = TRY(update_settings(state, [&](Settings& s) { s.active_account = uuid; }));
+  (void)emit_settings_changed(state.app_handle, stored);
   return std::string("null");
 }
 
 Result<std::string> remove_account(AppState& state, const Args& args) {
-  auto uuid = args.text("uuid");
-  if (!uuid) return fail(uuid.error());
+  auto uuid = TRY(args.text("uuid"));
   std::optional<std::string> successor;
   {
     std::lock_guard lock(accounts_file_lock());
     // A list that exists but can't be read is the player's to mend; writing
     // the empty list over it would lose every account in it.
-    auto accounts = read_accounts(state.data_dir);
-    if (!accounts) return fail(accounts.error());
-    std::erase_if(*accounts, [&](const Account& a) { return a.uuid == *uuid; });
-    if (auto saved = save_accounts(state.data_dir, *accounts); !saved) return fail(saved.error());
-    if (!accounts->empty()) successor = accounts->front().uuid;
+    auto accounts = TRY(read_accounts(state.data_dir));
+    std::erase_if(accounts, [&](const Account& a) { return a.uuid == uuid; });
+    TRY(save_accounts(state.data_dir, accounts));
+    if (!accounts.empty()) successor = accounts.front().uuid;
   }
-  auto sealed = update_secrets(state, [&](SecretMap& map) { return map.erase(*uuid) > 0; });
-  if (!sealed) return fail(sealed.error());
-  auto stored = update_settings(state, [&](Settings& s) {
-    if (s.active_account == *uuid) s.active_account = successor;
-  });
-  if (!stored) return fail(stored.error());
-  (void)emit_settings_changed(state.app_handle, *stored);
+  TRY(update_secrets(state, [&](SecretMap& map) { return map.erase(uuid) > 0; }));
+  auto stored = TRY(update_settings(state, [&](Settings& s) {
+    if (s.active_account == uuid) s.active_account = successor;
+  }));
+  (void)emit_settings_changed(state.app_handle, stored);
   return std::string("null");
 }
 
@@ -63,16 +57,14 @@ Result<std::string> cancel_sign_in_cmd(AppState& state, const Args&) {
 }
 
 Result<std::string> begin_sign_in_cmd(AppState& state, const Args&) {
-  auto start = begin_sign_in(state);
-  if (!start) return fail(start.error());
-  return sign_in_start_json(*start);
+  auto start = TRY(begin_sign_in(state));
+  return sign_in_start_json(start);
 }
 
 Result<std::string> check_active_account(AppState& state, const Args&) {
   auto account = active_account(state);
   if (!account) return std::string("null");
-  auto token = refresh_account_tokens(state, account->uuid);
-  if (!token) return fail(token.error());
+  TRY(refresh_account_tokens(state, account->uuid));
   return serialize_account(*account);
 }
 

@@ -41,21 +41,19 @@ Error too_large() {
 }
 
 Result<std::string> import_background(AppState& state, const Args& args) {
-  auto path = args.text("path");
-  if (!path) return fail(path.error());
-  const fs::path source(*path);
+  auto path = TRY(args.text("path"));
+  const fs::path source(path);
   auto ext = picture_extension(source);
   if (!ext) return fail(Error::msg("Choose a PNG, JPG or WebP image."));
   // A huge file is refused by its size before it is read into memory.
   std::error_code ec;
   if (auto size = fs::file_size(source, ec); !ec && size > kMaxBackgroundBytes)
     return fail(too_large());
-  auto bytes = read_file(source);
-  if (!bytes) return fail(bytes.error());
-  if (bytes->size() > kMaxBackgroundBytes) return fail(too_large());
+  auto bytes = TRY(read_file(source));
+  if (bytes.size() > kMaxBackgroundBytes) return fail(too_large());
   const fs::path target =
-      state.data_dir / "backgrounds" / fmt::format("{}.{}", sha1_hex(*bytes), *ext);
-  if (auto written = write_atomic(target, *bytes, Durability::Record); !written) return fail(written.error());
+      state.data_dir / "backgrounds" / fmt::format("{}.{}", sha1_hex(bytes), *ext);
+  TRY(write_atomic(target, bytes, Durability::Record));
   return json::Writer().value(path_text(target)).take();
 }
 

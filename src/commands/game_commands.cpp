@@ -7,21 +7,17 @@ namespace quarn {
 namespace {
 
 Result<std::string> launch_instance(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto options = args.opt_record<LaunchOptions>("options", [](const json::Node& n) {
+  auto id = TRY(args.text("id"));
+  auto options = TRY(args.opt_record<LaunchOptions>("options", [](const json::Node& n) {
     return launch_options_from_node(n, json::Road::Value);
-  });
-  if (!options) return fail(options.error());
-  if (auto s = launch_game(state.shared_from_this(), *id, options->value_or(LaunchOptions{})); !s)
-    return fail(s.error());
+  }));
+  TRY(launch_game(state.shared_from_this(), id, options.value_or(LaunchOptions{})));
   return std::string("null");
 }
 
 Result<std::string> stop_instance(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  if (auto s = request_stop(state, *id); !s) return fail(s.error());
+  auto id = TRY(args.text("id"));
+  TRY(request_stop(state, id));
   return std::string("null");
 }
 
@@ -30,10 +26,8 @@ Result<std::string> running_instances(AppState& state, const Args&) {
 }
 
 Result<std::string> inject_game_log(AppState&, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto text = args.text("text");
-  if (!text) return fail(text.error());
+  TRY(args.text("id"));
+  TRY(args.text("text"));
   return fail(Error::msg("Only available in development builds."));
 }
 

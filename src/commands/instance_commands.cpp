@@ -33,62 +33,48 @@ Result<std::string> list_instances(AppState& state, const Args&) {
 }
 
 Result<std::string> get_instance(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto record = load_instance(state, *id);
-  if (!record) return fail(record.error());
-  return instance_view_json(instance_view(state, std::move(*record)));
+  auto id = TRY(args.text("id"));
+  auto record = TRY(load_instance(state, id));
+  return instance_view_json(instance_view(state, std::move(record)));
 }
 
 Result<std::string> create_instance_cmd(AppState& state, const Args& args) {
-  auto req = args.record<CreateInstance>(
-      "req", [](const json::Node& n) { return create_request_from_node(n, json::Road::Value); });
-  if (!req) return fail(req.error());
-  auto created = create_instance(state, *req);
-  if (!created) return fail(created.error());
-  auto stored = update_settings(state, [&](Settings& s) { s.selected_instance = created->id; });
-  if (!stored) return fail(stored.error());
-  (void)emit_settings_changed(state.app_handle, *stored);
-  return instance_view_json(instance_view(state, std::move(*created)));
+  auto req = TRY(args.record<CreateInstance>(
+      "req", [](const json::Node& n) { return create_request_from_node(n, json::Road::Value); }));
+  auto created = TRY(create_instance(state, req));
+  auto stored = TRY(update_settings(state, [&](Settings& s) { s.selected_instance = created.id; }));
+  (void)emit_settings_changed(state.app_handle, stored);
+  return instance_view_json(instance_view(state, std::move(created)));
 }
 
 Result<std::string> update_instance(AppState& state, const Args& args) {
-  auto edit = args.record<Instance>(
-      "instance", [](const json::Node& n) { return instance_from_node(n, json::Road::Value); });
-  if (!edit) return fail(edit.error());
-  auto stored = load_instance(state, edit->id);
-  if (!stored) return fail(stored.error());
+  auto edit = TRY(args.record<Instance>(
+      "instance", [](const json::Node& n) { return instance_from_node(n, json::Road::Value); }));
+  auto stored = TRY(load_instance(state, edit.id));
   auto updated =
-      apply_instance_edit(*stored, std::move(*edit), memory_bounds(total_memory_bytes()));
-  if (!updated) return fail(updated.error());
-  if (auto saved = save_instance(state, *updated); !saved) return fail(saved.error());
-  if (updated->game_dir != stored->game_dir) allow_asset_dirs(state);
-  return instance_view_json(instance_view(state, std::move(*updated)));
+      TRY(apply_instance_edit(stored, std::move(edit), memory_bounds(total_memory_bytes())));
+  TRY(save_instance(state, updated));
+  if (updated.game_dir != stored.game_dir) allow_asset_dirs(state);
+  return instance_view_json(instance_view(state, std::move(updated)));
 }
 
 Result<std::string> backup_instance_cmd(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto path = backup_instance(state, *id);
-  if (!path) return fail(path.error());
-  return json_text(*path);
+  auto id = TRY(args.text("id"));
+  auto path = TRY(backup_instance(state, id));
+  return json_text(path);
 }
 
 Result<std::string> delete_instance_cmd(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  if (auto done = delete_instance(state, *id); !done) return fail(done.error());
+  auto id = TRY(args.text("id"));
+  TRY(delete_instance(state, id));
   return std::string("null");
 }
 
 Result<std::string> duplicate_instance_cmd(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto name = args.text("name");
-  if (!name) return fail(name.error());
-  auto view = duplicate_instance(state, *id, *name);
-  if (!view) return fail(view.error());
-  return instance_view_json(std::move(*view));
+  auto id = TRY(args.text("id"));
+  auto name = TRY(args.text("name"));
+  auto view = TRY(duplicate_instance(state, id, name));
+  return instance_view_json(std::move(view));
 }
 
 }  // namespace

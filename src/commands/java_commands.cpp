@@ -11,40 +11,34 @@ namespace quarn {
 namespace {
 
 Result<std::string> list_java(AppState& state, const Args&) {
-  auto javas = state.app_handle.runtime->run_blocking([&state] { return find_javas(state); });
-  if (!javas) return fail(javas.error());
+  auto javas = TRY(state.app_handle.runtime->run_blocking([&state] { return find_javas(state); }));
   std::string out = "[";
-  for (std::size_t i = 0; i < javas->size(); ++i) {
+  for (std::size_t i = 0; i < javas.size(); ++i) {
     if (i) out += ',';
-    write_java_install((*javas)[i], out);
+    write_java_install(javas[i], out);
   }
   out += ']';
   return out;
 }
 
 Result<std::string> inspect_java(AppState& state, const Args& args) {
-  auto path = args.text("path");
-  if (!path) return fail(path.error());
+  auto path = TRY(args.text("path"));
   auto found =
-      state.app_handle.runtime->run_blocking([p = *path] { return probe_java_install(p); });
-  if (!found) return fail(found.error());
-  if (!*found) return fail(found->error());
+      TRY(state.app_handle.runtime->run_blocking([p = path] { return probe_java_install(p); }));
+  auto java = TRY(std::move(found));
   std::string out;
-  write_java_install(**found, out);
+  write_java_install(java, out);
   return out;
 }
 
 Result<std::string> install_java_runtime(AppState& state, const Args& args) {
-  auto component = args.text("component");
-  if (!component) return fail(component.error());
-  auto major = args.count32("major");
-  if (!major) return fail(major.error());
-  TaskHandle task = start_task(state.task_registry, "java", fmt::format("Java {}", *major), {});
+  auto component = TRY(args.text("component"));
+  auto major = TRY(args.count32("major"));
+  TaskHandle task = start_task(state.task_registry, "java", fmt::format("Java {}", major), {});
   TaskGuard guard(task);
-  auto exe = end_task(task, ensure_java_runtime(state, task, *component, *major));
-  if (!exe) return fail(exe.error());
+  auto exe = TRY(end_task(task, ensure_java_runtime(state, task, component, major)));
   json::Writer w;
-  w.value(path_text(*exe));
+  w.value(path_text(exe));
   return w.take();
 }
 

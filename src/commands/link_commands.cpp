@@ -11,9 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 Result<std::string> open_path(AppState& state, const Args& args) {
-  auto path = args.text("path");
-  if (!path) return fail(path.error());
-  const fs::path target(*path);
+  auto path = TRY(args.text("path"));
+  const fs::path target(path);
   std::error_code ec;
   if (!fs::exists(target, ec)) return fail(Error::msg("That folder doesn't exist anymore."));
   if (!is_path_allowed(state, target)) return fail(Error::msg("Quarn only opens its own folders."));
@@ -23,11 +22,10 @@ Result<std::string> open_path(AppState& state, const Args& args) {
 }
 
 Result<std::string> open_url(AppState& state, const Args& args) {
-  auto url = args.text("url");
-  if (!url) return fail(url.error());
-  if (!url->starts_with("https://"))
+  auto url = TRY(args.text("url"));
+  if (!url.starts_with("https://"))
     return fail(Error::msg("Only secure (https) links can be opened."));
-  if (auto opened = state.app_handle.shell->open_url(*url); !opened)
+  if (auto opened = state.app_handle.shell->open_url(url); !opened)
     return fail(Error::msg(opened.error().display()));
   return std::string("null");
 }

@@ -37,9 +37,8 @@ namespace {
 template <class T, class Read>
 Result<T> required_arg(const Args& args, std::string_view key, Read read,
                        const std::function<Error(std::string_view, std::string_view)>& invalid) {
-  auto v = args.raw(key, true);
-  if (!v) return fail(v.error());
-  auto r = read(json::from_value(**v));
+  auto v = TRY(args.raw(key, true));
+  auto r = read(json::from_value(*v));
   if (!r) return fail(invalid(key, r.error().message));
   return std::move(*r);
 }
@@ -78,19 +77,17 @@ Result<std::vector<std::string>> Args::texts(std::string_view key) const {
 #undef QUARN_INVALID
 
 Result<std::optional<std::string>> Args::opt_text(std::string_view key) const {
-  auto v = raw(key, false);
-  if (!v) return fail(v.error());
-  if (*v == nullptr || (*v)->is_null()) return std::optional<std::string>{};
-  auto r = json::read_string(json::from_value(**v), Road::Value);
+  auto v = TRY(raw(key, false));
+  if (v == nullptr || v->is_null()) return std::optional<std::string>{};
+  auto r = json::read_string(json::from_value(*v), Road::Value);
   if (!r) return fail(invalid(key, r.error().message));
   return std::optional<std::string>(std::move(*r));
 }
 
 Result<std::optional<std::uint32_t>> Args::opt_count32(std::string_view key) const {
-  auto v = raw(key, false);
-  if (!v) return fail(v.error());
-  if (*v == nullptr || (*v)->is_null()) return std::optional<std::uint32_t>{};
-  auto r = json::read_u32(json::from_value(**v), Road::Value);
+  auto v = TRY(raw(key, false));
+  if (v == nullptr || v->is_null()) return std::optional<std::uint32_t>{};
+  auto r = json::read_u32(json::from_value(*v), Road::Value);
   if (!r) return fail(invalid(key, r.error().message));
   return std::optional<std::uint32_t>(*r);
 }

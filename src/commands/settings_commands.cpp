@@ -41,15 +41,12 @@ Result<std::string> get_settings(AppState& state, const Args&) {
 }
 
 Result<std::string> save_settings(AppState& state, const Args& args) {
-  auto decoded = args.record<Settings>("settings", [](const json::Node& n) {
-    return settings_from_node(n, json::Road::Value);
-  });
-  if (!decoded) return fail(decoded.error());
-  Settings next = sanitize_settings(std::move(*decoded));
+  auto decoded = TRY(args.record<Settings>(
+      "settings", [](const json::Node& n) { return settings_from_node(n, json::Road::Value); }));
+  Settings next = sanitize_settings(std::move(decoded));
   const bool folder_changed = clone_settings(state).game_data_dir != next.game_data_dir;
-  if (names_game_data_dir(next))
-    if (auto probed = probe_game_data_dir(next, state.data_dir); !probed) return fail(probed.error());
-  if (auto stored = store_settings(state, next); !stored) return fail(stored.error());
+  if (names_game_data_dir(next)) TRY(probe_game_data_dir(next, state.data_dir));
+  TRY(store_settings(state, next));
   state.presence->wake();
   if (folder_changed) allow_asset_dirs(state);
   return respond_settings(next);
@@ -63,7 +60,7 @@ Result<std::string> reset_settings(AppState& state, const Args&) {
   next.active_account = held.active_account;
   next.selected_instance = held.selected_instance;
   next.onboarded = true;
-  if (auto stored = store_settings(state, next); !stored) return fail(stored.error());
+  TRY(store_settings(state, next));
   return respond_settings(next);
 }
 

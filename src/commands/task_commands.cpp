@@ -19,9 +19,8 @@ Result<std::string> list_tasks(AppState& state, const Args&) {
 }
 
 Result<std::string> cancel_task(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  request_task_cancel(state.task_registry, *id);
+  auto id = TRY(args.text("id"));
+  request_task_cancel(state.task_registry, id);
   return std::string("null");
 }
 

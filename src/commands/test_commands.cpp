@@ -29,23 +29,20 @@ void install_test_hooks(AppState& state, CommandTable& table) {
   // {"event": name, "payloads": [...]}: emits each payload in order from a
   // worker thread, as background work does.
   table.add("test_emit", Runs::Sync, [](AppState& state, const Args& args) -> Result<std::string> {
-    auto event = args.text("event");
-    if (!event) return fail(event.error());
-    auto payloads = args.raw("payloads", true);
-    if (!payloads) return fail(payloads.error());
-    if (!(*payloads)->is_array()) return fail(Error::msg("`payloads` must be a list"));
+    auto event = TRY(args.text("event"));
+    auto payloads = TRY(args.raw("payloads", true));
+    if (!payloads->is_array()) return fail(Error::msg("`payloads` must be a list"));
     std::vector<std::string> texts;
-    for (const auto& p : **payloads) texts.push_back(p.dump());
+    for (const auto& p : *payloads) texts.push_back(p.dump());
     AppHandle app = state.app_handle;
-    app.runtime->spawn([app, name = *event, texts] {
+    app.runtime->spawn([app, name = event, texts] {
       for (const auto& t : texts) (void)app.emit(name, t);
     });
     return std::string("null");
   });
   table.add("test_async_echo", Runs::Async, [](AppState&, const Args& args) -> Result<std::string> {
-    auto value = args.raw("value", true);
-    if (!value) return fail(value.error());
-    return (*value)->dump();
+    auto value = TRY(args.raw("value", true));
+    return value->dump();
   });
 
   if (const char* block = std::getenv("QUARN_TEST_BLOCK_PRESENCE_CLEAR"); block && *block == '1')

@@ -10,11 +10,10 @@ namespace quarn {
 namespace {
 
 Result<std::string> list_game_versions(AppState& state, const Args&) {
-  auto manifest = get_version_manifest(state);
-  if (!manifest) return fail(manifest.error());
+  auto manifest = TRY(get_version_manifest(state));
   json::Writer w;
   w.begin_array();
-  for (const auto& e : manifest->versions)
+  for (const auto& e : manifest.versions)
     w.begin_object()
         .member("id", e.id)
         .member("kind", e.type)
@@ -25,10 +24,9 @@ Result<std::string> list_game_versions(AppState& state, const Args&) {
 }
 
 Result<std::string> latest_release(AppState& state, const Args&) {
-  auto manifest = get_version_manifest(state);
-  if (!manifest) return fail(manifest.error());
+  auto manifest = TRY(get_version_manifest(state));
   json::Writer w;
-  w.value(manifest->latest.release);
+  w.value(manifest.latest.release);
   return w.take();
 }
 
@@ -42,16 +40,13 @@ void run_install_task(AppState& state, Instance instance, TaskHandle task, bool 
 }
 
 Result<std::string> install_instance_cmd(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto verify = args.flag("verify");
-  if (!verify) return fail(verify.error());
-  auto instance = load_instance(state, *id);
-  if (!instance) return fail(instance.error());
-  std::string title = fmt::format("{} {}", *verify ? "Repairing" : "Installing", instance->name);
-  TaskHandle task = start_task(state.task_registry, "install", std::move(title), *id);
+  auto id = TRY(args.text("id"));
+  auto verify = TRY(args.flag("verify"));
+  auto instance = TRY(load_instance(state, id));
+  std::string title = fmt::format("{} {}", verify ? "Repairing" : "Installing", instance.name);
+  TaskHandle task = start_task(state.task_registry, "install", std::move(title), id);
   state.app_handle.runtime->spawn(
-      [&state, instance = std::move(*instance), task, v = *verify]() mutable {
+      [&state, instance = std::move(instance), task, v = verify]() mutable {
         run_install_task(state, std::move(instance), task, v);
       });
   json::Writer w;

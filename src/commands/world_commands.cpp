@@ -14,31 +14,27 @@ namespace quarn {
 namespace {
 
 Result<std::string> list_worlds(AppState& state, const Args& args) {
-  auto id = args.text("id");
-  if (!id) return fail(id.error());
-  auto record = load_instance(state, *id);
-  if (!record) return fail(record.error());
+  auto id = TRY(args.text("id"));
+  auto record = TRY(load_instance(state, id));
   std::string out;
-  write_world_entries(instance_worlds(state, *record), out);
+  write_world_entries(instance_worlds(state, record), out);
   return out;
 }
 
 Result<std::string> recent_worlds(AppState& state, const Args& args) {
-  auto limit = args.count("limit");
-  if (!limit) return fail(limit.error());
+  auto limit = TRY(args.count("limit"));
   std::vector<WorldEntry> worlds;
   WorldIteration all(state, scan_instances(state));
   while (auto w = all.next()) worlds.push_back(std::move(*w));
   sort_worlds_newest_first(worlds);
-  if (worlds.size() > *limit) worlds.resize(*limit);
+  if (worlds.size() > limit) worlds.resize(limit);
   std::string out;
   write_world_entries(worlds, out);
   return out;
 }
 
 Result<std::string> recent_screenshots(AppState& state, const Args& args) {
-  auto limit = args.count("limit");
-  if (!limit) return fail(limit.error());
+  auto limit = TRY(args.count("limit"));
   std::vector<ScreenshotCandidate> shots;
   for (const Instance& i : scan_instances(state)) {
     auto found = png_entries(resolve_game_dir(state, i) / "screenshots");
@@ -47,7 +43,7 @@ Result<std::string> recent_screenshots(AppState& state, const Args& args) {
   sort_screenshots_newest_first(shots);
   json::Writer w;
   w.begin_array();
-  for (std::size_t k = 0; k < shots.size() && k < *limit; ++k) w.value(path_text(shots[k].path));
+  for (std::size_t k = 0; k < shots.size() && k < limit; ++k) w.value(path_text(shots[k].path));
   w.end_array();
   return w.take();
 }

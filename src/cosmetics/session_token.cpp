@@ -45,20 +45,17 @@ Result<std::string> fetch_token(AppState& state, const std::string& uuid, const 
                                 const std::function<std::int64_t()>& now_ms) {
   const ProofSeam* seam = state.seams.proof.get();
   if (!seam || !seam->build_proof) return fail(Error::msg("No proof of identity can be made."));
-  auto proof = seam->build_proof(state, uuid, access_token, "auth");
-  if (!proof) return fail(proof.error());
-  json::Value body{{"name", name}, {"proof", *proof}};
-  auto reply =
-      state.client->send(HttpRequest::post(state.endpoints.cosmetics.url("/v1/auth")).json(body));
-  if (!reply) return fail(reply.error());
-  if (!reply->success()) return fail(cape_server_error(*reply));
-  auto doc = reply->json();
-  if (!doc) return fail(doc.error());
-  auto token = doc->is_object() ? doc->find("token") : doc->end();
-  if (!doc->is_object() || token == doc->end() || !token->is_string())
+  auto proof = TRY(seam->build_proof(state, uuid, access_token, "auth"));
+  json::Value body{{"name", name}, {"proof", proof}};
+  auto reply = TRY(
+      state.client->send(HttpRequest::post(state.endpoints.cosmetics.url("/v1/auth")).json(body)));
+  if (!reply.success()) return fail(cape_server_error(reply));
+  auto doc = TRY(reply.json());
+  auto token = doc.is_object() ? doc.find("token") : doc.end();
+  if (!doc.is_object() || token == doc.end() || !token->is_string())
     return fail(Error::msg("Quarn's cape server sent no token."));
   CosmeticsSession entry{uuid, token->get<std::string>(),
-                         saturating_add(now_ms(), expires_in(*doc))};
+                         saturating_add(now_ms(), expires_in(doc))};
   state.cosmetics_session->entry.replace(entry);
   return entry.token;
 }

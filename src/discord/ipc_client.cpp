@@ -58,13 +58,12 @@ Result<std::pair<std::uint32_t, json::Value>> read_frame(DiscordClient& c,
                                                          const DiscordLimits& limits) {
   auto deadline = bounded(Clock::now() + limits.frame, limits);
   unsigned char header[8];
-  if (auto s = c.socket().read_exact(reinterpret_cast<char*>(header), 8, deadline); !s)
-    return fail(s.error());
+  TRY(c.socket().read_exact(reinterpret_cast<char*>(header), 8, deadline));
   std::uint32_t opcode = get_u32(header);
   std::uint32_t length = get_u32(header + 4);
   if (length > kMaxDiscordFrame) return fail(Error::io("Discord sent an oversized frame"));
   std::string body(length, '\0');
-  if (auto s = c.socket().read_exact(body.data(), length, deadline); !s) return fail(s.error());
+  TRY(c.socket().read_exact(body.data(), length, deadline));
   json::Value value = nullptr;
   if (auto parsed = json::parse_value(body)) value = std::move(*parsed);
   return std::pair{opcode, std::move(value)};
@@ -112,11 +111,10 @@ Status send_activity(DiscordClient& c, const std::optional<json::Value>& activit
                          {"nonce", nonce}};
   DiscordLimits within = limits;
   within.hard_deadline = bounded(Clock::now() + limits.exchange, limits);
-  if (auto s = write_frame(c, 1, request, within); !s) return s;
+  TRY(write_frame(c, 1, request, within));
   for (int frames = 0; frames < limits.exchange_frames; ++frames) {
-    auto reply = read_frame(c, within);
-    if (!reply) return fail(reply.error());
-    auto& [op, body] = *reply;
+    auto reply = TRY(read_frame(c, within));
+    auto& [op, body] = reply;
     if (op == 1 && string_at(body, "nonce") == nonce) {
       if (string_at(body, "evt") == "ERROR") {
         const auto* data = object_at(body, "data");
@@ -126,8 +124,7 @@ Status send_activity(DiscordClient& c, const std::optional<json::Value>& activit
       return ok();
     }
     if (op == 2) return fail(Error::io("Discord closed the connection"));
-    if (op == 3)
-      if (auto s = write_frame(c, 4, body, within); !s) return s;
+    if (op == 3) TRY(write_frame(c, 4, body, within));
   }
   return fail(Error::io("Discord sent too many frames without answering"));
 }

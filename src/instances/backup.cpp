@@ -209,23 +209,21 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
     const fs::path path = it->path();
     if (walk.leave_out && path == *walk.leave_out) continue;
     const std::string entry = walk.prefix + lossy_utf8(path.lexically_relative(walk.base).native());
-    auto st = file_info(path, Links::NoFollow);
-    if (!st) return fail(st.error());
-    if (st->is_directory()) {
-      if (walk.backups && st->same_file(*walk.backups)) continue;
-      if (auto r = walk.zip.add_streamed(entry + "/", {}, true); !r) return r;
-      if (auto r = add_dir_to_zip(walk, path); !r) return r;
+    auto st = TRY(file_info(path, Links::NoFollow));
+    if (st.is_directory()) {
+      if (walk.backups && st.same_file(*walk.backups)) continue;
+      TRY(walk.zip.add_streamed(entry + "/", {}, true));
+      TRY(add_dir_to_zip(walk, path));
       continue;
     }
     if (ends_with(entry, "session.lock")) continue;
-    if (st->kind == FileKind::Symlink) {
-      st = file_info(path);
-      if (!st) return fail(st.error());
+    if (st.kind == FileKind::Symlink) {
+      st = TRY(file_info(path));
     }
     // Only file contents are archived: a link to a folder is no file, and
     // FIFOs, sockets and devices could block the walk or never end.
-    if (!st->is_regular()) continue;
-    if (auto r = walk.zip.add_streamed(entry, path.native(), false); !r) return r;
+    if (!st.is_regular()) continue;
+    TRY(walk.zip.add_streamed(entry, path.native(), false));
   }
   if (ec) return fail(Error(ec));
   return ok();
@@ -268,25 +266,24 @@ Result<std::string> backup_zip_worker(const AppState& state, const std::string& 
 
   Walk own{zip, instance, "", std::nullopt, backups_id};
   if (custom) own.leave_out = instance / "minecraft";
-  if (auto r = add_dir_to_zip(own, instance); !r) return fail(r.error());
+  TRY(add_dir_to_zip(own, instance));
   if (custom) {
-    if (auto r = zip.add_plain_folder("minecraft/"); !r) return fail(r.error());
+    TRY(zip.add_plain_folder("minecraft/"));
     Walk theirs{zip, *custom, "minecraft/", std::nullopt, backups_id};
-    if (auto r = add_dir_to_zip(theirs, *custom); !r) return fail(r.error());
+    TRY(add_dir_to_zip(theirs, *custom));
   }
-  if (auto r = zip.finish(); !r) return fail(r.error());
+  TRY(zip.finish());
   return path_text(archive);
 }
 
 Result<std::string> backup_instance(AppState& state, const std::string& id) {
-  auto record = load_instance(state, id);
-  if (!record) return fail(record.error());
+  auto record = TRY(load_instance(state, id));
   TaskHandle task =
-      start_task(state.task_registry, "backup", fmt::format("Backing up {}", record->name), id);
+      start_task(state.task_registry, "backup", fmt::format("Backing up {}", record.name), id);
   TaskGuard guard(task);
   set_task_stage(task, "Compressing files", false);
   auto path = state.app_handle.runtime->run_blocking(
-      [&state, id = record->id, name = record->name, game_dir = record->game_dir] {
+      [&state, id = record.id, name = record.name, game_dir = record.game_dir] {
         return backup_zip_worker(state, id, name, game_dir);
       });
   return end_task(task, path ? std::move(*path) : Result<std::string>(fail(path.error())));

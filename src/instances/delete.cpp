@@ -16,30 +16,27 @@ namespace fs = std::filesystem;
 Status delete_instance(AppState& state, const std::string& id) {
   if (state.running_games.is_starting_or_running(id))
     return fail(Error::msg("Close the game before deleting this instance."));
-  if (auto record = load_instance(state, id); !record) return fail(record.error());
+  TRY(load_instance(state, id));
   const fs::path folder = instance_dir(state, id);
-  auto removed = state.app_handle.runtime->run_blocking([&folder]() -> Status {
+  auto removed = TRY(state.app_handle.runtime->run_blocking([&folder]() -> Status {
     std::error_code ec;
     fs::remove_all(folder, ec);  // removes links as links
     if (ec) return fail(Error(ec));
     return ok();
-  });
-  if (!removed) return fail(removed.error());
-  if (!*removed) return fail(removed->error());
-  auto stored = update_settings(state, [&id](Settings& s) {
+  }));
+  TRY(std::move(removed));
+  auto stored = TRY(update_settings(state, [&id](Settings& s) {
     if (s.selected_instance == id) s.selected_instance.reset();
-  });
-  if (!stored) return fail(stored.error());
-  (void)emit_settings_changed(state.app_handle, *stored);
+  }));
+  (void)emit_settings_changed(state.app_handle, stored);
   return ok();
 }
 
 Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
                                   const std::string& name) {
   Instance copy = clone_instance(source);
-  auto id = claim_instance_id(state, name);
-  if (!id) return fail(id.error());
-  copy.id = *id;
+  auto id = TRY(claim_instance_id(state, name));
+  copy.id = id;
   std::string_view trimmed = trim_unicode_ws(name);
   copy.name = trimmed.empty() ? fmt::format("{} (copy)", source.name) : std::string(trimmed);
   copy.created_at = unix_time_ms();
@@ -54,10 +51,9 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
   const fs::path to = instance_dir(state, copy.id);
   auto work = [&]() -> Status {
     const fs::path source_record = from / "instance.json";
-    if (auto r = copy_dir_all(from, to, [&](const fs::path& p) { return p == source_record; }); !r)
-      return r;
+    TRY(copy_dir_all(from, to, [&](const fs::path& p) { return p == source_record; }));
     if (source.game_dir && !is_blank(*source.game_dir)) {
-      if (auto r = copy_dir_all(fs::path(*source.game_dir), to / "minecraft"); !r) return r;
+      TRY(copy_dir_all(fs::path(*source.game_dir), to / "minecraft"));
       copy.game_dir.reset();
     }
     return save_instance(state, copy);
@@ -72,14 +68,13 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
 
 Result<InstanceView> duplicate_instance(AppState& state, const std::string& id,
                                         const std::string& name) {
-  auto source = load_instance(state, id);
-  if (!source) return fail(source.error());
+  auto source = TRY(load_instance(state, id));
   TaskHandle task =
-      start_task(state.task_registry, "copy", fmt::format("Duplicating {}", source->name), id);
+      start_task(state.task_registry, "copy", fmt::format("Duplicating {}", source.name), id);
   TaskGuard guard(task);
   set_task_stage(task, "Copying files", false);
   auto copied = state.app_handle.runtime->run_blocking(
-      [&state, &name, src = *source] { return duplicate_worker(state, src, name); });
+      [&state, &name, src = source] { return duplicate_worker(state, src, name); });
   Result<Instance> result = copied ? std::move(*copied) : Result<Instance>(fail(copied.error()));
   result = end_task(task, std::move(result));
   if (!result) return fail(result.error());

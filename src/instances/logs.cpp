@@ -124,10 +124,9 @@ Status inflate_into(FileHandle& file, TailBuffer& tail) {
 Status read_into(FileHandle& file, TailBuffer& tail) {
   std::string buf(1 << 16, '\0');
   for (;;) {
-    auto n = file.read(buf.data(), buf.size());
-    if (!n) return fail(n.error());
-    if (*n == 0) return ok();
-    tail.append(buf.data(), *n);
+    auto n = TRY(file.read(buf.data(), buf.size()));
+    if (n == 0) return ok();
+    tail.append(buf.data(), n);
   }
 }
 
@@ -170,9 +169,8 @@ bool is_plain_file_name(std::string_view name) {
 Result<std::string> read_log_tail(const fs::path& file, bool gzip, std::size_t limit) {
   // The listing shows regular files only; reading must not reach further
   // (a link could name any file the program may read).
-  auto opened = open_for_read(file, {.no_block = true, .links = Links::NoFollow});
-  if (!opened) return fail(opened.error());
-  auto st = opened->info();
+  auto opened = TRY(open_for_read(file, {.no_block = true, .links = Links::NoFollow}));
+  auto st = opened.info();
   Status read = ok();
   TailBuffer tail(limit);
   if (!st) {
@@ -180,10 +178,10 @@ Result<std::string> read_log_tail(const fs::path& file, bool gzip, std::size_t l
   } else if (!st->is_regular()) {
     read = fail(Error::io("not a regular file"));
   } else if (gzip) {
-    read = inflate_into(*opened, tail);
+    read = inflate_into(opened, tail);
   } else {
-    if (st->size > limit) (void)opened->seek(st->size - limit);
-    read = read_into(*opened, tail);
+    if (st->size > limit) (void)opened.seek(st->size - limit);
+    read = read_into(opened, tail);
   }
   if (!read) return fail(std::move(read.error()));
   return lossy_utf8(tail.take());

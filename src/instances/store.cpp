@@ -149,9 +149,8 @@ Result<std::string> claim_instance_id(const AppState& state, std::string_view na
   if (ec) return fail(Error(ec));
   for (int tries = 0;; ++tries) {
     std::string id = new_instance_id(name);
-    auto made = make_new_dir(instance_dir(state, id));
-    if (!made) return fail(made.error());
-    if (*made) return id;
+    auto made = TRY(make_new_dir(instance_dir(state, id)));
+    if (made) return id;
     if (tries >= 64) return fail(Error::from_errno(EEXIST));
   }
 }

@@ -156,9 +156,8 @@ Result<bool> finish_part(const fs::path& part, const fs::path& dest,
         Error::msg(fmt::format("size mismatch (expected {} bytes, got {})", *size, length)));
   }
   if (sha1) {
-    auto digest = sha1_file(part);
-    if (!digest) return fail(std::move(digest.error()));
-    if (!same_digest(*digest, *sha1)) {
+    auto digest = TRY(sha1_file(part));
+    if (!same_digest(digest, *sha1)) {
       fs::remove(part, ec);
       return fail(Error::msg("checksum mismatch — the file was corrupted in transit"));
     }
@@ -257,26 +256,25 @@ class Download {
         std::size_t i = next++;
         if (is_task_cancelled(task_)) return fail(Error::cancelled());
         active_.push_back(i);
-        if (auto st = claim(i); !st) return st;
+        TRY(claim(i));
       }
       for (auto& done : set_.poll(wait_time())) {
         auto it = by_transfer_.find(done.id);
         if (it == by_transfer_.end()) continue;
         std::size_t i = it->second;
         by_transfer_.erase(it);
-        if (auto st = transfer_ended(i, std::move(done.result)); !st) return st;
+        TRY(transfer_ended(i, std::move(done.result)));
       }
-      for (auto& letter : box_->take())
-        if (auto st = job_ended(letter.item, std::move(letter.result)); !st) return st;
+      for (auto& letter : box_->take()) TRY(job_ended(letter.item, std::move(letter.result)));
       auto now = Clock::now();
       for (std::size_t k = 0; k < active_.size(); ++k) {
         std::size_t i = active_[k];
         Item& it = items_[i];
         if (it.phase == Phase::Claiming) {
-          if (auto st = claim(i); !st) return st;
+          TRY(claim(i));
         } else if (it.phase == Phase::Pausing && now >= it.resume_at) {
           if (is_task_cancelled(task_)) return fail(Error::cancelled());
-          if (auto st = start_attempt(i); !st) return st;
+          TRY(start_attempt(i));
         }
       }
       std::size_t before = active_.size();
@@ -522,22 +520,21 @@ Status download_files(const Downloader& with, const TaskHandle& task,
                       std::vector<DownloadItem> items, bool verify) {
   if (!with.client) return fail(Error::http("the HTTP client is not ready"));
   items = unique_destinations(std::move(items));
-  auto needed = with.runtime->run_blocking(
-      [&items, verify] { return files_needing_download(std::move(items), verify); });
-  if (!needed) return fail(std::move(needed.error()));
-  if (needed->empty()) return ok();
+  auto needed = TRY(with.runtime->run_blocking(
+      [&items, verify] { return files_needing_download(std::move(items), verify); }));
+  if (needed.empty()) return ok();
 
   std::uint64_t bytes = 0;
   bool sizes_known = true;
-  for (const auto& item : *needed) {
+  for (const auto& item : needed) {
     if (item.size)
       bytes += *item.size;
     else
       sizes_known = false;
   }
-  set_task_totals(task, needed->size(), sizes_known ? bytes : 0);
+  set_task_totals(task, needed.size(), sizes_known ? bytes : 0);
 
-  Download download(with, task, std::move(*needed), verify);
+  Download download(with, task, std::move(needed), verify);
   return download.run();
 }
 

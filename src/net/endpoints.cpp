@@ -90,9 +90,8 @@ Status apply_endpoint_overrides(Endpoints& e, const json::Value& overrides) {
     if (!found) return fail(Error::msg(fmt::format("Unknown endpoint key \"{}\".", key)));
     if (!value.is_string())
       return fail(Error::msg(fmt::format("The endpoint \"{}\" must be a text.", key)));
-    auto parsed = parse_endpoint(value.get<std::string>());
-    if (!parsed) return fail(parsed.error());
-    e.*(found->member) = *parsed;
+    auto parsed = TRY(parse_endpoint(value.get<std::string>()));
+    e.*(found->member) = parsed;
   }
   return ok();
 }

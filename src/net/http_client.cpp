@@ -234,8 +234,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
     resp.body.append(chunk);
     return true;
   };
-  auto r = stream(req, h);
-  if (!r) return fail(std::move(r.error()));
+  TRY(stream(req, h));
   if (req.check_status && resp.status >= 400 && resp.status <= 599)
     return fail(Error::http(status_error_text(resp.status, req.url)));
   return resp;

@@ -20,10 +20,9 @@ Status place_new_file(const fs::path& dest, const std::function<Status(FileHandl
   if (ec) return fail(Error(ec));
   fs::path tmp = dest.parent_path() /
                  ("." + dest.filename().string() + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
-  auto out = create_new_file(tmp);
-  if (!out) return fail(out.error());
-  Status filled = fill(*out);
-  if (Status closed = out->close(); !closed && filled) filled = closed;
+  auto out = TRY(create_new_file(tmp));
+  Status filled = fill(out);
+  if (Status closed = out.close(); !closed && filled) filled = closed;
   if (filled) {
     fs::rename(tmp, dest, ec);
     if (ec) filled = fail(Error(ec));
@@ -33,15 +32,13 @@ Status place_new_file(const fs::path& dest, const std::function<Status(FileHandl
 }
 
 Status place_copy(const fs::path& source, const fs::path& dest) {
-  auto in = open_for_read(source);
-  if (!in) return fail(in.error());
+  auto in = TRY(open_for_read(source));
   return place_new_file(dest, [&in](FileHandle& out) -> Status {
     char buf[1 << 16];
     for (;;) {
-      auto n = in->read(buf, sizeof buf);
-      if (!n) return fail(n.error());
-      if (*n == 0) return ok();
-      if (auto w = out.write_all(std::string_view(buf, *n)); !w) return w;
+      auto n = TRY(in.read(buf, sizeof buf));
+      if (n == 0) return ok();
+      TRY(out.write_all(std::string_view(buf, n)));
     }
   });
 }

@@ -5,7 +5,7 @@
 namespace quarn {
 
 Status SettingsSlot::store_locked(const std::filesystem::path& file, Settings s) {
-  if (auto written = write_settings_file(file, s); !written) return written;
+  TRY(write_settings_file(file, s));
   reset(std::move(s));
   return ok();
 }
@@ -20,7 +20,7 @@ Result<Settings> SettingsSlot::update(const std::filesystem::path& file,
   std::lock_guard store(store_lock_);
   Settings s = copy();
   change(s);
-  if (auto stored = store_locked(file, s); !stored) return fail(stored.error());
+  TRY(store_locked(file, s));
   return s;
 }
 

@@ -63,18 +63,11 @@ Result<FileDialogOptions> dialog_options(const json::Value& args) {
     if (!f->is_boolean()) return fail(bad_options(fmt::format("`{}` must be true or false", key)));
     return f->get<bool>();
   };
-  auto title = text("title");
-  if (!title) return fail(title.error());
-  o.title = *title;
-  auto path = text("defaultPath");
-  if (!path) return fail(path.error());
-  if (*path) o.default_path = fs::path(**path);
-  auto multiple = flag("multiple");
-  if (!multiple) return fail(multiple.error());
-  o.multiple = *multiple;
-  auto directory = flag("directory");
-  if (!directory) return fail(directory.error());
-  o.directory = *directory;
+  o.title = TRY(text("title"));
+  auto path = TRY(text("defaultPath"));
+  if (path) o.default_path = fs::path(*path);
+  o.multiple = TRY(flag("multiple"));
+  o.directory = TRY(flag("directory"));
   if (auto f = v.find("filters"); f != v.end() && !f->is_null()) {
     if (!f->is_array()) return fail(bad_options("`filters` must be a list"));
     for (const auto& item : *f) {

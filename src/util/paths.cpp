@@ -69,8 +69,7 @@ Result<fs::path> safe_archive_path(const fs::path& base, std::string_view name) 
 
 Result<fs::path> document_path(const fs::path& base,
                                             std::string_view relative) {
-  auto joined = safe_archive_path(base, relative);
-  if (!joined) return joined;
+  auto joined = TRY(safe_archive_path(base, relative));
   // A name with no part of its own would stand for the folder itself.
   std::size_t start = 0;
   bool named = false;

@@ -44,10 +44,9 @@ std::optional<std::uint64_t> known_size(const std::optional<std::uint64_t>& s) {
 Status save_instance_change(AppState& state, Instance& copy,
                             const std::function<void(Instance&)>& change) {
   change(copy);
-  auto current = load_instance(state, copy.id);
-  if (!current) return fail(current.error());
-  change(*current);
-  return save_instance(state, *current);
+  auto current = TRY(load_instance(state, copy.id));
+  change(current);
+  return save_instance(state, current);
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ std::optional<FileRef> client_download(const VersionJson& version) {
 }
 
 Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_version) {
-  if (auto named = check_file_name(game_version); !named) return fail(named.error());
+  TRY(check_file_name(game_version));
   std::string id(game_version);
   fs::path path = versions_dir(state) / id / (id + ".json");
   auto manifest = get_version_manifest(state);
@@ -78,14 +77,12 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
     if (!entry)
       return fail(Error::msg(
           fmt::format("Minecraft {} doesn't exist in Mojang's version list.", game_version)));
-    if (auto st = download_verified(*state.client, entry->url, path, entry->sha1); !st)
-      return fail(st.error());
+    TRY(download_verified(*state.client, entry->url, path, entry->sha1));
   } else if (!something_at(path)) {
     return fail(manifest.error());
   }
-  auto text = read_file(path);
-  if (!text) return fail(text.error());
-  return read_version_json(*text);
+  auto text = TRY(read_file(path));
+  return read_version_json(text);
 }
 
 Result<fs::path> resolve_java(AppState& state, const TaskHandle& task, const Instance& instance,
@@ -112,11 +109,10 @@ Result<std::string> resolve_loader_version(AppState& state, std::string_view loa
                                            std::string_view game_version,
                                            const std::optional<std::string>& stored) {
   if (stored && !stored->empty()) return *stored;
-  auto rows = fetch_loader_versions(state, loader, game_version);
-  if (!rows) return fail(rows.error());
-  for (const auto& row : *rows)
+  auto rows = TRY(fetch_loader_versions(state, loader, game_version));
+  for (const auto& row : rows)
     if (row.recommended) return row.version;
-  if (!rows->empty()) return rows->front().version;
+  if (!rows.empty()) return rows.front().version;
   return fail(
       Error::msg(fmt::format("{} doesn't support Minecraft {} yet.", loader, game_version)));
 }
@@ -124,15 +120,12 @@ Result<std::string> resolve_loader_version(AppState& state, std::string_view loa
 Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const VersionJson& version) {
   if (!version.asset_index) return std::optional<LoadedIndex>{};
   const AssetIndexRef& ref = *version.asset_index;
-  if (auto named = check_file_name(ref.id); !named) return fail(named.error());
+  TRY(check_file_name(ref.id));
   fs::path path = game_data_dir(state) / "assets" / "indexes" / (ref.id + ".json");
-  if (auto st = download_verified(*state.client, ref.url, path, ref.sha1); !st)
-    return fail(st.error());
-  auto text = read_file(path);
-  if (!text) return fail(text.error());
-  auto index = read_asset_index(*text);
-  if (!index) return fail(index.error());
-  return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(*index)}};
+  TRY(download_verified(*state.client, ref.url, path, ref.sha1));
+  auto text = TRY(read_file(path));
+  auto index = TRY(read_asset_index(text));
+  return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(index)}};
 }
 
 Result<std::vector<DownloadItem>> game_download_list(
@@ -147,27 +140,23 @@ Result<std::vector<DownloadItem>> game_download_list(
   for (const Library& lib : version.libraries) {
     if (!rules_allow(lib.rules, FeatureFlags{}, facts)) continue;
     if (auto main = library_artifact(lib, library_root); main && !main->url.empty()) {
-      auto path = document_path(libraries, main->path);
-      if (!path) return fail(path.error());
-      items.push_back({main->url, *path, known_size(main->size), non_empty(main->sha1)});
+      auto path = TRY(document_path(libraries, main->path));
+      items.push_back({main->url, path, known_size(main->size), non_empty(main->sha1)});
     }
     if (auto native = natives_artifact(lib, facts); native && native->path) {
-      auto path = document_path(libraries, *native->path);
-      if (!path) return fail(path.error());
-      items.push_back({native->url, *path, known_size(native->size), non_empty(native->sha1)});
+      auto path = TRY(document_path(libraries, *native->path));
+      items.push_back({native->url, path, known_size(native->size), non_empty(native->sha1)});
     }
   }
   if (index) {
     items.reserve(items.size() + index->index.objects.size() + 1);
     for (const auto& [name, object] : index->index.objects) {
-      auto item = asset_download_item(game_data, asset_root, object);
-      if (!item) return fail(item.error());
-      items.push_back(std::move(*item));
+      items.push_back(TRY(asset_download_item(game_data, asset_root, object)));
     }
   }
   if (version.logging && version.logging->client) {
     const LoggingFile& file = version.logging->client->file;
-    if (auto named = check_file_name(file.id); !named) return fail(named.error());
+    TRY(check_file_name(file.id));
     items.push_back({file.url, game_data / "assets" / "log_configs" / file.id,
                      known_size(file.size), non_empty(file.sha1)});
   }
@@ -178,60 +167,50 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
                                          bool verify, const OsFacts& facts) {
   if (!state.client) return fail(Error::http("no HTTP client"));
   set_task_stage(task, "Reading version information", false);
-  auto vendor = fetch_version_json(state, instance.game_version);
-  if (!vendor) return fail(vendor.error());
-  auto java = resolve_java(state, task, instance, *vendor, facts);
-  if (!java) return fail(java.error());
+  auto vendor = TRY(fetch_version_json(state, instance.game_version));
+  auto java = TRY(resolve_java(state, task, instance, vendor, facts));
   if (is_task_cancelled(task)) return fail(Error::cancelled());
 
-  if (auto named = check_file_name(vendor->id); !named) return fail(named.error());
-  fs::path client_jar = versions_dir(state) / vendor->id / (vendor->id + ".jar");
-  auto client = client_download(*vendor);
+  TRY(check_file_name(vendor.id));
+  fs::path client_jar = versions_dir(state) / vendor.id / (vendor.id + ".jar");
+  auto client = client_download(vendor);
   if (!client)
-    return fail(Error::msg(fmt::format("Minecraft {} has no client download.", vendor->id)));
+    return fail(Error::msg(fmt::format("Minecraft {} has no client download.", vendor.id)));
 
   VersionJson version;
   const std::string& loader = instance.loader;
   if (loader == "vanilla") {
-    version = clone_version_json(*vendor);
+    version = clone_version_json(vendor);
   } else {
     set_task_stage(task, fmt::format("Resolving {} version", loader), false);
     auto loader_version =
-        resolve_loader_version(state, loader, instance.game_version, instance.loader_version);
-    if (!loader_version) return fail(loader_version.error());
-    if (instance.loader_version != *loader_version) {
-      auto saved = save_instance_change(state, instance,
-                                        [&](Instance& i) { i.loader_version = *loader_version; });
-      if (!saved) return fail(saved.error());
+        TRY(resolve_loader_version(state, loader, instance.game_version, instance.loader_version));
+    if (instance.loader_version != loader_version) {
+      TRY(save_instance_change(state, instance,
+                               [&](Instance& i) { i.loader_version = loader_version; }));
     }
     Result<VersionJson> child = fail(Error::msg(fmt::format("Unsupported loader {}", loader)));
     if (loader == "fabric" || loader == "quilt") {
-      child = fetch_loader_profile(state, loader, instance.game_version, *loader_version);
+      child = fetch_loader_profile(state, loader, instance.game_version, loader_version);
     } else if (loader == "forge" || loader == "neoforge") {
       set_task_stage(task, "Downloading Minecraft", true);
       DownloadItem jar{client->url, client_jar, known_size(client->size), non_empty(client->sha1)};
-      if (auto st = download_files(downloader(state), task, {jar}, verify); !st) return fail(st.error());
-      child = install_forge(loader, instance.game_version, *loader_version, *java, client_jar,
-                            state, task);
+      TRY(download_files(downloader(state), task, {jar}, verify));
+      child = install_forge(loader, instance.game_version, loader_version, java, client_jar, state,
+                            task);
     }
     if (!child) return fail(child.error());
-    version = merge_version_json(std::move(*child), clone_version_json(*vendor), facts);
+    version = merge_version_json(std::move(*child), clone_version_json(vendor), facts);
   }
-  if (auto named = check_file_name(version.id); !named) return fail(named.error());
-  if (auto st =
-          check_asm(version, loader, instance.loader_version.value_or(""), instance.game_version);
-      !st)
-    return fail(st.error());
+  TRY(check_file_name(version.id));
+  TRY(check_asm(version, loader, instance.loader_version.value_or(""), instance.game_version));
 
   set_task_stage(task, "Checking game files", false);
-  auto index = load_asset_index(state, version);
-  if (!index) return fail(index.error());
-  auto items = game_download_list(state, version, *client, client_jar, *index, facts);
-  if (!items) return fail(items.error());
+  auto index = TRY(load_asset_index(state, version));
+  auto items = TRY(game_download_list(state, version, *client, client_jar, index, facts));
 
   set_task_stage(task, "Downloading game files", true);
-  if (auto st = download_files(downloader(state), task, std::move(*items), verify); !st)
-    return fail(st.error());
+  TRY(download_files(downloader(state), task, std::move(items), verify));
   if (is_task_cancelled(task)) return fail(Error::cancelled());
 
   set_task_stage(task, "Preparing libraries", false);
@@ -241,20 +220,16 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
   std::error_code ec;
   fs::create_directories(game_dir, ec);
   if (ec) return fail(Error(ec));
-  if (*index) {
-    auto legacy = copy_legacy_assets(game_data_dir(state), (*index)->id, (*index)->index, game_dir);
-    if (!legacy) return fail(legacy.error());
-    out.assets_dir = *legacy;
+  if (index) {
+    out.assets_dir =
+        TRY(copy_legacy_assets(game_data_dir(state), index->id, index->index, game_dir));
   }
-  if (auto st = extract_natives(game_data_dir(state), version.libraries, out.natives_dir, facts);
-      !st)
-    return fail(st.error());
+  TRY(extract_natives(game_data_dir(state), version.libraries, out.natives_dir, facts));
   if (instance.installed_version != version.id) {
-    auto saved = save_instance_change(state, instance,
-                                      [&](Instance& i) { i.installed_version = version.id; });
-    if (!saved) return fail(saved.error());
+    TRY(save_instance_change(state, instance,
+                             [&](Instance& i) { i.installed_version = version.id; }));
   }
-  out.java = std::move(*java);
+  out.java = std::move(java);
   out.client_jar = std::move(client_jar);
   out.version = std::move(version);
   return out;

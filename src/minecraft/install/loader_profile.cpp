@@ -39,7 +39,7 @@ Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loade
                                           encode_path_segment(game_version),
                                           encode_path_segment(loader_version)));
   std::string id = loader_profile_id(loader, loader_version, game_version);
-  if (auto named = check_file_name(id); !named) return fail(named.error());
+  TRY(check_file_name(id));
   auto file = game_data_dir(state) / "versions" / id / (id + ".json");
   // The stored copy is replaced only by a profile that reads as one.
   return get_json_cached(*state.client, url, file, version_json_from_value);

@@ -47,7 +47,7 @@ Status unpack_entry(zip_t* z, zip_uint64_t index, const fs::path& place) {
       zip_int64_t n = zip_fread(f, buf, sizeof buf);
       if (n < 0) return fail(Error::io(zip_file_strerror(f)));
       if (n == 0) return ok();
-      if (auto w = out.write_all(std::string_view(buf, static_cast<std::size_t>(n))); !w) return w;
+      TRY(out.write_all(std::string_view(buf, static_cast<std::size_t>(n))));
     }
   });
   zip_fclose(f);
@@ -55,21 +55,18 @@ Status unpack_entry(zip_t* z, zip_uint64_t index, const fs::path& place) {
 }
 
 Status extract_archive(const fs::path& archive, const fs::path& natives_dir) {
-  auto z = open_archive(archive);
-  if (!z) return fail(z.error());
-  zip_int64_t count = zip_get_num_entries(z->get(), 0);
+  auto z = TRY(open_archive(archive));
+  zip_int64_t count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(z->get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!raw) return fail(Error::zip(zip_strerror(z->get())));
+    const char* raw = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!raw) return fail(Error::zip(zip_strerror(z.get())));
     std::string_view name = raw;
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
     if (name.starts_with("META-INF")) continue;
-    auto place = safe_archive_path(natives_dir, name);
-    if (!place) return fail(place.error());
-    auto present = anything_at(*place);
-    if (!present) return fail(present.error());
-    if (*present) continue;
-    if (auto st = unpack_entry(z->get(), static_cast<zip_uint64_t>(i), *place); !st) return st;
+    auto place = TRY(safe_archive_path(natives_dir, name));
+    auto present = TRY(anything_at(place));
+    if (present) continue;
+    TRY(unpack_entry(z.get(), static_cast<zip_uint64_t>(i), place));
   }
   return ok();
 }
@@ -85,9 +82,8 @@ Status extract_natives(const fs::path& game_data, const std::vector<Library>& li
     if (!rules_allow(lib.rules, FeatureFlags{}, facts)) continue;
     auto native = natives_artifact(lib, facts);
     if (!native || !native->path) continue;
-    auto archive = document_path(game_data / "libraries", *native->path);
-    if (!archive) return fail(archive.error());
-    if (auto st = extract_archive(*archive, natives_dir); !st) return st;
+    auto archive = TRY(document_path(game_data / "libraries", *native->path));
+    TRY(extract_archive(archive, natives_dir));
   }
   return ok();
 }

@@ -9,7 +9,7 @@ StartingGuard::~StartingGuard() { state_->running_games.release(id_); }
 
 Result<std::unique_ptr<StartingGuard>> claim_instance(const std::shared_ptr<AppState>& state,
                                                       const std::string& id) {
-  if (auto claimed = state->running_games.claim(id); !claimed) return fail(claimed.error());
+  TRY(state->running_games.claim(id));
   return std::make_unique<StartingGuard>(state, id);
 }
 

@@ -83,44 +83,40 @@ Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandl
   }
   if (auth.xuid.empty()) auth.xuid = "0";
 
-  auto installed = install_version(*state, clone_instance(first), task, false);
-  if (!installed) return fail(installed.error());
-  auto instance = load_instance(*state, first.id);
-  if (!instance) return fail(instance.error());
+  auto installed = TRY(install_version(*state, clone_instance(first), task, false));
+  auto instance = TRY(load_instance(*state, first.id));
   set_task_stage(task, "Starting Minecraft", false);
-  auto args = build_launch_command(*state, *instance, *installed, auth, options);
-  if (!args) return fail(args.error());
+  auto args = TRY(build_launch_command(*state, instance, installed, auth, options));
 
   Settings settings = clone_settings(*state);
-  if ((settings.cosmetics || settings.memories) && instance->loader == "fabric") {
-    if (auto jar = cosmetics_mod_jar(instance->game_version)) {
+  if ((settings.cosmetics || settings.memories) && instance.loader == "fabric") {
+    if (auto jar = cosmetics_mod_jar(instance.game_version)) {
       std::vector<std::string> extras{"-Dfabric.addMods=" + path_text(*jar)};
       if (settings.memories) extras.push_back("-Dquarn.moments=true");
       if (!settings.cosmetics)
         extras.push_back("-Dquarn.cosmetics.off=true");
       else if (auto token = cosmetics_token(*state, auth.uuid, auth.name, auth.access_token))
         extras.push_back("-Dquarn.cosmetics.token=" + *token);
-      insert_companion_args(*args, installed->version.main_class.value_or(""), extras);
+      insert_companion_args(args, installed.version.main_class.value_or(""), extras);
     }
   }
 
-  fs::path log = resolve_game_dir(*state, *instance) / "logs" / "quarn-launch.txt";
-  (void)write_atomic(log, launch_log_text(instance->name, path_text(installed->java), *args,
-                                          auth.access_token, local_time_text()),
+  fs::path log = resolve_game_dir(*state, instance) / "logs" / "quarn-launch.txt";
+  (void)write_atomic(log,
+                     launch_log_text(instance.name, path_text(installed.java), args,
+                                     auth.access_token, local_time_text()),
                      Durability::Cache);
-  return Prepared{std::move(*instance), std::move(*installed), std::move(*args), std::move(auth)};
+  return Prepared{std::move(instance), std::move(installed), std::move(args), std::move(auth)};
 }
 
 }  // namespace
 
 Status launch_game(const std::shared_ptr<AppState>& state, const std::string& id,
                    const LaunchOptions& options, FollowOptions follow) {
-  auto guard = claim_instance(state, id);
-  if (!guard) return fail(guard.error());
-  auto first = load_instance(*state, id);
-  if (!first) return fail(first.error());
-  auto task = start_task(state->task_registry, "launch", "Launching " + first->name, id);
-  auto prepared = prepare(state, task, *first, options);
+  auto guard = TRY(claim_instance(state, id));
+  auto first = TRY(load_instance(*state, id));
+  auto task = start_task(state->task_registry, "launch", "Launching " + first.name, id);
+  auto prepared = prepare(state, task, first, options);
   if (!prepared) {
     fail_task(task, prepared.error());
     return fail(prepared.error());

@@ -33,26 +33,22 @@ Status copy_bytes(const FileHandle& in, const FileHandle& out, std::uint64_t siz
 // Copies one non-folder entry. The source is opened without blocking, so a
 // FIFO put in its place since the look is noticed instead of waited on.
 Status copy_one_file(const fs::path& from, const fs::path& to) {
-  auto seen = file_info(from);
-  if (!seen) return fail(seen.error());
-  if (seen->is_directory()) return fail(Error::from_errno(EISDIR));
-  if (!seen->is_regular()) return ok();
-  auto in = open_for_read(from, {.no_block = true});
-  if (!in) return fail(in.error());
-  auto st = in->info();
-  if (!st) return fail(st.error());
-  if (!st->is_regular()) return ok();  // swapped since the look above
+  auto seen = TRY(file_info(from));
+  if (seen.is_directory()) return fail(Error::from_errno(EISDIR));
+  if (!seen.is_regular()) return ok();
+  auto in = TRY(open_for_read(from, {.no_block = true}));
+  auto st = TRY(in.info());
+  if (!st.is_regular()) return ok();  // swapped since the look above
 
   // Replace, never write through: a link at the target's name is removed,
   // not followed.
   if (auto old = file_info(to, Links::NoFollow);
       old && !old->is_directory() && ::unlink(to.c_str()) != 0)
     return fail(Error::from_errno(errno));
-  auto out = create_or_truncate(to, st->permissions);
-  if (!out) return fail(out.error());
-  if (auto copied = copy_bytes(*in, *out, st->size); !copied) return copied;
-  ::fchmod(out->native(), st->permissions);
-  return out->close();
+  auto out = TRY(create_or_truncate(to, st.permissions));
+  TRY(copy_bytes(in, out, st.size));
+  ::fchmod(out.native(), st.permissions);
+  return out.close();
 }
 
 Status copy_tree(const fs::path& source, const fs::path& target, const FileInfo& top_target,
@@ -67,13 +63,12 @@ Status copy_tree(const fs::path& source, const fs::path& target, const FileInfo&
     const fs::path& from = it->path();
     if (skip && skip(from)) continue;
     const fs::path to = target / from.filename();
-    auto st = file_info(from, Links::NoFollow);
-    if (!st) return fail(st.error());
-    if (st->is_directory()) {
-      if (st->same_file(top_target)) continue;
-      if (auto r = copy_tree(from, to, top_target, skip); !r) return r;
-    } else if (auto r = copy_one_file(from, to); !r) {
-      return r;
+    auto st = TRY(file_info(from, Links::NoFollow));
+    if (st.is_directory()) {
+      if (st.same_file(top_target)) continue;
+      TRY(copy_tree(from, to, top_target, skip));
+    } else {
+      TRY(copy_one_file(from, to));
     }
   }
   if (ec) return fail(Error(ec));
@@ -86,9 +81,8 @@ Status copy_dir_all(const fs::path& source, const fs::path& target, const CopySk
   std::error_code ec;
   fs::create_directories(target, ec);
   if (ec) return fail(Error(ec));
-  auto top = file_info(target);
-  if (!top) return fail(top.error());
-  return copy_tree(source, target, *top, skip);
+  auto top = TRY(file_info(target));
+  return copy_tree(source, target, top, skip);
 }
 
 }  // namespace quarn

@@ -18,15 +18,13 @@ Result<std::filesystem::path> user_data_dir() {
   // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
     return std::filesystem::path(xdg);
-  auto home = home_dir();
-  if (!home) return fail(home.error());
-  return *home / ".local" / "share";
+  auto home = TRY(home_dir());
+  return home / ".local" / "share";
 }
 
 Result<std::filesystem::path> app_data_dir() {
-  auto base = user_data_dir();
-  if (!base) return fail(base.error());
-  return *base / kAppIdentifier;
+  auto base = TRY(user_data_dir());
+  return base / kAppIdentifier;
 }
 
 }  // namespace quarn

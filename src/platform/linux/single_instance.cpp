@@ -246,13 +246,12 @@ Result<fs::path> single_instance_dir() {
     dir = fs::path(run) / "app.quarn.launcher";
   else
     dir = fmt::format("/tmp/app.quarn.launcher-{}", ::getuid());
-  if (auto checked = check_private_dir(dir); !checked) return fail(checked.error());
+  TRY(check_private_dir(dir));
   return dir;
 }
 
 Result<InstanceClaim> claim_single_instance(const fs::path& dir, const SecondStart& self) {
-  auto addr = socket_address(dir / "instance.sock");
-  if (!addr) return fail(addr.error());
+  auto addr = TRY(socket_address(dir / "instance.sock"));
   const fs::path lock_path = dir / "instance.lock";
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail(sys_error(fmt::format("cannot open {}", lock_path.string())));
@@ -260,16 +259,15 @@ Result<InstanceClaim> claim_single_instance(const fs::path& dir, const SecondSta
   const auto deadline = std::chrono::steady_clock::now() + kHandOverWait;
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-      auto listener = listen_at(*addr);
-      if (!listener) return fail(listener.error());
+      auto listener = TRY(listen_at(addr));
       InstanceClaim claim;
-      claim.lock = std::make_unique<LinuxInstanceLock>(std::move(lock), std::move(*listener));
+      claim.lock = std::make_unique<LinuxInstanceLock>(std::move(lock), std::move(listener));
       return claim;
     }
     if (errno != EWOULDBLOCK && errno != EINTR)
       return fail(sys_error("cannot take the instance lock"));
     // The running copy may be between taking the lock and listening.
-    if (hand_over(*addr, self)) return InstanceClaim{nullptr, true};
+    if (hand_over(addr, self)) return InstanceClaim{nullptr, true};
     if (std::chrono::steady_clock::now() > deadline)
       return fail(Error::shell("Quarn is already running but does not answer."));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
