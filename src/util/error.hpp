@@ -78,7 +78,3 @@ inline void take_value(Status&&) {}
     if (!quarn_try_result_) return ::quarn::fail(std::move(quarn_try_result_.error())); \
     ::quarn::detail::take_value(std::move(quarn_try_result_));                    \
   })
-
-namespace quarn {
-
-}  // namespace quarn
