@@ -84,14 +84,6 @@ Result<std::optional<std::string>> Args::opt_text(std::string_view key) const {
   return std::optional<std::string>(std::move(*r));
 }
 
-Result<std::optional<std::uint32_t>> Args::opt_count32(std::string_view key) const {
-  auto v = TRY(raw(key, false));
-  if (v == nullptr || v->is_null()) return std::optional<std::uint32_t>{};
-  auto r = json::read_u32(json::from_value(*v), Road::Value);
-  if (!r) return fail(invalid(key, r.error().message));
-  return std::optional<std::uint32_t>(*r);
-}
-
 void CommandTable::add(std::string name, Runs runs, Body body) {
   for (auto& c : commands_)
     if (c.name == name) {

@@ -44,7 +44,6 @@ class Args {
   Result<bool> flag(std::string_view key) const;
   Result<std::uint64_t> count(std::string_view key) const;  // "usize"
   Result<std::uint32_t> count32(std::string_view key) const;
-  Result<std::optional<std::uint32_t>> opt_count32(std::string_view key) const;
   Result<std::vector<std::string>> texts(std::string_view key) const;
   // A record read from the value road by `reader`; `optional` records take
   // nullopt when missing or null.

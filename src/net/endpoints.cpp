@@ -96,10 +96,4 @@ Status apply_endpoint_overrides(Endpoints& e, const json::Value& overrides) {
   return ok();
 }
 
-std::vector<std::pair<std::string, std::string>> endpoint_table(const Endpoints& e) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& k : endpoint_keys()) out.emplace_back(k.key, (e.*(k.member)).base());
-  return out;
-}
-
 }  // namespace quarn

@@ -64,7 +64,5 @@ const std::vector<EndpointKey>& endpoint_keys();
 Result<Endpoint> parse_endpoint(std::string_view text);
 // Applies a JSON object of overrides; an unknown key or a bad address is an error.
 Status apply_endpoint_overrides(Endpoints& e, const json::Value& overrides);
-// Every key with its current address, in table order.
-std::vector<std::pair<std::string, std::string>> endpoint_table(const Endpoints& e);
 
 }  // namespace quarn
