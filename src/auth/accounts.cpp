@@ -12,32 +12,32 @@ namespace {
 using json::Node;
 using json::Road;
 
-json::ReadResult<Account> read_account(const Node& n) {
-  // Elements are objects; the toolkit's array form of a record is not part
-  // of this file's format.
-  if (n.type != Node::Type::Object)
-    return std::unexpected(json::invalid_type(n, "struct Account", Road::Text));
-  return json::read_record<Account>(n, Road::Text, "struct Account", Account{},
-                                    {
-                                        json::field("uuid", &Account::uuid, true),
-                                        json::field("name", &Account::name, true),
-                                        json::field("addedAt", &Account::added_at, true),
-                                        json::field("skinUrl", &Account::skin_url),
-                                        json::field("skinVariant", &Account::skin_variant),
-                                    });
-}
-
-void write_account(json::Writer& w, const Account& a) {
-  w.begin_object()
-      .member("uuid", a.uuid)
-      .member("name", a.name)
-      .member("addedAt", a.added_at)
-      .member("skinUrl", a.skin_url)
-      .member("skinVariant", a.skin_variant)
-      .end_object();
+const std::vector<json::Field<Account>>& account_fields() {
+  static const std::vector<json::Field<Account>> fields = {
+      json::field("uuid", &Account::uuid, true),
+      json::field("name", &Account::name, true),
+      json::field("addedAt", &Account::added_at, true),
+      json::field("skinUrl", &Account::skin_url),
+      json::field("skinVariant", &Account::skin_variant),
+  };
+  return fields;
 }
 
 }  // namespace
+
+// Found by the toolkit for the list's elements; declared here only, as no
+// other file reads or writes an account by itself.
+json::ReadResult<Account> read_node(const Node& n, Road road, std::type_identity<Account>) {
+  // Elements are objects; the toolkit's array form of a record is not part
+  // of this file's format.
+  if (n.type != Node::Type::Object)
+    return std::unexpected(json::invalid_type(n, "struct Account", road));
+  return json::read_record(n, road, "struct Account", Account{}, account_fields());
+}
+
+void write_node(json::Writer& w, const Account& a) {
+  json::write_record(w, a, account_fields());
+}
 
 fs::path accounts_file(const fs::path& data_dir) {
   return data_dir / "accounts.json";
@@ -51,16 +51,9 @@ std::mutex& accounts_file_lock() {
 Result<std::vector<Account>> parse_accounts(std::string_view text) {
   auto doc = json::parse_document(text);
   if (!doc) return fail(json::to_error(doc.error()));
-  if (doc->type != Node::Type::Array)
-    return fail(json::to_error(json::invalid_type(*doc, "a sequence", Road::Text)));
-  std::vector<Account> out;
-  out.reserve(doc->items.size());
-  for (const Node& item : doc->items) {
-    auto a = read_account(item);
-    if (!a) return fail(json::to_error(a.error()));
-    out.push_back(std::move(*a));
-  }
-  return out;
+  auto list = json::read_as<std::vector<Account>>(*doc, Road::Text);
+  if (!list) return fail(json::to_error(list.error()));
+  return std::move(*list);
 }
 
 Result<std::vector<Account>> read_accounts(const fs::path& data_dir) {
@@ -79,9 +72,7 @@ std::vector<Account> load_accounts(const fs::path& data_dir) {
 
 std::string accounts_text(const std::vector<Account>& accounts) {
   json::Writer w(json::Writer::Style::Pretty);
-  w.begin_array();
-  for (const auto& a : accounts) write_account(w, a);
-  w.end_array();
+  json::write_as(w, accounts);
   return w.take();
 }
 
@@ -91,7 +82,7 @@ Status save_accounts(const fs::path& data_dir, const std::vector<Account>& accou
 
 std::string serialize_account(const Account& account) {
   json::Writer w;
-  write_account(w, account);
+  write_node(w, account);
   return w.take();
 }
 

@@ -37,17 +37,14 @@ std::mutex& secrets_file_lock() {
   return m;
 }
 
-json::ReadResult<Secret> read_secret(const json::Node& n) {
-  using json::Road;
-  if (n.type != json::Node::Type::Object)
-    return std::unexpected(json::invalid_type(n, "struct Secret", Road::Text));
-  return json::read_record<Secret>(n, Road::Text, "struct Secret", Secret{},
-                                   {
-                                       json::field("msa_refresh", &Secret::msa_refresh, true),
-                                       json::field("mc_token", &Secret::mc_token, true),
-                                       json::field("mc_expires_at", &Secret::mc_expires_at, true),
-                                       json::field("xuid", &Secret::xuid, true),
-                                   });
+const std::vector<json::Field<Secret>>& secret_fields() {
+  static const std::vector<json::Field<Secret>> fields = {
+      json::field("msa_refresh", &Secret::msa_refresh, true),
+      json::field("mc_token", &Secret::mc_token, true),
+      json::field("mc_expires_at", &Secret::mc_expires_at, true),
+      json::field("xuid", &Secret::xuid, true),
+  };
+  return fields;
 }
 
 // The sealed file's bytes; nullopt when it is missing or can't be read.
@@ -85,6 +82,21 @@ Status write_sealed(const AppState& state, const TokenKey& key, const SecretMap&
 }
 
 }  // namespace
+
+// Found by the toolkit for the map's values; declared here only, as no other
+// file reads or writes a secret by itself.
+json::ReadResult<Secret> read_node(const json::Node& n, json::Road road,
+                                   std::type_identity<Secret>) {
+  // Values are objects; the toolkit's array form of a record is not part of
+  // this file's format.
+  if (n.type != json::Node::Type::Object)
+    return std::unexpected(json::invalid_type(n, "struct Secret", road));
+  return json::read_record(n, road, "struct Secret", Secret{}, secret_fields());
+}
+
+void write_node(json::Writer& w, const Secret& s) {
+  json::write_record(w, s, secret_fields());
+}
 
 TokenKey::~TokenKey() {
   OPENSSL_cleanse(bytes.data(), bytes.size());
@@ -130,32 +142,17 @@ Result<TokenKey> account_token_key(CredentialStore& store) {
 
 std::string secrets_plain_text(const SecretMap& map) {
   json::Writer w;
-  w.begin_object();
-  for (const auto& [uuid, s] : map) {
-    w.key(uuid)
-        .begin_object()
-        .member("msa_refresh", s.msa_refresh)
-        .member("mc_token", s.mc_token)
-        .member("mc_expires_at", s.mc_expires_at)
-        .member("xuid", s.xuid)
-        .end_object();
-  }
-  w.end_object();
+  json::write_as(w, map);
   return w.take();
 }
 
 Result<SecretMap> parse_secrets(std::string_view plain) {
   auto doc = json::parse_document(plain);
   if (!doc) return fail(json::to_error(doc.error()));
-  if (doc->type != json::Node::Type::Object)
-    return fail(json::to_error(json::invalid_type(*doc, "a map", json::Road::Text)));
-  SecretMap map;
-  for (const auto& [uuid, value] : doc->members) {
-    auto s = read_secret(value);
-    if (!s) return fail(json::to_error(s.error()));
-    map[uuid] = std::move(*s);  // a repeated uuid: the later entry wins
-  }
-  return map;
+  // A repeated uuid: the later entry wins.
+  auto map = json::read_as<SecretMap>(*doc, json::Road::Text);
+  if (!map) return fail(json::to_error(map.error()));
+  return std::move(*map);
 }
 
 Result<std::string> seal(const TokenKey& key, std::string_view plain) {

@@ -1,5 +1,5 @@
-// The instance record as JSON: both readers and both writers. Key order here
-// is the record's order.
+// The instance record as JSON: one table per record for both readers and both
+// writers. Key order here is the record's order.
 
 #include "instances/record.hpp"
 
@@ -9,38 +9,31 @@
 
 namespace quarn {
 
-namespace {
-
 using json::field;
 using json::Field;
 using json::Node;
 using json::Road;
 
-json::ReadResult<WindowSettings> read_window(const Node& n, Road road) {
+namespace {
+
+const std::vector<Field<WindowSettings>>& window_fields() {
   static const std::vector<Field<WindowSettings>> fields = {
       field("custom", &WindowSettings::custom),
       field("width", &WindowSettings::width),
       field("height", &WindowSettings::height),
       field("fullscreen", &WindowSettings::fullscreen),
   };
-  return json::read_record(n, road, "struct WindowSettings", WindowSettings{}, fields);
+  return fields;
 }
 
-json::ReadResult<ModpackRef> read_modpack(const Node& n, Road road) {
+const std::vector<Field<ModpackRef>>& modpack_fields() {
   static const std::vector<Field<ModpackRef>> fields = {
       field("projectId", &ModpackRef::project_id),
       field("versionId", &ModpackRef::version_id),
       field("title", &ModpackRef::title),
       field("iconUrl", &ModpackRef::icon_url),
   };
-  return json::read_record(n, road, "struct ModpackRef", ModpackRef{}, fields);
-}
-
-json::ReadResult<std::optional<ModpackRef>> read_opt_modpack(const Node& n, Road road) {
-  if (n.type == Node::Type::Null) return std::optional<ModpackRef>{};
-  auto m = read_modpack(n, road);
-  if (!m) return std::unexpected(std::move(m.error()));
-  return std::optional<ModpackRef>(std::move(*m));
+  return fields;
 }
 
 const std::vector<Field<Instance>>& instance_fields() {
@@ -59,65 +52,34 @@ const std::vector<Field<Instance>>& instance_fields() {
       field("jvmPreset", &Instance::jvm_preset),
       field("jvmArgs", &Instance::jvm_args),
       field("gameArgs", &Instance::game_args),
-      field("window", &Instance::window, &read_window),
+      field("window", &Instance::window),
       field("gameDir", &Instance::game_dir),
       field("installedVersion", &Instance::installed_version),
       field("performancePreset", &Instance::performance_preset),
-      field("modpack", &Instance::modpack, &read_opt_modpack),
+      field("modpack", &Instance::modpack),
       field("importedFrom", &Instance::imported_from),
   };
   return fields;
 }
 
-template <class N>
-void write_opt_number(json::Writer& w, std::string_view key, const std::optional<N>& v) {
-  w.key(key);
-  if (v)
-    w.value(*v);
-  else
-    w.null();
-}
-
-// The twenty members, inside an object the caller opened.
-void write_members(json::Writer& w, const Instance& i) {
-  w.member("id", i.id);
-  w.member("name", i.name);
-  w.member("icon", i.icon);
-  w.member("gameVersion", i.game_version);
-  w.member("loader", i.loader);
-  w.member("loaderVersion", i.loader_version);
-  w.member("createdAt", i.created_at);
-  write_opt_number(w, "lastPlayed", i.last_played);
-  w.member("playTimeSecs", i.play_time_secs);
-  w.member("javaPath", i.java_path);
-  write_opt_number(w, "memoryMb", i.memory_mb);
-  w.member("jvmPreset", i.jvm_preset);
-  w.member("jvmArgs", i.jvm_args);
-  w.member("gameArgs", i.game_args);
-  w.key("window").begin_object();
-  w.member("custom", i.window.custom);
-  w.member("width", i.window.width);
-  w.member("height", i.window.height);
-  w.member("fullscreen", i.window.fullscreen);
-  w.end_object();
-  w.member("gameDir", i.game_dir);
-  w.member("installedVersion", i.installed_version);
-  w.member("performancePreset", i.performance_preset);
-  w.key("modpack");
-  if (i.modpack) {
-    w.begin_object();
-    w.member("projectId", i.modpack->project_id);
-    w.member("versionId", i.modpack->version_id);
-    w.member("title", i.modpack->title);
-    w.member("iconUrl", i.modpack->icon_url);
-    w.end_object();
-  } else {
-    w.null();
-  }
-  w.member("importedFrom", i.imported_from);
-}
-
 }  // namespace
+
+json::ReadResult<WindowSettings> read_node(const Node& n, Road road,
+                                           std::type_identity<WindowSettings>) {
+  return json::read_record(n, road, "struct WindowSettings", WindowSettings{}, window_fields());
+}
+
+void write_node(json::Writer& w, const WindowSettings& window) {
+  json::write_record(w, window, window_fields());
+}
+
+json::ReadResult<ModpackRef> read_node(const Node& n, Road road, std::type_identity<ModpackRef>) {
+  return json::read_record(n, road, "struct ModpackRef", ModpackRef{}, modpack_fields());
+}
+
+void write_node(json::Writer& w, const ModpackRef& modpack) {
+  json::write_record(w, modpack, modpack_fields());
+}
 
 Instance instance_default() {
   Instance i;
@@ -155,16 +117,14 @@ Result<Instance> instance_from_value(const json::Value& value) {
 
 std::string instance_file_text(const Instance& instance) {
   json::Writer w(json::Writer::Style::Pretty);
-  w.begin_object();
-  write_members(w, instance);
-  w.end_object();
+  json::write_record(w, instance, instance_fields());
   return w.take();
 }
 
 void write_instance_view(const InstanceView& view, std::string& out) {
   json::Writer w;
   w.begin_object();
-  write_members(w, view.instance);
+  json::write_members(w, view.instance, instance_fields());
   w.member("path", view.path);
   w.member("resolvedGameDir", view.resolved_game_dir);
   w.member("running", view.running);

@@ -63,6 +63,13 @@ struct InstanceView {
   bool running = false;
 };
 
+json::ReadResult<WindowSettings> read_node(const json::Node& n, json::Road road,
+                                           std::type_identity<WindowSettings>);
+void write_node(json::Writer& w, const WindowSettings& window);
+json::ReadResult<ModpackRef> read_node(const json::Node& n, json::Road road,
+                                       std::type_identity<ModpackRef>);
+void write_node(json::Writer& w, const ModpackRef& modpack);
+
 // The defaults, with createdAt = now.
 Instance instance_default();
 Instance clone_instance(const Instance& instance);

@@ -1,7 +1,5 @@
 #include "java/runtime_records.hpp"
 
-#include "util/doc_read.hpp"
-
 namespace quarn {
 
 using json::Field;
@@ -64,7 +62,7 @@ json::ReadResult<RuntimeFile> read_node(const Node& n, Road road, std::type_iden
 json::ReadResult<RuntimeManifest> read_node(const Node& n, Road road,
                                             std::type_identity<RuntimeManifest>) {
   static const std::vector<Field<RuntimeManifest>> fields{
-      json::field("files", &RuntimeManifest::files, &read_map<RuntimeFile>, true),
+      json::field("files", &RuntimeManifest::files, true),
   };
   return json::read_record(n, road, "struct RuntimeManifest", RuntimeManifest{}, fields);
 }
@@ -83,9 +81,9 @@ std::optional<RuntimeEntry> runtime_entry(const json::Value& index, std::string_
 
 Result<RuntimeManifest> read_runtime_manifest(std::string_view text) {
   auto doc = json::parse_document(text);
-  if (!doc) return fail(doc_error(doc.error()));
+  if (!doc) return fail(json::to_error(doc.error()));
   auto m = json::read_as<RuntimeManifest>(*doc, Road::Text);
-  if (!m) return fail(doc_error(m.error()));
+  if (!m) return fail(json::to_error(m.error()));
   return std::move(*m);
 }
 

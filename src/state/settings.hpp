@@ -66,6 +66,13 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+json::ReadResult<Background> read_node(const json::Node& n, json::Road road,
+                                       std::type_identity<Background>);
+void write_node(json::Writer& w, const Background& b);
+json::ReadResult<Notifications> read_node(const json::Node& n, json::Road road,
+                                          std::type_identity<Notifications>);
+void write_node(json::Writer& w, const Notifications& n);
+
 // Memory figures from the total physical memory in MiB (0 when unknown).
 std::uint32_t memory_default_mb(std::uint64_t total_mib);
 std::uint32_t memory_bound_mb(std::uint64_t total_mib);

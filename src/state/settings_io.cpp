@@ -1,34 +1,35 @@
-// The settings record as JSON: the readers of both roads, settings.json and
-// the compact form for the UI. Key order here is the record's order.
+// The settings record as JSON: one table per record reads both roads and
+// writes settings.json and the compact form for the UI. Key order here is the
+// record's order.
 
 #include "state/settings.hpp"
 #include "platform/fs.hpp"
 
 namespace quarn {
 
-namespace {
-
 using json::field;
 using json::Field;
 using json::Node;
 using json::Road;
 
-json::ReadResult<Background> read_background(const Node& n, Road road) {
+namespace {
+
+const std::vector<Field<Background>>& background_fields() {
   static const std::vector<Field<Background>> fields = {
       field("kind", &Background::kind),
       field("value", &Background::value),
       field("dim", &Background::dim),
   };
-  return json::read_record(n, road, "struct Background", Background{}, fields);
+  return fields;
 }
 
-json::ReadResult<Notifications> read_notifications(const Node& n, Road road) {
+const std::vector<Field<Notifications>>& notifications_fields() {
   static const std::vector<Field<Notifications>> fields = {
       field("downloads", &Notifications::downloads),
       field("crashes", &Notifications::crashes),
       field("gameUpdates", &Notifications::game_updates),
   };
-  return json::read_record(n, road, "struct Notifications", Notifications{}, fields);
+  return fields;
 }
 
 const std::vector<Field<Settings>>& settings_fields() {
@@ -38,7 +39,7 @@ const std::vector<Field<Settings>>& settings_fields() {
       field("glassIntensity", &Settings::glass_intensity),
       field("blur", &Settings::blur),
       field("transparency", &Settings::transparency),
-      field("background", &Settings::background, &read_background),
+      field("background", &Settings::background),
       field("motion", &Settings::motion),
       field("ambientEffects", &Settings::ambient_effects),
       field("uiScale", &Settings::ui_scale),
@@ -47,7 +48,7 @@ const std::vector<Field<Settings>>& settings_fields() {
       field("reopenOnExit", &Settings::reopen_on_exit),
       field("showNews", &Settings::show_news),
       field("checkUpdates", &Settings::check_updates),
-      field("notifications", &Settings::notifications, &read_notifications),
+      field("notifications", &Settings::notifications),
       field("cosmetics", &Settings::cosmetics),
       field("discordPresence", &Settings::discord_presence),
       field("discordShowServer", &Settings::discord_show_server),
@@ -71,54 +72,25 @@ const std::vector<Field<Settings>>& settings_fields() {
   return fields;
 }
 
-void write_settings(json::Writer& w, const Settings& s) {
-  w.begin_object();
-  w.member("theme", s.theme);
-  w.member("accent", s.accent);
-  w.member("glassIntensity", s.glass_intensity);
-  w.member("blur", s.blur);
-  w.member("transparency", s.transparency);
-  w.key("background").begin_object();
-  w.member("kind", s.background.kind);
-  w.member("value", s.background.value);
-  w.member("dim", s.background.dim);
-  w.end_object();
-  w.member("motion", s.motion);
-  w.member("ambientEffects", s.ambient_effects);
-  w.member("uiScale", s.ui_scale);
-  w.member("startupPage", s.startup_page);
-  w.member("onGameLaunch", s.on_game_launch);
-  w.member("reopenOnExit", s.reopen_on_exit);
-  w.member("showNews", s.show_news);
-  w.member("checkUpdates", s.check_updates);
-  w.key("notifications").begin_object();
-  w.member("downloads", s.notifications.downloads);
-  w.member("crashes", s.notifications.crashes);
-  w.member("gameUpdates", s.notifications.game_updates);
-  w.end_object();
-  w.member("cosmetics", s.cosmetics);
-  w.member("discordPresence", s.discord_presence);
-  w.member("discordShowServer", s.discord_show_server);
-  w.member("memories", s.memories);
-  w.member("memoriesEveryAdvancement", s.memories_every_advancement);
-  w.member("clips", s.clips);
-  w.member("clipSeconds", s.clip_seconds);
-  w.member("clipQuality", s.clip_quality);
-  w.member("clipsMaxMb", s.clips_max_mb);
-  w.member("gameDataDir", s.game_data_dir);
-  w.member("downloadConcurrency", s.download_concurrency);
-  w.member("defaultMemoryMb", s.default_memory_mb);
-  w.member("defaultJvmArgs", s.default_jvm_args);
-  w.member("defaultVersion", s.default_version);
-  w.member("defaultLoader", s.default_loader);
-  w.member("msaClientId", s.msa_client_id);
-  w.member("activeAccount", s.active_account);
-  w.member("selectedInstance", s.selected_instance);
-  w.member("onboarded", s.onboarded);
-  w.end_object();
+}  // namespace
+
+json::ReadResult<Background> read_node(const Node& n, Road road, std::type_identity<Background>) {
+  return json::read_record(n, road, "struct Background", Background{}, background_fields());
 }
 
-}  // namespace
+void write_node(json::Writer& w, const Background& b) {
+  json::write_record(w, b, background_fields());
+}
+
+json::ReadResult<Notifications> read_node(const Node& n, Road road,
+                                          std::type_identity<Notifications>) {
+  return json::read_record(n, road, "struct Notifications", Notifications{},
+                           notifications_fields());
+}
+
+void write_node(json::Writer& w, const Notifications& n) {
+  json::write_record(w, n, notifications_fields());
+}
 
 json::ReadResult<Settings> settings_from_node(const Node& n, Road road) {
   return json::read_record(n, road, "struct Settings", default_settings(), settings_fields());
@@ -140,7 +112,7 @@ Result<Settings> settings_from_value(const json::Value& v) {
 
 std::string settings_file_text(const Settings& s) {
   json::Writer w(json::Writer::Style::Pretty);
-  write_settings(w, s);
+  json::write_record(w, s, settings_fields());
   return w.take();
 }
 
@@ -154,7 +126,7 @@ void serialize_settings(const Settings& s, std::string& out) {
 
 std::string compact_settings(const Settings& s) {
   json::Writer w;
-  write_settings(w, s);
+  json::write_record(w, s, settings_fields());
   return w.take();
 }
 

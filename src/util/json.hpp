@@ -12,9 +12,13 @@
 // repeated key already collapsed to its last value, and errors carry no
 // position.
 // Both roads produce a `Node`; record readers work on nodes only.
+//
+// A record is described once, by a table of `Field`s: the same table reads it
+// on both roads and writes it, members in table order.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,7 +96,6 @@ ReadError invalid_value(const Node& n, std::string_view expected, Road road);
 // `expected` names the type in the reader's words ("a string", "a boolean",
 // "u32", "usize", "f32").
 ReadResult<std::string> read_string(const Node& n, Road road);
-ReadResult<std::optional<std::string>> read_opt_string(const Node& n, Road road);
 ReadResult<bool> read_bool(const Node& n, Road road);
 ReadResult<std::uint32_t> read_u32(const Node& n, Road road);
 ReadResult<std::uint64_t> read_u64(const Node& n, Road road, std::string_view expected = "u64");
@@ -101,13 +104,23 @@ ReadResult<float> read_f32(const Node& n, Road road);
 ReadResult<double> read_f64(const Node& n, Road road);
 ReadResult<std::vector<std::string>> read_string_list(const Node& n, Road road);
 
-// A record reader built from a field table. T starts from its defaults (the
-// caller passes them); each field reads its node into T.
+class Writer;
+
+// How a table writes an optional member that is absent: `null` (the
+// program's own files and replies, most parts of a version document) or no
+// member at all (a version document's library entries).
+enum class Absent { Null, Omit };
+
+// One member of a record's table. T starts from its defaults (the caller
+// passes them); `read` reads its node into T. `write` writes the key and the
+// value; it is empty when the member's type has no writer (records that are
+// only read), and such a table must not be written.
 template <class T>
 struct Field {
   const char* key;
   bool required;  // missing → "missing field `key`"; optional fields keep the default
   std::function<std::expected<void, ReadError>(const Node&, Road, T&)> read;
+  std::function<void(Writer&, const T&, Absent)> write = {};
 };
 
 // Reads an object (members by key, unknown keys skipped, repeated key on the
@@ -123,18 +136,39 @@ ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, 
                           const std::vector<Field<T>>& fields);
 
 // Reads one value as M: the scalars above, std::optional<X> (null → absent),
-// std::vector<X> ("a sequence"), and any record type R for which a function
-// `read_node(const Node&, Road, std::type_identity<R>)` is found by ADL.
+// std::vector<X> ("a sequence"), std::map<std::string, X> ("a map"; a repeated
+// key keeps its last value), a generic Value (kept as read), and any record
+// type R for which a function `read_node(const Node&, Road,
+// std::type_identity<R>)` is found by ADL.
 template <class M>
 ReadResult<M> read_as(const Node& n, Road road);
 
+// Writes one value of M, the types read_as reads: integers, bool, float and
+// double through Writer::value, an absent optional as null, a vector as an
+// array, a map as an object in key order, a generic Value in its own order,
+// and a record R through `write_node(Writer&, const R&)`, found by ADL.
+template <class M>
+void write_as(Writer& w, const M& v);
+
+// The whole record as an object, members in table order.
+template <class T>
+void write_record(Writer& w, const T& v, const std::vector<Field<T>>& fields,
+                  Absent absent = Absent::Null);
+// Only the members, into an object the caller opened (and may add to).
+template <class T>
+void write_members(Writer& w, const T& v, const std::vector<Field<T>>& fields,
+                   Absent absent = Absent::Null);
+
 // Helpers that make a field from a member pointer, read by read_as<M> or by
-// the reader given.
+// the reader given, written by write_as<M> or by the writer given.
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, bool required = false);
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
                bool required = false);
+template <class T, class M>
+Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
+               void (*writer)(Writer&, const M&), bool required = false);
 
 // Writer with a fixed key order. Compact: no whitespace at all. Pretty: two
 // spaces per level, ": " after a key, one member or element per line, empty

@@ -131,12 +131,6 @@ ReadResult<std::string> read_string(const Node& n, Road road) {
   return n.text;
 }
 
-ReadResult<std::optional<std::string>> read_opt_string(const Node& n, Road road) {
-  if (n.type == Node::Type::Null) return std::optional<std::string>{};
-  if (n.type != Node::Type::String) return std::unexpected(invalid_type(n, "a string", road));
-  return std::optional<std::string>{n.text};
-}
-
 ReadResult<bool> read_bool(const Node& n, Road road) {
   if (n.type != Node::Type::Bool) return std::unexpected(invalid_type(n, "a boolean", road));
   return n.boolean;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <type_traits>
 
 namespace quarn::json {
@@ -18,6 +19,29 @@ template <class M>
 struct IsVector : std::false_type {};
 template <class X, class A>
 struct IsVector<std::vector<X, A>> : std::true_type {};
+
+template <class M>
+struct IsMap : std::false_type {};
+template <class X, class C, class A>
+struct IsMap<std::map<std::string, X, C, A>> : std::true_type {};
+
+template <class M>
+concept HasWriteNode = requires(Writer& w, const M& m) { write_node(w, m); };
+
+// Whether write_as<M> has a way to write M; a table of a record that is only
+// read gets no writers.
+template <class M>
+constexpr bool writable() {
+  if constexpr (std::is_same_v<M, std::string> || std::is_arithmetic_v<M> ||
+                std::is_same_v<M, Value>)
+    return true;
+  else if constexpr (IsOptional<M>::value || IsVector<M>::value)
+    return writable<typename M::value_type>();
+  else if constexpr (IsMap<M>::value)
+    return writable<typename M::mapped_type>();
+  else
+    return HasWriteNode<M>;
+}
 
 // The reader's name of an integer type: "u8" .. "u64", "i8" .. "i64".
 template <class I>
@@ -60,11 +84,47 @@ ReadError record_too_short(std::size_t index, std::string_view expecting, std::s
                            Position at, Road road);
 ReadError record_too_long(const Node& array, std::size_t fields, Road road);
 
+template <class M>
+using ReadFn = ReadResult<M> (*)(const Node&, Road);
+template <class M>
+using WriteFn = void (*)(Writer&, const M&);
+
+template <class T, class M>
+Field<T> make_field(const char* key, M T::*member, bool required, ReadFn<M> reader,
+                    WriteFn<M> writer) {
+  Field<T> f{key, required,
+             [member, reader](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
+               auto v = reader(n, road);
+               if (!v) return std::unexpected(std::move(v.error()));
+               t.*member = std::move(*v);
+               return {};
+             }};
+  if (writer)
+    f.write = [key, member, writer](Writer& w, const T& t, Absent absent) {
+      if constexpr (IsOptional<M>::value) {
+        if (absent == Absent::Omit && !(t.*member)) return;
+      }
+      w.key(key);
+      writer(w, t.*member);
+    };
+  return f;
+}
+
+template <class M>
+constexpr WriteFn<M> default_writer() {
+  if constexpr (writable<M>())
+    return &write_as<M>;
+  else
+    return nullptr;
+}
+
 }  // namespace detail
 
 template <class M>
 ReadResult<M> read_as(const Node& n, Road road) {
-  if constexpr (std::is_same_v<M, std::string>) {
+  if constexpr (std::is_same_v<M, Value>) {
+    return to_value(n);
+  } else if constexpr (std::is_same_v<M, std::string>) {
     return read_string(n, road);
   } else if constexpr (std::is_same_v<M, bool>) {
     return read_bool(n, road);
@@ -89,9 +149,63 @@ ReadResult<M> read_as(const Node& n, Road road) {
       out.push_back(std::move(*v));
     }
     return out;
+  } else if constexpr (detail::IsMap<M>::value) {
+    if (n.type != Node::Type::Object) return std::unexpected(invalid_type(n, "a map", road));
+    M out;
+    for (const auto& [key, value] : n.members) {
+      auto v = read_as<typename M::mapped_type>(value, road);
+      if (!v) return std::unexpected(std::move(v.error()));
+      out.insert_or_assign(key, std::move(*v));
+    }
+    return out;
   } else {
     return read_node(n, road, std::type_identity<M>{});
   }
+}
+
+template <class M>
+void write_as(Writer& w, const M& v) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    w.value(std::string_view(v));
+  } else if constexpr (std::is_same_v<M, bool> || std::is_floating_point_v<M> ||
+                       std::is_same_v<M, Value>) {
+    w.value(v);
+  } else if constexpr (std::is_integral_v<M>) {
+    if constexpr (std::is_signed_v<M>)
+      w.value(static_cast<std::int64_t>(v));
+    else
+      w.value(static_cast<std::uint64_t>(v));
+  } else if constexpr (detail::IsOptional<M>::value) {
+    if (v)
+      write_as<typename M::value_type>(w, *v);
+    else
+      w.null();
+  } else if constexpr (detail::IsVector<M>::value) {
+    w.begin_array();
+    for (const auto& item : v) write_as<typename M::value_type>(w, item);
+    w.end_array();
+  } else if constexpr (detail::IsMap<M>::value) {
+    w.begin_object();
+    for (const auto& [key, item] : v) {
+      w.key(key);
+      write_as<typename M::mapped_type>(w, item);
+    }
+    w.end_object();
+  } else {
+    write_node(w, v);
+  }
+}
+
+template <class T>
+void write_members(Writer& w, const T& v, const std::vector<Field<T>>& fields, Absent absent) {
+  for (const Field<T>& f : fields) f.write(w, v, absent);
+}
+
+template <class T>
+void write_record(Writer& w, const T& v, const std::vector<Field<T>>& fields, Absent absent) {
+  w.begin_object();
+  write_members(w, v, fields, absent);
+  w.end_object();
 }
 
 template <class T>
@@ -135,26 +249,19 @@ ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, 
 
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, bool required) {
-  return Field<T>{key, required,
-                  [member](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
-                    auto v = read_as<M>(n, road);
-                    if (!v) return std::unexpected(std::move(v.error()));
-                    t.*member = std::move(*v);
-                    return {};
-                  }};
+  return detail::make_field(key, member, required, &read_as<M>, detail::default_writer<M>());
 }
 
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
                bool required) {
-  return Field<T>{
-      key, required,
-      [member, reader](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
-        auto v = reader(n, road);
-        if (!v) return std::unexpected(std::move(v.error()));
-        t.*member = std::move(*v);
-        return {};
-      }};
+  return detail::make_field(key, member, required, reader, detail::default_writer<M>());
+}
+
+template <class T, class M>
+Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
+               void (*writer)(Writer&, const M&), bool required) {
+  return detail::make_field(key, member, required, reader, writer);
 }
 
 }  // namespace quarn::json

@@ -37,6 +37,49 @@ TEST(AccountsFile, WritesThePrettyLayoutWithNullsAndReadsItBack) {
       R"({"uuid":"abc","name":"Steve","addedAt":1700000000123,"skinUrl":"http://t/s","skinVariant":null})");
 }
 
+TEST(AccountsFile, EveryMemberSetOrEmptyIsWrittenExactlyAndReadBack) {
+  const std::vector<Account> list = {steve(), Account{"u\"1", "Al\nex", -7, "http://t/a", "slim"},
+                                     Account{}};
+  const char* const file =
+      "[\n"
+      "  {\n"
+      "    \"uuid\": \"abc\",\n"
+      "    \"name\": \"Steve\",\n"
+      "    \"addedAt\": 1700000000123,\n"
+      "    \"skinUrl\": \"http://t/s\",\n"
+      "    \"skinVariant\": null\n"
+      "  },\n"
+      "  {\n"
+      "    \"uuid\": \"u\\\"1\",\n"
+      "    \"name\": \"Al\\nex\",\n"
+      "    \"addedAt\": -7,\n"
+      "    \"skinUrl\": \"http://t/a\",\n"
+      "    \"skinVariant\": \"slim\"\n"
+      "  },\n"
+      "  {\n"
+      "    \"uuid\": \"\",\n"
+      "    \"name\": \"\",\n"
+      "    \"addedAt\": 0,\n"
+      "    \"skinUrl\": null,\n"
+      "    \"skinVariant\": null\n"
+      "  }\n"
+      "]";
+  EXPECT_EQ(accounts_text(list), file);
+  auto back = parse_accounts(file);
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(*back, list);
+  EXPECT_EQ(
+      serialize_account(list[1]),
+      R"({"uuid":"u\"1","name":"Al\nex","addedAt":-7,"skinUrl":"http://t/a","skinVariant":"slim"})");
+  EXPECT_EQ(serialize_account(list[2]),
+            R"({"uuid":"","name":"","addedAt":0,"skinUrl":null,"skinVariant":null})");
+  auto compact_back =
+      parse_accounts("[" + serialize_account(list[0]) + "," + serialize_account(list[1]) + "," +
+                     serialize_account(list[2]) + "]");
+  ASSERT_TRUE(compact_back) << compact_back.error().display();
+  EXPECT_EQ(*compact_back, list);
+}
+
 TEST(AccountsFile, ReadingRules) {
   struct Case {
     const char* text;

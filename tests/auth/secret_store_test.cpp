@@ -130,6 +130,25 @@ TEST_F(SealedStore, PlainTextRules) {
   EXPECT_EQ(later->at("a").msa_refresh, "r2");
 }
 
+TEST(SecretsPlainText, WrittenExactlyAndReadBackButNeverAsArrays) {
+  const SecretMap map = {{"u2", Secret{"r2", "t2", -5, ""}},
+                         {"u1", Secret{"r\"1", "t1", 1700000000000, "x1"}},
+                         {"", Secret{}}};
+  const std::string plain = secrets_plain_text(map);
+  EXPECT_EQ(
+      plain,
+      R"({"":{"msa_refresh":"","mc_token":"","mc_expires_at":0,"xuid":""},)"
+      R"("u1":{"msa_refresh":"r\"1","mc_token":"t1","mc_expires_at":1700000000000,"xuid":"x1"},)"
+      R"("u2":{"msa_refresh":"r2","mc_token":"t2","mc_expires_at":-5,"xuid":""}})");
+  auto back = parse_secrets(plain);
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(*back, map);
+  EXPECT_EQ(parse_secrets("[]").error().detail(),
+            "invalid type: sequence, expected a map at line 1 column 0");
+  EXPECT_EQ(parse_secrets(R"({"a":["r","t",1,"x"]})").error().detail(),
+            "invalid type: sequence, expected struct Secret at line 1 column 5");
+}
+
 TEST_F(SealedStore, AnUnavailableStoreNeverReplacesTheFile) {
   ASSERT_TRUE(save_secrets(*app.state, two()));
   const std::string before = read_text(file);

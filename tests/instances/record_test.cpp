@@ -56,6 +56,52 @@ Instance full_record() {
   return i;
 }
 
+// full_record() with every optional present, as the file and as the view
+// with path "/p \"q\"", game folder "/g\n" and running.
+const char* const kFullFile = R"({
+  "id": "pack-0a1b2c",
+  "name": "Line\nand \"quote\" é",
+  "icon": "grass",
+  "gameVersion": "1.21.1",
+  "loader": "fabric",
+  "loaderVersion": "0.16.5",
+  "createdAt": -5,
+  "lastPlayed": 1714567890123,
+  "playTimeSecs": 18446744073709551615,
+  "javaPath": "/usr/bin/java",
+  "memoryMb": 4294967295,
+  "jvmPreset": "balanced",
+  "jvmArgs": "",
+  "gameArgs": "",
+  "window": {
+    "custom": true,
+    "width": 1920,
+    "height": 1080,
+    "fullscreen": true
+  },
+  "gameDir": " /games/x",
+  "installedVersion": "fabric-loader-0.16.5-1.21.1",
+  "performancePreset": "max",
+  "modpack": {
+    "projectId": "AANobbMI",
+    "versionId": "v1",
+    "title": "My pack",
+    "iconUrl": "https://x/icon.png"
+  },
+  "importedFrom": "/other/launcher/x"
+})";
+
+const char* const kFullView =
+    R"({"id":"pack-0a1b2c","name":"Line\nand \"quote\" é","icon":"grass",)"
+    R"("gameVersion":"1.21.1","loader":"fabric","loaderVersion":"0.16.5","createdAt":-5,)"
+    R"("lastPlayed":1714567890123,"playTimeSecs":18446744073709551615,)"
+    R"("javaPath":"/usr/bin/java","memoryMb":4294967295,"jvmPreset":"balanced","jvmArgs":"",)"
+    R"("gameArgs":"","window":{"custom":true,"width":1920,"height":1080,"fullscreen":true},)"
+    R"("gameDir":" /games/x","installedVersion":"fabric-loader-0.16.5-1.21.1",)"
+    R"("performancePreset":"max","modpack":{"projectId":"AANobbMI","versionId":"v1",)"
+    R"("title":"My pack","iconUrl":"https://x/icon.png"},"importedFrom":"/other/launcher/x",)"
+    R"("path":"/p \"q\"","resolvedGameDir":"/g\n","running":true})";
+
 TEST(InstanceRecord, DefaultFileTextRoundTrips) {
   Instance d = instance_default();
   d.created_at = 42;
@@ -80,6 +126,26 @@ TEST(InstanceRecord, FullRecordRoundTripsWithEscapes) {
   auto from_value = instance_from_value(json::Value::parse(text));
   ASSERT_TRUE(from_value) << from_value.error().display();
   EXPECT_EQ(*from_value, i);
+}
+
+TEST(InstanceRecord, FileAndViewTextsAreExactAndReadBackOnBothRoads) {
+  Instance full = full_record();
+  full.modpack->version_id = "v1";
+  EXPECT_EQ(instance_file_text(full), kFullFile);
+  EXPECT_EQ(instance_view_json(InstanceView{full, "/p \"q\"", "/g\n", true}), kFullView);
+  Instance d = instance_default();
+  d.created_at = 42;
+  // The view's computed members are unknown keys to the record's readers.
+  const std::pair<const char*, const Instance&> cases[] = {
+      {kFullFile, full}, {kFullView, full}, {kDefaultFile, d}};
+  for (const auto& [text, expect] : cases) {
+    auto by_text = parse_instance_json(text);
+    ASSERT_TRUE(by_text) << by_text.error().display();
+    EXPECT_EQ(*by_text, expect) << text;
+    auto by_value = instance_from_value(json::Value::parse(text));
+    ASSERT_TRUE(by_value) << by_value.error().display();
+    EXPECT_EQ(*by_value, expect) << text;
+  }
 }
 
 TEST(InstanceRecord, MissingFieldsTakeDefaultsWithReadTime) {

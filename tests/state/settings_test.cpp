@@ -109,6 +109,65 @@ Settings unusual() {
   return s;
 }
 
+// What unusual() is written as, byte for byte.
+const char* const kUnusualFile = R"({
+  "theme": "light",
+  "accent": "#ff00aa",
+  "glassIntensity": 1e-7,
+  "blur": 0,
+  "transparency": 0.15,
+  "background": {
+    "kind": "image",
+    "value": "C:\\bg \"1\".png\n",
+    "dim": 0.0
+  },
+  "motion": "off",
+  "ambientEffects": false,
+  "uiScale": 1.4,
+  "startupPage": "library/é",
+  "onGameLaunch": "hide",
+  "reopenOnExit": false,
+  "showNews": false,
+  "checkUpdates": false,
+  "notifications": {
+    "downloads": false,
+    "crashes": false,
+    "gameUpdates": false
+  },
+  "cosmetics": false,
+  "discordPresence": false,
+  "discordShowServer": false,
+  "memories": false,
+  "memoriesEveryAdvancement": true,
+  "clips": true,
+  "clipSeconds": 4294967295,
+  "clipQuality": "1080p",
+  "clipsMaxMb": 102400,
+  "gameDataDir": "",
+  "downloadConcurrency": 64,
+  "defaultMemoryMb": 512,
+  "defaultJvmArgs": "-Xss2m\t-Dx=\u0001",
+  "defaultVersion": "1.20.4",
+  "defaultLoader": "quilt",
+  "msaClientId": "client",
+  "activeAccount": "uuid",
+  "selectedInstance": "inst",
+  "onboarded": true
+})";
+
+const char* const kUnusualCompact =
+    R"({"theme":"light","accent":"#ff00aa","glassIntensity":1e-7,"blur":0,"transparency":0.15,)"
+    R"("background":{"kind":"image","value":"C:\\bg \"1\".png\n","dim":0.0},"motion":"off",)"
+    R"("ambientEffects":false,"uiScale":1.4,"startupPage":"library/é","onGameLaunch":"hide",)"
+    R"("reopenOnExit":false,"showNews":false,"checkUpdates":false,)"
+    R"("notifications":{"downloads":false,"crashes":false,"gameUpdates":false},)"
+    R"("cosmetics":false,"discordPresence":false,"discordShowServer":false,"memories":false,)"
+    R"("memoriesEveryAdvancement":true,"clips":true,"clipSeconds":4294967295,)"
+    R"("clipQuality":"1080p","clipsMaxMb":102400,"gameDataDir":"","downloadConcurrency":64,)"
+    R"("defaultMemoryMb":512,"defaultJvmArgs":"-Xss2m\t-Dx=\u0001","defaultVersion":"1.20.4",)"
+    R"("defaultLoader":"quilt","msaClientId":"client","activeAccount":"uuid",)"
+    R"("selectedInstance":"inst","onboarded":true})";
+
 TEST(SettingsFile, DefaultRecordTextIsExact) {
   const Settings s = default_settings_for(5000);
   EXPECT_EQ(settings_file_text(s), kDefaultFile);
@@ -131,6 +190,23 @@ TEST(SettingsFile, WrittenThroughTheAtomicWriterAndReadBackEqual) {
   auto compact = settings_from_value(json::Value::parse(compact_settings(s)));
   ASSERT_TRUE(compact);
   EXPECT_EQ(*compact, s);
+}
+
+TEST(SettingsFile, EveryKeyAwayFromItsDefaultInBothFormsAndBothRoads) {
+  const Settings s = unusual();
+  EXPECT_EQ(settings_file_text(s), kUnusualFile);
+  EXPECT_EQ(compact_settings(s), kUnusualCompact);
+  const Settings d = default_settings_for(5000);
+  const std::pair<const char*, const Settings&> cases[] = {
+      {kUnusualFile, s}, {kUnusualCompact, s}, {kDefaultFile, d}, {kDefaultCompact, d}};
+  for (const auto& [text, expect] : cases) {
+    auto by_text = parse_settings(text);
+    ASSERT_TRUE(by_text) << by_text.error().detail();
+    EXPECT_EQ(*by_text, expect) << text;
+    auto by_value = settings_from_value(json::Value::parse(text));
+    ASSERT_TRUE(by_value) << by_value.error().detail();
+    EXPECT_EQ(*by_value, expect) << text;
+  }
 }
 
 TEST(MemoryFigures, DefaultAndBoundFromTheMachinesMemory) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -169,6 +170,30 @@ TEST(Scalars, CountsAndTextsFollowTheStrictRules) {
             "invalid value: integer `9223372036854775808`, expected i64");
   EXPECT_EQ(*read_i64(node("-3"), Road::Value), -3);
   EXPECT_EQ(err(read_f32(node("true"), Road::Value)), "invalid type: boolean `true`, expected f32");
+}
+
+TEST(ReadAs, MapsKeepTheLastOfARepeatedKeyAndValuesStayAsRead) {
+  using Flags = std::map<std::string, bool>;
+  const char* text = R"({"b":true,"a":false,"b":false})";
+  auto by_text = read_as<Flags>(*parse_document(text), Road::Text);
+  ASSERT_TRUE(by_text);
+  EXPECT_EQ(*by_text, (Flags{{"a", false}, {"b", false}}));
+  auto by_value = read_as<Flags>(from_value(Value::parse(text)), Road::Value);
+  ASSERT_TRUE(by_value);
+  EXPECT_EQ(*by_value, *by_text);
+  auto wrong = read_as<Flags>(*parse_document(R"({"a":1})"), Road::Text);
+  EXPECT_EQ(wrong.error().text(),
+            "invalid type: integer `1`, expected a boolean at line 1 column 6");
+  auto list = read_as<std::optional<Flags>>(*parse_document("[]"), Road::Text);
+  EXPECT_EQ(list.error().text(), "invalid type: sequence, expected a map at line 1 column 0");
+  auto absent = read_as<std::optional<Flags>>(*parse_document("null"), Road::Text);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
+
+  auto kept =
+      read_as<std::optional<Value>>(*parse_document(R"({"z":[1,"x"],"a":null})"), Road::Text);
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ(**kept, Value::parse(R"({"a":null,"z":[1,"x"]})"));
 }
 
 TEST(Scalars, F32TakesTheNearestValueAndOverflowsToInfinity) {

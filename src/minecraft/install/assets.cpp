@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "util/doc_read.hpp"
 #include "minecraft/install/library_paths.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
@@ -25,7 +24,7 @@ json::ReadResult<AssetObject> read_node(const Node& n, Road road, std::type_iden
 
 json::ReadResult<AssetIndex> read_node(const Node& n, Road road, std::type_identity<AssetIndex>) {
   static const std::vector<Field<AssetIndex>> fields{
-      json::field("objects", &AssetIndex::objects, &read_map<AssetObject>, true),
+      json::field("objects", &AssetIndex::objects, true),
       json::field("virtual", &AssetIndex::is_virtual),
       json::field("map_to_resources", &AssetIndex::map_to_resources),
   };
@@ -34,9 +33,9 @@ json::ReadResult<AssetIndex> read_node(const Node& n, Road road, std::type_ident
 
 Result<AssetIndex> read_asset_index(std::string_view text) {
   auto doc = json::parse_document(text);
-  if (!doc) return fail(doc_error(doc.error()));
+  if (!doc) return fail(json::to_error(doc.error()));
   auto index = json::read_as<AssetIndex>(*doc, Road::Text);
-  if (!index) return fail(doc_error(index.error()));
+  if (!index) return fail(json::to_error(index.error()));
   return std::move(*index);
 }
 

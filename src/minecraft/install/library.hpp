@@ -40,24 +40,16 @@ struct Library {
   bool operator==(const Library&) const = default;
 };
 
+// An artifact writes all four members, downloads both parts (null when
+// absent); a library leaves its absent members out, as the game's documents do.
 json::ReadResult<Artifact> read_node(const json::Node& n, json::Road road,
                                      std::type_identity<Artifact>);
+void write_node(json::Writer& w, const Artifact& a);
 json::ReadResult<LibraryDownloads> read_node(const json::Node& n, json::Road road,
                                              std::type_identity<LibraryDownloads>);
+void write_node(json::Writer& w, const LibraryDownloads& d);
 json::ReadResult<Library> read_node(const json::Node& n, json::Road road,
                                     std::type_identity<Library>);
-
-// A JSON array of libraries, on either road ("a sequence" otherwise).
-json::ReadResult<std::vector<Library>> read_library(const json::Node& n, json::Road road);
-// The value road from a parsed value.
-Result<std::vector<Library>> libraries_from_value(const json::Value& value);
-
-// The member "libraries" with the list; a library leaves its absent members
-// out, its downloads always carry both parts and an artifact all four.
-void write_libraries(json::Writer& w, const std::vector<Library>& libraries);
-void write_artifact(json::Writer& w, const Artifact& a);
-// One member whose value is an optional unsigned number: digits or null.
-void write_opt_u64_field(json::Writer& w, std::string_view key,
-                         const std::optional<std::uint64_t>& v);
+void write_node(json::Writer& w, const Library& lib);
 
 }  // namespace quarn

@@ -1,59 +1,47 @@
 #include "minecraft/install/rules.hpp"
 
-#include "util/doc_read.hpp"
-
 namespace quarn {
 
 using json::Field;
 using json::Node;
 using json::Road;
 
-json::ReadResult<OsRule> read_node(const Node& n, Road road, std::type_identity<OsRule>) {
+namespace {
+
+const std::vector<Field<OsRule>>& os_rule_fields() {
   static const std::vector<Field<OsRule>> fields{
       json::field("name", &OsRule::name),
       json::field("arch", &OsRule::arch),
       json::field("version", &OsRule::version),
   };
-  return json::read_record(n, road, "struct OsRule", OsRule{}, fields);
+  return fields;
 }
 
-json::ReadResult<Rule> read_node(const Node& n, Road road, std::type_identity<Rule>) {
+const std::vector<Field<Rule>>& rule_fields() {
   static const std::vector<Field<Rule>> fields{
       json::field("action", &Rule::action, true),
       json::field("os", &Rule::os),
-      json::field("features", &Rule::features, &read_opt_map<bool>),
+      json::field("features", &Rule::features),
   };
-  return json::read_record(n, road, "struct Rule", Rule{}, fields);
+  return fields;
 }
 
-json::ReadResult<std::optional<RuleList>> read_rules(const Node& n, Road road) {
-  return json::read_as<std::optional<RuleList>>(n, road);
+}  // namespace
+
+json::ReadResult<OsRule> read_node(const Node& n, Road road, std::type_identity<OsRule>) {
+  return json::read_record(n, road, "struct OsRule", OsRule{}, os_rule_fields());
 }
 
-void write_rules(json::Writer& w, const RuleList& rules) {
-  w.begin_array();
-  for (const Rule& r : rules) {
-    w.begin_object().member("action", r.action).key("os");
-    if (r.os) {
-      w.begin_object()
-          .member("name", r.os->name)
-          .member("arch", r.os->arch)
-          .member("version", r.os->version)
-          .end_object();
-    } else {
-      w.null();
-    }
-    w.key("features");
-    if (r.features) {
-      w.begin_object();
-      for (const auto& [name, on] : *r.features) w.member(name, on);
-      w.end_object();
-    } else {
-      w.null();
-    }
-    w.end_object();
-  }
-  w.end_array();
+void write_node(json::Writer& w, const OsRule& os) {
+  json::write_record(w, os, os_rule_fields());
+}
+
+json::ReadResult<Rule> read_node(const Node& n, Road road, std::type_identity<Rule>) {
+  return json::read_record(n, road, "struct Rule", Rule{}, rule_fields());
+}
+
+void write_node(json::Writer& w, const Rule& rule) {
+  json::write_record(w, rule, rule_fields());
 }
 
 namespace {

@@ -35,14 +35,12 @@ struct FeatureFlags {
   bool is_quick_play_multiplayer = false;
 };
 
+// Written with exactly "action", "os", "features" (null when absent).
 json::ReadResult<Rule> read_node(const json::Node& n, json::Road road, std::type_identity<Rule>);
+void write_node(json::Writer& w, const Rule& rule);
 json::ReadResult<OsRule> read_node(const json::Node& n, json::Road road,
                                    std::type_identity<OsRule>);
-// null → absent; an array → the list; anything else "a sequence".
-json::ReadResult<std::optional<RuleList>> read_rules(const json::Node& n, json::Road road);
-
-// The list as an array of objects with exactly "action", "os", "features".
-void write_rules(json::Writer& w, const RuleList& rules);
+void write_node(json::Writer& w, const OsRule& os);
 
 // True when the item that carries the rules applies here: an absent or empty
 // list allows; otherwise the last rule that applies decides, and a list in

@@ -54,10 +54,14 @@ struct VersionJson {
 
 json::ReadResult<ArgValue> read_node(const json::Node& n, json::Road road,
                                      std::type_identity<ArgValue>);
+void write_node(json::Writer& w, const ArgValue& arg);
 json::ReadResult<Arguments> read_node(const json::Node& n, json::Road road,
                                       std::type_identity<Arguments>);
+void write_node(json::Writer& w, const Arguments& args);
+// All twelve keys in order, absent values as null.
 json::ReadResult<VersionJson> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<VersionJson>);
+void write_node(json::Writer& w, const VersionJson& v);
 
 // Text road: the whole text is one document.
 Result<VersionJson> read_version_json(std::string_view text);
@@ -65,8 +69,6 @@ Result<VersionJson> read_version_json(std::string_view text);
 Result<VersionJson> version_json_from_value(const json::Value& value);
 VersionJson clone_version_json(const VersionJson& v);
 
-// The member `key` holding the list.
-void write_arg_list(json::Writer& w, std::string_view key, const std::vector<ArgValue>& list);
 // The written form: pretty, all twelve keys in order, absent values as null,
 // no line break at the end.
 std::string version_json_text(const VersionJson& v);

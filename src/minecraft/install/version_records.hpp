@@ -55,25 +55,24 @@ struct Logging {
   bool operator==(const Logging&) const = default;
 };
 
+// Each writes every member, null when absent.
 json::ReadResult<FileRef> read_node(const json::Node& n, json::Road road,
                                     std::type_identity<FileRef>);
+void write_node(json::Writer& w, const FileRef& v);
 json::ReadResult<AssetIndexRef> read_node(const json::Node& n, json::Road road,
                                           std::type_identity<AssetIndexRef>);
+void write_node(json::Writer& w, const AssetIndexRef& v);
 json::ReadResult<JavaVersion> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<JavaVersion>);
+void write_node(json::Writer& w, const JavaVersion& v);
 json::ReadResult<LoggingFile> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<LoggingFile>);
+void write_node(json::Writer& w, const LoggingFile& v);
 json::ReadResult<LoggingClient> read_node(const json::Node& n, json::Road road,
                                           std::type_identity<LoggingClient>);
+void write_node(json::Writer& w, const LoggingClient& v);
 json::ReadResult<Logging> read_node(const json::Node& n, json::Road road,
                                     std::type_identity<Logging>);
-// null → absent; an object → the map ("a map" otherwise).
-json::ReadResult<std::optional<Downloads>> read_opt_downloads(const json::Node& n, json::Road road);
-
-// Each writes its member (key and value, null when absent) into a document.
-void write_asset_index(json::Writer& w, const std::optional<AssetIndexRef>& v);
-void write_downloads(json::Writer& w, const std::optional<Downloads>& v);
-void write_java_version(json::Writer& w, const std::optional<JavaVersion>& v);
-void write_logging(json::Writer& w, const std::optional<Logging>& v);
+void write_node(json::Writer& w, const Logging& v);
 
 }  // namespace quarn

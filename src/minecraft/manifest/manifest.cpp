@@ -3,7 +3,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "util/doc_read.hpp"
 #include "net/http.hpp"
 #include "state/app_state.hpp"
 #include "util/clock.hpp"
@@ -45,15 +44,15 @@ json::ReadResult<VersionManifest> read_node(const Node& n, Road road,
 
 Result<VersionManifest> read_version_manifest(std::string_view text) {
   auto doc = json::parse_document(text);
-  if (!doc) return fail(doc_error(doc.error()));
+  if (!doc) return fail(json::to_error(doc.error()));
   auto m = json::read_as<VersionManifest>(*doc, Road::Text);
-  if (!m) return fail(doc_error(m.error()));
+  if (!m) return fail(json::to_error(m.error()));
   return std::move(*m);
 }
 
 Result<VersionManifest> version_manifest_from_value(const json::Value& value) {
   auto m = json::read_as<VersionManifest>(json::from_value(value), Road::Value);
-  if (!m) return fail(doc_error(m.error()));
+  if (!m) return fail(json::to_error(m.error()));
   return std::move(*m);
 }
 

@@ -18,7 +18,7 @@ using testing::write_text;
 
 std::vector<Library> libraries(const char* text) {
   auto doc = json::parse_document(text);
-  return *read_library(*doc, json::Road::Text);
+  return *json::read_as<std::vector<Library>>(*doc, json::Road::Text);
 }
 
 TEST(Natives, ExtractsWhatAppliesAndNeverReplaces) {

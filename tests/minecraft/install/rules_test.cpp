@@ -9,7 +9,7 @@ namespace {
 
 std::optional<RuleList> rules(const char* text) {
   auto doc = json::parse_document(text);
-  auto r = read_rules(*doc, json::Road::Text);
+  auto r = json::read_as<std::optional<RuleList>>(*doc, json::Road::Text);
   EXPECT_TRUE(r) << text;
   return *r;
 }
@@ -63,12 +63,18 @@ TEST(Rules, WrittenWithAllThreeKeysAndReadBack) {
   auto list = rules(
       R"([{"action":"allow"},{"action":"disallow","os":{"arch":"x86"},"features":{"b":true,"a":false}}])");
   json::Writer w(json::Writer::Style::Pretty);
-  write_rules(w, *list);
+  json::write_as(w, *list);
   std::string text = w.str();
   EXPECT_NE(text.find("\"action\": \"allow\",\n    \"os\": null,\n    \"features\": null"),
             std::string::npos)
       << text;
   EXPECT_EQ(rules(text.c_str()), list);
+  json::Writer compact;
+  json::write_as(compact, *list);
+  EXPECT_EQ(compact.str(),
+            R"([{"action":"allow","os":null,"features":null},{"action":"disallow",)"
+            R"("os":{"name":null,"arch":"x86","version":null},"features":{"a":false,"b":true}}])");
+  EXPECT_EQ(rules(compact.str().c_str()), list);
 }
 
 }  // namespace

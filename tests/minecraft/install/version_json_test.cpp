@@ -5,6 +5,221 @@
 namespace quarn {
 namespace {
 
+// A document with every part, in the vendor's order and with keys the model
+// does not keep; and what it is written as.
+const char* const kEveryPartSource = R"({
+ "id":"fabric-loader-0.16.5-1.21.1","inheritsFrom":"1.21.1","mainClass":"net.fabricmc.Knot",
+ "minecraftArguments":"--username ${auth_player_name}",
+ "arguments":{"game":["--x",{"rules":[],"value":"y"},
+   {"rules":[{"action":"allow","features":{"has_custom_resolution":true,"a":false}}],"value":["--w","${w}"]}],
+   "jvm":[{"rules":[{"action":"disallow","os":{"name":"osx","arch":"x86","version":"^10"}}],"value":"-X"},"-cp"]},
+ "assetIndex":{"id":"17","sha1":"abc","size":18446744073709551615,"totalSize":123,"url":"https://a/17.json"},
+ "assets":"17",
+ "downloads":{"client":{"sha1":"c1","size":5,"url":"https://c"},"server":{"url":"https://s"},"mappings":{"sha1":"m"}},
+ "libraries":[{"name":"g:a:1"},
+   {"name":"g:b:1","downloads":{},"extract":{"z":1,"exclude":["META-INF/"]}},
+   {"name":"n:n:1","downloads":{"artifact":{"path":"n/n/1/n-1.jar","sha1":"s","size":9,"url":"https://l"},
+     "classifiers":{"natives-linux":{"path":"p","url":"u"},"b":{"size":0}}},
+    "natives":{"linux":"natives-linux","windows":"w"},"url":"https://maven/",
+    "rules":[{"action":"allow"},{"action":"disallow","os":{"name":"osx"}}],"sha1":"s2","size":77},
+   {"name":"o:o:1","rules":[],"natives":{}}],
+ "javaVersion":{"component":"java-runtime-delta","majorVersion":21},
+ "type":"release",
+ "logging":{"client":{"argument":"-Dlog4j.configurationFile=${path}",
+   "file":{"id":"client-1.12.xml","sha1":"ls","size":888,"url":"https://log"},"type":"log4j2-xml"}}
+})";
+
+const char* const kEveryPart = R"({
+  "id": "fabric-loader-0.16.5-1.21.1",
+  "inheritsFrom": "1.21.1",
+  "mainClass": "net.fabricmc.Knot",
+  "minecraftArguments": "--username ${auth_player_name}",
+  "arguments": {
+    "game": [
+      "--x",
+      {
+        "rules": [],
+        "value": "y"
+      },
+      {
+        "rules": [
+          {
+            "action": "allow",
+            "os": null,
+            "features": {
+              "a": false,
+              "has_custom_resolution": true
+            }
+          }
+        ],
+        "value": [
+          "--w",
+          "${w}"
+        ]
+      }
+    ],
+    "jvm": [
+      {
+        "rules": [
+          {
+            "action": "disallow",
+            "os": {
+              "name": "osx",
+              "arch": "x86",
+              "version": "^10"
+            },
+            "features": null
+          }
+        ],
+        "value": "-X"
+      },
+      "-cp"
+    ]
+  },
+  "assetIndex": {
+    "id": "17",
+    "sha1": "abc",
+    "size": 18446744073709551615,
+    "totalSize": 123,
+    "url": "https://a/17.json"
+  },
+  "assets": "17",
+  "downloads": {
+    "client": {
+      "sha1": "c1",
+      "size": 5,
+      "url": "https://c"
+    },
+    "mappings": {
+      "sha1": "m",
+      "size": null,
+      "url": ""
+    },
+    "server": {
+      "sha1": null,
+      "size": null,
+      "url": "https://s"
+    }
+  },
+  "libraries": [
+    {
+      "name": "g:a:1"
+    },
+    {
+      "name": "g:b:1",
+      "downloads": {
+        "artifact": null,
+        "classifiers": null
+      },
+      "extract": {
+        "exclude": [
+          "META-INF/"
+        ],
+        "z": 1
+      }
+    },
+    {
+      "name": "n:n:1",
+      "downloads": {
+        "artifact": {
+          "path": "n/n/1/n-1.jar",
+          "sha1": "s",
+          "size": 9,
+          "url": "https://l"
+        },
+        "classifiers": {
+          "b": {
+            "path": null,
+            "sha1": null,
+            "size": 0,
+            "url": ""
+          },
+          "natives-linux": {
+            "path": "p",
+            "sha1": null,
+            "size": null,
+            "url": "u"
+          }
+        }
+      },
+      "url": "https://maven/",
+      "rules": [
+        {
+          "action": "allow",
+          "os": null,
+          "features": null
+        },
+        {
+          "action": "disallow",
+          "os": {
+            "name": "osx",
+            "arch": null,
+            "version": null
+          },
+          "features": null
+        }
+      ],
+      "natives": {
+        "linux": "natives-linux",
+        "windows": "w"
+      },
+      "sha1": "s2",
+      "size": 77
+    },
+    {
+      "name": "o:o:1",
+      "rules": [],
+      "natives": {}
+    }
+  ],
+  "javaVersion": {
+    "component": "java-runtime-delta",
+    "majorVersion": 21
+  },
+  "type": "release",
+  "logging": {
+    "client": {
+      "argument": "-Dlog4j.configurationFile=${path}",
+      "file": {
+        "id": "client-1.12.xml",
+        "sha1": "ls",
+        "size": 888,
+        "url": "https://log"
+      }
+    }
+  }
+})";
+
+// Every part present and empty.
+const char* const kEmptyParts = R"({
+  "id": "a",
+  "inheritsFrom": null,
+  "mainClass": null,
+  "minecraftArguments": null,
+  "arguments": {
+    "game": [],
+    "jvm": []
+  },
+  "assetIndex": {
+    "id": "",
+    "sha1": "",
+    "size": 0,
+    "totalSize": null,
+    "url": ""
+  },
+  "assets": null,
+  "downloads": {},
+  "libraries": [],
+  "javaVersion": {
+    "component": null,
+    "majorVersion": 0
+  },
+  "type": null,
+  "logging": {
+    "client": null
+  }
+})";
+
 struct ReadCase {
   const char* text;
   const char* error;  // nullptr: reads
@@ -175,6 +390,29 @@ TEST(VersionJson, RoundTrips) {
   EXPECT_NE(version_json_text(*read_version_json(docs[6])).find("ctl\\u0001"), std::string::npos);
   auto logging = version_json_text(*read_version_json(docs[2]));
   EXPECT_NE(logging.find("\"logging\": {\n    \"client\": null\n  }"), std::string::npos);
+}
+
+TEST(VersionJson, EveryPartWrittenExactlyAndReadBackOnBothRoadsAndStyles) {
+  auto source = read_version_json(kEveryPartSource);
+  ASSERT_TRUE(source) << source.error().display();
+  EXPECT_EQ(version_json_text(*source), kEveryPart);
+  auto empty = read_version_json(
+      R"({"id":"a","arguments":{},"downloads":{},"logging":{},"javaVersion":{"majorVersion":0},)"
+      R"("assetIndex":{"id":"","sha1":"","size":0,"url":""}})");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(version_json_text(*empty), kEmptyParts);
+  for (const VersionJson& v : {*source, *empty}) {
+    json::Writer compact;
+    write_node(compact, v);
+    for (const std::string& text : {version_json_text(v), compact.str()}) {
+      auto by_text = read_version_json(text);
+      ASSERT_TRUE(by_text) << by_text.error().display();
+      EXPECT_EQ(*by_text, v) << text;
+      auto by_value = version_json_from_value(json::Value::parse(text));
+      ASSERT_TRUE(by_value) << by_value.error().display();
+      EXPECT_EQ(*by_value, v) << text;
+    }
+  }
 }
 
 TEST(VersionJson, ConditionalValueKeepsItsShape) {
