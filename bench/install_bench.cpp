@@ -193,6 +193,9 @@ int main(int argc, char** argv) {
     std::string base = fmt::format("http://127.0.0.1:{}", server.port);
     auto t0 = Clock::now();
     Mirror m = make_mirror(work / "srv", base);
+    // Each timed phase starts with nothing left to write back: the mirror's
+    // 400 MB written back during the install would be counted against it.
+    ::sync();
     std::printf("mirror: %zu files, %.1f MB, made in %.2f s; %u cores\n", m.paths.size(),
                 m.total / 1e6, seconds_since(t0), std::thread::hardware_concurrency());
     long rss_before = peak_rss_mb();
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     }
     config.close();
     sums.close();
+    ::sync();
     auto start = Clock::now();
     int rc = std::system(
         ("curl --silent --no-progress-meter --show-error --fail --create-dirs --parallel "

@@ -5,15 +5,15 @@
 #include "java/discovery.hpp"
 #include "java/runtime_folders.hpp"
 #include "java/runtime_records.hpp"
-#include "state/downloader.hpp"
-#include "util/hash.hpp"
-#include "platform/place_file.hpp"
 #include "net/download.hpp"
 #include "net/http.hpp"
-#include "platform/probe_process.hpp"
-#include "state/settings_store.hpp"
 #include "platform/copy_dir.hpp"
 #include "platform/fs.hpp"
+#include "platform/place_file.hpp"
+#include "platform/probe_process.hpp"
+#include "state/downloader.hpp"
+#include "state/settings_store.hpp"
+#include "util/hash.hpp"
 #include "util/paths.hpp"
 
 namespace quarn {
@@ -60,6 +60,10 @@ Status place_link(const fs::path& full, const std::string& target) {
   fs::create_directories(full.parent_path(), ec);
   if (ec) return fail(Error(ec));
   fs::create_symlink(target, full, ec);
+  // Two installs that need one runtime lay it out at once: the other one's
+  // link is as good as ours.
+  std::error_code read;
+  if (ec == std::errc::file_exists && fs::read_symlink(full, read) == fs::path(target)) return ok();
   if (ec) return fail(Error(ec));
   return ok();
 }
@@ -193,7 +197,8 @@ Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
   if (is_task_cancelled(task)) return fail(Error::cancelled());
   if (auto st = check_java_starts(java_exe_in(target, facts), component); !st)
     return fail(st.error());
-  if (auto st = write_atomic(target / ".quarn-complete", name, Durability::Cache); !st) return fail(st.error());
+  // A marker lost to a crash only costs a fresh check of the runtime.
+  TRY(write_cache_file(target / ".quarn-complete", name));
   if (!has_previous) return exe;
   return swap_in(dir, target, exe);
 }

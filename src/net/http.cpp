@@ -63,9 +63,14 @@ Status download_verified(const HttpClient& client, std::string_view url,
   }
   auto body = http_get_bytes(client, url);
   if (!body) return fail(std::move(body.error()));
-  if (sha1 && !same_digest(sha1_hex(*body), *sha1))
-    return fail(Error::msg(fmt::format("Checksum mismatch for {}", url)));
-  return write_atomic(dest, *body, Durability::Cache);
+  if (sha1) {
+    if (!same_digest(sha1_hex(*body), *sha1))
+      return fail(Error::msg(fmt::format("Checksum mismatch for {}", url)));
+    // The file on disk had another digest, so these bytes are new.
+    return write_atomic(dest, *body, Durability::Cache);
+  }
+  // Without a digest every check fetches again, mostly the same bytes.
+  return write_cache_file(dest, *body);
 }
 
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file) {

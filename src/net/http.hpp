@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "net/http_client.hpp"
-#include "util/error.hpp"
 #include "platform/fs.hpp"
+#include "util/error.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -25,7 +25,8 @@ Result<std::string> http_get_bytes(const HttpClient& client, std::string_view ur
 
 // Fetches `url` to `dest` unless `dest` already has the expected SHA-1; a body
 // with another digest is refused ("Checksum mismatch for {url}") and nothing
-// is written. The file is replaced atomically.
+// is written. The file is replaced atomically as a cache file (no flush);
+// without a digest, a body equal to the file leaves it untouched.
 Status download_verified(const HttpClient& client, std::string_view url,
                          const std::filesystem::path& dest, const std::optional<std::string>& sha1);
 
@@ -37,7 +38,8 @@ Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);
 // error) also decides that the document is not worth keeping, so the cache
 // file is replaced only by a fetched document that `read` accepted. When the
 // fetch fails, the cached document is read the same way; if there is none or
-// it does not read, the fetch error is returned.
+// it does not read, the fetch error is returned. A fetched document equal to
+// the cached one leaves the file untouched.
 template <class Read>
 auto get_json_cached(const HttpClient& client, std::string_view url,
                      const std::filesystem::path& cache_file, Read&& read)

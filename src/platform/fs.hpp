@@ -93,8 +93,8 @@ Result<bool> make_new_dir(const std::filesystem::path& path);
 // How much a whole-file write may cost to survive a crash of the machine.
 enum class Durability {
   // What a player would lose: settings, instance records, accounts, the
-  // sealed store. The data and the folder entry reach the disk before the
-  // write returns.
+  // sealed store. The data and the folder entry (and those of any folders
+  // the write made) reach the disk before the write returns.
   Record,
   // What is checked by size or digest, or fetched again when unreadable:
   // caches and downloaded documents. Atomic, but not flushed.
@@ -108,7 +108,9 @@ enum class Durability {
 Status write_atomic(const std::filesystem::path& target, std::string_view bytes,
                     Durability durability);
 
-// A cache file: leaves the file untouched when it already holds `bytes`.
+// A cache file: leaves the file untouched (same file, same times) when it
+// already holds `bytes`, which costs one read of it; otherwise as
+// write_atomic in the Cache class.
 Status write_cache_file(const std::filesystem::path& target, std::string_view bytes);
 
 // A generic value as pretty JSON with sorted keys, as a cache file.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "support/file_stamps.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "util/hash.hpp"
@@ -13,11 +14,13 @@ namespace quarn {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::age_file;
 using testing::RawHttpServer;
 using testing::RawReply;
 using testing::RawRequest;
 using testing::read_text;
 using testing::TempDir;
+using testing::untouched_since;
 using testing::write_text;
 
 constexpr auto kStep = 40ms;
@@ -95,6 +98,32 @@ TEST(GetJsonCached, FetchedDocumentReplacesTheCache) {
   EXPECT_EQ(read_text(cache), "{\n  \"id\": \"new\",\n  \"z\": 1\n}");
 }
 
+// A check fetches the same documents again and again: only a change may
+// cost the cache file.
+TEST(GetJsonCached, SameDocumentKeepsTheCacheFileAndAChangedOneReplacesIt) {
+  TempDir dir;
+  auto cache = dir / "cache" / "m.json";
+  auto serving = [](std::string body) {
+    return [body](const RawRequest&) { return RawReply::text(200, body); };
+  };
+  RawHttpServer server(serving(R"({"z":1,"id":"one"})"));
+  auto client = make_client();
+  ASSERT_TRUE(get_json_cached(*client, server.url(), cache, read_id));
+  ASSERT_TRUE(age_file(cache));
+  auto before = *file_info(cache);
+
+  server.set_handler(serving(R"({"id": "one", "z": 1})"));  // the same, written otherwise
+  ASSERT_TRUE(get_json_cached(*client, server.url(), cache, read_id));
+  EXPECT_TRUE(untouched_since(before, cache));
+
+  server.set_handler(serving(R"({"z":1,"id":"two"})"));
+  auto r = get_json_cached(*client, server.url(), cache, read_id);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, "two");
+  EXPECT_FALSE(untouched_since(before, cache));
+  EXPECT_EQ(read_text(cache), "{\n  \"id\": \"two\",\n  \"z\": 1\n}");
+}
+
 TEST(GetJsonCached, OfflineFallsBackToTheCacheOrReturnsTheFetchError) {
   TempDir dir;
   auto cache = dir / "m.json";
@@ -154,6 +183,23 @@ TEST(DownloadVerified, SkipsAMatchingFileAndRefusesAWrongBody) {
   EXPECT_EQ(read_text(dest), "fresh");
   ASSERT_TRUE(download_verified(*client, server.url("/a"), dest, std::nullopt));
   EXPECT_EQ(server.request_count(), 3u);  // without a digest it always fetches
+}
+
+TEST(DownloadVerified, WithoutADigestAnEqualBodyKeepsTheFile) {
+  TempDir dir;
+  auto dest = dir / "doc.json";
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "same"); });
+  auto client = make_client();
+  ASSERT_TRUE(download_verified(*client, server.url("/d"), dest, std::nullopt));
+  ASSERT_TRUE(age_file(dest));
+  auto before = *file_info(dest);
+  ASSERT_TRUE(download_verified(*client, server.url("/d"), dest, std::nullopt));
+  EXPECT_TRUE(untouched_since(before, dest));
+
+  server.set_handler([](const RawRequest&) { return RawReply::text(200, "other"); });
+  ASSERT_TRUE(download_verified(*client, server.url("/d"), dest, std::nullopt));
+  EXPECT_EQ(read_text(dest), "other");
+  EXPECT_EQ(server.request_count(), 3u);
 }
 
 }  // namespace

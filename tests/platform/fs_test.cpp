@@ -1,13 +1,16 @@
 #include "platform/fs.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/file_stamps.hpp"
 #include "support/temp_dir.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
@@ -15,8 +18,10 @@
 namespace quarn {
 namespace {
 
+using testing::age_file;
 using testing::read_text;
 using testing::TempDir;
+using testing::untouched_since;
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
   std::vector<std::string> out;
@@ -59,7 +64,8 @@ TEST(WriteAtomic, ConcurrentWritersNeverMix) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&, i] {
-      for (int k = 0; k < 20; ++k) ASSERT_TRUE(write_atomic(target, i % 2 ? a : b, Durability::Record));
+      for (int k = 0; k < 20; ++k)
+        ASSERT_TRUE(write_atomic(target, i % 2 ? a : b, Durability::Record));
     });
   for (auto& th : threads) th.join();
   auto text = read_text(target);
@@ -85,6 +91,95 @@ TEST(WriteAtomic, WriterKilledMidWayNeverDamagesTarget) {
     auto text = read_text(target);
     EXPECT_TRUE(text == old_text || text == big) << "size " << text.size();
   }
+}
+
+TEST(WriteAtomic, ReplacesTheFileWholeInEitherClass) {
+  for (Durability d : {Durability::Record, Durability::Cache}) {
+    TempDir t;
+    auto target = t / "instance.json";
+    const std::string old_text(100000, 'o');
+    ASSERT_TRUE(write_atomic(target, old_text, d));
+    // A reader that opened the file before the write keeps the old file whole:
+    // the new one is a file of its own, not the old one rewritten in place.
+    auto held = open_for_read(target);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(write_atomic(target, "new", d));
+    EXPECT_EQ(read_text(target), "new");
+    std::string seen(old_text.size() + 1, '\0');
+    std::size_t got = 0;
+    while (auto n = held->read(seen.data() + got, seen.size() - got)) {
+      if (*n == 0) break;
+      got += *n;
+    }
+    seen.resize(got);
+    EXPECT_EQ(seen, old_text);
+    EXPECT_EQ(names_in(t.path()), std::vector<std::string>{"instance.json"});
+  }
+}
+
+TEST(WriteAtomic, FailedWriteLeavesNoTemporaryAndKeepsTheOldFile) {
+  for (Durability d : {Durability::Record, Durability::Cache}) {
+    TempDir t;
+    auto target = t / "settings.json";
+    ASSERT_TRUE(write_atomic(target, "old", d));
+    // A file size limit makes the write itself fail part-way (a full disk).
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      auto r = write_atomic(target, std::string(1 << 20, 'n'), d);
+      _exit(r ? 1 : r.error().is(ErrorKind::Io) ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_text(target), "old");
+    EXPECT_EQ(names_in(t.path()), std::vector<std::string>{"settings.json"});
+  }
+}
+
+TEST(WriteCacheFile, KeepsAnUnchangedFileAndReplacesAChangedOne) {
+  struct Case {
+    const char* what;
+    std::string held, written;
+    bool kept;
+  } cases[] = {
+      {"same bytes", "{\"id\":1}", "{\"id\":1}", true},
+      {"both empty", "", "", true},
+      {"same size, other bytes", "{\"id\":1}", "{\"id\":2}", false},
+      {"longer", "{\"id\":1}", "{\"id\":10}", false},
+      {"shorter", "{\"id\":10}", "{\"id\":1}", false},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    auto file = t / "cache" / "doc.json";
+    ASSERT_TRUE(write_atomic(file, c.held, Durability::Cache));
+    ASSERT_TRUE(age_file(file));
+    auto before = *file_info(file);
+    ASSERT_TRUE(write_cache_file(file, c.written)) << c.what;
+    EXPECT_EQ(read_text(file), c.written) << c.what;
+    EXPECT_EQ(untouched_since(before, file), c.kept) << c.what;
+    EXPECT_EQ(names_in(t / "cache"), std::vector<std::string>{"doc.json"}) << c.what;
+  }
+
+  TempDir t;
+  ASSERT_TRUE(write_cache_file(t / "new" / "doc.json", "made"));
+  EXPECT_EQ(read_text(t / "new" / "doc.json"), "made");
+}
+
+TEST(WriteJsonCache, SameValueKeepsTheFileWhateverTheKeyOrderItCameIn) {
+  TempDir t;
+  auto file = t / "manifest.json";
+  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"b":[1,2],"a":"x"})")));
+  ASSERT_TRUE(age_file(file));
+  auto before = *file_info(file);
+  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"a":"x","b":[1,2]})")));
+  EXPECT_TRUE(untouched_since(before, file));
+  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"a":"y","b":[1,2]})")));
+  EXPECT_FALSE(untouched_since(before, file));
+  EXPECT_EQ(json::Value::parse(read_text(file))["a"], "y");
 }
 
 TEST(LossyUtf8, ReplacesEachMaximalInvalidSequence) {

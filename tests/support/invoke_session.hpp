@@ -39,6 +39,8 @@ class InvokeSession {
   // Closes the input and waits for the exit code.
   int finish();
 
+  // The runner's process id, for a test that kills it; -1 once reaped.
+  int pid() const { return pid_; }
   std::vector<json::Value> lines() const;
   std::vector<std::string> event_names() const;
   const std::string& raw() const { return raw_; }

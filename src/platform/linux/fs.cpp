@@ -140,9 +140,16 @@ Result<bool> make_new_dir(const fs::path& path) {
 }
 
 Status write_atomic(const fs::path& target, std::string_view bytes, Durability durability) {
-  std::error_code ec;
-  if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
+  const fs::path dir = target.parent_path();
+  // The folders this call makes: a record's entry is only as durable as the
+  // entries of the folders above it.
+  std::vector<fs::path> made;
+  if (!dir.empty()) {
+    std::error_code ec;
+    for (fs::path p = dir; p.has_relative_path() && !fs::exists(fs::symlink_status(p, ec));
+         p = p.parent_path())
+      made.push_back(p);
+    fs::create_directories(dir, ec);
     if (ec) return fail(Error(ec));
   }
   const std::string name = lossy_utf8(target.filename().native());
@@ -151,7 +158,7 @@ Status write_atomic(const fs::path& target, std::string_view bytes, Durability d
   fs::path tmp;
   FileHandle file;
   for (int tries = 0; !file.is_open(); ++tries) {
-    tmp = target.parent_path() / ("." + name + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
+    tmp = dir / ("." + name + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries > 16)) return fail(last_error());
     if (fd >= 0) file = FileHandle::adopt(fd);
@@ -165,7 +172,9 @@ Status write_atomic(const fs::path& target, std::string_view bytes, Durability d
     ::unlink(tmp.c_str());
     return written;
   }
-  if (durability == Durability::Record) return sync_dir(target.parent_path());
+  if (durability == Durability::Cache) return ok();
+  TRY(sync_dir(dir));
+  for (const fs::path& p : made) TRY(sync_dir(p.parent_path()));
   return ok();
 }
 

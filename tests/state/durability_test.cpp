@@ -1,0 +1,171 @@
+// Records under kill -9: quarn-invoke saves the settings and an instance over
+// and over through its commands and is killed with SIGKILL at a random moment
+// of that stream, 200 times. After every kill both files must read, with the
+// program's own readers, as one of the versions written: the last one the
+// runner confirmed or the one it was at, never empty or cut short.
+//
+// A killed process loses nothing from the page cache, so this holds the
+// rename protocol to its promise (a reader sees the old file or the new one
+// whole), not what reaches the disk when the power goes: that is what the
+// flushes of the record class are for, and no test here can cut the power.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "instances/record.hpp"
+#include "platform/fs.hpp"
+#include "state/settings.hpp"
+#include "support/invoke_session.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using json::Value;
+using testing::InvokeSession;
+using testing::TempDir;
+
+constexpr int kKills = 200;
+// The kill lands this long at most after the runner has started; its first
+// saves take a few milliseconds each (one flush of the file, one of the
+// folder), so every kill falls among them.
+constexpr int kLatestKillMicros = 30'000;
+
+// Unique to each save and of a length of its own, so that a file cut short
+// could not pass for another version.
+std::string mark(int serial) {
+  return fmt::format("-Dquarn.save={} ", serial) + std::string((serial * 389) % 3000, 'x');
+}
+
+// What one file was sent in one run, and how many of those saves the runner
+// confirmed (its replies come in order).
+struct Saves {
+  std::vector<std::string> sent;
+  std::size_t confirmed = 0;
+
+  // The last confirmed version (or what the file held before this run), or
+  // the one after it, which the runner may have been writing.
+  bool could_hold(const std::string& found, const std::string& before) const {
+    if (found == (confirmed ? sent[confirmed - 1] : before)) return true;
+    return confirmed < sent.size() && found == sent[confirmed];
+  }
+};
+
+// While held, a write into the input of a runner just killed fails with
+// EPIPE instead of ending the test; the signal it raised is taken back before
+// the hold ends. Only the holding thread is affected, and the runner, started
+// before, runs with the usual mask.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~PipeSignalHeld() {
+    timespec zero{0, 0};
+    while (sigtimedwait(&pipe_, nullptr, &zero) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+
+ private:
+  sigset_t pipe_, saved_;
+};
+
+TEST(RecordDurability, KillNineDuringSavesLeavesEachRecordOldOrNewNeverPartial) {
+  TempDir home;
+  const std::vector<std::string> args{"--credentials", "memory"};
+  const std::vector<std::string> env{"XDG_DATA_HOME=" + home.path().string()};
+  Value settings, view;
+  {
+    InvokeSession setup(args, env);
+    Value req = {{"name", "Durable"}, {"gameVersion", "1.20.1"}, {"loader", "vanilla"}};
+    auto created = setup.call(1, "create_instance", {{"req", req}});
+    ASSERT_EQ(created["ok"], true) << setup.raw();
+    view = created["value"];
+    settings = setup.call(2, "get_settings")["value"];
+    ASSERT_EQ(setup.finish(), 0);
+  }
+  const fs::path data = home / "app.quarn.launcher";
+  const fs::path settings_file = data / "settings.json";
+  const fs::path instance_file =
+      data / "instances" / view["id"].get<std::string>() / "instance.json";
+  std::string settings_held = settings["defaultJvmArgs"];
+  std::string instance_held = view["jvmArgs"];
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(fmt::format("seed {}", seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delay(0, kLatestKillMicros);
+  int serial = 0;
+  for (int round = 0; round < kKills; ++round) {
+    Saves settings_saves, instance_saves;
+    {
+      InvokeSession run(args, env);
+      std::atomic<bool> killed{false};
+      const auto after = std::chrono::microseconds(delay(rng));
+      std::thread killer([&] {
+        // Its answer to the first line means the runner has started and the
+        // saves queued behind it are under way.
+        run.reply(0);
+        std::this_thread::sleep_for(after);
+        ::kill(run.pid(), SIGKILL);
+        killed = true;
+      });
+      PipeSignalHeld held;
+      run.send(0, "get_settings");
+      // Odd ids save the settings, even ones the instance; the stream runs
+      // until the kill.
+      for (int id = 1; !killed; id += 2) {
+        settings["defaultJvmArgs"] = mark(++serial);
+        settings_saves.sent.push_back(mark(serial));
+        run.send(id, "save_settings", {{"settings", settings}});
+        view["jvmArgs"] = mark(++serial);
+        instance_saves.sent.push_back(mark(serial));
+        run.send(id + 1, "update_instance", {{"instance", view}});
+      }
+      killer.join();
+      run.finish();
+      for (const auto& line : run.lines()) {
+        if (!line.is_object() || !line.contains("id")) continue;
+        const int id = line["id"];
+        if (id == 0) continue;
+        ASSERT_EQ(line["ok"], true) << line.dump();
+        if (id % 2)
+          settings_saves.confirmed = static_cast<std::size_t>(id + 1) / 2;
+        else
+          instance_saves.confirmed = static_cast<std::size_t>(id) / 2;
+      }
+    }
+
+    auto settings_text = read_file(settings_file);
+    ASSERT_TRUE(settings_text) << "round " << round;
+    auto read_settings = parse_settings(*settings_text);
+    ASSERT_TRUE(read_settings) << "round " << round << ": " << read_settings.error().display()
+                               << "\n"
+                               << *settings_text;
+    ASSERT_TRUE(settings_saves.could_hold(read_settings->default_jvm_args, settings_held))
+        << "round " << round << ": settings hold a version never written last ("
+        << settings_saves.confirmed << " of " << settings_saves.sent.size() << " confirmed)";
+    settings_held = read_settings->default_jvm_args;
+
+    auto read_instance = read_instance_file(instance_file);
+    ASSERT_TRUE(read_instance) << "round " << round << ": " << read_instance.error().display();
+    ASSERT_TRUE(instance_saves.could_hold(read_instance->jvm_args, instance_held))
+        << "round " << round << ": the instance holds a version never written last ("
+        << instance_saves.confirmed << " of " << instance_saves.sent.size() << " confirmed)";
+    instance_held = read_instance->jvm_args;
+  }
+}
+
+}  // namespace
+}  // namespace quarn
