@@ -9,9 +9,10 @@ namespace fs = std::filesystem;
 
 bool path_starts_with(const fs::path& inner, const fs::path& root) {
   auto i = inner.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++i) {
-    if (r->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *i != *r) return false;
+  for (const auto& part : root) {
+    if (part.empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != part) return false;
+    ++i;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -54,7 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
         SyntaxCase{"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
         SyntaxCase{"\"\xFF\"", "invalid unicode code point at line 1 column 3"},
-        SyntaxCase{std::string(128, '['), "recursion limit exceeded at line 1 column 128"}));
+        SyntaxCase{std::string(128, '['), "recursion limit exceeded at line 1 column 128"}),
+    // The error's wording without its place, plus the row, so that ctest lists
+    // the same names in every build.
+    [](const ::testing::TestParamInfo<SyntaxCase>& info) {
+      const std::string& error = info.param.error;
+      std::string name;
+      for (char c : error.substr(0, error.find(" at line"))) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+          name += c;
+        else if (!name.empty() && name.back() != '_')
+          name += '_';
+      }
+      if (!name.empty() && name.back() == '_') name.pop_back();
+      return name + "_" + std::to_string(info.index);
+    });
 
 TEST(ParseDocument, NumbersKeepTheKindTheReaderGivesThem) {
   struct Case {
@@ -97,6 +112,35 @@ TEST(ParseDocument, KeepsRepeatedKeysInDocumentOrderAndDecodesEscapes) {
 TEST(ParseDocument, DeepButAllowedNestingParses) {
   std::string text = std::string(127, '[') + std::string(127, ']');
   EXPECT_TRUE(parse_document(text));
+}
+
+// Every object of the tree, each with one key end per member.
+void expect_key_ends(const Node& n) {
+  EXPECT_EQ(n.key_ends.size(), n.members.size());
+  for (const auto& item : n.items) expect_key_ends(item);
+  for (const auto& [key, value] : n.members) expect_key_ends(value);
+}
+
+TEST(ParseDocument, ListsOfEveryLengthAtEveryDepthKeepTheirValues) {
+  // Around the length from which a list is handed over whole.
+  Value v = Value::array();
+  for (int n : {0, 1, 2, 63, 64, 65, 300}) {
+    Value obj = Value::object(), arr = Value::array();
+    for (int i = 0; i < n; ++i) {
+      obj["k" + std::to_string(1000 + i)] = {{"in", Value::array({i, Value::object()})}, {"n", i}};
+      arr.push_back(Value::array({i, {{"x", Value::array({Value::array()})}}}));
+    }
+    v.push_back({{"arr", arr}, {"obj", obj}});
+  }
+  std::string text = v.dump();
+  auto doc = parse_document(text);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(to_value(*doc), v);
+  expect_key_ends(*doc);
+  const Node& longest = doc->items.back().members[1].second;
+  ASSERT_EQ(longest.members.size(), 300u);
+  EXPECT_EQ(longest.members[299].first, "k1299");
+  EXPECT_EQ(longest.key_ends[299].column, text.rfind("\"k1299\"") + 7);
 }
 
 TEST(ParseValue, GivesAGenericValueWithTheLastOfRepeatedKeys) {
