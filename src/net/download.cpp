@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
@@ -37,13 +39,21 @@ std::optional<std::uint64_t> file_length(const fs::path& p) {
   return st->size;
 }
 
-bool needs_download(const DownloadItem& item, bool verify) {
-  auto length = file_length(item.path);
-  if (!length) return true;
-  if (item.size && *length != *item.size) return true;
-  if (!verify || !item.sha1) return false;
+// Whether the file's size alone decides that it must be fetched; what is
+// left, with `verify`, is its digest.
+bool wrong_size(const DownloadItem& item, const std::optional<std::uint64_t>& length) {
+  return !length || (item.size && *length != *item.size);
+}
+
+bool wrong_digest(const DownloadItem& item) {
   auto digest = sha1_file(item.path);
   return !digest || !same_digest(*digest, *item.sha1);
+}
+
+bool needs_download(const DownloadItem& item, bool verify) {
+  const std::string_view path = item.path;
+  if (wrong_size(item, file_sizes({&path, 1}).front())) return true;
+  return verify && item.sha1 && wrong_digest(item);
 }
 
 // --- one writer per destination across the whole process ----------------------
@@ -206,6 +216,7 @@ enum class Phase { Claiming, Rechecking, Transferring, Finishing, Pausing, Done 
 
 struct Item {
   DownloadItem d;
+  fs::path dest;
   fs::path part;
   Phase phase = Phase::Claiming;
   std::uint32_t failures = 0;
@@ -237,7 +248,8 @@ class Download {
     items_.reserve(items.size());
     for (auto& d : items) {
       Item it;
-      it.part = part_path(d.path);
+      it.dest = d.path;
+      it.part = part_path(it.dest);
       it.d = std::move(d);
       items_.push_back(std::move(it));
     }
@@ -300,7 +312,7 @@ class Download {
 
   Status claim(std::size_t i) {
     Item& it = items_[i];
-    it.claim = DestinationClaims::instance().try_claim(it.d.path);
+    it.claim = DestinationClaims::instance().try_claim(it.dest);
     if (!it.claim) {
       it.waited = true;
       return ok();
@@ -324,7 +336,7 @@ class Download {
     it.attempt_error.reset();
     it.file.reset();
     std::error_code ec;
-    if (it.d.path.has_parent_path()) fs::create_directories(it.d.path.parent_path(), ec);
+    if (it.dest.has_parent_path()) fs::create_directories(it.dest.parent_path(), ec);
     if (ec) return attempt_failed(i, Error(ec));
     it.existing = file_length(it.part).value_or(0);
 
@@ -427,7 +439,7 @@ class Download {
     }
     it.phase = Phase::Finishing;
     run_off_loop(runtime_, box_, i,
-                 [part = it.part, dest = it.d.path, size = it.d.size, sha1 = it.d.sha1,
+                 [part = it.part, dest = it.dest, size = it.d.size, sha1 = it.d.sha1,
                   claim = it.claim]() { return finish_part(part, dest, size, sha1); });
     return ok();
   }
@@ -462,7 +474,7 @@ class Download {
       return fail(Error::msg(fmt::format(
           "Couldn't download {} after several attempts ({}). Check your connection and try "
           "again.",
-          path_text(it.d.path.filename()), e.display())));
+          path_text(it.dest.filename()), e.display())));
     }
     it.phase = Phase::Pausing;
     it.resume_at = Clock::now() + client_->config().download_retry_base * (1u << it.failures);
@@ -481,27 +493,65 @@ class Download {
   std::shared_ptr<Mailbox> box_;
 };
 
-std::vector<DownloadItem> unique_destinations(std::vector<DownloadItem> items) {
-  std::set<fs::path> seen;
-  std::vector<DownloadItem> out;
-  out.reserve(items.size());
-  for (auto& item : items)
-    if (seen.insert(item.path).second) out.push_back(std::move(item));
+// The text with each run of separators made one: paths that compare equal
+// differ in their text by nothing else.
+std::string collapse_separators(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
   return out;
+}
+
+// Keeps the first item of each destination. Paths are compared by their text
+// as path objects compare: a set of path objects for thousands of items cost
+// more than looking at the files.
+std::vector<DownloadItem> unique_destinations(std::vector<DownloadItem> items) {
+  std::vector<char> first(items.size(), 0);
+  {
+    // The keys point into the items, which therefore move only afterwards.
+    std::deque<std::string> collapsed;  // keys that differ from the item's own text
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::string_view key = items[i].path;
+      if (key.find("//") != std::string_view::npos)
+        key = collapsed.emplace_back(collapse_separators(key));
+      first[i] = seen.insert(key).second ? 1 : 0;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!first[i]) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+  return items;
 }
 
 }  // namespace
 
 std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify) {
+  std::vector<std::string_view> paths;
+  paths.reserve(items.size());
+  for (const auto& item : items) paths.push_back(item.path);
+  const auto sizes = file_sizes(paths);
+
   std::vector<char> keep(items.size(), 0);
+  std::vector<std::size_t> to_hash;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (wrong_size(items[i], sizes[i]))
+      keep[i] = 1;
+    else if (verify && items[i].sha1)
+      to_hash.push_back(i);
+  }
   std::size_t workers =
-      verify
-          ? std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), items.size())
-          : 1;
+      std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), to_hash.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < items.size();)
-      keep[i] = needs_download(items[i], verify) ? 1 : 0;
+    for (std::size_t k; (k = next.fetch_add(1)) < to_hash.size();)
+      keep[to_hash[k]] = wrong_digest(items[to_hash[k]]) ? 1 : 0;
   };
   if (workers <= 1) {
     work();

@@ -18,7 +18,9 @@ namespace quarn {
 
 struct DownloadItem {
   std::string url;
-  std::filesystem::path path;
+  // Where the file goes, as path text: a check lists thousands of items, and
+  // a path object for each cost about as much as looking at the files.
+  std::string path;
   std::optional<std::uint64_t> size;
   std::optional<std::string> sha1;  // hex digits, compared regardless of ASCII case
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "net/status_text.hpp"
@@ -39,19 +40,141 @@ Result<json::Value> get_json_once(const HttpClient& client, std::string_view url
   return value;
 }
 
-}  // namespace
-
-Result<json::Value> http_get(const HttpClient& client, std::string_view url) {
+template <class Get>
+auto with_retries(const HttpClient& client, Get get) -> decltype(get()) {
   for (int attempt = 0;; ++attempt) {
-    auto value = get_json_once(client, url);
+    auto value = get();
     if (value || attempt == 2) return value;
     std::this_thread::sleep_for(client.config().get_retry_step * (attempt + 1));
   }
 }
 
+bool is_number(const json::Node& n) {
+  using T = json::Node::Type;
+  return n.type == T::Int || n.type == T::UInt || n.type == T::Float;
+}
+
+// In place, what json::from_value(json::to_value(n)) gives.
+void to_value_form(json::Node& n) {
+  n.begin = n.end = {};
+  n.key_ends.clear();
+  if (is_number(n)) n.text.clear();
+  for (json::Node& item : n.items) to_value_form(item);
+  auto& members = n.members;
+  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(members.begin(), members.end(), by_key))
+    std::stable_sort(members.begin(), members.end(), by_key);
+  // Of equal keys, now side by side in document order, the last one stays.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  for (auto& member : members) to_value_form(member.second);
+}
+
+Result<json::Node> parse_in_value_form(std::string_view text) {
+  auto doc = json::parse_document(text);
+  if (!doc) return fail(json::to_error(doc.error()));
+  to_value_form(*doc);
+  return std::move(*doc);
+}
+
+Result<json::Node> get_document_once(const HttpClient& client, std::string_view url) {
+  auto body = fetch_body(client, url);
+  if (!body) return fail(std::move(body.error()));
+  auto doc = parse_in_value_form(*body);
+  if (!doc) return fail(body_decode_error(doc.error().detail()));
+  return doc;
+}
+
+// As Writer::value writes the generic value of `n`.
+void write_value_form(json::Writer& w, const json::Node& n) {
+  switch (n.type) {
+    case json::Node::Type::Null:
+      w.null();
+      return;
+    case json::Node::Type::Bool:
+      w.value(n.boolean);
+      return;
+    case json::Node::Type::Int:
+      w.value(n.int_value);
+      return;
+    case json::Node::Type::UInt:
+      w.value(n.uint_value);
+      return;
+    case json::Node::Type::Float:
+      w.value(n.float_value);
+      return;
+    case json::Node::Type::String:
+      w.value(std::string_view(n.text));
+      return;
+    case json::Node::Type::Array:
+      w.begin_array();
+      for (const json::Node& item : n.items) write_value_form(w, item);
+      w.end_array();
+      return;
+    case json::Node::Type::Object:
+      w.begin_object();
+      for (const auto& [key, value] : n.members) {
+        w.key(key);
+        write_value_form(w, value);
+      }
+      w.end_object();
+      return;
+  }
+}
+
+}  // namespace
+
+Result<json::Value> http_get(const HttpClient& client, std::string_view url) {
+  return with_retries(client, [&] { return get_json_once(client, url); });
+}
+
+Result<json::Node> http_get_document(const HttpClient& client, std::string_view url) {
+  return with_retries(client, [&] { return get_document_once(client, url); });
+}
+
+Result<json::Node> read_document_cache(const std::filesystem::path& cache_file) {
+  auto text = read_file(cache_file);
+  if (!text) return fail(std::move(text.error()));
+  return parse_in_value_form(*text);
+}
+
+Status write_document_cache(const std::filesystem::path& cache_file, const json::Node& document) {
+  json::Writer w(json::Writer::Style::Pretty);
+  write_value_form(w, document);
+  return write_cache_file(cache_file, w.str());
+}
+
 Result<std::string> http_get_bytes(const HttpClient& client, std::string_view url) {
   return fetch_body(client, url);
 }
+
+namespace {
+
+// The fetch behind download_verified and fetch_verified, once the file on
+// disk has been found wanting.
+Result<std::string> fetch_and_place(const HttpClient& client, std::string_view url,
+                                    const std::filesystem::path& dest,
+                                    const std::optional<std::string>& sha1) {
+  auto body = http_get_bytes(client, url);
+  if (!body) return fail(std::move(body.error()));
+  if (sha1) {
+    if (!same_digest(sha1_hex(*body), *sha1))
+      return fail(Error::msg(fmt::format("Checksum mismatch for {}", url)));
+    // The file on disk had another digest, so these bytes are new.
+    TRY(write_atomic(dest, *body, Durability::Cache));
+    return body;
+  }
+  // Without a digest every check fetches again, mostly the same bytes.
+  TRY(write_cache_file(dest, *body));
+  return body;
+}
+
+}  // namespace
 
 Status download_verified(const HttpClient& client, std::string_view url,
                          const std::filesystem::path& dest,
@@ -61,16 +184,20 @@ Status download_verified(const HttpClient& client, std::string_view url,
     auto digest = sha1_file(dest);
     if (digest && same_digest(*digest, *sha1)) return ok();
   }
-  auto body = http_get_bytes(client, url);
-  if (!body) return fail(std::move(body.error()));
+  auto placed = fetch_and_place(client, url, dest, sha1);
+  if (!placed) return fail(std::move(placed.error()));
+  return ok();
+}
+
+Result<std::string> fetch_verified(const HttpClient& client, std::string_view url,
+                                   const std::filesystem::path& dest,
+                                   const std::optional<std::string>& sha1) {
   if (sha1) {
-    if (!same_digest(sha1_hex(*body), *sha1))
-      return fail(Error::msg(fmt::format("Checksum mismatch for {}", url)));
-    // The file on disk had another digest, so these bytes are new.
-    return write_atomic(dest, *body, Durability::Cache);
+    // The file is read once, for its digest and its content.
+    auto held = read_file(dest);
+    if (held && same_digest(sha1_hex(*held), *sha1)) return held;
   }
-  // Without a digest every check fetches again, mostly the same bytes.
-  return write_cache_file(dest, *body);
+  return fetch_and_place(client, url, dest, sha1);
 }
 
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file) {

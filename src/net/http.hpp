@@ -30,6 +30,12 @@ Result<std::string> http_get_bytes(const HttpClient& client, std::string_view ur
 Status download_verified(const HttpClient& client, std::string_view url,
                          const std::filesystem::path& dest, const std::optional<std::string>& sha1);
 
+// download_verified, handing back the file's content: the file as it was
+// when it already had the expected SHA-1, else the body fetched and written.
+Result<std::string> fetch_verified(const HttpClient& client, std::string_view url,
+                                   const std::filesystem::path& dest,
+                                   const std::optional<std::string>& sha1);
+
 // The cache file's document, if it can be read and parsed.
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);
 
@@ -51,6 +57,33 @@ auto get_json_cached(const HttpClient& client, std::string_view url,
     return value;
   }
   auto cached = read_json_cache(cache_file);
+  if (!cached) return fail(std::move(fetched.error()));
+  auto value = read(*cached);
+  if (!value) return fail(std::move(fetched.error()));
+  return value;
+}
+
+// Documents as nodes in the form json::from_value gives them (members in byte
+// order of their keys, a repeated key keeping its last value, no positions),
+// for record readers on the value road, without building the generic value
+// in between. The same requests and errors as http_get and read_json_cache;
+// the cache file gets the same text write_json_cache writes.
+Result<json::Node> http_get_document(const HttpClient& client, std::string_view url);
+Result<json::Node> read_document_cache(const std::filesystem::path& cache_file);
+Status write_document_cache(const std::filesystem::path& cache_file, const json::Node& document);
+
+// get_json_cached with such a node handed to `read`.
+template <class Read>
+auto get_document_cached(const HttpClient& client, std::string_view url,
+                         const std::filesystem::path& cache_file, Read&& read)
+    -> std::invoke_result_t<Read&, const json::Node&> {
+  auto fetched = http_get_document(client, url);
+  if (fetched) {
+    auto value = read(*fetched);
+    if (value) (void)write_document_cache(cache_file, *fetched);
+    return value;
+  }
+  auto cached = read_document_cache(cache_file);
   if (!cached) return fail(std::move(fetched.error()));
   auto value = read(*cached);
   if (!value) return fail(std::move(fetched.error()));

@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/json.hpp"
@@ -87,6 +90,10 @@ Result<FileHandle> create_or_truncate(const std::filesystem::path& path,
 
 // What is at `path`; Io when nothing is.
 Result<FileInfo> file_info(const std::filesystem::path& path, Links links = Links::Follow);
+// For each path, the size file_info(path) would give (a link followed), or
+// none where it would fail: the check of thousands of files before a launch,
+// without a path object per file. Blocks on the disk.
+std::vector<std::optional<std::uint64_t>> file_sizes(std::span<const std::string_view> paths);
 // Makes one folder (rwxr-xr-x); false when something is already there.
 Result<bool> make_new_dir(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "util/json.hpp"
 
@@ -225,11 +226,10 @@ class Parser {
         if (c == ']') return std::unexpected(peek_error(kTrailingComma));
         if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
       }
-      n.items.emplace_back();
-      if (auto r = value(n.items.back()); !r) return r;
+      auto& item = open().items.emplace_back();
+      if (auto r = value(item); !r) return r;
     }
-    ++i_;
-    ++depth_left_;
+    close(n);
     return {};
   }
 
@@ -249,18 +249,62 @@ class Parser {
       if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
       if (c != '"') return std::unexpected(peek_error(kKeyMustBeAString));
       ++i_;
-      auto& member = n.members.emplace_back();
+      Open& here = open();
+      auto& member = here.members.emplace_back();
       if (auto r = string(member.first); !r) return r;
       c = skip_ws();
-      n.key_ends.push_back(at(i_));
+      here.key_ends.push_back(at(i_));
       if (c != ':')
         return std::unexpected(peek_error(c < 0 ? kEofWhileParsingObject : kExpectedColon));
       ++i_;
       if (auto r = value(member.second); !r) return r;
     }
+    close(n);
+    return {};
+  }
+
+  // The values of an open array or object gather in the lists of its depth
+  // and move into vectors of their exact size when it closes. Grown one value
+  // at a time, a document's vectors held about a third more than they used,
+  // and in a fresh process each page of it is a fault to serve.
+  struct Open {
+    std::vector<Node> items;
+    std::vector<std::pair<std::string, Node>> members;
+    std::vector<Position> key_ends;
+  };
+
+  Open& open() {
+    // Reserved once, so that the lists of outer levels stay where they are.
+    if (open_.capacity() == 0) open_.reserve(kMaxDepth);
+    const auto depth = static_cast<std::size_t>(kMaxDepth - depth_left_);
+    if (open_.size() <= depth) open_.resize(depth + 1);
+    return open_[depth];
+  }
+
+  template <class T>
+  static void settle(std::vector<T>& gathered, std::vector<T>& out) {
+    // A long list moves whole rather than into a second block as large.
+    if (gathered.size() >= 64) {
+      out = std::move(gathered);
+      gathered = {};
+      return;
+    }
+    out.reserve(gathered.size());
+    std::move(gathered.begin(), gathered.end(), std::back_inserter(out));
+    gathered.clear();
+  }
+
+  // After the closing bracket was seen.
+  void close(Node& n) {
+    const auto depth = static_cast<std::size_t>(kMaxDepth - depth_left_);
+    if (depth < open_.size()) {
+      Open& here = open_[depth];
+      settle(here.items, n.items);
+      settle(here.members, n.members);
+      settle(here.key_ends, n.key_ends);
+    }
     ++i_;
     ++depth_left_;
-    return {};
   }
 
   // After the opening quote; takes the closing one.
@@ -448,9 +492,12 @@ class Parser {
     return lit[0] == '-' ? -0.0 : 0.0;
   }
 
+  static constexpr int kMaxDepth = 128;
+
   std::string_view s_;
   std::size_t i_ = 0;
-  int depth_left_ = 128;
+  int depth_left_ = kMaxDepth;
+  std::vector<Open> open_;
   std::size_t scanned_ = 0;
   std::size_t line_ = 1;
   std::size_t line_start_ = 0;

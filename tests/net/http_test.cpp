@@ -161,6 +161,68 @@ TEST(GetJsonCached, DocumentOfTheWrongShapeKeepsTheOldCache) {
   EXPECT_EQ(*any, json::Value::array({1, 2}));
 }
 
+// A tree as the value road would give it, down to the fields that road
+// leaves empty: type, scalars, member order, positions, number texts.
+std::string shape(const json::Node& n) {
+  std::string s = std::to_string(static_cast<int>(n.type)) + "@" + std::to_string(n.begin.line) +
+                  ":" + std::to_string(n.end.column) + "'" + n.text + "'";
+  if (n.type == json::Node::Type::Bool) s += n.boolean ? "t" : "f";
+  if (n.type == json::Node::Type::Int) s += std::to_string(n.int_value);
+  if (n.type == json::Node::Type::UInt) s += std::to_string(n.uint_value);
+  if (n.type == json::Node::Type::Float) s += json::format_double(n.float_value);
+  for (const auto& item : n.items) s += "[" + shape(item) + "]";
+  for (const auto& [key, value] : n.members) s += "{" + key + "=" + shape(value) + "}";
+  return s + "#" + std::to_string(n.key_ends.size());
+}
+
+Result<std::string> shape_of(const json::Node& n) {
+  return shape(n);
+}
+
+TEST(GetDocumentCached, GivesTheTreeAndTheCacheTextOfTheGenericValue) {
+  const char* documents[] = {
+      R"({"z": {"b": [1, -2, 3.5, -0], "a": null}, "id": "x", "id": "y", "Z": true, "é": ""})",
+      R"([{"b": 1, "a": 2, "b": {"d": 1, "c": 2}}, [], {}, "s", 18446744073709551615,
+          -9223372036854775808, 1e300, false])",
+      R"("only a string")",
+  };
+  for (const char* text : documents) {
+    TempDir dir;
+    RawHttpServer server([&](const RawRequest&) { return RawReply::text(200, text); });
+    auto client = make_client();
+    auto tree = get_document_cached(*client, server.url(), dir / "node.json", shape_of);
+    auto value = get_json_cached(*client, server.url(), dir / "value.json");
+    ASSERT_TRUE(tree && value) << text;
+    EXPECT_EQ(*tree, shape(json::from_value(*value))) << text;
+    EXPECT_EQ(read_text(dir / "node.json"), read_text(dir / "value.json")) << text;
+
+    // Offline, the cache file gives the same tree.
+    auto cached = get_document_cached(*client, dead_url(), dir / "node.json", shape_of);
+    ASSERT_TRUE(cached) << text;
+    EXPECT_EQ(*cached, *tree) << text;
+  }
+}
+
+TEST(GetDocumentCached, FailsAsTheGenericRoadFails) {
+  TempDir dir;
+  for (auto reply : {RawReply::text(404, "missing"), RawReply::text(200, "<html></html>")}) {
+    RawHttpServer server([&](const RawRequest&) { return reply; });
+    auto client = make_client();
+    auto tree = get_document_cached(*client, server.url(), dir / "m.json", shape_of);
+    auto value = get_json_cached(*client, server.url(), dir / "m.json");
+    ASSERT_FALSE(tree || value);
+    EXPECT_EQ(tree.error().display(), value.error().display());
+    EXPECT_EQ(server.request_count(), 6u);  // three attempts each
+  }
+  // A document the reader refuses is not kept.
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "[1]"); });
+  auto refuse = [](const json::Node&) -> Result<int> { return fail(Error::json("no")); };
+  auto r = get_document_cached(*make_client(), server.url(), dir / "m.json", refuse);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(), "Unexpected data: no");
+  EXPECT_FALSE(std::filesystem::exists(dir / "m.json"));
+}
+
 TEST(DownloadVerified, SkipsAMatchingFileAndRefusesAWrongBody) {
   TempDir dir;
   auto dest = dir / "lib" / "a.jar";
@@ -183,6 +245,29 @@ TEST(DownloadVerified, SkipsAMatchingFileAndRefusesAWrongBody) {
   EXPECT_EQ(read_text(dest), "fresh");
   ASSERT_TRUE(download_verified(*client, server.url("/a"), dest, std::nullopt));
   EXPECT_EQ(server.request_count(), 3u);  // without a digest it always fetches
+}
+
+TEST(FetchVerified, HandsBackTheFileInPlaceOrTheBodyItWrote) {
+  TempDir dir;
+  auto dest = dir / "indexes" / "5.json";
+  RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "fresh"); });
+  auto client = make_client();
+
+  write_text(dest, "present");
+  EXPECT_EQ(*fetch_verified(*client, server.url("/i"), dest, sha1_hex("present")), "present");
+  EXPECT_EQ(server.request_count(), 0u);
+
+  auto wrong = fetch_verified(*client, server.url("/i"), dest, sha1_hex("something else"));
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().display(), "Checksum mismatch for " + server.url("/i"));
+  EXPECT_EQ(read_text(dest), "present");
+
+  EXPECT_EQ(*fetch_verified(*client, server.url("/i"), dest, sha1_hex("fresh")), "fresh");
+  EXPECT_EQ(read_text(dest), "fresh");
+  std::filesystem::remove(dest);
+  EXPECT_EQ(*fetch_verified(*client, server.url("/i"), dest, std::nullopt), "fresh");
+  EXPECT_EQ(read_text(dest), "fresh");
+  EXPECT_EQ(server.request_count(), 3u);
 }
 
 TEST(DownloadVerified, WithoutADigestAnEqualBodyKeepsTheFile) {

@@ -140,6 +140,36 @@ TEST(WriteAtomic, FailedWriteLeavesNoTemporaryAndKeepsTheOldFile) {
   }
 }
 
+TEST(FileSizes, AgreeWithFileInfoForEveryKindOfPath) {
+  TempDir t;
+  testing::write_text(t / "d" / "a", "12345");
+  testing::write_text(t / "d" / "empty", "");
+  std::filesystem::create_symlink(t / "d" / "a", t / "link");
+  std::filesystem::create_symlink(t / "gone", t / "dangling");
+  const std::string base = (t / "d").string();
+  const std::vector<std::string> paths = {base + "/a",
+                                          base + "//a",
+                                          base + "/empty",
+                                          base,
+                                          base + "/missing",
+                                          base + "/a/under",
+                                          (t / "link").string(),
+                                          (t / "dangling").string(),
+                                          "",
+                                          std::string(5000, 'x')};
+  std::vector<std::string_view> views(paths.begin(), paths.end());
+  auto sizes = file_sizes(views);
+  ASSERT_EQ(sizes.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    auto info = file_info(paths[i]);
+    EXPECT_EQ(sizes[i], info ? std::optional(info->size) : std::nullopt) << paths[i];
+  }
+  EXPECT_EQ(sizes[0], 5u);
+  EXPECT_EQ(sizes[6], 5u);
+  EXPECT_FALSE(sizes[7]);
+  EXPECT_TRUE(file_sizes({}).empty());
+}
+
 TEST(WriteCacheFile, KeepsAnUnchangedFileAndReplacesAChangedOne) {
   struct Case {
     const char* what;

@@ -22,9 +22,26 @@ json::ReadResult<AssetObject> read_node(const Node& n, Road road, std::type_iden
   return json::read_record(n, road, "struct AssetObject", AssetObject{}, fields);
 }
 
+namespace {
+
+// As read_as reads a map, placing each object at the end when the names come
+// in order, as an index lists them, instead of searching for its place.
+json::ReadResult<std::map<std::string, AssetObject>> read_objects(const Node& n, Road road) {
+  if (n.type != Node::Type::Object) return std::unexpected(json::invalid_type(n, "a map", road));
+  std::map<std::string, AssetObject> out;
+  for (const auto& [name, value] : n.members) {
+    auto object = json::read_as<AssetObject>(value, road);
+    if (!object) return std::unexpected(std::move(object.error()));
+    out.insert_or_assign(out.end(), name, std::move(*object));
+  }
+  return out;
+}
+
+}  // namespace
+
 json::ReadResult<AssetIndex> read_node(const Node& n, Road road, std::type_identity<AssetIndex>) {
   static const std::vector<Field<AssetIndex>> fields{
-      json::field("objects", &AssetIndex::objects, true),
+      json::field("objects", &AssetIndex::objects, read_objects, true),
       json::field("virtual", &AssetIndex::is_virtual),
       json::field("map_to_resources", &AssetIndex::map_to_resources),
   };
@@ -39,20 +56,43 @@ Result<AssetIndex> read_asset_index(std::string_view text) {
   return std::move(*index);
 }
 
+namespace {
+
+Status check_object_hash(std::string_view hash) {
+  if (is_sha1_text(hash)) return ok();
+  return fail(
+      Error::msg(fmt::format("The asset index lists an object with an invalid hash: {}", hash)));
+}
+
+// The joined text of game_data / "assets" / "objects" / <first two> / hash,
+// built in one piece: a check lists thousands of objects, and joining path
+// objects step by step splits the whole path again at every step.
+std::string object_path_text(const fs::path& game_data, std::string_view hash) {
+  const std::string& base = game_data.native();
+  std::string out;
+  out.reserve(base.size() + 19 + hash.size());
+  out += base;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += "assets/objects/";
+  out += hash.substr(0, 2);
+  out += '/';
+  out += hash;
+  return out;
+}
+
+}  // namespace
+
 Result<fs::path> asset_object_path(const fs::path& game_data, std::string_view hash) {
-  if (!is_sha1_text(hash))
-    return fail(
-        Error::msg(fmt::format("The asset index lists an object with an invalid hash: {}", hash)));
-  return game_data / "assets" / "objects" / std::string(hash.substr(0, 2)) / std::string(hash);
+  if (auto checked = check_object_hash(hash); !checked) return fail(checked.error());
+  return fs::path(object_path_text(game_data, hash));
 }
 
 Result<DownloadItem> asset_download_item(const fs::path& game_data, std::string_view asset_root,
                                          const AssetObject& object) {
-  auto path = asset_object_path(game_data, object.hash);
-  if (!path) return fail(path.error());
+  if (auto checked = check_object_hash(object.hash); !checked) return fail(checked.error());
   DownloadItem item;
   item.url = asset_url(asset_root, object.hash);
-  item.path = std::move(*path);
+  item.path = object_path_text(game_data, object.hash);
   if (object.size != 0) item.size = object.size;
   item.sha1 = object.hash;
   return item;

@@ -66,22 +66,18 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
   TRY(check_file_name(game_version));
   std::string id(game_version);
   fs::path path = versions_dir(state) / id / (id + ".json");
-  auto manifest = get_version_manifest(state);
-  if (manifest) {
-    const ManifestEntry* entry = nullptr;
-    for (const auto& e : manifest->versions)
-      if (e.id == game_version) {
-        entry = &e;
-        break;
-      }
-    if (!entry)
+  auto entry = find_manifest_entry(state, game_version);
+  std::string text;
+  if (entry) {
+    if (!*entry)
       return fail(Error::msg(
           fmt::format("Minecraft {} doesn't exist in Mojang's version list.", game_version)));
-    TRY(download_verified(*state.client, entry->url, path, entry->sha1));
+    text = TRY(fetch_verified(*state.client, (*entry)->url, path, (*entry)->sha1));
   } else if (!something_at(path)) {
-    return fail(manifest.error());
+    return fail(entry.error());
+  } else {
+    text = TRY(read_file(path));
   }
-  auto text = TRY(read_file(path));
   return read_version_json(text);
 }
 
@@ -122,8 +118,7 @@ Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const Versi
   const AssetIndexRef& ref = *version.asset_index;
   TRY(check_file_name(ref.id));
   fs::path path = game_data_dir(state) / "assets" / "indexes" / (ref.id + ".json");
-  TRY(download_verified(*state.client, ref.url, path, ref.sha1));
-  auto text = TRY(read_file(path));
+  auto text = TRY(fetch_verified(*state.client, ref.url, path, ref.sha1));
   auto index = TRY(read_asset_index(text));
   return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(index)}};
 }
@@ -180,7 +175,7 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
   VersionJson version;
   const std::string& loader = instance.loader;
   if (loader == "vanilla") {
-    version = clone_version_json(vendor);
+    version = std::move(vendor);
   } else {
     set_task_stage(task, fmt::format("Resolving {} version", loader), false);
     auto loader_version =

@@ -85,7 +85,13 @@ std::optional<Artifact> natives_artifact(const Library& lib, const OsFacts& fact
 }
 
 std::string asset_url(std::string_view asset_root, std::string_view hash) {
-  return fmt::format("{}{}/{}", asset_root, hash.substr(0, 2), hash);
+  std::string url;
+  url.reserve(asset_root.size() + 3 + hash.size());
+  url += asset_root;
+  url += hash.substr(0, 2);
+  url += '/';
+  url += hash;
+  return url;
 }
 
 

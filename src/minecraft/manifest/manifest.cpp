@@ -60,28 +60,52 @@ bool manifest_is_fresh(std::int64_t fetched_at, std::int64_t now_ms) {
   return now_ms - fetched_at <= 599'999;
 }
 
+namespace {
+
+Result<VersionManifest> version_manifest_from_node(const Node& document) {
+  auto m = json::read_as<VersionManifest>(document, Road::Value);
+  if (!m) return fail(json::to_error(m.error()));
+  return std::move(*m);
+}
+
+// Runs `use` on the state's copy, fetched first unless fresh.
+template <class Use>
+auto with_manifest(AppState& state, const std::function<std::int64_t()>& clock, Use use)
+    -> Result<std::invoke_result_t<Use&, const VersionManifest&>> {
+  using Out = Result<std::invoke_result_t<Use&, const VersionManifest&>>;
+  // Held across the request: callers that arrive meanwhile find its answer.
+  return state.manifest_cache->held.with_locked([&](std::optional<CachedManifest>& cached) -> Out {
+    if (cached && manifest_is_fresh(cached->fetched_at, clock())) return use(cached->manifest);
+    if (!state.client) return fail(Error::http("no HTTP client"));
+    auto cache_file = state.data_dir / "cache" / "version_manifest_v2.json";
+    std::string url = state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
+    // The cache file is replaced only by an answer that reads as a
+    // manifest, so a broken answer never costs the offline copy.
+    auto manifest = get_document_cached(*state.client, url, cache_file, version_manifest_from_node);
+    if (!manifest) return fail(std::move(manifest.error()));
+    cached = CachedManifest{clock(), std::move(*manifest)};
+    return use(cached->manifest);
+  });
+}
+
+}  // namespace
+
 Result<VersionManifest> get_version_manifest_at(AppState& state,
                                                 const std::function<std::int64_t()>& clock) {
-  // Held across the request: callers that arrive meanwhile find its answer.
-  return state.manifest_cache->held.with_locked(
-      [&](std::optional<CachedManifest>& cached) -> Result<VersionManifest> {
-        if (cached && manifest_is_fresh(cached->fetched_at, clock())) return cached->manifest;
-        if (!state.client) return fail(Error::http("no HTTP client"));
-        auto cache_file = state.data_dir / "cache" / "version_manifest_v2.json";
-        std::string url =
-            state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
-        // The cache file is replaced only by an answer that reads as a
-        // manifest, so a broken answer never costs the offline copy.
-        auto manifest =
-            get_json_cached(*state.client, url, cache_file, version_manifest_from_value);
-        if (!manifest) return manifest;
-        cached = CachedManifest{clock(), *manifest};
-        return manifest;
-      });
+  return with_manifest(state, clock, [](const VersionManifest& m) { return m; });
 }
 
 Result<VersionManifest> get_version_manifest(AppState& state) {
   return get_version_manifest_at(state, unix_time_ms);
+}
+
+Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id) {
+  return with_manifest(state, unix_time_ms,
+                       [id](const VersionManifest& m) -> std::optional<ManifestEntry> {
+                         for (const auto& e : m.versions)
+                           if (e.id == id) return e;
+                         return std::nullopt;
+                       });
 }
 
 }  // namespace quarn

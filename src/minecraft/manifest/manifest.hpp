@@ -70,6 +70,9 @@ Result<VersionManifest> get_version_manifest(AppState& state);
 // The same with the wall clock given (ms since the Unix epoch).
 Result<VersionManifest> get_version_manifest_at(AppState& state,
                                                 const std::function<std::int64_t()>& clock);
+// The entry of one version from the same copy (none when the list lacks it),
+// without copying the whole list.
+Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id);
 
 // A copy under ten minutes old: now − fetched_at ≤ 599,999 (a negative age,
 // after the clock went back, counts as fresh).

@@ -133,6 +133,17 @@ Result<FileInfo> file_info(const fs::path& path, Links links) {
   return info_of(st);
 }
 
+std::vector<std::optional<std::uint64_t>> file_sizes(std::span<const std::string_view> paths) {
+  std::vector<std::optional<std::uint64_t>> sizes(paths.size());
+  std::string name;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    name.assign(paths[i]);  // the call needs the terminating NUL
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) sizes[i] = static_cast<std::uint64_t>(st.st_size);
+  }
+  return sizes;
+}
+
 Result<bool> make_new_dir(const fs::path& path) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
   if (errno == EEXIST) return false;

@@ -127,6 +127,22 @@ TEST(Assets, IndexAndItems) {
   EXPECT_EQ(item->sha1, hash);
   for (const char* bad : {"a", "../../../../etc/passwd00000000000000000000", ""})
     EXPECT_FALSE(asset_download_item("/g", "r/", {bad, 1})) << bad;
+
+  // Names out of order find their places too.
+  auto unsorted = read_asset_index(
+      R"({"objects":{"b":{"hash":"1","size":1},"c":{"hash":"2","size":2},"a":{"hash":"3","size":3}}})");
+  ASSERT_TRUE(unsorted);
+  EXPECT_EQ(unsorted->objects.size(), 3u);
+  EXPECT_EQ(unsorted->objects.begin()->second.hash, "3");
+}
+
+TEST(Assets, ObjectPathsJoinAsPathsDo) {
+  std::string hash = sha1_hex("x");
+  for (const char* base : {"/g", "/g/", "g", "", "/", "/g/./h"}) {
+    fs::path expected = fs::path(base) / "assets" / "objects" / hash.substr(0, 2) / hash;
+    EXPECT_EQ(asset_object_path(base, hash)->native(), expected.native()) << base;
+    EXPECT_EQ(asset_download_item(base, "r/", {hash, 1})->path, expected.native()) << base;
+  }
 }
 
 }  // namespace

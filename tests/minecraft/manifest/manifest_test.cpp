@@ -6,6 +6,7 @@
 #include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "util/clock.hpp"
 
 namespace quarn {
 namespace {
@@ -44,6 +45,27 @@ TEST_F(Manifest, TenMinutesOfReuse) {
   now -= 5'000'000;  // the clock went back: still fresh
   ASSERT_TRUE(get());
   EXPECT_EQ(mirror.hits(GameMirror::kManifest), 2u);
+}
+
+TEST_F(Manifest, OneEntryComesFromTheSameCopy) {
+  now = unix_time_ms();  // the clock the lookup reads
+  ASSERT_TRUE(get());
+  auto entry = find_manifest_entry(*app.state, "1.20.1");
+  ASSERT_TRUE(entry);
+  ASSERT_TRUE(*entry);
+  EXPECT_EQ(**entry, get()->versions.front());
+  auto none = find_manifest_entry(*app.state, "0.0");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  EXPECT_EQ(mirror.hits(GameMirror::kManifest), 1u);
+
+  app.state->manifest_cache->held.replace(std::nullopt);
+  std::filesystem::remove(cache());
+  mirror.set_offline(true);
+  auto offline = find_manifest_entry(*app.state, "1.20.1");
+  ASSERT_FALSE(offline);
+  EXPECT_EQ(offline.error().display(),
+            mirror.base() + GameMirror::kManifest + " returned 503 Service Unavailable");
 }
 
 TEST_F(Manifest, OfflineServesTheCacheFileAndCountsItFresh) {
