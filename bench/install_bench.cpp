@@ -25,9 +25,9 @@
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "net/http_client.hpp"
+#include "platform/fs.hpp"
 #include "shell/headless_shell.hpp"
 #include "state/settings.hpp"
-#include "platform/fs.hpp"
 #include "util/hash.hpp"
 
 namespace {

@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::size_t count_events(TestApp& app, const char* name) { return app.shell->events_named(name).size(); }
+std::size_t count_events(TestApp& app, const char* name) {
+  return app.shell->events_named(name).size();
+}
 
 bool wait_events(TestApp& app, const char* name, std::size_t n) {
   auto until = Clock::now() + std::chrono::seconds(60);
@@ -55,8 +57,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign-in failed\n");
     return 1;
   }
-  auto made = app.invoke("create_instance",
-                         {{"req", {{"name", "Bench"}, {"gameVersion", "1.20.1"}, {"loader", "vanilla"}}}});
+  auto made =
+      app.invoke("create_instance",
+                 {{"req", {{"name", "Bench"}, {"gameVersion", "1.20.1"}, {"loader", "vanilla"}}}});
   auto inst = json::Value::parse(made.json);
   inst["javaPath"] = java_executable().string();
   inst["jvmArgs"] = fake_game_script(app.dir / "script.txt", {"exit 0"});
@@ -72,12 +75,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "launch failed: %s\n", reply.json.c_str());
       return 1;
     }
-    if (i > 0) ms.push_back(took);
-    else std::printf("first launch (installs): %.1f ms\n", took);
+    if (i > 0)
+      ms.push_back(took);
+    else
+      std::printf("first launch (installs): %.1f ms\n", took);
     if (!wait_events(app, "game://exited", std::size_t(i) + 1)) return 1;
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("launch_instance → Java started, installed (%d runs): best %.1f ms, median %.1f ms, worst %.1f ms (goal < 250 ms)\n",
-              runs, ms.front(), ms[ms.size() / 2], ms.back());
+  std::printf(
+      "launch_instance → Java started, installed (%d runs): best %.1f ms, median %.1f ms, worst "
+      "%.1f ms (goal < 250 ms)\n",
+      runs, ms.front(), ms[ms.size() / 2], ms.back());
   return 0;
 }

@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
         chunk += "[12:00:00] [Render thread/INFO]: Loaded 1234 recipes and line " +
                  std::to_string(i) + "\n";
       else
-        chunk += "<log4j:Event logger=\"net.minecraft.Client\" timestamp=\"1700000000000\" "
-                 "level=\"INFO\" thread=\"Render thread\"><log4j:Message><![CDATA[Chunk " +
-                 std::to_string(i) + " ready]]></log4j:Message></log4j:Event>\n";
+        chunk +=
+            "<log4j:Event logger=\"net.minecraft.Client\" timestamp=\"1700000000000\" "
+            "level=\"INFO\" thread=\"Render thread\"><log4j:Message><![CDATA[Chunk " +
+            std::to_string(i) + " ready]]></log4j:Message></log4j:Event>\n";
       if (chunk.size() > 65536) {
         (void)!::write(fds[1], chunk.data(), chunk.size());
         chunk.clear();
@@ -87,9 +88,10 @@ int main(int argc, char** argv) {
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   writer.join();
   reader.join();
-  std::printf("lines %zu  seconds %.3f  lines/s %.0f  events %llu  payload MiB %.1f  tail %zu  "
-              "peak RSS MiB %.1f\n",
-              lines, secs, lines / secs, static_cast<unsigned long long>(shell->events.load()),
-              shell->bytes.load() / 1048576.0, tail.size(), peak_rss_kib() / 1024.0);
+  std::printf(
+      "lines %zu  seconds %.3f  lines/s %.0f  events %llu  payload MiB %.1f  tail %zu  "
+      "peak RSS MiB %.1f\n",
+      lines, secs, lines / secs, static_cast<unsigned long long>(shell->events.load()),
+      shell->bytes.load() / 1048576.0, tail.size(), peak_rss_kib() / 1024.0);
   return 0;
 }

@@ -16,7 +16,6 @@ struct HeadlessOptions {
 };
 
 // Fails before anything is written when the endpoints file is bad.
-Result<Application> setup_headless(const AppHandle& app,
-                                                 const HeadlessOptions& options);
+Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& options);
 
 }  // namespace quarn

@@ -12,11 +12,11 @@
 #include "auth/secret_store.hpp"
 #include "auth/times.hpp"
 #include "net/http_client.hpp"
+#include "platform/fs.hpp"
+#include "platform/keep_aside.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "platform/fs.hpp"
 #include "util/json.hpp"
-#include "platform/keep_aside.hpp"
 
 namespace quarn {
 
@@ -162,7 +162,8 @@ Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock) {
   auto code = TRY(parse_device_code(resp));
 
   auto [sender, receiver] = Watch<bool>::channel(false);
-  state.sign_in->cancel.with_locked([&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
+  state.sign_in->cancel.with_locked(
+      [&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
   PollArgs args{code.device_code, client_id, code.expires_in, code.interval};
   state.app_handle.runtime->spawn(
       [&state, args, receiver, clock] { (void)poll_sign_in(state, args, receiver, clock); });

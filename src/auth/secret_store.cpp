@@ -10,10 +10,10 @@
 #include <mutex>
 
 #include "platform/credentials.hpp"
+#include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "state/app_state.hpp"
 #include "util/base64.hpp"
-#include "platform/fs.hpp"
 #include "util/json.hpp"
 
 namespace quarn {

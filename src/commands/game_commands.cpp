@@ -1,6 +1,6 @@
 #include "commands/families.hpp"
-#include "minecraft/launch/launch.hpp"
 #include "minecraft/launch/games.hpp"
+#include "minecraft/launch/launch.hpp"
 
 namespace quarn {
 

@@ -1,12 +1,12 @@
 // Commands that list, read, create, edit, back up, delete and duplicate
 // instances.
 
+#include "access/own_folders.hpp"
+#include "commands/families.hpp"
 #include "instances/backup.hpp"
 #include "instances/create.hpp"
 #include "instances/delete.hpp"
 #include "instances/store.hpp"
-#include "commands/families.hpp"
-#include "access/own_folders.hpp"
 #include "platform/system_memory.hpp"
 #include "state/settings_store.hpp"
 

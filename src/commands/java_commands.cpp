@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 
+#include "commands/families.hpp"
 #include "java/discovery.hpp"
 #include "java/managed_runtime.hpp"
-#include "commands/families.hpp"
 #include "platform/fs.hpp"
 #include "util/text.hpp"
 

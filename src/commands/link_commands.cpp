@@ -1,8 +1,8 @@
 // Opening the program's own folders and web links with the desktop's
 // default handlers.
 
-#include "commands/families.hpp"
 #include "access/own_folders.hpp"
+#include "commands/families.hpp"
 
 namespace quarn {
 

@@ -1,11 +1,11 @@
 // Commands that reach an instance's files: its folders, its logs and crash
 // reports.
 
+#include "access/own_folders.hpp"
+#include "commands/families.hpp"
 #include "instances/logs.hpp"
 #include "instances/store.hpp"
-#include "commands/families.hpp"
 #include "platform/fs.hpp"
-#include "access/own_folders.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
 

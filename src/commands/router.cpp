@@ -1,8 +1,8 @@
 #include "commands/router.hpp"
 
-#include <exception>
-
 #include <fmt/format.h>
+
+#include <exception>
 
 namespace quarn {
 
@@ -111,7 +111,9 @@ Reply error_to_invoke_error(const Error& e) {
   return Reply{false, w.take()};
 }
 
-Reply reply_json(std::string compact_json) { return Reply{true, std::move(compact_json)}; }
+Reply reply_json(std::string compact_json) {
+  return Reply{true, std::move(compact_json)};
+}
 
 std::string not_found_text(std::string_view name) {
   return fmt::format("Command {} not found", name);

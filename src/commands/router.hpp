@@ -52,7 +52,8 @@ class Args {
                    const std::function<json::ReadResult<T>(const json::Node&)>& reader) const;
   template <class T>
   Result<std::optional<T>> opt_record(
-      std::string_view key, const std::function<json::ReadResult<T>(const json::Node&)>& reader) const;
+      std::string_view key,
+      const std::function<json::ReadResult<T>(const json::Node&)>& reader) const;
   // The raw value of a key (nullptr when missing), after the bytes-body check.
   Result<const json::Value*> raw(std::string_view key, bool required) const;
 

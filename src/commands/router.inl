@@ -13,7 +13,8 @@ Result<T> Args::record(std::string_view key,
 
 template <class T>
 Result<std::optional<T>> Args::opt_record(
-    std::string_view key, const std::function<json::ReadResult<T>(const json::Node&)>& reader) const {
+    std::string_view key,
+    const std::function<json::ReadResult<T>(const json::Node&)>& reader) const {
   auto v = TRY(raw(key, false));
   if (v == nullptr || v->is_null()) return std::optional<T>{};
   auto r = reader(json::from_value(*v));

@@ -1,24 +1,27 @@
 #include <fmt/format.h>
 
-#include "commands/families.hpp"
 #include "access/own_folders.hpp"
+#include "commands/families.hpp"
+#include "platform/fs.hpp"
 #include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
 
 namespace {
 
-Result<std::string> respond_settings(const Settings& s) { return compact_settings(s); }
+Result<std::string> respond_settings(const Settings& s) {
+  return compact_settings(s);
+}
 
 // Tries the folder the setting will resolve to (trimmed), so the folder that
 // passed is the one that gets used.
 Status probe_game_data_dir(const Settings& s, const std::filesystem::path& data_dir) {
   const auto dir = game_data_dir_of(s, data_dir);
   auto refuse = [](const std::error_code& ec) {
-    return fail(Error::msg(fmt::format("Quarn can't write to that folder: {}", Error::io_text(ec))));
+    return fail(
+        Error::msg(fmt::format("Quarn can't write to that folder: {}", Error::io_text(ec))));
   };
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -26,7 +29,8 @@ Status probe_game_data_dir(const Settings& s, const std::filesystem::path& data_
   const auto probe = dir / ".quarn-write-test";
   if (auto w = write_atomic(probe, "ok", Durability::Cache); !w) {
     // write_atomic reports errno text already; keep the wording of the rest.
-    return fail(Error::msg(fmt::format("Quarn can't write to that folder: {}", w.error().detail())));
+    return fail(
+        Error::msg(fmt::format("Quarn can't write to that folder: {}", w.error().detail())));
   }
   std::filesystem::remove(probe, ec);
   return ok();

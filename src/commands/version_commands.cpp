@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
-#include "instances/store.hpp"
 #include "commands/families.hpp"
+#include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "minecraft/manifest/manifest.hpp"
 

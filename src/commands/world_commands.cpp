@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "commands/families.hpp"
 #include "instances/store.hpp"
 #include "instances/worlds.hpp"
-#include "commands/families.hpp"
 #include "platform/fs.hpp"
 #include "util/text.hpp"
 

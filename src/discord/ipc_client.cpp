@@ -1,10 +1,9 @@
 #include "discord/ipc_client.hpp"
 
-#include "platform/this_process.hpp"
-
 #include <cstring>
 
 #include "platform/random.hpp"
+#include "platform/this_process.hpp"
 
 namespace quarn {
 

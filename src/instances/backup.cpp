@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "instances/store.hpp"
+#include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
-#include "platform/fs.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
 
@@ -126,7 +126,6 @@ struct StreamSource {
     return static_cast<StreamSource*>(self)->run(data, len, cmd);
   }
 };
-
 
 class ArchiveWriter {
  public:

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "instances/store.hpp"
+#include "platform/copy_dir.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
-#include "platform/copy_dir.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

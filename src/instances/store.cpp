@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

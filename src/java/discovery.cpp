@@ -6,10 +6,10 @@
 #include <set>
 
 #include "java/runtime_folders.hpp"
+#include "platform/fs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/probe_process.hpp"
 #include "state/settings_store.hpp"
-#include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 

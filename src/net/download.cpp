@@ -320,9 +320,9 @@ class Download {
     if (!it.waited) return start_attempt(i);
     // Someone else had the file; it may be in place by now.
     it.phase = Phase::Rechecking;
-    run_off_loop(
-        runtime_, box_, i,
-        [d = it.d, verify = verify_]() -> Result<bool> { return needs_download(d, verify); });
+    run_off_loop(runtime_, box_, i, [d = it.d, verify = verify_]() -> Result<bool> {
+      return needs_download(d, verify);
+    });
     return ok();
   }
 

@@ -1,8 +1,8 @@
 #include "net/endpoints.hpp"
 
-#include <charconv>
-
 #include <fmt/format.h>
+
+#include <charconv>
 
 namespace quarn {
 
@@ -76,13 +76,15 @@ Result<Endpoint> parse_endpoint(std::string_view text) {
   if (host.empty()) return bad("no host");
   e.host = std::string(host);
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  if (path.find_first_of("?#") != std::string_view::npos) return bad("no query or fragment allowed");
+  if (path.find_first_of("?#") != std::string_view::npos)
+    return bad("no query or fragment allowed");
   e.prefix = std::string(path);
   return e;
 }
 
 Status apply_endpoint_overrides(Endpoints& e, const json::Value& overrides) {
-  if (!overrides.is_object()) return fail(Error::msg("The endpoints file must hold a JSON object."));
+  if (!overrides.is_object())
+    return fail(Error::msg("The endpoints file must hold a JSON object."));
   for (const auto& [key, value] : overrides.items()) {
     const EndpointKey* found = nullptr;
     for (const auto& k : endpoint_keys())

@@ -21,7 +21,7 @@ enum class FileKind { Regular, Directory, Symlink, Other };
 struct FileInfo {
   FileKind kind = FileKind::Other;
   std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;  // since the Unix epoch
+  std::int64_t modified_ns = 0;   // since the Unix epoch
   std::uint32_t permissions = 0;  // the permission bits
   // Together they name the file itself, whatever path reaches it.
   std::uint64_t device = 0;

@@ -9,8 +9,8 @@
 #include "presence/server_seam.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "util/text.hpp"
 #include "util/clock.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 

@@ -39,6 +39,8 @@ std::optional<PresenceSession> PresenceState::newest() const {
   });
 }
 
-std::vector<PresenceSession> PresenceState::sessions() const { return sessions_.copy(); }
+std::vector<PresenceSession> PresenceState::sessions() const {
+  return sessions_.copy();
+}
 
 }  // namespace quarn

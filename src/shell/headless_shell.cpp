@@ -67,7 +67,9 @@ std::vector<FileDialogOptions> HeadlessShell::dialogs() const {
   return dialogs_;
 }
 
-std::string HeadlessShell::app_version() const { return QUARN_VERSION; }
+std::string HeadlessShell::app_version() const {
+  return QUARN_VERSION;
+}
 
 Status HeadlessShell::note(std::string op) {
   std::lock_guard lock(m_);

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <functional>
 
-#include "ui/web_assets.hpp"
 #include "platform/shell.hpp"
 #include "shell/window_shell.hpp"
+#include "ui/web_assets.hpp"
 #include "util/error.hpp"
 
 namespace quarn {

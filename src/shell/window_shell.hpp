@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/app_config.hpp"
 #include "platform/shell.hpp"
+#include "ui/app_config.hpp"
 
 namespace quarn {
 

@@ -2,8 +2,8 @@
 // writes settings.json and the compact form for the UI. Key order here is the
 // record's order.
 
-#include "state/settings.hpp"
 #include "platform/fs.hpp"
+#include "state/settings.hpp"
 
 namespace quarn {
 

@@ -24,9 +24,13 @@ Result<Settings> SettingsSlot::update(const std::filesystem::path& file,
   return s;
 }
 
-std::filesystem::path settings_file(const AppState& state) { return state.data_dir / "settings.json"; }
+std::filesystem::path settings_file(const AppState& state) {
+  return state.data_dir / "settings.json";
+}
 
-Settings clone_settings(const AppState& state) { return state.settings.copy(); }
+Settings clone_settings(const AppState& state) {
+  return state.settings.copy();
+}
 
 Status store_settings(AppState& state, Settings s) {
   return state.settings.store(settings_file(state), std::move(s));

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/random.hpp"
-#include "util/json.hpp"
 #include "util/clock.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -243,8 +243,7 @@ Status emit_task_update(const AppHandle& app, const TaskInfo& info) {
 
 std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t now_ms) {
   const std::int64_t cutoff = now_ms - kPruneAgeMs;
-  registry.prune(
-      [&](const Task& task) { return !task.is_running() && task.started_at <= cutoff; });
+  registry.prune([&](const Task& task) { return !task.is_running() && task.started_at <= cutoff; });
   std::vector<TaskInfo> out;
   for (const auto& task : registry.all()) out.push_back(task_snapshot(*task));
   std::stable_sort(out.begin(), out.end(), [](const TaskInfo& a, const TaskInfo& b) {

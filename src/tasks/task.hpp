@@ -3,9 +3,9 @@
 // progress on it and ends it; the UI hears of changes through task://update.
 
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>

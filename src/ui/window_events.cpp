@@ -2,8 +2,8 @@
 
 #include "platform/fs.hpp"
 #include "util/json.hpp"
-#include "util/uri.hpp"
 #include "util/text.hpp"
+#include "util/uri.hpp"
 
 namespace quarn {
 

@@ -1,20 +1,27 @@
 #include "util/error.hpp"
 
-#include <cstring>
-
 #include <fmt/format.h>
+
+#include <cstring>
 
 namespace quarn {
 
 std::string Error::display() const {
   switch (kind_) {
-    case ErrorKind::Msg: return detail_;
-    case ErrorKind::Http: return "Network error: " + detail_;
-    case ErrorKind::Io: return "File error: " + detail_;
-    case ErrorKind::Json: return "Unexpected data: " + detail_;
-    case ErrorKind::Zip: return "Archive error: " + detail_;
-    case ErrorKind::Shell: return detail_;
-    case ErrorKind::Cancelled: return "Cancelled";
+    case ErrorKind::Msg:
+      return detail_;
+    case ErrorKind::Http:
+      return "Network error: " + detail_;
+    case ErrorKind::Io:
+      return "File error: " + detail_;
+    case ErrorKind::Json:
+      return "Unexpected data: " + detail_;
+    case ErrorKind::Zip:
+      return "Archive error: " + detail_;
+    case ErrorKind::Shell:
+      return detail_;
+    case ErrorKind::Cancelled:
+      return "Cancelled";
   }
   return detail_;
 }
@@ -25,6 +32,8 @@ std::string Error::io_text(const std::error_code& ec) {
   return ec.message();
 }
 
-Error Error::from_errno(int err) { return Error(std::error_code(err, std::system_category())); }
+Error Error::from_errno(int err) {
+  return Error(std::error_code(err, std::system_category()));
+}
 
 }  // namespace quarn

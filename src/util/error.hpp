@@ -55,8 +55,12 @@ class [[nodiscard]] Result : public std::expected<T, Error> {
 };
 using Status = Result<void>;
 
-inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std::move(e)); }
-inline Status ok() { return {}; }
+inline std::unexpected<Error> fail(Error e) {
+  return std::unexpected<Error>(std::move(e));
+}
+inline Status ok() {
+  return {};
+}
 
 namespace detail {
 template <class T>
@@ -72,9 +76,9 @@ inline void take_value(Status&&) {}
 // once; otherwise the expression yields the value (nothing for a Status):
 //   auto text = TRY(read_file(path));
 //   TRY(write_atomic(path, text, Durability::Record));
-#define TRY(...)                                                                   \
-  ({                                                                              \
-    auto quarn_try_result_ = (__VA_ARGS__);                                       \
+#define TRY(...)                                                                        \
+  ({                                                                                    \
+    auto quarn_try_result_ = (__VA_ARGS__);                                             \
     if (!quarn_try_result_) return ::quarn::fail(std::move(quarn_try_result_.error())); \
-    ::quarn::detail::take_value(std::move(quarn_try_result_));                    \
+    ::quarn::detail::take_value(std::move(quarn_try_result_));                          \
   })

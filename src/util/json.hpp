@@ -19,13 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 
@@ -49,7 +48,7 @@ struct Node {
   double float_value = 0;        // Float: any number written with a fraction or exponent,
                                  // an integer beyond 64 bits, and "-0"
   std::string text;              // String value; for numbers the literal as written
-  std::vector<Node> items;                            // Array
+  std::vector<Node> items;       // Array
   std::vector<std::pair<std::string, Node>> members;  // Object, in road order
   // Text road only. `begin` is the position just before the value's first
   // character (where a wrong-typed array or object is reported); `end` is
@@ -194,8 +193,8 @@ class Writer {
   Writer& value(std::uint32_t u) { return value(static_cast<std::uint64_t>(u)); }
   Writer& value(std::int64_t i);
   Writer& value(int i) { return value(static_cast<std::int64_t>(i)); }
-  Writer& value(float f);   // shortest 32-bit form; not finite → null
-  Writer& value(double d);  // shortest 64-bit form; not finite → null
+  Writer& value(float f);         // shortest 32-bit form; not finite → null
+  Writer& value(double d);        // shortest 64-bit form; not finite → null
   Writer& value(const Value& v);  // a generic value, written in its own key order
   Writer& null();
   Writer& raw(std::string_view json_text);  // an already written compact value
@@ -235,7 +234,9 @@ std::string format_double(double d);
 std::string dump_sorted_pretty(const Value& v);
 
 // Turn a ReadError into the program's error.
-inline Error to_error(const ReadError& e) { return Error::json(e.text()); }
+inline Error to_error(const ReadError& e) {
+  return Error::json(e.text());
+}
 
 }  // namespace quarn::json
 

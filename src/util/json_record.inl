@@ -26,7 +26,9 @@ template <class X, class C, class A>
 struct IsMap<std::map<std::string, X, C, A>> : std::true_type {};
 
 template <class M>
-concept HasWriteNode = requires(Writer& w, const M& m) { write_node(w, m); };
+concept HasWriteNode = requires(Writer& w, const M& m) {
+  write_node(w, m);
+};
 
 // Whether write_as<M> has a way to write M; a table of a record that is only
 // read gets no writers.

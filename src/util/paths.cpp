@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 namespace quarn {
 
 namespace fs = std::filesystem;
@@ -40,7 +39,7 @@ bool is_drive_prefix(std::string_view part) {
 bool is_windows_absolute(std::string_view name) {
   auto sep = [](char c) { return c == '/' || c == '\\'; };
   if (name.size() >= 3 && is_drive_prefix(name) && sep(name[2])) return true;  // C:\x
-  return name.size() >= 2 && sep(name[0]) && sep(name[1]);                       // \\server\share
+  return name.size() >= 2 && sep(name[0]) && sep(name[1]);                     // \\server\share
 }
 
 }  // namespace
@@ -48,7 +47,9 @@ bool is_windows_absolute(std::string_view name) {
 Result<fs::path> safe_archive_path(const fs::path& base, std::string_view name) {
   if (is_windows_absolute(name))
     return fail(Error::msg(fmt::format("Refusing absolute path in archive: {}", name)));
-  auto unsafe = [&] { return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name))); };
+  auto unsafe = [&] {
+    return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name)));
+  };
   if (name.find('\0') != std::string_view::npos) return unsafe();
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return unsafe();
 
@@ -68,8 +69,7 @@ Result<fs::path> safe_archive_path(const fs::path& base, std::string_view name) 
   return joined;
 }
 
-Result<fs::path> document_path(const fs::path& base,
-                                            std::string_view relative) {
+Result<fs::path> document_path(const fs::path& base, std::string_view relative) {
   auto joined = TRY(safe_archive_path(base, relative));
   // A name with no part of its own would stand for the folder itself.
   std::size_t start = 0;

@@ -115,14 +115,22 @@ std::string lossy_utf8(std::string_view s) {
     // overlong forms and surrogates); a maximal invalid prefix is one U+FFFD.
     std::size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c == 0xE0) len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) len = 3;
-    else if (c == 0xED) len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) len = 3;
-    else if (c == 0xF0) len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) len = 4;
-    else if (c == 0xF4) len = 4, hi = 0x8F;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2;
+    else if (c == 0xE0)
+      len = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC)
+      len = 3;
+    else if (c == 0xED)
+      len = 3, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF)
+      len = 3;
+    else if (c == 0xF0)
+      len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+      len = 4;
+    else if (c == 0xF4)
+      len = 4, hi = 0x8F;
     if (len == 0) {
       out += replacement;
       ++i;
@@ -134,8 +142,10 @@ std::string lossy_utf8(std::string_view s) {
       unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
       if (b < l || b > h) break;
     }
-    if (j == len) out.append(s.substr(i, len));
-    else out += replacement;
+    if (j == len)
+      out.append(s.substr(i, len));
+    else
+      out += replacement;
     i += j;
   }
   return out;

@@ -24,6 +24,8 @@ std::string truncate_chars(std::string_view text, std::size_t n);
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 // A path as text for the UI.
-inline std::string path_text(const std::filesystem::path& p) { return lossy_utf8(p.native()); }
+inline std::string path_text(const std::filesystem::path& p) {
+  return lossy_utf8(p.native());
+}
 
 }  // namespace quarn

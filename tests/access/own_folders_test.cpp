@@ -29,7 +29,8 @@ TEST_F(PathAllowed, OwnFoldersOnlyAndExistingPathsOnly) {
   EXPECT_TRUE(is_path_allowed(*t.state, data / "cache" / "x.txt"));
   EXPECT_FALSE(is_path_allowed(*t.state, data / "missing.txt"));
   fs::create_directories(t.dir / "data2");
-  EXPECT_FALSE(is_path_allowed(*t.state, t.dir / "data2"));  // sibling with the root's name as prefix
+  EXPECT_FALSE(
+      is_path_allowed(*t.state, t.dir / "data2"));  // sibling with the root's name as prefix
   EXPECT_FALSE(is_path_allowed(*t.state, t.dir.path()));
 }
 

@@ -1,8 +1,8 @@
 #include "app/setup.hpp"
 
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "auth/client_id.hpp"
 #include "instances/record.hpp"

@@ -33,8 +33,8 @@ struct TokenRefresh : ::testing::Test {
   void signed_in(std::int64_t left_ms, const std::string& uuid = "acc") {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{uuid, "Steve", 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(
-        *app.state, {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC", unix_time_ms() + left_ms, "x-old"}}}));
+    ASSERT_TRUE(save_secrets(*app.state, {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC",
+                                                        unix_time_ms() + left_ms, "x-old"}}}));
   }
   Secret stored(const std::string& uuid = "acc") { return load_secrets(*app.state).at(uuid); }
 };

@@ -4,11 +4,11 @@
 
 #include "instances/create.hpp"
 #include "instances/store.hpp"
+#include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/test_state.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

@@ -1,8 +1,8 @@
 #include "commands/router.hpp"
 
-#include <future>
-
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include "commands/families.hpp"
 #include "support/test_state.hpp"
@@ -36,9 +36,8 @@ CommandTable probe_table() {
   t.add("fails_cmd", Runs::Sync, [](AppState&, const Args&) -> Result<std::string> {
     return fail(Error::msg("NO_ACCOUNT: Sign in with a Microsoft account first."));
   });
-  t.add("throws_cmd", Runs::Async, [](AppState&, const Args&) -> Result<std::string> {
-    throw std::runtime_error("boom");
-  });
+  t.add("throws_cmd", Runs::Async,
+        [](AppState&, const Args&) -> Result<std::string> { throw std::runtime_error("boom"); });
   return t;
 }
 
@@ -69,19 +68,33 @@ TEST(Router, DecodesArgumentsByDeclaredType) {
     const char* expect;  // reply JSON when ok, error text otherwise
   } cases[] = {
       {"text_cmd", R"({"id":"x","extra":5})", true, R"("x")"},
-      {"text_cmd", R"({})", false, "invalid args `id` for command `text_cmd`: command text_cmd missing required key id"},
-      {"text_cmd", R"([1])", false, "invalid args `id` for command `text_cmd`: command text_cmd missing required key id"},
-      {"text_cmd", R"({"id":null})", false, "invalid args `id` for command `text_cmd`: invalid type: null, expected a string"},
-      {"text_cmd", nullptr, false, "invalid args `id` for command `text_cmd`: command text_cmd expected a value for key id but the IPC call used a bytes payload"},
-      {"flag_cmd", R"({"hidden":"true"})", false, "invalid args `hidden` for command `flag_cmd`: invalid type: string \"true\", expected a boolean"},
+      {"text_cmd", R"({})", false,
+       "invalid args `id` for command `text_cmd`: command text_cmd missing required key id"},
+      {"text_cmd", R"([1])", false,
+       "invalid args `id` for command `text_cmd`: command text_cmd missing required key id"},
+      {"text_cmd", R"({"id":null})", false,
+       "invalid args `id` for command `text_cmd`: invalid type: null, expected a string"},
+      {"text_cmd", nullptr, false,
+       "invalid args `id` for command `text_cmd`: command text_cmd expected a value for key id but "
+       "the IPC call used a bytes payload"},
+      {"flag_cmd", R"({"hidden":"true"})", false,
+       "invalid args `hidden` for command `flag_cmd`: invalid type: string \"true\", expected a "
+       "boolean"},
       {"flag_cmd", R"({"hidden":true})", true, "true"},
       {"count_cmd", R"({"limit":5})", true, "5"},
-      {"count_cmd", R"({"limit":5.0})", false, "invalid args `limit` for command `count_cmd`: invalid type: floating point `5.0`, expected usize"},
-      {"count_cmd", R"({"limit":-1})", false, "invalid args `limit` for command `count_cmd`: invalid value: integer `-1`, expected usize"},
-      {"count32_cmd", R"({"major":4294967296})", false, "invalid args `major` for command `count32_cmd`: invalid value: integer `4294967296`, expected u32"},
+      {"count_cmd", R"({"limit":5.0})", false,
+       "invalid args `limit` for command `count_cmd`: invalid type: floating point `5.0`, expected "
+       "usize"},
+      {"count_cmd", R"({"limit":-1})", false,
+       "invalid args `limit` for command `count_cmd`: invalid value: integer `-1`, expected usize"},
+      {"count32_cmd", R"({"major":4294967296})", false,
+       "invalid args `major` for command `count32_cmd`: invalid value: integer `4294967296`, "
+       "expected u32"},
       {"count32_cmd", R"({"major":17})", true, "17"},
       {"list_cmd", R"({"keys":["a","b"]})", true, R"(["a","b"])"},
-      {"list_cmd", R"({"keys":"a"})", false, "invalid args `keys` for command `list_cmd`: invalid type: string \"a\", expected a sequence"},
+      {"list_cmd", R"({"keys":"a"})", false,
+       "invalid args `keys` for command `list_cmd`: invalid type: string \"a\", expected a "
+       "sequence"},
       {"opt_cmd", R"({})", true, R"("<none>")"},
       {"opt_cmd", R"({"sub":null})", true, R"("<none>")"},
       {"opt_cmd", R"({"sub":"logs"})", true, R"("logs")"},
@@ -103,7 +116,8 @@ TEST(Router, DecodesArgumentsByDeclaredType) {
 
 TEST(Router, UnknownNamesAreNotFound) {
   testing::TestApp app(false);
-  for (const char* name : {"Get_settings", "get_settings ", "get_settingss", "twentyone_bytes_name_"}) {
+  for (const char* name :
+       {"Get_settings", "get_settings ", "get_settingss", "twentyone_bytes_name_"}) {
     Reply r = call(app.commands, app.state, name, Value::object());
     EXPECT_EQ(error_of(r), std::string("Command ") + name + " not found");
   }

@@ -9,7 +9,9 @@ namespace {
 namespace fs = std::filesystem;
 using json::Value;
 
-Value settings_json(const Settings& s) { return Value::parse(compact_settings(s)); }
+Value settings_json(const Settings& s) {
+  return Value::parse(compact_settings(s));
+}
 
 class SettingsCommands : public ::testing::Test {
  protected:

@@ -12,8 +12,9 @@ TEST(TaskCommands, ListAndCancelThroughTheRouter) {
   EXPECT_EQ(t.invoke("list_tasks").json, "[]");
 
   Reply missing = t.invoke("cancel_task");
-  EXPECT_EQ(Value::parse(missing.json),
-            "invalid args `id` for command `cancel_task`: command cancel_task missing required key id");
+  EXPECT_EQ(
+      Value::parse(missing.json),
+      "invalid args `id` for command `cancel_task`: command cancel_task missing required key id");
   Reply unknown = t.invoke("cancel_task", {{"id", "nope"}});
   EXPECT_TRUE(unknown.ok);
   EXPECT_EQ(unknown.json, "null");

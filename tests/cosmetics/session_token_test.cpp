@@ -38,7 +38,9 @@ struct CosmeticsFixture : ::testing::Test {
     };
     app.state->seams.proof = std::make_shared<const ProofSeam>(std::move(proof));
   }
-  std::optional<CosmeticsSession> held() const { return app.state->cosmetics_session->entry.copy(); }
+  std::optional<CosmeticsSession> held() const {
+    return app.state->cosmetics_session->entry.copy();
+  }
 
   void answer(std::vector<RawReply> r) {
     std::lock_guard lock(m);
@@ -49,7 +51,8 @@ struct CosmeticsFixture : ::testing::Test {
   }
 };
 
-RawReply token_reply(const std::string& token, const std::string& extra = R"(,"expiresIn":10000000)") {
+RawReply token_reply(const std::string& token,
+                     const std::string& extra = R"(,"expiresIn":10000000)") {
   return RawReply::text(200, R"({"token":")" + token + "\"" + extra + "}");
 }
 
@@ -60,7 +63,8 @@ TEST_F(CosmeticsFixture, TheRequestCarriesNameAndProofAndTheTokenIsKept) {
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].target, "/v1/auth");
-  EXPECT_EQ(reqs[0].body, R"({"name":"Steve","proof":{"signature":"sig-of-mc-token","uuid":"u1"}})");
+  EXPECT_EQ(reqs[0].body,
+            R"({"name":"Steve","proof":{"signature":"sig-of-mc-token","uuid":"u1"}})");
   EXPECT_FALSE(reqs[0].header("Authorization"));
   EXPECT_EQ(purposes, std::vector<std::string>{"auth"});
   ASSERT_TRUE(held());
@@ -88,8 +92,9 @@ TEST_F(CosmeticsFixture, NoLifetimeIsStaleAtOnce) {
 }
 
 TEST_F(CosmeticsFixture, EveryFailureGivesNoToken) {
-  for (auto reply : {RawReply::text(403, R"({"error":"banned"})"), RawReply::text(200, R"({"expiresIn":5})"),
-                     RawReply::text(200, "not json"), RawReply::text(200, R"({"token":5})")}) {
+  for (auto reply :
+       {RawReply::text(403, R"({"error":"banned"})"), RawReply::text(200, R"({"expiresIn":5})"),
+        RawReply::text(200, "not json"), RawReply::text(200, R"({"token":5})")}) {
     answer({reply});
     EXPECT_EQ(token(), std::nullopt) << reply.body;
   }
@@ -102,15 +107,20 @@ TEST_F(CosmeticsFixture, EveryFailureGivesNoToken) {
 }
 
 TEST(CompanionMod, JarOfTheVersionLine) {
-  for (auto [version, line] : std::vector<std::pair<std::string, std::string>>{
-           {"1.21.4", "1.21"}, {"1.21", "1.21"}, {"1.8.9", "1.8"}, {"24w14a", "24w14a"},
-           {"1.21-pre1", "1.21-pre1"}, {"1.20.1.5", "1.20"}})
+  for (auto [version, line] :
+       std::vector<std::pair<std::string, std::string>>{{"1.21.4", "1.21"},
+                                                        {"1.21", "1.21"},
+                                                        {"1.8.9", "1.8"},
+                                                        {"24w14a", "24w14a"},
+                                                        {"1.21-pre1", "1.21-pre1"},
+                                                        {"1.20.1.5", "1.20"}})
     EXPECT_EQ(companion_mod_line(version), line) << version;
 
   testing::TempDir dir;
   std::filesystem::create_directories(dir / "resources/mods/quarn-cosmetics-1.20.jar");  // a folder
   testing::write_text(dir / "resources/mods/quarn-cosmetics-1.21.jar", "jar");
-  EXPECT_EQ(cosmetics_mod_jar(dir.path(), "1.21.4"), dir / "resources/mods/quarn-cosmetics-1.21.jar");
+  EXPECT_EQ(cosmetics_mod_jar(dir.path(), "1.21.4"),
+            dir / "resources/mods/quarn-cosmetics-1.21.jar");
   EXPECT_EQ(cosmetics_mod_jar(dir.path(), "1.20.1"), std::nullopt);
   EXPECT_EQ(cosmetics_mod_jar(dir.path(), "1.19"), std::nullopt);
 }

@@ -31,7 +31,8 @@ std::string click(const std::string& name, bool prefix = false) {
   return "const want = " + Value(name).dump() + ";" + R"(
     const named = (b) => (b.getAttribute('aria-label') || b.textContent || '').trim();
     const b = [...document.querySelectorAll('button')].find((b) =>
-      )" + (prefix ? "named(b).startsWith(want)" : "named(b) === want") + R"( && !b.disabled);
+      )" +
+         (prefix ? "named(b).startsWith(want)" : "named(b) === want") + R"( && !b.disabled);
     if (!b) return false;
     b.click();
     return true;)";
@@ -44,8 +45,9 @@ std::string shows(const std::string& text) {
 TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   SignInServices services;
   // No skin address: only https pictures pass the page's policy.
-  services.answer(kProfilePath, 200,
-                  std::string(R"({"id":")") + kProfileId + R"(","name":"Steve","skins":[],"capes":[]})");
+  services.answer(
+      kProfilePath, 200,
+      std::string(R"({"id":")") + kProfileId + R"(","name":"Steve","skins":[],"capes":[]})");
   GameMirror mirror;
   mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
   // Slow enough for the install's progress to show on the home screen.
@@ -64,8 +66,9 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   for (const char* name : {"XDG_DATA_HOME=", "XDG_RUNTIME_DIR="})
     keyring_env.push_back(name + (desktop.dir() / "keyring").string());
   fs::create_directories(desktop.dir() / "keyring");
-  ChildProcess keyring({"sh", "-c", "printf quarn-test | gnome-keyring-daemon --unlock --components=secrets"},
-                       keyring_env, desktop.dir() / "keyring.log");
+  ChildProcess keyring(
+      {"sh", "-c", "printf quarn-test | gnome-keyring-daemon --unlock --components=secrets"},
+      keyring_env, desktop.dir() / "keyring.log");
   ASSERT_EQ(keyring.wait_for(30s), 0) << read_text(desktop.dir() / "keyring.log");
 
   AppWindow w(desktop, {}, {"--endpoints", file.string()});
@@ -77,7 +80,8 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   ASSERT_TRUE(w.wait_until(click("Sign in"), 10s));
   ASSERT_TRUE(w.wait_until(click("Sign in with Microsoft"), 10s));
   ASSERT_TRUE(w.wait_until(shows("ABCD-EFGH"), 20s)) << w.log();
-  ASSERT_TRUE(w.wait_until("return !!document.querySelector('button[aria-label=\"Account: Steve\"]');", 30s))
+  ASSERT_TRUE(w.wait_until(
+      "return !!document.querySelector('button[aria-label=\"Account: Steve\"]');", 30s))
       << w.log();
 
   // Create & install from the new-instance dialog: the newest release,
@@ -96,10 +100,9 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   auto made = w.run("return await window.__quarnTest.invoke('list_instances');");
   ASSERT_EQ(made.size(), 1u) << made.dump();
   EXPECT_EQ(made[0]["name"], "Minecraft 1.20.1");
-  ASSERT_TRUE(w.wait_until(
-      "return (await window.__quarnTest.invoke('get_instance', {id: " + made[0]["id"].dump() +
-          "})).installedVersion === '1.20.1';",
-      120s))
+  ASSERT_TRUE(w.wait_until("return (await window.__quarnTest.invoke('get_instance', {id: " +
+                               made[0]["id"].dump() + "})).installedVersion === '1.20.1';",
+                           120s))
       << w.log();
   ASSERT_TRUE(w.wait_until(
       "return window.__taskUpdates.some((t) => t.kind === 'install' && t.state === 'done');", 30s));
@@ -110,17 +113,21 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   // The game is the fake one: it prints, writes a crash report and dies.
   const fs::path script = desktop.dir() / "game-script.txt";
   write_text(script, "out Hello from the fake game\nsleep 1500\ncrash\nexit 1\n");
-  Value inst = w.run("return await window.__quarnTest.invoke('get_instance', {id: " +
-                     made[0]["id"].dump() + "});");
+  Value inst =
+      w.run("return await window.__quarnTest.invoke('get_instance', {id: " + made[0]["id"].dump() +
+            "});");
   inst["javaPath"] = java_executable().string();
   inst["jvmArgs"] = "-Dfake.script=" + script.string();
-  w.run("return await window.__quarnTest.invoke('update_instance', {instance: " + inst.dump() + "});");
+  w.run("return await window.__quarnTest.invoke('update_instance', {instance: " + inst.dump() +
+        "});");
 
   ASSERT_TRUE(w.wait_until(click("Home"), 10s));
-  ASSERT_TRUE(w.wait_until(
-      "const b = document.querySelector('.play-btn:not(.play-btn--busy)'); if (!b) return false; b.click(); return true;",
-      30s));
-  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.play-btn--running');", 60s)) << w.log();
+  ASSERT_TRUE(
+      w.wait_until("const b = document.querySelector('.play-btn:not(.play-btn--busy)'); if (!b) "
+                   "return false; b.click(); return true;",
+                   30s));
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.play-btn--running');", 60s))
+      << w.log();
   ASSERT_TRUE(w.wait_until(shows("Minecraft 1.20.1 crashed"), 60s)) << w.log();
   ASSERT_TRUE(w.wait_until(shows("boom"), 10s));
   w.run("await new Promise((r) => setTimeout(r, 500));");

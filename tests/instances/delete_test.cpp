@@ -102,7 +102,8 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   src.installed_version = "1.21.1";
   src.modpack = ModpackRef{"p", "v", "Pack", std::nullopt};
   ASSERT_TRUE(save_instance(*app.state, src));
-  app.state->running_games.add("src", std::make_shared<RunningGame>());  // duplicating a running instance is allowed
+  app.state->running_games.add(
+      "src", std::make_shared<RunningGame>());  // duplicating a running instance is allowed
 
   auto before = unix_time_ms();
   Reply r = app.invoke("duplicate_instance", {{"id", "src"}, {"name", "  Survival 2  "}});

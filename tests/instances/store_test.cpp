@@ -4,9 +4,9 @@
 
 #include <regex>
 
+#include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "support/test_state.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "instances/store.hpp"
+#include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "support/test_state.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

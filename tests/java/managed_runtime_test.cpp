@@ -32,9 +32,7 @@ class ManagedRuntime : public ::testing::Test {
                           std::uint32_t major = 17) {
     return ensure_java_runtime(*app.state, task, component, major);
   }
-  std::string stage() {
-    return task.task->stage.copy();
-  }
+  std::string stage() { return task.task->stage.copy(); }
   // The index now publishes `name` with a manifest of the given files.
   void publish(const std::string& name, json::Value files) {
     std::string text = json::Value{{"files", files}}.dump();

@@ -1,5 +1,4 @@
 #include "net/download.hpp"
-#include "state/downloader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "net/http_client.hpp"
+#include "state/downloader.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
 #include "util/hash.hpp"

@@ -36,8 +36,8 @@ SpawnRequest fake_game(const TempDir& dir, const std::vector<std::string>& scrip
 
 TEST(Process, StartsWithArgumentsFolderEnvironmentAndCapturedOutput) {
   TempDir dir;
-  auto req = fake_game(dir, {"out to stdout", "err to stderr", "exit 3"},
-                       {"two words", "", "$HOME;|&"});
+  auto req =
+      fake_game(dir, {"out to stdout", "err to stderr", "exit 3"}, {"two words", "", "$HOME;|&"});
   req.env = {{"QUARN_LAUNCHER", "quarn-launcher/test"}, {"HOME", "/nowhere"}};
   auto child = spawn_child(req);
   ASSERT_TRUE(child) << child.error().display();

@@ -82,14 +82,18 @@ void FakeDiscord::handle(int fd) {
     json::Value v = json::Value::parse(body, nullptr, false);
     {
       std::lock_guard lock(m_);
-      if (op == 0) handshakes_.push_back(v);
-      else if (op == 1) requests_.push_back(v);
-      else if (op == 4) pongs_.push_back(v);
+      if (op == 0)
+        handshakes_.push_back(v);
+      else if (op == 1)
+        requests_.push_back(v);
+      else if (op == 4)
+        pongs_.push_back(v);
     }
     if (mode_ == Mode::Silent || op == 4) continue;
     if (op == 0) {
       if (mode_ == Mode::Refuse)
-        send_frame(fd, 1, {{"cmd", "DISPATCH"}, {"evt", "ERROR"}, {"data", {{"message", "bad client"}}}});
+        send_frame(fd, 1,
+                   {{"cmd", "DISPATCH"}, {"evt", "ERROR"}, {"data", {{"message", "bad client"}}}});
       else
         send_frame(fd, 1, {{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
       continue;

@@ -16,12 +16,12 @@ namespace quarn::testing {
 class FakeDiscord {
  public:
   enum class Mode {
-    Ready,    // READY, then answers every request with its nonce
-    Chatty,   // as Ready, but a ping and an unrelated event come before each answer
-    Silent,   // accepts and never writes
+    Ready,          // READY, then answers every request with its nonce
+    Chatty,         // as Ready, but a ping and an unrelated event come before each answer
+    Silent,         // accepts and never writes
     HandshakeOnly,  // READY, then silence
-    Refuse,   // answers the handshake with evt ERROR and data.message "bad client"
-    Reject,   // READY, then answers requests with evt ERROR
+    Refuse,         // answers the handshake with evt ERROR and data.message "bad client"
+    Reject,         // READY, then answers requests with evt ERROR
   };
   FakeDiscord(const std::filesystem::path& dir, int index, Mode mode);
   ~FakeDiscord();

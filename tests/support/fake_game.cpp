@@ -4,7 +4,9 @@
 
 namespace quarn::testing {
 
-std::filesystem::path fake_game_jar() { return QUARN_FAKEGAME_JAR; }
+std::filesystem::path fake_game_jar() {
+  return QUARN_FAKEGAME_JAR;
+}
 
 std::filesystem::path java_executable() {
   std::error_code ec;
@@ -12,7 +14,8 @@ std::filesystem::path java_executable() {
   return ec ? std::filesystem::path("/usr/bin/java") : real;
 }
 
-std::string fake_game_script(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+std::string fake_game_script(const std::filesystem::path& file,
+                             const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   write_text(file, text);

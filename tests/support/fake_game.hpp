@@ -13,7 +13,8 @@ namespace quarn::testing {
 std::filesystem::path fake_game_jar();
 std::filesystem::path java_executable();
 // Writes the script lines to `file` and returns the JVM argument naming it.
-std::string fake_game_script(const std::filesystem::path& file, const std::vector<std::string>& lines);
+std::string fake_game_script(const std::filesystem::path& file,
+                             const std::vector<std::string>& lines);
 // What the fake game recorded in its working folder.
 json::Value read_fake_game_capture(const std::filesystem::path& working_dir);
 

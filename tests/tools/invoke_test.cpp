@@ -13,15 +13,23 @@ TEST(QuarnInvoke, ScriptedSession) {
   testing::TempDir t;
   const std::string env = "XDG_DATA_HOME=" + t.path().string();
   const std::string script =
-      R"({"id": 1, "cmd": "get_settings", "args": {}})" "\n"
-      R"({"id": "two", "cmd": "save_settings", "args": {"settings": {"blur": 100, "theme": "light"}}})" "\n"
+      R"({"id": 1, "cmd": "get_settings", "args": {}})"
+      "\n"
+      R"({"id": "two", "cmd": "save_settings", "args": {"settings": {"blur": 100, "theme": "light"}}})"
+      "\n"
       "not json\n"
-      R"({"id": [3], "cmd": "list_tasks"})" "\n"
-      R"({"id": 4, "cmd": "cancel_task", "args": {}})" "\n"
-      R"({"id": 5, "cmd": "cancel_task", "args": {"id": "x"}})" "\n"
-      R"({"id": 6, "cmd": "no_such_command", "args": {}})" "\n"
-      R"({"id": 7, "cmd": "reset_settings"})" "\n"
-      R"({"id": 8})" "\n";
+      R"({"id": [3], "cmd": "list_tasks"})"
+      "\n"
+      R"({"id": 4, "cmd": "cancel_task", "args": {}})"
+      "\n"
+      R"({"id": 5, "cmd": "cancel_task", "args": {"id": "x"}})"
+      "\n"
+      R"({"id": 6, "cmd": "no_such_command", "args": {}})"
+      "\n"
+      R"({"id": 7, "cmd": "reset_settings"})"
+      "\n"
+      R"({"id": 8})"
+      "\n";
   auto run = run_invoke(script, {}, {env});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   ASSERT_EQ(run.lines.size(), 9u) << run.raw;
@@ -33,8 +41,9 @@ TEST(QuarnInvoke, ScriptedSession) {
   EXPECT_EQ(run.lines[2]["id"], nullptr);
   EXPECT_EQ(run.lines[2]["ok"], false);
   EXPECT_EQ(run.reply(Value::array({3}))["value"], Value::array());
-  EXPECT_EQ(run.reply(4)["error"],
-            "invalid args `id` for command `cancel_task`: command cancel_task missing required key id");
+  EXPECT_EQ(
+      run.reply(4)["error"],
+      "invalid args `id` for command `cancel_task`: command cancel_task missing required key id");
   EXPECT_EQ(run.reply(5)["value"], nullptr);
   EXPECT_EQ(run.reply(6)["error"], "Command no_such_command not found");
   EXPECT_EQ(run.reply(7)["value"]["theme"], "dark");
@@ -42,7 +51,9 @@ TEST(QuarnInvoke, ScriptedSession) {
   EXPECT_EQ(run.lines[8]["ok"], false);
 
   // The settings outlive the run.
-  auto again = run_invoke(R"({"id":1,"cmd":"get_settings"})" "\n", {}, {env});
+  auto again = run_invoke(R"({"id":1,"cmd":"get_settings"})"
+                          "\n",
+                          {}, {env});
   EXPECT_EQ(again.reply(1)["value"]["onboarded"], true);
 }
 

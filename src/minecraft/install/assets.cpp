@@ -4,8 +4,8 @@
 
 #include "minecraft/install/library_paths.hpp"
 #include "platform/place_file.hpp"
-#include "util/paths.hpp"
 #include "util/hash.hpp"
+#include "util/paths.hpp"
 
 namespace quarn {
 

@@ -11,11 +11,11 @@
 #include "minecraft/install/natives.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "net/http.hpp"
+#include "platform/fs.hpp"
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"
-#include "platform/fs.hpp"
-#include "util/text.hpp"
 #include "util/paths.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 

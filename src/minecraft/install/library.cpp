@@ -28,14 +28,10 @@ const std::vector<Field<LibraryDownloads>>& downloads_fields() {
 
 const std::vector<Field<Library>>& library_fields() {
   static const std::vector<Field<Library>> fields{
-      json::field("name", &Library::name, true),
-      json::field("downloads", &Library::downloads),
-      json::field("url", &Library::url),
-      json::field("rules", &Library::rules),
-      json::field("natives", &Library::natives),
-      json::field("extract", &Library::extract),
-      json::field("sha1", &Library::sha1),
-      json::field("size", &Library::size),
+      json::field("name", &Library::name, true), json::field("downloads", &Library::downloads),
+      json::field("url", &Library::url),         json::field("rules", &Library::rules),
+      json::field("natives", &Library::natives), json::field("extract", &Library::extract),
+      json::field("sha1", &Library::sha1),       json::field("size", &Library::size),
   };
   return fields;
 }

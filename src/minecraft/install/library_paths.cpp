@@ -94,5 +94,4 @@ std::string asset_url(std::string_view asset_root, std::string_view hash) {
   return url;
 }
 
-
 }  // namespace quarn

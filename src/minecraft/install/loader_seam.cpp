@@ -19,7 +19,8 @@ Result<VersionJson> install_forge(std::string_view loader, std::string_view game
                                   const std::filesystem::path& client_jar, AppState& state,
                                   const TaskHandle& task) {
   const LoaderSeam* seam = state.seams.loaders.get();
-  if (!seam || !seam->install_forge) return fail(Error::msg(fmt::format("Installing {} isn't available yet.", loader)));
+  if (!seam || !seam->install_forge)
+    return fail(Error::msg(fmt::format("Installing {} isn't available yet.", loader)));
   return seam->install_forge(loader, game_version, loader_version, java, client_jar, state, task);
 }
 

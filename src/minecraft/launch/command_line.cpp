@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "instances/store.hpp"
 #include "java/discovery.hpp"
 #include "minecraft/install/arguments.hpp"
 #include "minecraft/install/library_paths.hpp"
 #include "minecraft/install/rules.hpp"
+#include "platform/fs.hpp"
 #include "platform/os_facts.hpp"
 #include "platform/system_memory.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "instances/store.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -166,8 +166,8 @@ Result<std::vector<std::string>> build_launch_command(AppState& state, const Ins
                            " MB of memory but the computer only has " + std::to_string(t) +
                            " MB. Lower it in the instance settings."));
 
-  std::uint32_t m = runtime_java_major(installed.java,
-                                       v.java_version ? v.java_version->major_version : 8);
+  std::uint32_t m =
+      runtime_java_major(installed.java, v.java_version ? v.java_version->major_version : 8);
 
   std::string server(trim_unicode_ws(options.server.value_or("")));
   bool has_server = !server.empty();
@@ -283,8 +283,8 @@ Result<std::vector<std::string>> build_launch_command(AppState& state, const Ins
   if (instance.window.fullscreen) args.push_back("--fullscreen");
   if (has_server && !quick) {
     std::string host = server, port = "25565";
-    if (auto colon = server.rfind(':'); colon != std::string::npos &&
-                                        is_port(std::string_view(server).substr(colon + 1))) {
+    if (auto colon = server.rfind(':');
+        colon != std::string::npos && is_port(std::string_view(server).substr(colon + 1))) {
       host = server.substr(0, colon);
       port = server.substr(colon + 1);
     }

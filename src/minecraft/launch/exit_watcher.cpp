@@ -6,13 +6,13 @@
 #include "instances/store.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/games.hpp"
+#include "platform/fs.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
 #include "state/app_state.hpp"
-#include "platform/fs.hpp"
+#include "util/clock.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
-#include "util/clock.hpp"
 
 namespace quarn {
 
@@ -113,7 +113,8 @@ void watch_game_exit(ExitWatch w) {
   }
 
   std::int64_t end = now();
-  std::uint64_t played = end > w.start_time ? static_cast<std::uint64_t>((end - w.start_time) / 1000) : 0;
+  std::uint64_t played =
+      end > w.start_time ? static_cast<std::uint64_t>((end - w.start_time) / 1000) : 0;
 
   state.running_games.remove(w.instance_id);
   state.presence->drop(w.instance_id);
@@ -128,9 +129,8 @@ void watch_game_exit(ExitWatch w) {
   bool crashed = !killed && (report || !code || *code != 0);
   if (!crashed) tail.clear();
   apply_on_game_launch(state, false);
-  (void)state.app_handle.emit("game://exited",
-                              exited_payload(w.instance_id, code, crashed, killed, report, tail,
-                                             played));
+  (void)state.app_handle.emit(
+      "game://exited", exited_payload(w.instance_id, code, crashed, killed, report, tail, played));
 }
 
 }  // namespace quarn

@@ -4,9 +4,9 @@
 
 #include "minecraft/launch/exit_watcher.hpp"
 #include "minecraft/launch/game_output.hpp"
+#include "minecraft/launch/games.hpp"
 #include "minecraft/launch/memory_seam.hpp"
 #include "minecraft/launch/output_pump.hpp"
-#include "minecraft/launch/games.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
 #include "state/app_state.hpp"
@@ -15,8 +15,7 @@
 
 namespace quarn {
 
-void follow_game(const std::shared_ptr<AppState>& state, StartedGame game,
-                 FollowOptions options) {
+void follow_game(const std::shared_ptr<AppState>& state, StartedGame game, FollowOptions options) {
   auto now = options.now ? options.now : unix_time_ms;
   const std::string id = game.instance.id;
   const std::uint32_t pid = game.child->pid();
@@ -25,9 +24,9 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game,
   auto [stop_tx, stop_rx] = Watch<bool>::channel(false);
 
   state->running_games.add(id, std::make_shared<RunningGame>(RunningGame{stop_tx, start, pid}));
-  state->presence->show(PresenceSession{
-      id, presence_label(game.instance.game_version, game.instance.loader),
-      PresencePlace::menu(), start});
+  state->presence->show(
+      PresenceSession{id, presence_label(game.instance.game_version, game.instance.loader),
+                      PresencePlace::menu(), start});
 
   json::Writer started;
   started.begin_object().member("instanceId", id).member("pid", pid).end_object();

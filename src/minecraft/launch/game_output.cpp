@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "platform/process.hpp"
 #include "platform/fs.hpp"
+#include "platform/process.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -17,8 +17,7 @@ std::string_view trim_start_unicode_ws(std::string_view text) {
 namespace {
 
 std::string finish_line(std::string_view bytes) {
-  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
-    bytes.remove_suffix(1);
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
   return lossy_utf8(bytes);
 }
 
@@ -145,8 +144,7 @@ GameLogLine parse_log4j_event(std::string_view record, std::int64_t now) {
   return l;
 }
 
-Log4jReader::Log4jReader(std::function<void(GameLogLine)> send,
-                         std::function<std::int64_t()> now)
+Log4jReader::Log4jReader(std::function<void(GameLogLine)> send, std::function<std::int64_t()> now)
     : send_(std::move(send)), now_(now ? std::move(now) : unix_time_ms) {}
 
 void Log4jReader::give_up_record() {

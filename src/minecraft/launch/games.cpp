@@ -5,7 +5,9 @@
 
 namespace quarn {
 
-StartingGuard::~StartingGuard() { state_->running_games.release(id_); }
+StartingGuard::~StartingGuard() {
+  state_->running_games.release(id_);
+}
 
 Result<std::unique_ptr<StartingGuard>> claim_instance(const std::shared_ptr<AppState>& state,
                                                       const std::string& id) {

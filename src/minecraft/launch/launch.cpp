@@ -9,13 +9,13 @@
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "minecraft/launch/command_line.hpp"
-#include "minecraft/launch/output_pump.hpp"
 #include "minecraft/launch/games.hpp"
+#include "minecraft/launch/output_pump.hpp"
+#include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
-#include "platform/fs.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -126,7 +126,9 @@ Status launch_game(const std::shared_ptr<AppState>& state, const std::string& id
   fs::path game_dir = resolve_game_dir(*state, prepared->instance);
   std::error_code ec;
   fs::create_directories(game_dir, ec);
-  SpawnRequest request{prepared->installed.java, prepared->args, game_dir,
+  SpawnRequest request{prepared->installed.java,
+                       prepared->args,
+                       game_dir,
                        {{"QUARN_LAUNCHER", "quarn-launcher/" QUARN_VERSION}}};
   auto child = spawn_child(request);
   if (!child) return fail(Error::msg("Couldn't start Java: " + child.error().detail()));

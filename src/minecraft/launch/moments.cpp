@@ -1,18 +1,19 @@
 #include "minecraft/launch/moments.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fmt/format.h>
 #include <map>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "minecraft/launch/memory_seam.hpp"
+#include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -167,8 +168,12 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
   if (!id) return;
   std::optional<Spot> spot;
   if (auto dim = text_member(m, "dimension"))
-    spot = Spot{*dim, text_member(m, "biome"), text_member(m, "biomeName"), int_member(m, "x"),
-                int_member(m, "y"), int_member(m, "z")};
+    spot = Spot{*dim,
+                text_member(m, "biome"),
+                text_member(m, "biomeName"),
+                int_member(m, "x"),
+                int_member(m, "y"),
+                int_member(m, "z")};
   auto kind = text_member(m, "kind");
   if (!kind) return;
   const MemorySeam& hooks = *ctx.app.seams.memories;
@@ -177,8 +182,12 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
   if (*kind == "mob") {
     const TableRow* row = find_row(kMobs, *id);
     if (!row) return;
-    MomentEvent e{"mob", std::string(row->title), std::string(row->description),
-                  name.value_or(std::string(row->title)), *id, spot};
+    MomentEvent e{"mob",
+                  std::string(row->title),
+                  std::string(row->description),
+                  name.value_or(std::string(row->title)),
+                  *id,
+                  spot};
     if (!settings.memories || !hooks.record_memory) return;
     if (note_sighting(ctx, *id)) hooks.record_memory(ctx, std::move(e));
   } else if (*kind == "biome") {

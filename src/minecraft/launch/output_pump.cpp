@@ -54,7 +54,7 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
                                           std::shared_ptr<GameOutput> output,
                                           std::shared_ptr<ClipRecorder> clip, PumpOptions options) {
   PlayContext ctx{PresencePlace::menu(), *state, std::move(session), std::move(matchers), {},
-                  std::move(clip), false};
+                  std::move(clip),       false};
   std::vector<GameLogLine> batch;
   std::deque<std::string> tail;
   auto emit = [&] {

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Error last_error() { return Error::from_errno(errno); }
+Error last_error() {
+  return Error::from_errno(errno);
+}
 
 FileInfo info_of(const struct stat& st) {
   FileInfo info;

@@ -18,7 +18,9 @@ namespace quarn {
 
 namespace {
 
-int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfd_open(pid_t pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 int pidfd_send_signal(int fd, int sig) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0));
@@ -73,8 +75,12 @@ ChildProcess::~ChildProcess() {
   close_fd(pidfd_);
 }
 
-int ChildProcess::take_stdout() { return std::exchange(out_, -1); }
-int ChildProcess::take_stderr() { return std::exchange(err_, -1); }
+int ChildProcess::take_stdout() {
+  return std::exchange(out_, -1);
+}
+int ChildProcess::take_stderr() {
+  return std::exchange(err_, -1);
+}
 
 ExitCode ChildProcess::wait() {
   if (reaped_) return code_;
@@ -126,8 +132,8 @@ Result<std::unique_ptr<ChildProcess>> spawn_child(const SpawnRequest& request) {
   sigdelset(&all, SIGSTOP);
   posix_spawnattr_setsigmask(&g.attr, &none);
   posix_spawnattr_setsigdefault(&g.attr, &all);
-  posix_spawnattr_setflags(&g.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&g.attr,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argv_text{request.program.string()};
   argv_text.insert(argv_text.end(), request.args.begin(), request.args.end());

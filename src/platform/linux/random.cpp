@@ -1,9 +1,10 @@
+#include "platform/random.hpp"
+
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/random.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {

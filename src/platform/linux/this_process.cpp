@@ -7,7 +7,9 @@
 
 namespace quarn {
 
-std::uint32_t this_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t this_process_id() {
+  return static_cast<std::uint32_t>(::getpid());
+}
 
 Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes) {
   pthread_attr_t attr;

@@ -1,8 +1,8 @@
 // Files dragged onto the window reach the page as events with their paths;
 // the web view never sees them, so it cannot navigate to a dropped file.
 
-#include "ui/window_events.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "ui/window_events.hpp"
 
 namespace quarn::gtk {
 

@@ -1,7 +1,7 @@
 #include <libsoup/soup.h>
 
-#include "ui/web_assets.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "ui/web_assets.hpp"
 
 namespace quarn::gtk {
 

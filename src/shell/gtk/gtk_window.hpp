@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/window_shell.hpp"
 #include "ui/app_config.hpp"
 #include "ui/asset_protocol.hpp"
-#include "shell/window_shell.hpp"
 
 namespace quarn::gtk {
 

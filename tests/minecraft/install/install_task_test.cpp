@@ -35,12 +35,8 @@ class InstallTask : public ::testing::Test {
     ASSERT_TRUE(save_instance(*app.state, i));
   }
 
-  std::shared_ptr<Task> task_of(const std::string& id) {
-    return app.state->task_registry.find(id);
-  }
-  std::string state_of(const std::shared_ptr<Task>& t) {
-    return t->outcome.copy().state;
-  }
+  std::shared_ptr<Task> task_of(const std::string& id) { return app.state->task_registry.find(id); }
+  std::string state_of(const std::shared_ptr<Task>& t) { return t->outcome.copy().state; }
   std::string wait_end(const std::shared_ptr<Task>& t) {
     for (int i = 0; i < 1000 && state_of(t) == "running"; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

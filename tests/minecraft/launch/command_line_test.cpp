@@ -35,9 +35,7 @@ class CommandLine : public ::testing::Test {
     return build_launch_command(*app.state, instance, installed, auth, options,
                                 CommandLineInputs{memory});
   }
-  std::string data(std::string_view rest) {
-    return (game_data_dir(*app.state) / rest).string();
-  }
+  std::string data(std::string_view rest) { return (game_data_dir(*app.state) / rest).string(); }
 
   testing::TestApp app;
   Instance instance;
@@ -75,7 +73,8 @@ TEST_F(CommandLine, PresetFlagsFollowTheRuntimesRelease) {
     const char* preset;
     std::vector<std::string> flags;
   } cases[] = {
-      {"JAVA_VERSION=\"21.0.2\"\r\n", "low-latency",
+      {"JAVA_VERSION=\"21.0.2\"\r\n",
+       "low-latency",
        {"-XX:+UseZGC", "-XX:+ZGenerational", "-XX:+AlwaysPreTouch"}},
       {"IMPLEMENTOR=x\nJAVA_VERSION=\"17.0.9\"\n", "low-latency", {"-XX:+UseZGC"}},
       {"JAVA_VERSION=\"23\"", "low-latency", {"-XX:+UseZGC", "-XX:+AlwaysPreTouch"}},
@@ -137,16 +136,34 @@ TEST_F(CommandLine, ModernVersionWithQuickPlayAndIgnoreList) {
   auto args = build(LaunchOptions{"My World", "  "});
   ASSERT_TRUE(args) << args.error().display();
   std::string cp = data("libraries/a/b/1/b-1.jar") + ":" + installed.client_jar.string();
-  EXPECT_EQ(*args,
-            (std::vector<std::string>{
-                "-Xmx2048M", "-Xms1024M", "-Dall=1", "-Dmine=1",
-                "-Dlog4j2.formatMsgNoLookups=true", "-cp", cp,
-                "-DignoreList=bootstraplauncher,client-extra,1.20.1.jar,1.20.1-forge.jar",
-                "-DignoreList=x,1.20.1-", "-Dunknown=${nope}",
-                "-Dlog4j.configurationFile=" + data("assets/log_configs/client-1.12.xml"),
-                "net.Main", "--username", "Steve", "--accessToken", "tok", "--session",
-                "token:tok:uuid-1", "--xuid", "0", "--type", "snapshot", "--width", "800",
-                "--quickPlaySingleplayer", "My World", "--demo"}));
+  EXPECT_EQ(*args, (std::vector<std::string>{
+                       "-Xmx2048M",
+                       "-Xms1024M",
+                       "-Dall=1",
+                       "-Dmine=1",
+                       "-Dlog4j2.formatMsgNoLookups=true",
+                       "-cp",
+                       cp,
+                       "-DignoreList=bootstraplauncher,client-extra,1.20.1.jar,1.20.1-forge.jar",
+                       "-DignoreList=x,1.20.1-",
+                       "-Dunknown=${nope}",
+                       "-Dlog4j.configurationFile=" + data("assets/log_configs/client-1.12.xml"),
+                       "net.Main",
+                       "--username",
+                       "Steve",
+                       "--accessToken",
+                       "tok",
+                       "--session",
+                       "token:tok:uuid-1",
+                       "--xuid",
+                       "0",
+                       "--type",
+                       "snapshot",
+                       "--width",
+                       "800",
+                       "--quickPlaySingleplayer",
+                       "My World",
+                       "--demo"}));
 
   // A server wins over the world, through quick play.
   auto joined = build(LaunchOptions{"My World", " mc.example:25570 "});
@@ -176,9 +193,10 @@ TEST_F(CommandLine, LegacyVersionWithServerFallback) {
     ASSERT_NE(main, args->end());
     EXPECT_EQ(*(main - 3), "-Djava.library.path=" + installed.natives_dir.string());
     std::vector<std::string> after(main + 1, args->end());
-    std::vector<std::string> want{"--username", "Steve", "--gameDir",
-                                  resolve_game_dir(*app.state, instance).string(),
-                                  "--assetIndex", "legacy", "--width", "854", "--height", "480"};
+    std::vector<std::string> want{
+        "--username",   "Steve",  "--gameDir", resolve_game_dir(*app.state, instance).string(),
+        "--assetIndex", "legacy", "--width",   "854",
+        "--height",     "480"};
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(after, want) << c.server;
   }

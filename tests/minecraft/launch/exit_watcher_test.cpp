@@ -41,8 +41,13 @@ class GameRun : public ::testing::Test {
     auto child = spawn_child(r);
     EXPECT_TRUE(child);
     std::uint32_t pid = (*child)->pid();
-    StartedGame g{std::shared_ptr<ChildProcess>(std::move(*child)), instance, game_dir, {}, {},
-                  "Steve", "secret-token"};
+    StartedGame g{std::shared_ptr<ChildProcess>(std::move(*child)),
+                  instance,
+                  game_dir,
+                  {},
+                  {},
+                  "Steve",
+                  "secret-token"};
     follow_game(app.state, std::move(g), options);
     return pid;
   }
@@ -72,9 +77,9 @@ class GameRun : public ::testing::Test {
 };
 
 TEST_F(GameRun, ACleanExitIsReportedAndRecorded) {
-  std::uint32_t pid = start({"out [main/INFO]: hello secret-token",
-                             "xml WARN Render 1700000000000 from log4j", "err on stderr",
-                             "exit 0"});
+  std::uint32_t pid =
+      start({"out [main/INFO]: hello secret-token", "xml WARN Render 1700000000000 from log4j",
+             "err on stderr", "exit 0"});
   auto started = app.shell->events_named("game://started");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].payload, R"({"instanceId":"inst","pid":)" + std::to_string(pid) + "}");
@@ -127,8 +132,7 @@ TEST_F(GameRun, ANonZeroExitOrACrashReportCountsAsACrash) {
 
 TEST_F(GameRun, StopEndsTheGameOnceAndCountsAsKilled) {
   (void)update_settings(*app.state, [](Settings& s) { s.on_game_launch = "keep"; });
-  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json,
-            R"("The game isn't running.")");
+  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, R"("The game isn't running.")");
   std::uint32_t pid = start({"crash", "waitstop"});
   auto rows = *json::parse_value(app.invoke("running_instances").json);
   ASSERT_EQ(rows.size(), 1u);

@@ -58,9 +58,15 @@ TEST(GameOutput, LineSplittingAndDecoding) {
   auto on = [&](std::string l) { lines.push_back(std::move(l)); };
   LineSplitter s;
   s.feed("one\r\r\ntw", on);
-  s.feed("o\n\n\xff" "A\nlast", on);
+  s.feed(
+      "o\n\n\xff"
+      "A\nlast",
+      on);
   s.finish(on);
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "\xEF\xBF\xBD" "A", "last"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "",
+                                             "\xEF\xBF\xBD"
+                                             "A",
+                                             "last"}));
 
   lines.clear();
   LineSplitter bounded(4);

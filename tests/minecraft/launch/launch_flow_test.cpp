@@ -46,8 +46,9 @@ struct LaunchFlow : ::testing::Test {
 
   // A new instance of `version` that runs the fake game with `script`.
   std::string instance(const std::string& version, const std::vector<std::string>& script) {
-    auto made = call("create_instance",
-                     {{"req", {{"name", "Fake " + version}, {"gameVersion", version}, {"loader", "vanilla"}}}});
+    auto made = call(
+        "create_instance",
+        {{"req", {{"name", "Fake " + version}, {"gameVersion", version}, {"loader", "vanilla"}}}});
     EXPECT_EQ(made["ok"], true) << made;
     Value inst = made["value"];
     inst["javaPath"] = java_executable().string();
@@ -65,7 +66,8 @@ struct LaunchFlow : ::testing::Test {
   Value event_for(const std::string& name, const std::string& id) {
     auto line = session->wait_for(
         [&](const Value& l) {
-          return l.contains("event") && l["event"] == name && l["payload"].value("instanceId", "") == id;
+          return l.contains("event") && l["event"] == name &&
+                 l["payload"].value("instanceId", "") == id;
         },
         std::chrono::seconds(60));
     return line.is_null() ? line : line["payload"];
@@ -81,8 +83,9 @@ struct LaunchFlow : ::testing::Test {
 };
 
 TEST_F(LaunchFlow, AModernGameRunsLogsAndExitsWithItsPlayTime) {
-  auto id = instance("1.20.1", {"out plain line with MC-SECRET-TOKEN", "xml INFO main 1700000000000 hello xml",
-                                "err an error line", "sleep 1200", "exit 0"});
+  auto id = instance(
+      "1.20.1", {"out plain line with MC-SECRET-TOKEN", "xml INFO main 1700000000000 hello xml",
+                 "err an error line", "sleep 1200", "exit 0"});
   auto launched = call("launch_instance", {{"id", id}, {"options", nullptr}});
   ASSERT_EQ(launched["ok"], true) << session->raw();
   auto started = event_for("game://started", id);
@@ -131,7 +134,8 @@ TEST_F(LaunchFlow, AModernGameRunsLogsAndExitsWithItsPlayTime) {
 
 TEST_F(LaunchFlow, ALegacyGameGetsItsOldArgumentsAndACrashIsReported) {
   auto id = instance("1.7.10", {"crash", "err something broke", "exit 3"});
-  ASSERT_EQ(call("launch_instance", {{"id", id}, {"options", nullptr}})["ok"], true) << session->raw();
+  ASSERT_EQ(call("launch_instance", {{"id", id}, {"options", nullptr}})["ok"], true)
+      << session->raw();
   auto exited = event_for("game://exited", id);
   ASSERT_FALSE(exited.is_null()) << session->raw();
   EXPECT_EQ(exited["code"], 3);
@@ -156,7 +160,8 @@ TEST_F(LaunchFlow, ASecondLaunchIsRefusedAndStopEndsTheGame) {
   auto a = session->reply(first), b = session->reply(second);
   ASSERT_NE(a["ok"], b["ok"]) << session->raw();
   auto why = (a["ok"] == true ? b : a)["error"].get<std::string>();
-  EXPECT_TRUE(why == "This instance is already starting." || why == "This instance is already running.")
+  EXPECT_TRUE(why == "This instance is already starting." ||
+              why == "This instance is already running.")
       << why;
   ASSERT_FALSE(event_for("game://started", id).is_null());
 

@@ -11,23 +11,23 @@ namespace quarn {
 namespace {
 
 TEST(Launch, TheLogHidesBothTokens) {
-  auto text = launch_log_text("My \"pack\"", "/jre/bin/java",
-                              {"-Xmx2G", "-Dquarn.cosmetics.token=abc", "--accessToken", "eyJ9",
-                               "token:eyJ9:uuid"},
-                              "eyJ9", "2026-01-02 03:04:05");
-  EXPECT_EQ(text,
-            "Quarn " QUARN_VERSION " \u2014 launch of \"My \"pack\"\" at 2026-01-02 03:04:05\n"
-            "Java: /jre/bin/java\n\n-Xmx2G\n-Dquarn.cosmetics.token=<hidden>\n--accessToken\n"
-            "<access token hidden>\ntoken:<access token hidden>:uuid\n");
+  auto text = launch_log_text(
+      "My \"pack\"", "/jre/bin/java",
+      {"-Xmx2G", "-Dquarn.cosmetics.token=abc", "--accessToken", "eyJ9", "token:eyJ9:uuid"}, "eyJ9",
+      "2026-01-02 03:04:05");
+  EXPECT_EQ(text, "Quarn " QUARN_VERSION
+                  " \u2014 launch of \"My \"pack\"\" at 2026-01-02 03:04:05\n"
+                  "Java: /jre/bin/java\n\n-Xmx2G\n-Dquarn.cosmetics.token=<hidden>\n--accessToken\n"
+                  "<access token hidden>\ntoken:<access token hidden>:uuid\n");
   EXPECT_NE(launch_log_text("n", "j", {"a"}, "", "t").find("\na\n"), std::string::npos);
 }
 
 TEST(Launch, CompanionArgumentsGoRightBeforeTheMainClass) {
   std::vector<std::string> args{"-Xmx1G", "-cp", "x", "net.Main", "--demo", "net.Main"};
   insert_companion_args(args, "net.Main", {"-Dfabric.addMods=/m.jar", "-Dquarn.moments=true"});
-  EXPECT_EQ(args, (std::vector<std::string>{"-Xmx1G", "-cp", "x", "-Dfabric.addMods=/m.jar",
-                                            "-Dquarn.moments=true", "net.Main", "--demo",
-                                            "net.Main"}));
+  EXPECT_EQ(args,
+            (std::vector<std::string>{"-Xmx1G", "-cp", "x", "-Dfabric.addMods=/m.jar",
+                                      "-Dquarn.moments=true", "net.Main", "--demo", "net.Main"}));
 }
 
 TEST(Launch, RefusalsBeforeAnythingStarts) {

@@ -196,7 +196,8 @@ TEST_F(PumpTest, AnUnreadableSightingsFileIsKeptAndTheMobStillCounts) {
 TEST_F(PumpTest, AdvancementsFromMomentsAndFromChat) {
   AdvancementMatchers m;
   m.patterns.push_back({"", " has made the advancement ", "", false, AdvancementFrame::Task});
-  m.patterns.push_back({"", " has completed the challenge ", "", false, AdvancementFrame::Challenge});
+  m.patterns.push_back(
+      {"", " has completed the challenge ", "", false, AdvancementFrame::Challenge});
   m.titles["Diamonds!"] = "story.mine_diamond";
   m.descriptions["story.mine_diamond"] = "Acquire diamonds";
   matchers->fill(m);
@@ -204,8 +205,8 @@ TEST_F(PumpTest, AdvancementsFromMomentsAndFromChat) {
        R"(Quarn moment: {"id":"mod:a/b","kind":"advancement","title":"T","description":"D"})",
        "[Render thread/INFO]: [CHAT] [VIP] Steve has made the advancement [Diamonds!]  ",
        "[CHAT] xSteve has made the advancement [Diamonds!]",
-       "[CHAT] Steve has completed the challenge [Unknown]",
-       "Quarn moments: ready", "[CHAT] Steve has made the advancement [Diamonds!]"});
+       "[CHAT] Steve has completed the challenge [Unknown]", "Quarn moments: ready",
+       "[CHAT] Steve has made the advancement [Diamonds!]"});
   EXPECT_EQ(rec.advancements,
             (std::vector<std::string>{
                 "nether.find_fortress|1|minecraft:nether/find_fortress|-|minecraft:the_nether",

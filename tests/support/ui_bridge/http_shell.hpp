@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/asset_protocol.hpp"
 #include "shell/headless_shell.hpp"
+#include "ui/asset_protocol.hpp"
 
 namespace quarn::ui_bridge {
 

@@ -20,14 +20,14 @@
 #include <iostream>
 #include <string>
 
+#include "app/headless_setup.hpp"
 #include "http_shell.hpp"
+#include "platform/random.hpp"
+#include "platform/this_process.hpp"
 #include "ui/app_config.hpp"
 #include "ui/asset_protocol.hpp"
 #include "ui/bridge.hpp"
-#include "app/headless_setup.hpp"
-#include "platform/this_process.hpp"
 #include "ui/web_assets.hpp"
-#include "platform/random.hpp"
 
 namespace {
 
