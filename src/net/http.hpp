@@ -46,21 +46,34 @@ Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);
 // fetch fails, the cached document is read the same way; if there is none or
 // it does not read, the fetch error is returned. A fetched document equal to
 // the cached one leaves the file untouched.
-template <class Read>
-auto get_json_cached(const HttpClient& client, std::string_view url,
-                     const std::filesystem::path& cache_file, Read&& read)
-    -> std::invoke_result_t<Read&, const json::Value&> {
-  auto fetched = http_get(client, url);
+namespace detail {
+
+// The road of get_json_cached, for documents of any form.
+template <class Fetch, class Load, class Store, class Read>
+auto through_cache(Fetch&& fetch, Load&& load, Store&& store, Read& read)
+    -> decltype(read(*fetch())) {
+  auto fetched = fetch();
   if (fetched) {
     auto value = read(*fetched);
-    if (value) (void)write_json_cache(cache_file, *fetched);
+    if (value) (void)store(*fetched);
     return value;
   }
-  auto cached = read_json_cache(cache_file);
+  auto cached = load();
   if (!cached) return fail(std::move(fetched.error()));
   auto value = read(*cached);
   if (!value) return fail(std::move(fetched.error()));
   return value;
+}
+
+}  // namespace detail
+
+template <class Read>
+auto get_json_cached(const HttpClient& client, std::string_view url,
+                     const std::filesystem::path& cache_file, Read&& read)
+    -> std::invoke_result_t<Read&, const json::Value&> {
+  return detail::through_cache(
+      [&] { return http_get(client, url); }, [&] { return read_json_cache(cache_file); },
+      [&](const json::Value& v) { return write_json_cache(cache_file, v); }, read);
 }
 
 // Documents as nodes in the form json::from_value gives them (members in byte
@@ -77,17 +90,10 @@ template <class Read>
 auto get_document_cached(const HttpClient& client, std::string_view url,
                          const std::filesystem::path& cache_file, Read&& read)
     -> std::invoke_result_t<Read&, const json::Node&> {
-  auto fetched = http_get_document(client, url);
-  if (fetched) {
-    auto value = read(*fetched);
-    if (value) (void)write_document_cache(cache_file, *fetched);
-    return value;
-  }
-  auto cached = read_document_cache(cache_file);
-  if (!cached) return fail(std::move(fetched.error()));
-  auto value = read(*cached);
-  if (!value) return fail(std::move(fetched.error()));
-  return value;
+  return detail::through_cache(
+      [&] { return http_get_document(client, url); },
+      [&] { return read_document_cache(cache_file); },
+      [&](const json::Node& n) { return write_document_cache(cache_file, n); }, read);
 }
 
 // The document as it is, whatever its shape.

@@ -97,56 +97,57 @@ std::string truncate_chars(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, i));
 }
 
+Utf8Step utf8_step(std::string_view s, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  unsigned char c = p[i];
+  if (c < 0x80) return {1, true};
+  // Length and the allowed range of the second byte (which rules out
+  // overlong forms and surrogates).
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF)
+    len = 2;
+  else if (c == 0xE0)
+    len = 3, lo = 0xA0;
+  else if (c >= 0xE1 && c <= 0xEC)
+    len = 3;
+  else if (c == 0xED)
+    len = 3, hi = 0x9F;
+  else if (c >= 0xEE && c <= 0xEF)
+    len = 3;
+  else if (c == 0xF0)
+    len = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3)
+    len = 4;
+  else if (c == 0xF4)
+    len = 4, hi = 0x8F;
+  if (len == 0) return {1, false};
+  std::size_t j = 1;
+  for (; j < len && i + j < n; ++j) {
+    unsigned char b = p[i + j];
+    unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
+    if (b < l || b > h) break;
+  }
+  return {j, j == len};
+}
+
 std::string lossy_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
   static constexpr char replacement[] = "\xEF\xBF\xBD";
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      out.push_back(s[i++]);
       continue;
     }
-    // Length and the allowed range of the second byte (which rules out
-    // overlong forms and surrogates); a maximal invalid prefix is one U+FFFD.
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-      len = 2;
-    else if (c == 0xE0)
-      len = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC)
-      len = 3;
-    else if (c == 0xED)
-      len = 3, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF)
-      len = 3;
-    else if (c == 0xF0)
-      len = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3)
-      len = 4;
-    else if (c == 0xF4)
-      len = 4, hi = 0x8F;
-    if (len == 0) {
-      out += replacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j < len && i + j < n; ++j) {
-      unsigned char b = p[i + j];
-      unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
-      if (b < l || b > h) break;
-    }
-    if (j == len)
-      out.append(s.substr(i, len));
+    // A maximal invalid prefix is one U+FFFD.
+    auto step = utf8_step(s, i);
+    if (step.valid)
+      out.append(s.substr(i, step.length));
     else
       out += replacement;
-    i += j;
+    i += step.length;
   }
   return out;
 }

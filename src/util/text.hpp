@@ -21,6 +21,14 @@ bool is_blank(std::string_view text);
 // The first n Unicode scalar values of a UTF-8 text (all of it when shorter).
 std::string truncate_chars(std::string_view text, std::size_t n);
 
+// The UTF-8 sequence that starts at bytes[i]: its length when it is well
+// formed, else the length of its maximal invalid prefix (at least 1).
+struct Utf8Step {
+  std::size_t length;
+  bool valid;
+};
+Utf8Step utf8_step(std::string_view bytes, std::size_t i);
+
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 // A path as text for the UI.
