@@ -1,5 +1,6 @@
 #include "app/setup.hpp"
 
+#include <chrono>
 #include <future>
 
 #include "access/own_folders.hpp"
@@ -8,6 +9,7 @@
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/temporaries.hpp"
 #include "presence/presence_loop.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
@@ -46,15 +48,37 @@ void migrate_client_id(Settings& s, const fs::path& file) {
   (void)write_settings_file(file, s);
 }
 
+// What runs killed mid-write left behind: write_atomic's temporaries beside
+// our records and libzip's beside a backup. Only our own folders are listed,
+// one listing each, never a game folder the player chose; anything this run
+// or a writer still at work made is younger than `started` and stays.
+void remove_leftovers(const fs::path& data_dir, const fs::path& game_dir,
+                      std::chrono::system_clock::time_point started) {
+  std::vector<fs::path> records{data_dir, data_dir / "backgrounds"};
+  // A relative game folder would be looked for under the working folder.
+  if (game_dir.is_absolute()) {
+    records.push_back(game_dir / "memories");
+    std::error_code ec;
+    for (fs::directory_iterator it(game_dir / "instances", ec), end; !ec && it != end;
+         it.increment(ec))
+      if (it->is_directory(ec)) records.push_back(it->path());
+    remove_stale_temporaries(game_dir / "backups", TemporaryKind::Archive, started);
+  }
+  for (const fs::path& dir : records)
+    remove_stale_temporaries(dir, TemporaryKind::AtomicWrite, started);
+}
+
 }  // namespace
 
 Result<Application> setup_app(const AppHandle& app, const SetupOptions& options) {
+  const auto started = std::chrono::system_clock::now();
   auto data_dir = TRY(app_data_dir());
   TRY(create_data_dir(data_dir));
 
   const fs::path settings_file = data_dir / "settings.json";
   Settings settings = load_settings(settings_file);
   migrate_client_id(settings, settings_file);
+  remove_leftovers(data_dir, game_data_dir_of(settings, data_dir), started);
 
   auto client = TRY(HttpClient::create(options.http));
 

@@ -25,8 +25,10 @@ struct Application {
 };
 
 // Builds the shared state (the app data folder, the settings, the HTTP
-// client), wires the subsystems, grants the web UI its folders and starts the
-// presence loop. Fails only before the state exists (folder or client).
+// client), removes the temporaries earlier runs were killed over (a few
+// folder listings), wires the subsystems, grants the web UI its folders and
+// starts the presence loop. Fails only before the state exists (folder or
+// client).
 Result<Application> setup_app(const AppHandle& app, const SetupOptions& options = {});
 
 // At exit: clears the rich presence, waiting at most about a second.

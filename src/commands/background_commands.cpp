@@ -45,11 +45,12 @@ Result<std::string> import_background(AppState& state, const Args& args) {
   const fs::path source(path);
   auto ext = picture_extension(source);
   if (!ext) return fail(Error::msg("Choose a PNG, JPG or WebP image."));
-  // A huge file is refused by its size before it is read into memory.
-  std::error_code ec;
-  if (auto size = fs::file_size(source, ec); !ec && size > kMaxBackgroundBytes)
-    return fail(too_large());
-  auto bytes = TRY(read_file(source));
+  // A huge file is refused by its size before it is read into memory, and
+  // one that grows past the limit (or a link to an endless device, refused
+  // as no regular file) is never read beyond it.
+  auto file = TRY(open_regular(source));
+  if (auto st = TRY(file.info()); st.size > kMaxBackgroundBytes) return fail(too_large());
+  auto bytes = TRY(read_up_to(file, kMaxBackgroundBytes + 1));
   if (bytes.size() > kMaxBackgroundBytes) return fail(too_large());
   const fs::path target =
       state.data_dir / "backgrounds" / fmt::format("{}.{}", sha1_hex(bytes), *ext);

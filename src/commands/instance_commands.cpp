@@ -9,6 +9,8 @@
 #include "instances/store.hpp"
 #include "platform/system_memory.hpp"
 #include "state/settings_store.hpp"
+#include "util/chosen_folder.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -47,10 +49,20 @@ Result<std::string> create_instance_cmd(AppState& state, const Args& args) {
   return instance_view_json(instance_view(state, std::move(created)));
 }
 
+// A blank folder means the instance's own; only a new folder is checked, so
+// one stored by an earlier version does not block the other edits.
+Status check_new_game_dir(const Instance& stored, const Instance& edit) {
+  if (edit.game_dir == stored.game_dir || !edit.game_dir || is_blank(*edit.game_dir)) return ok();
+  if (is_usable_chosen_folder(*edit.game_dir)) return ok();
+  return fail(
+      Error::msg("The instance's game folder must be a full path, not the root of the disk."));
+}
+
 Result<std::string> update_instance(AppState& state, const Args& args) {
   auto edit = TRY(args.record<Instance>(
       "instance", [](const json::Node& n) { return instance_from_node(n, json::Road::Value); }));
   auto stored = TRY(load_instance(state, edit.id));
+  TRY(check_new_game_dir(stored, edit));
   auto updated =
       TRY(apply_instance_edit(stored, std::move(edit), memory_bounds(total_memory_bytes())));
   TRY(save_instance(state, updated));

@@ -54,7 +54,7 @@ Result<std::string> read_log(AppState& state, const Args& args) {
   const char* folder = kind == "crash" ? "crash-reports" : "logs";
   if (!is_plain_file_name(name)) return fail(Error::msg("Invalid log name"));
   const bool gzip = name.size() >= 3 && name.ends_with(".gz");
-  auto text = TRY(read_log_tail(resolve_game_dir(state, record) / folder / name, gzip));
+  auto text = TRY(read_log_tail(resolve_game_dir(state, record), fs::path(folder) / name, gzip));
   return json_text(text);
 }
 
@@ -62,7 +62,7 @@ Result<std::string> read_crash_report(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
   if (!path.ends_with(".txt") || !is_path_allowed(state, fs::path(path)))
     return fail(Error::msg("Invalid crash report path"));
-  auto bytes = TRY(read_file(fs::path(path)));
+  auto bytes = TRY(read_crash_report_text(fs::path(path)));
   if (lossy_utf8(bytes) != bytes) return fail(Error::io("stream did not contain valid UTF-8"));
   return json_text(bytes);
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <new>
 
 namespace quarn {
 
@@ -121,18 +122,47 @@ std::string not_found_text(std::string_view name) {
 
 namespace {
 
+Reply out_of_memory() {
+  return error_to_invoke_error(Error::msg("There was not enough memory to finish that."));
+}
+
 // Runs a body and turns its outcome, a throw included, into the reply: a
-// command must be answered whatever happens inside it.
+// command must be answered whatever happens inside it. Running out of memory
+// is one such throw (a reply too large to build); the memory of whatever was
+// being built is free again once the throw has left the body.
 Reply run_body(const Command& cmd, AppState& state, const Call& call) {
   try {
     Args args(cmd.name, call.args);
     auto result = cmd.body(state, args);
     if (result) return reply_json(std::move(*result));
     return error_to_invoke_error(result.error());
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
   } catch (const std::exception& e) {
     return error_to_invoke_error(Error::msg(fmt::format("Unexpected failure: {}", e.what())));
   } catch (...) {
     return error_to_invoke_error(Error::msg("Unexpected failure."));
+  }
+}
+
+// Runs the call's command and answers it, letting no throw out. Handing the
+// reply over may copy it again (into a message for the page, a line of
+// output) and throw there; a delivery that threw has not answered, so a short
+// error is delivered in its place.
+void answer(const Command& cmd, AppState& state, const Call& call) noexcept {
+  bool memory = true;
+  try {
+    call.reply(run_body(cmd, state, call));
+    return;
+  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    memory = false;
+  }
+  try {
+    call.reply(memory ? out_of_memory() : error_to_invoke_error(Error::msg("Unexpected failure.")));
+  } catch (...) {
+    // Nothing is left to answer with: the call stays unanswered rather than
+    // taking the program down.
   }
 }
 
@@ -149,15 +179,11 @@ bool invoke_handler(const CommandTable& table, const std::shared_ptr<AppState>& 
     return true;
   }
   if (cmd->runs == Runs::Sync) {
-    Reply r = run_body(*cmd, *state, call);
-    call.reply(std::move(r));
+    answer(*cmd, *state, call);
     return true;
   }
   auto runtime = state->app_handle.runtime;
-  runtime->spawn([cmd, state, call = std::move(call)]() mutable {
-    Reply r = run_body(*cmd, *state, call);
-    call.reply(std::move(r));
-  });
+  runtime->spawn([cmd, state, call = std::move(call)]() mutable { answer(*cmd, *state, call); });
   return true;
 }
 

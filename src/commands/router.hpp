@@ -91,6 +91,9 @@ class CommandTable {
 
 // Answers a call: false when the name is unknown (the caller answers
 // "Command {} not found"); else true, and the call is or will be answered.
+// A body that throws, or a reply that throws while `reply` hands it over, is
+// answered with an error instead ("There was not enough memory to finish
+// that." when memory ran out); no throw leaves the router.
 // `state` may be null when the setup step never completed.
 bool invoke_handler(const CommandTable& table, const std::shared_ptr<AppState>& state, Call call);
 

@@ -5,6 +5,7 @@
 #include "platform/fs.hpp"
 #include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
+#include "util/chosen_folder.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -40,6 +41,13 @@ bool names_game_data_dir(const Settings& s) {
   return s.game_data_dir && !is_blank(*s.game_data_dir);
 }
 
+// Only a new folder is checked: one stored by an earlier version stays
+// usable for the saves of other settings.
+Status check_new_game_data_dir(const Settings& s, const std::filesystem::path& data_dir) {
+  if (is_usable_chosen_folder(game_data_dir_of(s, data_dir))) return ok();
+  return fail(Error::msg("The game data folder must be a full path, not the root of the disk."));
+}
+
 Result<std::string> get_settings(AppState& state, const Args&) {
   return respond_settings(clone_settings(state));
 }
@@ -49,6 +57,8 @@ Result<std::string> save_settings(AppState& state, const Args& args) {
       "settings", [](const json::Node& n) { return settings_from_node(n, json::Road::Value); }));
   Settings next = sanitize_settings(std::move(decoded));
   const bool folder_changed = clone_settings(state).game_data_dir != next.game_data_dir;
+  if (folder_changed && names_game_data_dir(next))
+    TRY(check_new_game_data_dir(next, state.data_dir));
   if (names_game_data_dir(next)) TRY(probe_game_data_dir(next, state.data_dir));
   TRY(store_settings(state, next));
   state.presence->wake();

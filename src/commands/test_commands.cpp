@@ -1,9 +1,11 @@
 #include "commands/test_commands.hpp"
 
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "presence/presence_state.hpp"
+#include "tasks/task.hpp"
 
 namespace quarn {
 
@@ -23,6 +25,24 @@ void keep_presence_busy(AppState& state) {
   }).detach();
 }
 
+// Ends the task from a worker while another thread holds its stage for
+// `ms`, so the snapshot of its last event is that long in the making, as a
+// large task's last one may be.
+void end_task_slowly(const AppHandle& app, TaskHandle task, std::uint64_t ms) {
+  app.runtime->spawn([task, ms] {
+    std::promise<void> holding;
+    std::thread holder([&] {
+      task.task->stage.with_locked([&](std::string&) {
+        holding.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      });
+    });
+    holding.get_future().wait();
+    finish_task(task);
+    holder.join();
+  });
+}
+
 }  // namespace
 
 void install_test_hooks(AppState& state, CommandTable& table) {
@@ -40,6 +60,15 @@ void install_test_hooks(AppState& state, CommandTable& table) {
     });
     return std::string("null");
   });
+  // {"lastEventMs": n}: starts a task and replies with its id; the task then
+  // ends at once, its last event coming n ms later.
+  table.add("test_slow_task", Runs::Sync,
+            [](AppState& state, const Args& args) -> Result<std::string> {
+              auto ms = TRY(args.count("lastEventMs"));
+              TaskHandle task = start_task(state.task_registry, "test", "Testing", std::nullopt);
+              end_task_slowly(state.app_handle, task, ms);
+              return json::Writer().value(task.task->id).take();
+            });
   table.add("test_async_echo", Runs::Async, [](AppState&, const Args& args) -> Result<std::string> {
     auto value = TRY(args.raw("value", true));
     return value->dump();

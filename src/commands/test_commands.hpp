@@ -1,9 +1,9 @@
 #pragma once
 // Switches that exist only in the test-hooks build, for the window and
-// browser tests: a command that emits events from a worker, an asynchronous
-// echo, and (QUARN_TEST_BLOCK_PRESENCE_CLEAR=1) a presence connection kept
-// busy for the whole run, so the exit's clear has to give up at its
-// deadline. In the shipped build this does nothing.
+// browser tests: a command that emits events from a worker, a task whose
+// last event comes late, an asynchronous echo, and (QUARN_TEST_BLOCK_PRESENCE_CLEAR=1) a presence
+// connection kept busy for the whole run, so the exit's clear has to give up at its deadline. In
+// the shipped build this does nothing.
 
 #include "commands/router.hpp"
 

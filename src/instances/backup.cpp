@@ -64,9 +64,11 @@ struct ReadFailure {
 
 // A file's bytes, streamed while the archive is written. It reports no size,
 // which makes libzip give the entry the ZIP64 form from its local header on.
-// An empty path gives an empty entry (the folder entries).
+// An empty path gives an empty entry (the folder entries). The file is
+// `path` below `root`, reached without following a link.
 struct StreamSource {
-  std::string path;
+  fs::path root;
+  fs::path path;
   std::shared_ptr<ReadFailure> failure;
   FileHandle file;
   zip_error_t error{};
@@ -81,14 +83,14 @@ struct StreamSource {
     switch (cmd) {
       case ZIP_SOURCE_OPEN: {
         if (path.empty()) return 0;
-        // Without blocking, so a FIFO put there since the walk cannot hang us.
-        auto opened = open_for_read(path, {.no_block = true});
-        if (!opened) return fail_with(std::move(opened.error()), ZIP_ER_OPEN, EIO);
+        // Without blocking, so a FIFO put there since the walk cannot hang us,
+        // and through no link, so one put on the way since cannot lead out.
+        auto opened = open_regular_below(root, path);
+        if (!opened)
+          return fail_with(
+              Error::io(fmt::format("{}: {}", path_text(root / path), opened.error().detail())),
+              ZIP_ER_OPEN, EIO);
         file = std::move(*opened);
-        auto st = file.info();
-        if (!st || !st->is_regular())
-          return fail_with(Error::io(fmt::format("{} is not a regular file", path_text(path))),
-                           ZIP_ER_OPEN, EINVAL);
         return 0;
       }
       case ZIP_SOURCE_READ: {
@@ -136,10 +138,11 @@ class ArchiveWriter {
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // A file (Deflate 6) or, with an empty path, a stored folder entry; both
-  // in the ZIP64 form.
-  Status add_streamed(const std::string& entry, const std::string& path, bool folder) {
-    auto* src_state = new StreamSource{path, failure_, FileHandle(), {}};
+  // A file (Deflate 6), `path` below `root`, or, with an empty path, a stored
+  // folder entry; both in the ZIP64 form.
+  Status add_streamed(const std::string& entry, const fs::path& root, const fs::path& path,
+                      bool folder) {
+    auto* src_state = new StreamSource{root, path, failure_, FileHandle(), {}};
     zip_error_init(&src_state->error);
     zip_source_t* src = zip_source_function(za_, &StreamSource::callback, src_state);
     if (!src) {
@@ -191,6 +194,7 @@ class ArchiveWriter {
 struct Walk {
   ArchiveWriter& zip;
   fs::path base;
+  fs::path resolved_base;  // base with its links resolved: what a link may point into
   std::string prefix;
   std::optional<fs::path> leave_out;
   std::optional<FileInfo> backups;  // never archived: earlier backups and this one's temp file
@@ -198,6 +202,13 @@ struct Walk {
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+Result<fs::path> resolved(const fs::path& folder) {
+  std::error_code ec;
+  fs::path path = fs::canonical(folder, ec);
+  if (ec) return fail(Error(ec));
+  return path;
 }
 
 Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
@@ -211,18 +222,26 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
     auto st = TRY(file_info(path, Links::NoFollow));
     if (st.is_directory()) {
       if (walk.backups && st.same_file(*walk.backups)) continue;
-      TRY(walk.zip.add_streamed(entry + "/", {}, true));
+      TRY(walk.zip.add_streamed(entry + "/", {}, {}, true));
       TRY(add_dir_to_zip(walk, path));
       continue;
     }
     if (ends_with(entry, "session.lock")) continue;
+    fs::path below = path.lexically_relative(walk.base);
     if (st.kind == FileKind::Symlink) {
       st = TRY(file_info(path));
+      // A link is archived as the file it names only when that file is part
+      // of what is archived anyway: one leading out (to a key, to another
+      // player's files) would carry that file into the backup.
+      std::error_code unresolved;
+      const fs::path target = fs::canonical(path, unresolved);
+      if (unresolved || !path_starts_with(target, walk.resolved_base)) continue;
+      below = target.lexically_relative(walk.resolved_base);
     }
     // Only file contents are archived: a link to a folder is no file, and
     // FIFOs, sockets and devices could block the walk or never end.
     if (!st.is_regular()) continue;
-    TRY(walk.zip.add_streamed(entry, path.native(), false));
+    TRY(walk.zip.add_streamed(entry, walk.resolved_base, below, false));
   }
   if (ec) return fail(Error(ec));
   return ok();
@@ -263,12 +282,12 @@ Result<std::string> backup_zip_worker(const AppState& state, const std::string& 
   if (game_dir && !is_blank(*game_dir) && !path_starts_with(fs::path(*game_dir), instance))
     custom = fs::path(*game_dir);
 
-  Walk own{zip, instance, "", std::nullopt, backups_id};
+  Walk own{zip, instance, TRY(resolved(instance)), "", std::nullopt, backups_id};
   if (custom) own.leave_out = instance / "minecraft";
   TRY(add_dir_to_zip(own, instance));
   if (custom) {
     TRY(zip.add_plain_folder("minecraft/"));
-    Walk theirs{zip, *custom, "minecraft/", std::nullopt, backups_id};
+    Walk theirs{zip, *custom, TRY(resolved(*custom)), "minecraft/", std::nullopt, backups_id};
     TRY(add_dir_to_zip(theirs, *custom));
   }
   TRY(zip.finish());

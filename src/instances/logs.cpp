@@ -25,18 +25,18 @@ bool is_log_name(std::string_view name) {
   return ends_with(name, ".txt") || ends_with(name, ".log") || ends_with(name, ".log.gz");
 }
 
-void add_folder(const fs::path& folder, const char* kind, std::vector<LogEntry>& out) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    const std::string name = p.filename().native();
-    if (!is_log_name(name)) continue;
-    auto st = file_info(p, Links::NoFollow);
-    if (!st || !st->is_regular()) continue;
-    out.push_back({lossy_utf8(name), kind, st->modified_ms(), st->size});
+void add_folder(const fs::path& game_dir, const char* folder, const char* kind,
+                std::vector<LogEntry>& out) {
+  auto entries = list_dir_below(game_dir, folder);
+  if (!entries) return;
+  for (const DirEntry& e : *entries) {
+    if (!is_log_name(e.name) || !e.info.is_regular()) continue;
+    out.push_back({lossy_utf8(e.name), kind, e.info.modified_ms(), e.info.size});
   }
+}
+
+Error log_too_large() {
+  return Error::msg("This log is larger than 128 MB, too large to show.");
 }
 
 // Keeps the last `limit` bytes of everything appended.
@@ -86,6 +86,7 @@ Status inflate_into(FileHandle& file, TailBuffer& tail) {
   std::string in(1 << 16, '\0');
   std::string out(1 << 16, '\0');
   int code = Z_OK;
+  std::uint64_t inflated = 0;
   bool at_end = false;  // the last member ended and no byte followed yet
   Status result = ok();
   for (;;) {
@@ -112,7 +113,13 @@ Status inflate_into(FileHandle& file, TailBuffer& tail) {
         result = fail(gzip_error(z, code));
         break;
       }
-      tail.append(out.data(), out.size() - z.avail_out);
+      const std::size_t produced = out.size() - z.avail_out;
+      inflated += produced;
+      if (inflated > kLogReadCap) {
+        result = fail(log_too_large());
+        break;
+      }
+      tail.append(out.data(), produced);
       if (code == Z_STREAM_END) at_end = true;
     }
     if (!result) break;
@@ -123,9 +130,11 @@ Status inflate_into(FileHandle& file, TailBuffer& tail) {
 
 Status read_into(FileHandle& file, TailBuffer& tail) {
   std::string buf(1 << 16, '\0');
-  for (;;) {
+  for (std::uint64_t total = 0;;) {
     auto n = TRY(file.read(buf.data(), buf.size()));
     if (n == 0) return ok();
+    total += n;
+    if (total > kLogReadCap) return fail(log_too_large());
     tail.append(buf.data(), n);
   }
 }
@@ -134,8 +143,8 @@ Status read_into(FileHandle& file, TailBuffer& tail) {
 
 std::vector<LogEntry> list_log_entries(const fs::path& game_dir) {
   std::vector<LogEntry> out;
-  add_folder(game_dir / "crash-reports", "crash", out);
-  add_folder(game_dir / "logs", "log", out);
+  add_folder(game_dir, "crash-reports", "crash", out);
+  add_folder(game_dir, "logs", "log", out);
   sort_logs_newest_first(out);
   return out;
 }
@@ -166,25 +175,37 @@ bool is_plain_file_name(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
-Result<std::string> read_log_tail(const fs::path& file, bool gzip, std::size_t limit) {
+Result<std::string> read_log_tail(const fs::path& game_dir, const fs::path& relative, bool gzip,
+                                  std::size_t limit) {
   // The listing shows regular files only; reading must not reach further
   // (a link could name any file the program may read).
-  auto opened = TRY(open_for_read(file, {.no_block = true, .links = Links::NoFollow}));
-  auto st = opened.info();
+  auto opened = TRY(open_regular_below(game_dir, relative));
+  auto st = TRY(opened.info());
   Status read = ok();
   TailBuffer tail(limit);
-  if (!st) {
-    read = fail(st.error());
-  } else if (!st->is_regular()) {
-    read = fail(Error::io("not a regular file"));
-  } else if (gzip) {
+  if (gzip) {
+    // Inflating never makes less than it reads, near enough: a .gz this size
+    // would only unpack past the cap.
+    if (st.size > kLogReadCap) return fail(log_too_large());
     read = inflate_into(opened, tail);
   } else {
-    if (st->size > limit) (void)opened.seek(st->size - limit);
+    if (st.size > limit) (void)opened.seek(st.size - limit);
     read = read_into(opened, tail);
   }
   if (!read) return fail(std::move(read.error()));
   return lossy_utf8(tail.take());
+}
+
+Result<std::string> read_crash_report_text(const fs::path& file) {
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(file, ec);
+  if (ec) return fail(Error(ec));
+  auto opened = TRY(open_regular_below(resolved.root_path(), resolved.relative_path()));
+  auto too_large = [] { return fail(Error::msg("That crash report is larger than 8 MB.")); };
+  if (auto st = TRY(opened.info()); st.size > kCrashReportCap) return too_large();
+  auto bytes = TRY(read_up_to(opened, kCrashReportCap + 1));
+  if (bytes.size() > kCrashReportCap) return too_large();
+  return bytes;
 }
 
 }  // namespace quarn

@@ -17,6 +17,7 @@
 
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
+#include "net/zip_check.hpp"
 #include "platform/fs.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
@@ -172,6 +173,15 @@ Result<bool> finish_part(const fs::path& part, const fs::path& dest,
       return fail(Error::msg("checksum mismatch — the file was corrupted in transit"));
     }
   }
+  // Without either check, a body the server cut short and ended without a
+  // length would pass as whole; an archive at least shows it.
+  if (!size && !sha1 && has_archive_extension(dest)) {
+    if (auto whole = check_zip_archive(part); !whole) {
+      fs::remove(part, ec);
+      return fail(Error::msg(
+          fmt::format("the file is not a complete archive: {}", whole.error().detail())));
+    }
+  }
   fs::rename(part, dest, ec);
   if (ec) return fail(Error(ec));
   return true;
@@ -226,6 +236,7 @@ struct Item {
   // The attempt in progress.
   std::uint64_t existing = 0;
   std::uint64_t counted = 0;
+  std::uint64_t in_part = 0;  // bytes the open partial file holds
   File file;
   bool complete_416 = false;
   std::optional<Error> attempt_error;
@@ -363,7 +374,24 @@ class Download {
   bool open_part(Item& it, bool append) {
     it.file.reset(std::fopen(it.part.c_str(), append ? "ab" : "wb"));
     if (!it.file) it.attempt_error = Error::from_errno(errno);
+    it.in_part = append ? it.existing : 0;
     return static_cast<bool>(it.file);
+  }
+
+  static bool past_size(const Item& it, std::uint64_t held, std::uint64_t more) {
+    return it.d.size && (held > *it.d.size || more > *it.d.size - held);
+  }
+
+  // A body that will not fit the item's size is refused before it is
+  // written: a server sending without end would otherwise fill the disk, and
+  // the partial file is kept for resuming.
+  bool announced_too_long(Item& it, const HttpHead& head, std::uint64_t before) {
+    if (!head.content_length || !past_size(it, before, *head.content_length)) return false;
+    drop_part(it);
+    it.attempt_error =
+        Error::msg(fmt::format("server announced {} bytes, more than the expected {}",
+                               before + *head.content_length, *it.d.size));
+    return true;
   }
 
   // Decides from the final status what to do with the partial file.
@@ -392,25 +420,33 @@ class Download {
         return false;
       }
       if (it.existing > 0) {
-        if (!open_part(it, true)) return false;
+        if (announced_too_long(it, head, it.existing) || !open_part(it, true)) return false;
         count_existing(it);
         return true;
       }
-      return open_part(it, false);
+      return !announced_too_long(it, head, 0) && open_part(it, false);
     }
-    if (head.success()) return open_part(it, false);
+    if (head.success()) return !announced_too_long(it, head, 0) && open_part(it, false);
     if (it.existing > 0) drop_part(it);
     it.attempt_error = Error::msg(fmt::format("server returned {}", status_text(head.status)));
     return false;
   }
 
   bool on_chunk(Item& it, std::string_view chunk) {
+    if (past_size(it, it.in_part, chunk.size())) {
+      it.file.reset();
+      drop_part(it);
+      it.attempt_error =
+          Error::msg(fmt::format("server sent more than the expected {} bytes", *it.d.size));
+      return false;
+    }
     if (std::fwrite(chunk.data(), 1, chunk.size(), it.file.get()) != chunk.size()) {
       it.attempt_error = Error::from_errno(errno);
       return false;
     }
     add_task_bytes(task_, chunk.size());
     it.counted += chunk.size();
+    it.in_part += chunk.size();
     if (is_task_cancelled(task_)) {
       it.attempt_error =
           std::fflush(it.file.get()) == 0 ? Error::cancelled() : Error::from_errno(errno);

@@ -12,24 +12,28 @@ namespace quarn {
 
 namespace {
 
-// One GET whose body is kept only for a successful status.
-Result<std::string> fetch_body(const HttpClient& client, std::string_view url) {
+// One GET whose body is kept only for a successful status, and only up to
+// `limit` bytes.
+Result<std::string> fetch_body(const HttpClient& client, std::string_view url,
+                               std::uint64_t limit) {
   long status = 0;
-  std::string body;
+  BoundedBody body(std::string(url), limit);
   StreamHandlers h;
   h.on_head = [&](const HttpHead& head) {
     status = head.status;
-    return head.success();
+    return head.success() && body.admit(head);
   };
-  h.on_chunk = [&](std::string_view chunk) {
-    body.append(chunk);
-    return true;
-  };
+  h.on_chunk = [&](std::string_view chunk) { return body.append(chunk); };
   auto r = client.stream(HttpRequest::get(std::string(url)), h);
   if (!r) return fail(std::move(r.error()));
+  if (body.error) return fail(*std::move(body.error));
   if (status < 200 || status > 299)
     return fail(Error::msg(fmt::format("{} returned {}", url, status_text(status))));
-  return body;
+  return std::move(body.text);
+}
+
+Result<std::string> fetch_body(const HttpClient& client, std::string_view url) {
+  return fetch_body(client, url, client.config().body_limit);
 }
 
 Result<json::Value> get_json_once(const HttpClient& client, std::string_view url) {
@@ -159,8 +163,9 @@ namespace {
 // disk has been found wanting.
 Result<std::string> fetch_and_place(const HttpClient& client, std::string_view url,
                                     const std::filesystem::path& dest,
-                                    const std::optional<std::string>& sha1) {
-  auto body = http_get_bytes(client, url);
+                                    const std::optional<std::string>& sha1,
+                                    std::uint64_t body_limit) {
+  auto body = fetch_body(client, url, body_limit);
   if (!body) return fail(std::move(body.error()));
   if (sha1) {
     if (!same_digest(sha1_hex(*body), *sha1))
@@ -177,27 +182,31 @@ Result<std::string> fetch_and_place(const HttpClient& client, std::string_view u
 }  // namespace
 
 Status download_verified(const HttpClient& client, std::string_view url,
-                         const std::filesystem::path& dest,
-                         const std::optional<std::string>& sha1) {
+                         const std::filesystem::path& dest, const std::optional<std::string>& sha1,
+                         std::optional<std::uint64_t> body_limit) {
   if (sha1) {
     // A file that cannot be hashed (missing, unreadable) is simply fetched.
     auto digest = sha1_file(dest);
     if (digest && same_digest(*digest, *sha1)) return ok();
   }
-  auto placed = fetch_and_place(client, url, dest, sha1);
+  auto placed =
+      fetch_and_place(client, url, dest, sha1, body_limit.value_or(client.config().body_limit));
   if (!placed) return fail(std::move(placed.error()));
   return ok();
 }
 
 Result<std::string> fetch_verified(const HttpClient& client, std::string_view url,
                                    const std::filesystem::path& dest,
-                                   const std::optional<std::string>& sha1) {
+                                   const std::optional<std::string>& sha1,
+                                   std::optional<std::uint64_t> body_limit) {
+  const std::uint64_t limit = body_limit.value_or(client.config().body_limit);
   if (sha1) {
-    // The file is read once, for its digest and its content.
-    auto held = read_file(dest);
+    // The file is read once, for its digest and its content, within the
+    // limit its body had to keep.
+    auto held = read_file(dest, limit);
     if (held && same_digest(sha1_hex(*held), *sha1)) return held;
   }
-  return fetch_and_place(client, url, dest, sha1);
+  return fetch_and_place(client, url, dest, sha1, limit);
 }
 
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file) {

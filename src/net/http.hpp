@@ -17,7 +17,8 @@ namespace quarn {
 
 // One JSON document, with up to three attempts (pauses of step × 1, step × 2).
 // A status outside 200..=299 is Msg "{url} returned {404 Not Found}";
-// transport failures and bodies that are not JSON are Http errors.
+// transport failures and bodies that are not JSON are Http errors; a body
+// past the client's body_limit is body_too_large_error, read no further.
 Result<json::Value> http_get(const HttpClient& client, std::string_view url);
 
 // The whole body, one attempt; the same errors as http_get.
@@ -26,15 +27,19 @@ Result<std::string> http_get_bytes(const HttpClient& client, std::string_view ur
 // Fetches `url` to `dest` unless `dest` already has the expected SHA-1; a body
 // with another digest is refused ("Checksum mismatch for {url}") and nothing
 // is written. The file is replaced atomically as a cache file (no flush);
-// without a digest, a body equal to the file leaves it untouched.
+// without a digest, a body equal to the file leaves it untouched. The body is
+// held in memory: past `body_limit` (default: the client's) it is refused
+// with body_too_large_error.
 Status download_verified(const HttpClient& client, std::string_view url,
-                         const std::filesystem::path& dest, const std::optional<std::string>& sha1);
+                         const std::filesystem::path& dest, const std::optional<std::string>& sha1,
+                         std::optional<std::uint64_t> body_limit = std::nullopt);
 
 // download_verified, handing back the file's content: the file as it was
 // when it already had the expected SHA-1, else the body fetched and written.
 Result<std::string> fetch_verified(const HttpClient& client, std::string_view url,
                                    const std::filesystem::path& dest,
-                                   const std::optional<std::string>& sha1);
+                                   const std::optional<std::string>& sha1,
+                                   std::optional<std::uint64_t> body_limit = std::nullopt);
 
 // The cache file's document, if it can be read and parsed.
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);

@@ -132,6 +132,36 @@ Error body_decode_error(std::string_view reader_message) {
   return Error::http(fmt::format("error decoding response body: {}", reader_message));
 }
 
+namespace {
+
+std::string byte_count_text(std::uint64_t n) {
+  if (n >= (1u << 20) && n % (1u << 20) == 0) return fmt::format("{} MiB", n >> 20);
+  if (n >= (1u << 10) && n % (1u << 10) == 0) return fmt::format("{} KiB", n >> 10);
+  return fmt::format("{} bytes", n);
+}
+
+}  // namespace
+
+Error body_too_large_error(std::string_view url, std::uint64_t limit) {
+  return Error::msg(
+      fmt::format("The answer from {} is larger than {}.", url, byte_count_text(limit)));
+}
+
+bool BoundedBody::admit(const HttpHead& head) {
+  if (!head.content_length || *head.content_length <= limit) return true;
+  error = body_too_large_error(url, limit);
+  return false;
+}
+
+bool BoundedBody::append(std::string_view chunk) {
+  if (chunk.size() > limit - text.size()) {
+    error = body_too_large_error(url, limit);
+    return false;
+  }
+  text.append(chunk);
+  return true;
+}
+
 // --- the client ---------------------------------------------------------------
 
 // DNS answers and TLS sessions are shared by every transfer of the process.
@@ -225,16 +255,17 @@ Result<StreamEnd> HttpClient::stream(const HttpRequest& req, const StreamHandler
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   HttpResponse resp;
+  BoundedBody body(req.url, config_.body_limit);
   StreamHandlers h;
   h.on_head = [&](const HttpHead& head) {
     static_cast<HttpHead&>(resp) = head;
-    return true;
+    // The length a HEAD answer declares belongs to a body it does not send.
+    return req.method == "HEAD" || body.admit(head);
   };
-  h.on_chunk = [&](std::string_view chunk) {
-    resp.body.append(chunk);
-    return true;
-  };
+  h.on_chunk = [&](std::string_view chunk) { return body.append(chunk); };
   TRY(stream(req, h));
+  if (body.error) return fail(*std::move(body.error));
+  resp.body = std::move(body.text);
   if (req.check_status && resp.status >= 400 && resp.status <= 599)
     return fail(Error::http(status_error_text(resp.status, req.url)));
   return resp;

@@ -32,6 +32,10 @@ struct HttpConfig {
   // n-th failed attempt, the download manager base × 2^n.
   std::chrono::milliseconds get_retry_step{500};
   std::chrono::milliseconds download_retry_base{400};
+  // Most bytes of a body held whole in memory (documents, the services'
+  // answers); a caller that expects more passes its own limit. Files on their
+  // way to disk are bounded by their own size instead.
+  std::uint64_t body_limit = std::uint64_t{32} << 20;
 };
 
 struct HttpHeader {
@@ -106,6 +110,23 @@ enum class StreamEnd { Complete, Stopped };
 // Texts of the client's errors.
 std::string status_error_text(long status, std::string_view url);
 Error body_decode_error(std::string_view reader_message);
+// Msg "The answer from {url} is larger than 32 MiB."
+Error body_too_large_error(std::string_view url, std::uint64_t limit);
+
+// A body gathered in memory up to `limit` bytes. A head that declares more,
+// or a chunk that would pass the limit, is refused (the handler then returns
+// false, so nothing more is read) and the refusal is kept in `error`.
+struct BoundedBody {
+  BoundedBody(std::string url, std::uint64_t limit) : url(std::move(url)), limit(limit) {}
+
+  std::string url;
+  std::uint64_t limit;
+  std::string text;
+  std::optional<Error> error;
+
+  bool admit(const HttpHead& head);
+  bool append(std::string_view chunk);
+};
 
 class TransferSet;
 
@@ -119,7 +140,8 @@ class HttpClient {
   const HttpConfig& config() const { return config_; }
 
   // The whole response. Transport failures (and, when asked, error statuses)
-  // are Http errors; any other status is the caller's to judge.
+  // are Http errors; any other status is the caller's to judge. A body past
+  // config().body_limit is body_too_large_error.
   Result<HttpResponse> send(const HttpRequest& req) const;
   Result<HttpResponse> get(std::string url) const { return send(HttpRequest::get(std::move(url))); }
   // The response piece by piece; the body is never held here.

@@ -82,6 +82,16 @@ struct ReadOptions {
 };
 
 Result<FileHandle> open_for_read(const std::filesystem::path& path, ReadOptions options = {});
+// A regular file opened for reading without ever waiting on it: a FIFO,
+// device or socket at the path is refused ("not a regular file").
+Result<FileHandle> open_regular(const std::filesystem::path& path, Links links = Links::Follow);
+// The regular file `relative` below the folder `root`, reached without
+// following a link at any of its names: a link anywhere below `root` is
+// refused, so the file lies inside `root` whatever the links there say.
+// `root` itself is taken as it is (a link to it is the player's own choice).
+// `relative` holds plain names only.
+Result<FileHandle> open_regular_below(const std::filesystem::path& root,
+                                      const std::filesystem::path& relative);
 // A new file that must not exist yet (rw-r--r--).
 Result<FileHandle> create_new_file(const std::filesystem::path& path);
 // Creates or empties the file, with `permissions` for a new one.
@@ -94,6 +104,14 @@ Result<FileInfo> file_info(const std::filesystem::path& path, Links links = Link
 // none where it would fail: the check of thousands of files before a launch,
 // without a path object per file. Blocks on the disk.
 std::vector<std::optional<std::uint64_t>> file_sizes(std::span<const std::string_view> paths);
+struct DirEntry {
+  std::string name;
+  FileInfo info;  // of the entry itself: a link is a Symlink
+};
+// The entries of the folder `relative` below `root`, reached as
+// open_regular_below reaches a file; Io when a name on the way is a link.
+Result<std::vector<DirEntry>> list_dir_below(const std::filesystem::path& root,
+                                             const std::filesystem::path& relative);
 // Makes one folder (rwxr-xr-x); false when something is already there.
 Result<bool> make_new_dir(const std::filesystem::path& path);
 
@@ -123,11 +141,25 @@ Status write_cache_file(const std::filesystem::path& target, std::string_view by
 // A generic value as pretty JSON with sorted keys, as a cache file.
 Status write_json_cache(const std::filesystem::path& target, const json::Value& value);
 
-// The whole file, or Io.
-Result<std::string> read_file(const std::filesystem::path& path);
+// What read_file holds at most unless told otherwise: far above any record
+// the program keeps (settings, instances, accounts, the sealed store) or any
+// version document or manifest it caches, which are kilobytes to a few
+// megabytes.
+inline constexpr std::uint64_t kRecordReadCap = std::uint64_t{16} << 20;
 
-// The SHA-1 of the file's content in lower-case hex, read through one 256 KiB
-// buffer.
+// Up to `limit` bytes from the handle's position; fewer only at the end of
+// the file. Memory stays within `limit` whatever the file claims to hold.
+Result<std::string> read_up_to(FileHandle& file, std::uint64_t limit);
+
+// The whole regular file, or Io: a FIFO, device or socket is refused without
+// waiting on it, and so is a file holding more than `max_bytes`, counted as
+// it is read (a file that grows, or whose size its folder entry does not
+// tell).
+Result<std::string> read_file(const std::filesystem::path& path,
+                              std::uint64_t max_bytes = kRecordReadCap);
+
+// The SHA-1 of a regular file's content in lower-case hex, read through one
+// 256 KiB buffer; a FIFO or device is refused as read_file refuses it.
 Result<std::string> sha1_file(const std::filesystem::path& path);
 
 }  // namespace quarn

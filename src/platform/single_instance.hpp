@@ -23,7 +23,9 @@ class InstanceLock {
  public:
   virtual ~InstanceLock() = default;
   // Hands every second start, those that came before this call first, to
-  // `handler`, on the lock's own thread.
+  // `handler`, on the lock's own thread. Connections are read side by side,
+  // each given 2 s for its whole message, so a client that never finishes
+  // keeps no second start waiting.
   virtual void on_second_start(std::function<void(SecondStart)> handler) = 0;
 };
 

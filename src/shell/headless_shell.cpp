@@ -8,7 +8,9 @@ Status HeadlessShell::emit(std::string_view event, std::string_view payload_json
   Sink sink;
   {
     std::lock_guard lock(m_);
-    events_.push_back({std::string(event), std::string(payload_json)});
+    // A sink is the events' reader; keeping them too would hold a runner's
+    // whole stream (a game's log among it) for as long as it runs.
+    if (!sink_) events_.push_back({std::string(event), std::string(payload_json)});
     sink = sink_;
   }
   if (sink) sink(event, payload_json);

@@ -1,6 +1,7 @@
 #pragma once
 // A shell without a window: records what the program asked of it, and hands
-// events to a sink (the command-line runner prints them).
+// events to a sink (the command-line runner prints them); events are recorded
+// only when there is no sink.
 
 #include <filesystem>
 #include <functional>

@@ -15,15 +15,32 @@ namespace {
 
 constexpr std::int64_t kPruneAgeMs = 600'000;
 
-// Emits the task's current snapshot; whatever changed so far travels with it.
-void emit_now(const TaskHandle& t) {
-  t.task->dirty.store(false);
-  (void)emit_task_update(t.app_handle, task_snapshot(*t.task));
+// Emits the task's current snapshot, whatever changed so far travelling with
+// it, unless the task's last event has gone out already.
+void emit_snapshot(const AppHandle& app, Task& task) {
+  task.last_event_sent.with_locked([&](bool sent) {
+    if (sent) return;
+    task.dirty.store(false);
+    (void)emit_task_update(app, task_snapshot(task));
+  });
 }
 
+void emit_now(const TaskHandle& t) {
+  emit_snapshot(t.app_handle, *t.task);
+}
+
+// The end and its event are one step: nothing can see the task ended before
+// that event is sent (the runner's --wait-tasks would exit before it), and
+// no tick taken meanwhile can follow it.
 void end_with(const TaskHandle& t, std::string state, std::optional<std::string> error) {
-  t.task->outcome.replace(TaskOutcome{std::move(state), std::move(error)});
-  emit_now(t);
+  Task& task = *t.task;
+  task.last_event_sent.with_locked([&](bool& sent) {
+    if (sent) return;
+    task.outcome.replace(TaskOutcome{std::move(state), std::move(error)});
+    task.dirty.store(false);
+    (void)emit_task_update(t.app_handle, task_snapshot(task));
+    sent = true;
+  });
 }
 
 // Truncates toward zero; negatives and NaN give 0, values beyond the range
@@ -43,7 +60,7 @@ void run_ticker(const std::shared_ptr<Task>& task, const AppHandle& app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     if (!task->is_running()) return;
     meter.tick(*task, std::chrono::steady_clock::now());
-    if (task->dirty.exchange(false)) (void)emit_task_update(app, task_snapshot(*task));
+    if (task->dirty.load()) emit_snapshot(app, *task);
   }
 }
 
@@ -83,12 +100,12 @@ std::vector<std::shared_ptr<Task>> TaskRegistry::all() const {
   });
 }
 
-bool TaskRegistry::any_running() const {
-  return tasks_.with_locked([](const auto& tasks) {
-    for (const auto& [id, task] : tasks)
-      if (task->is_running()) return true;
-    return false;
-  });
+bool TaskRegistry::any_unfinished() const {
+  // Not under the registry's lock: a task's own lock may be held over the
+  // sending of its event.
+  for (const auto& task : all())
+    if (!task->is_finished()) return true;
+  return false;
 }
 
 void TaskRegistry::prune(const std::function<bool(const Task&)>& drop) {

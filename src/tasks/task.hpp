@@ -40,9 +40,17 @@ struct Task {
   std::atomic<bool> determinate{false};
   std::atomic<bool> cancelled{false};
   std::atomic<bool> dirty{true};
+  // Whether the event of the task's end has gone out. Every event of the
+  // task is taken and sent under this lock, so they leave in the order they
+  // were taken and none follows the last one.
+  Guarded<bool> last_event_sent{false};
 
   bool is_running() const {
     return outcome.with_locked([](const TaskOutcome& o) { return o.state == "running"; });
+  }
+  // Ended, and the event that says so sent.
+  bool is_finished() const {
+    return last_event_sent.with_locked([](bool sent) { return sent; });
   }
 };
 
@@ -68,7 +76,9 @@ class TaskRegistry {
   std::shared_ptr<Task> find(const std::string& id) const;
   // Every task held, by id.
   std::vector<std::shared_ptr<Task>> all() const;
-  bool any_running() const;
+  // Whether some task is not finished: running, or ended with its last
+  // event still on its way. May wait for one task's event being sent.
+  bool any_unfinished() const;
   // Drops the tasks `drop` accepts.
   void prune(const std::function<bool(const Task&)>& drop);
 
@@ -90,6 +100,7 @@ void add_task_bytes(const TaskHandle& t, std::uint64_t n);
 void take_back_task_bytes(const TaskHandle& t, std::uint64_t n);
 void count_task_file(const TaskHandle& t);
 bool is_task_cancelled(const TaskHandle& t);
+// A task ends once, with one last event; a later end changes nothing.
 void fail_task(const TaskHandle& t, const Error& e);
 void finish_task(const TaskHandle& t);
 void request_task_cancel(TaskRegistry& registry, const std::string& id);

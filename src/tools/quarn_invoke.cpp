@@ -9,13 +9,14 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/headless_setup.hpp"
+#include "app/invoke_options.hpp"
 #include "platform/this_process.hpp"
 #include "shell/headless_shell.hpp"
 
@@ -58,41 +59,12 @@ class Pending {
   int count_ = 0;
 };
 
-struct Options {
-  std::string endpoints_file;
-  bool wait_tasks = false;
-  bool memory_credentials = false;  // --credentials memory: keys die with the run
-};
-
-void usage() {
-  std::fputs(
-      "usage: quarn-invoke [--endpoints FILE] [--wait-tasks] [--credentials system|memory]\n"
-      "Reads {\"id\":…,\"cmd\":\"name\",\"args\":{…}} lines on standard input.\n",
-      stderr);
-}
-
-bool parse_options(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--endpoints" && i + 1 < argc)
-      o.endpoints_file = argv[++i];
-    else if (a == "--wait-tasks")
-      o.wait_tasks = true;
-    else if (a == "--credentials" && i + 1 < argc &&
-             (std::string_view(argv[i + 1]) == "memory" ||
-              std::string_view(argv[i + 1]) == "system"))
-      o.memory_credentials = std::string_view(argv[++i]) == "memory";
-    else if (a == "--help" || a == "-h") {
-      usage();
-      std::exit(0);
-    } else {
-      std::fprintf(stderr, "quarn-invoke: unknown option %s\n", a.c_str());
-      usage();
-      return false;
-    }
-  }
-  return true;
-}
+// Whether --endpoints and --credentials exist: in the test-hooks build only.
+#ifdef QUARN_TEST_HOOKS
+constexpr bool kTestSwitches = true;
+#else
+constexpr bool kTestSwitches = false;
+#endif
 
 std::string error_line(const std::string& why) {
   json::Writer w;
@@ -103,8 +75,18 @@ std::string error_line(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!parse_options(argc, argv, options)) return 2;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto parsed_options = parse_invoke_options(args, kTestSwitches);
+  if (!parsed_options) {
+    std::fprintf(stderr, "quarn-invoke: %s\n%s", parsed_options.error().display().c_str(),
+                 invoke_usage(kTestSwitches).c_str());
+    return 2;
+  }
+  const InvokeOptions& options = *parsed_options;
+  if (options.help) {
+    std::fputs(invoke_usage(kTestSwitches).c_str(), stderr);
+    return 0;
+  }
 
   Output out;
   auto shell =
@@ -115,7 +97,7 @@ int main(int argc, char** argv) {
       });
   AppHandle app{shell, std::make_shared<Runtime>()};
 
-  auto wired = setup_headless(app, {options.endpoints_file, options.memory_credentials});
+  auto wired = setup_headless(app, options.setup);
   if (!wired) {
     std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;
@@ -154,8 +136,9 @@ int main(int argc, char** argv) {
   }
 
   pending.wait_zero();
+  // A task counts until its last event is written, not just until it ends.
   if (options.wait_tasks)
-    while (state->task_registry.any_running())
+    while (state->task_registry.any_unfinished())
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   handle_exit(state);
   // Work still in flight is abandoned at exit, as in the window.

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
 
 #include "ui/app_config.hpp"
 #include "util/paths.hpp"
@@ -115,19 +114,8 @@ RangeAsk parse_range(std::string_view header, std::uint64_t size, std::uint64_t 
 namespace {
 
 // Open-ended ranges are what media elements ask for; answering them in
-// slices keeps a long clip from being read into memory whole.
+// parts lets a player seek without taking a long clip whole.
 constexpr std::uint64_t kOpenRangeCap = 8u << 20;
-
-Result<std::string> read_slice(const fs::path& file, std::uint64_t first, std::uint64_t length) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(Error::io(fmt::format("cannot open {}", file.string())));
-  in.seekg(static_cast<std::streamoff>(first));
-  std::string out(length, '\0');
-  in.read(out.data(), static_cast<std::streamsize>(length));
-  if (static_cast<std::uint64_t>(in.gcount()) != length)
-    return fail(Error::io(fmt::format("short read of {}", file.string())));
-  return out;
-}
 
 }  // namespace
 
@@ -151,8 +139,8 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view url_pa
   }
   const std::uint64_t first = ask.kind == RangeAsk::Part ? ask.first : 0;
   const std::uint64_t length = ask.kind == RangeAsk::Part ? ask.length : size;
-  auto bytes = read_slice(canon, first, length);
-  if (!bytes) return status_response(500, bytes.error().display());
+  auto body = FileBody::open(canon, first, length);
+  if (!body) return status_response(500, body.error().display());
 
   SchemeResponse r;
   r.content_type = std::string(content_type_for(file->native()));
@@ -165,7 +153,7 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view url_pa
     r.headers.emplace_back("Content-Range",
                            fmt::format("bytes {}-{}/{}", first, first + length - 1, size));
   }
-  r.body = std::move(*bytes);
+  r.file = std::move(*body);
   return r;
 }
 

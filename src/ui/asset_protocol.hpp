@@ -49,7 +49,7 @@ RangeAsk parse_range(std::string_view header, std::uint64_t size, std::uint64_t 
 
 // The answer to one request: 404 for a missing file or a folder, 403 outside
 // the scope (a symlink out of a granted folder included), 206 or 416 for a
-// Range request.
+// Range request. A file's bytes come as `file`, to be read in slices.
 SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view url_path,
                                 std::optional<std::string_view> range_header);
 

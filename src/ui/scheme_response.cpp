@@ -1,10 +1,30 @@
 #include "ui/scheme_response.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 
 namespace quarn {
+
+Result<std::shared_ptr<FileBody>> FileBody::open(const std::filesystem::path& file,
+                                                 std::uint64_t first, std::uint64_t length) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(Error::io(fmt::format("cannot open {}", file.string())));
+  in.seekg(static_cast<std::streamoff>(first));
+  return std::shared_ptr<FileBody>(new FileBody(file, std::move(in), length));
+}
+
+Result<std::size_t> FileBody::read(char* out, std::size_t max) {
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({left_, max, kSlice}));
+  if (want == 0) return 0;
+  in_.read(out, static_cast<std::streamsize>(want));
+  if (static_cast<std::size_t>(in_.gcount()) != want)
+    return fail(Error::io(fmt::format("short read of {}", file_.string())));
+  left_ -= want;
+  return want;
+}
 
 const std::string* SchemeResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers)

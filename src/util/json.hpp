@@ -11,7 +11,11 @@
 // converts an nlohmann value; members come in byte order of their keys, a
 // repeated key already collapsed to its last value, and errors carry no
 // position.
-// Both roads produce a `Node`; record readers work on nodes only.
+// Both roads produce a `Node`; record readers work on nodes.
+// A large document that is one record is read on road 1 without its whole
+// tree: `read_document` walks the text with a `TextReader` and reads each
+// value of the record's lists and maps as the text gives it, so that only one
+// value's tree exists at a time; its result and errors are those of the tree.
 //
 // A record is described once, by a table of `Field`s: the same table reads it
 // on both roads and writes it, members in table order.
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -104,6 +109,7 @@ ReadResult<double> read_f64(const Node& n, Road road);
 ReadResult<std::vector<std::string>> read_string_list(const Node& n, Road road);
 
 class Writer;
+class TextReader;
 
 // How a table writes an optional member that is absent: `null` (the
 // program's own files and replies, most parts of a version document) or no
@@ -120,6 +126,10 @@ struct Field {
   bool required;  // missing → "missing field `key`"; optional fields keep the default
   std::function<std::expected<void, ReadError>(const Node&, Road, T&)> read;
   std::function<void(Writer&, const T&, Absent)> write = {};
+  // Road 1 straight from the text (read_document); empty when the member is
+  // read from its tree. field() fills it for the lists and maps read_as
+  // reads, the parts of a document that grow long.
+  std::function<std::expected<void, ReadError>(TextReader&, T&)> stream = {};
 };
 
 // Reads an object (members by key, unknown keys skipped, repeated key on the
@@ -133,6 +143,15 @@ struct Field {
 template <class T>
 ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, T init,
                           const std::vector<Field<T>>& fields);
+
+// What read_record(*parse_document(text), Road::Text, ...) gives, value and
+// error alike (a fault of the text anywhere comes before the record's), read
+// straight from the text: members that stream are read value by value, each
+// value's tree dropped once read, and unknown members are checked and
+// skipped, so the document's whole tree is never built.
+template <class T>
+ReadResult<T> read_document(std::string_view text, std::string_view expecting, T init,
+                            const std::vector<Field<T>>& fields);
 
 // Reads one value as M: the scalars above, std::optional<X> (null → absent),
 // std::vector<X> ("a sequence"), std::map<std::string, X> ("a map"; a repeated
@@ -232,6 +251,52 @@ std::string format_double(double d);
 // Pretty JSON with keys sorted by bytes (the generic value's own order), the
 // form of cache files of fetched documents.
 std::string dump_sorted_pretty(const Value& v);
+
+namespace detail {
+class Parser;
+// The first fault of the text as parse_document finds it, without a tree.
+std::expected<void, ReadError> check_document(std::string_view text);
+}  // namespace detail
+
+// Hands out a document's values in the order of the text, with the syntax,
+// faults and positions of parse_document, for reading a record straight from
+// the text. Every error it returns is a fault of the text.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // The first byte of the next value, white space skipped; -1 at the end.
+  int peek();
+  // After peek() or a next_item/next_member that gave true, where the next
+  // value begins (its Node's `begin`); after a value or a container's end,
+  // where it ends (`end`).
+  Position here();
+  // The next value as a tree.
+  ReadResult<Node> value();
+  // The next value, checked as value() checks it and kept nowhere.
+  std::expected<void, ReadError> skip();
+  // Opens the array or object that peek() shows.
+  std::expected<void, ReadError> enter();
+  // In an open array: true when an item follows, to be read next; false when
+  // the array has ended.
+  ReadResult<bool> next_item(bool first);
+  // In an open object: true when a member follows, its key in `key` (and in
+  // `key_end` where a repeat of it is reported), its value to be read next;
+  // false when the object has ended.
+  ReadResult<bool> next_member(bool first, std::string& key, Position& key_end);
+  // After the top value: nothing but white space may follow.
+  std::expected<void, ReadError> finish();
+  // Whether a call above has failed.
+  bool broken() const { return broken_; }
+
+ private:
+  ReadError noted(ReadError e);
+  std::unique_ptr<detail::Parser> parser_;
+  bool broken_ = false;
+};
 
 // Turn a ReadError into the program's error.
 inline Error to_error(const ReadError& e) {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -81,6 +82,10 @@ bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
+}  // namespace
+
+namespace detail {
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : s_(text) {}
@@ -88,34 +93,15 @@ class Parser {
   ReadResult<Node> document() {
     Node root;
     if (auto r = value(root); !r) return std::unexpected(std::move(r.error()));
-    if (skip_ws() >= 0) return std::unexpected(peek_error(kTrailingCharacters));
+    if (auto r = finish(); !r) return std::unexpected(std::move(r.error()));
     return root;
   }
 
- private:
-  // Positions are asked for in document order, so one forward scan serves all.
-  Position at(std::size_t idx) {
-    if (idx < scanned_) {
-      scanned_ = 0;
-      line_ = 1;
-      line_start_ = 0;
-    }
-    for (; scanned_ < idx; ++scanned_) {
-      if (s_[scanned_] == '\n') {
-        ++line_;
-        line_start_ = scanned_ + 1;
-      }
-    }
-    return {line_, idx - line_start_};
+  // After the top value: only white space may follow.
+  Step finish() {
+    if (skip_ws() >= 0) return std::unexpected(peek_error(kTrailingCharacters));
+    return {};
   }
-
-  ReadError error(const char* what) { return {what, at(i_), Road::Text}; }
-  ReadError peek_error(const char* what) {
-    return {what, at(std::min(s_.size(), i_ + 1)), Road::Text};
-  }
-
-  // The next byte without taking it, or -1 at the end.
-  int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
 
   // Skips blanks, tabs, line feeds and carriage returns; returns peek().
   int skip_ws() {
@@ -126,6 +112,10 @@ class Parser {
     }
     return peek();
   }
+
+  // Where the next value begins (Node::begin), or where the last one taken
+  // ends (Node::end) when nothing but its last character was read since.
+  Position here() { return at(i_); }
 
   Step value(Node& n) {
     int c = skip_ws();
@@ -172,6 +162,103 @@ class Parser {
     return {};
   }
 
+  // Reads the next value as value() does, with the same faults, and keeps
+  // none of it.
+  Step skip() {
+    const int c = skip_ws();
+    if (c != '[' && c != '{') {
+      Node scalar;
+      return value(scalar);
+    }
+    if (auto r = enter(); !r) return r;
+    for (bool first = true;; first = false) {
+      auto more = c == '[' ? next_item(first) : next_member(first, skipped_key_, skipped_key_end_);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return {};
+      if (auto r = skip(); !r) return r;
+    }
+  }
+
+  // Takes the '[' or '{' that peek() shows, one level deeper.
+  Step enter() {
+    if (--depth_left_ == 0) return std::unexpected(peek_error(kRecursionLimitExceeded));
+    ++i_;
+    return {};
+  }
+
+  // In an open array: true when another item follows (the reader stands
+  // before it), false when the array ends here (its ']' taken).
+  ReadResult<bool> next_item(bool first) {
+    int c = skip_ws();
+    if (c == ']') {
+      leave();
+      return false;
+    }
+    if (c < 0) return std::unexpected(peek_error(kEofWhileParsingList));
+    if (!first) {
+      if (c != ',') return std::unexpected(peek_error(kExpectedListCommaOrEnd));
+      ++i_;
+      c = skip_ws();
+      if (c == ']') return std::unexpected(peek_error(kTrailingComma));
+      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
+    }
+    return true;
+  }
+
+  // In an open object: true when another member follows (its key read into
+  // `key`, where a repeat of it is reported into `key_end`, and its ':'
+  // taken), false when the object ends here (its '}' taken).
+  ReadResult<bool> next_member(bool first, std::string& key, Position& key_end) {
+    int c = skip_ws();
+    if (c == '}') {
+      leave();
+      return false;
+    }
+    if (c < 0) return std::unexpected(peek_error(kEofWhileParsingObject));
+    if (!first) {
+      if (c != ',') return std::unexpected(peek_error(kExpectedObjectCommaOrEnd));
+      ++i_;
+      c = skip_ws();
+    }
+    if (c == '}') return std::unexpected(peek_error(kTrailingComma));
+    if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
+    if (c != '"') return std::unexpected(peek_error(kKeyMustBeAString));
+    ++i_;
+    key.clear();
+    if (auto r = string(key); !r) return std::unexpected(std::move(r.error()));
+    c = skip_ws();
+    key_end = at(i_);
+    if (c != ':')
+      return std::unexpected(peek_error(c < 0 ? kEofWhileParsingObject : kExpectedColon));
+    ++i_;
+    return true;
+  }
+
+ private:
+  // Positions are asked for in document order, so one forward scan serves all.
+  Position at(std::size_t idx) {
+    if (idx < scanned_) {
+      scanned_ = 0;
+      line_ = 1;
+      line_start_ = 0;
+    }
+    for (; scanned_ < idx; ++scanned_) {
+      if (s_[scanned_] == '\n') {
+        ++line_;
+        line_start_ = scanned_ + 1;
+      }
+    }
+    return {line_, idx - line_start_};
+  }
+
+  ReadError error(const char* what) { return {what, at(i_), Road::Text}; }
+  ReadError peek_error(const char* what) {
+    return {what, at(std::min(s_.size(), i_ + 1)), Road::Text};
+  }
+
+  // The next byte without taking it, or -1 at the end.
+  int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
+
   Step ident(const char* rest) {
     for (const char* p = rest; *p; ++p) {
       if (i_ >= s_.size()) return std::unexpected(error(kEofWhileParsingValue));
@@ -180,60 +267,45 @@ class Parser {
     return {};
   }
 
-  Step enter() {
-    if (--depth_left_ == 0) return std::unexpected(peek_error(kRecursionLimitExceeded));
+  // After the closing bracket was seen: takes it, one level up.
+  void leave() {
     ++i_;
-    return {};
+    ++depth_left_;
   }
+
+  std::size_t depth() const { return static_cast<std::size_t>(kMaxDepth - depth_left_); }
 
   Step array(Node& n) {
     n.type = Node::Type::Array;
     if (auto r = enter(); !r) return r;
+    const std::size_t level = depth();
     for (bool first = true;; first = false) {
-      int c = skip_ws();
-      if (c == ']') break;
-      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingList));
-      if (!first) {
-        if (c != ',') return std::unexpected(peek_error(kExpectedListCommaOrEnd));
-        ++i_;
-        c = skip_ws();
-        if (c == ']') return std::unexpected(peek_error(kTrailingComma));
-        if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
-      }
-      auto& item = open().items.emplace_back();
+      auto more = next_item(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      auto& item = open(level).items.emplace_back();
       if (auto r = value(item); !r) return r;
     }
-    close(n);
+    settle(level, n);
     return {};
   }
 
   Step object(Node& n) {
     n.type = Node::Type::Object;
     if (auto r = enter(); !r) return r;
+    const std::size_t level = depth();
     for (bool first = true;; first = false) {
-      int c = skip_ws();
-      if (c == '}') break;
-      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingObject));
-      if (!first) {
-        if (c != ',') return std::unexpected(peek_error(kExpectedObjectCommaOrEnd));
-        ++i_;
-        c = skip_ws();
-      }
-      if (c == '}') return std::unexpected(peek_error(kTrailingComma));
-      if (c < 0) return std::unexpected(peek_error(kEofWhileParsingValue));
-      if (c != '"') return std::unexpected(peek_error(kKeyMustBeAString));
-      ++i_;
-      Open& here = open();
-      auto& member = here.members.emplace_back();
-      if (auto r = string(member.first); !r) return r;
-      c = skip_ws();
-      here.key_ends.push_back(at(i_));
-      if (c != ':')
-        return std::unexpected(peek_error(c < 0 ? kEofWhileParsingObject : kExpectedColon));
-      ++i_;
+      std::string key;
+      Position key_end;
+      auto more = next_member(first, key, key_end);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      Open& here = open(level);
+      here.key_ends.push_back(key_end);
+      auto& member = here.members.emplace_back(std::move(key), Node{});
       if (auto r = value(member.second); !r) return r;
     }
-    close(n);
+    settle(level, n);
     return {};
   }
 
@@ -247,12 +319,11 @@ class Parser {
     std::vector<Position> key_ends;
   };
 
-  Open& open() {
+  Open& open(std::size_t level) {
     // Reserved once, so that the lists of outer levels stay where they are.
     if (open_.capacity() == 0) open_.reserve(kMaxDepth);
-    const auto depth = static_cast<std::size_t>(kMaxDepth - depth_left_);
-    if (open_.size() <= depth) open_.resize(depth + 1);
-    return open_[depth];
+    if (open_.size() <= level) open_.resize(level + 1);
+    return open_[level];
   }
 
   template <class T>
@@ -268,17 +339,13 @@ class Parser {
     gathered.clear();
   }
 
-  // After the closing bracket was seen.
-  void close(Node& n) {
-    const auto depth = static_cast<std::size_t>(kMaxDepth - depth_left_);
-    if (depth < open_.size()) {
-      Open& here = open_[depth];
-      settle(here.items, n.items);
-      settle(here.members, n.members);
-      settle(here.key_ends, n.key_ends);
-    }
-    ++i_;
-    ++depth_left_;
+  // After the closing bracket was taken.
+  void settle(std::size_t level, Node& n) {
+    if (level >= open_.size()) return;
+    Open& here = open_[level];
+    settle(here.items, n.items);
+    settle(here.members, n.members);
+    settle(here.key_ends, n.key_ends);
   }
 
   // After the opening quote; takes the closing one.
@@ -472,12 +539,14 @@ class Parser {
   std::size_t i_ = 0;
   int depth_left_ = kMaxDepth;
   std::vector<Open> open_;
+  std::string skipped_key_;
+  Position skipped_key_end_;
   std::size_t scanned_ = 0;
   std::size_t line_ = 1;
   std::size_t line_start_ = 0;
 };
 
-}  // namespace
+}  // namespace detail
 
 Value to_value(const Node& n) {
   switch (n.type) {
@@ -509,7 +578,63 @@ Value to_value(const Node& n) {
 }
 
 ReadResult<Node> parse_document(std::string_view text) {
-  return Parser(text).document();
+  return detail::Parser(text).document();
+}
+
+std::expected<void, ReadError> detail::check_document(std::string_view text) {
+  Parser parser(text);
+  if (auto r = parser.skip(); !r) return r;
+  return parser.finish();
+}
+
+TextReader::TextReader(std::string_view text) : parser_(std::make_unique<detail::Parser>(text)) {}
+
+TextReader::~TextReader() = default;
+
+int TextReader::peek() {
+  return parser_->skip_ws();
+}
+
+Position TextReader::here() {
+  return parser_->here();
+}
+
+ReadResult<Node> TextReader::value() {
+  Node n;
+  if (auto r = parser_->value(n); !r) return std::unexpected(noted(std::move(r.error())));
+  return n;
+}
+
+std::expected<void, ReadError> TextReader::skip() {
+  if (auto r = parser_->skip(); !r) return std::unexpected(noted(std::move(r.error())));
+  return {};
+}
+
+std::expected<void, ReadError> TextReader::enter() {
+  if (auto r = parser_->enter(); !r) return std::unexpected(noted(std::move(r.error())));
+  return {};
+}
+
+ReadResult<bool> TextReader::next_item(bool first) {
+  auto more = parser_->next_item(first);
+  if (!more) return std::unexpected(noted(std::move(more.error())));
+  return more;
+}
+
+ReadResult<bool> TextReader::next_member(bool first, std::string& key, Position& key_end) {
+  auto more = parser_->next_member(first, key, key_end);
+  if (!more) return std::unexpected(noted(std::move(more.error())));
+  return more;
+}
+
+std::expected<void, ReadError> TextReader::finish() {
+  if (auto r = parser_->finish(); !r) return std::unexpected(noted(std::move(r.error())));
+  return {};
+}
+
+ReadError TextReader::noted(ReadError e) {
+  broken_ = true;
+  return e;
 }
 
 Node from_value(const Value& v) {

@@ -114,14 +114,15 @@ ReadError record_too_short(std::size_t index, std::string_view expecting, std::s
 }
 
 ReadError record_too_long(const Node& array, std::size_t fields, Road road) {
-  if (road == Road::Text) {
-    // Reported at the first surplus value, as the text reader meets it.
-    Position first = array.items[fields].begin;
-    return {"trailing characters", {first.line, first.column + 1}, road};
-  }
+  if (road == Road::Text) return surplus_value(array.items[fields].begin);
   return {fmt::format("invalid length {}, expected fewer elements in array", array.items.size()),
           {},
           road};
+}
+
+ReadError surplus_value(Position first) {
+  // Reported where the text reader meets the value.
+  return {"trailing characters", {first.line, first.column + 1}, Road::Text};
 }
 
 }  // namespace detail

@@ -25,6 +25,18 @@ struct IsMap : std::false_type {};
 template <class X, class C, class A>
 struct IsMap<std::map<std::string, X, C, A>> : std::true_type {};
 
+// Whether read_document reads M straight from the text: lists and maps,
+// also optional ones, whose values may be many.
+template <class M>
+constexpr bool streams() {
+  if constexpr (IsVector<M>::value || IsMap<M>::value)
+    return true;
+  else if constexpr (IsOptional<M>::value)
+    return streams<typename M::value_type>();
+  else
+    return false;
+}
+
 template <class M>
 concept HasWriteNode = requires(Writer& w, const M& m) {
   write_node(w, m);
@@ -85,15 +97,22 @@ ReadError missing_field(std::string_view key, Position at, Road road);
 ReadError record_too_short(std::size_t index, std::string_view expecting, std::size_t fields,
                            Position at, Road road);
 ReadError record_too_long(const Node& array, std::size_t fields, Road road);
+// The text road's error for a record given as an array with a value too many.
+ReadError surplus_value(Position first);
 
 template <class M>
 using ReadFn = ReadResult<M> (*)(const Node&, Road);
 template <class M>
 using WriteFn = void (*)(Writer&, const M&);
+template <class M>
+using TextReadFn = ReadResult<M> (*)(TextReader&);
+
+template <class M>
+ReadResult<M> read_text_as(TextReader& r);
 
 template <class T, class M>
 Field<T> make_field(const char* key, M T::*member, bool required, ReadFn<M> reader,
-                    WriteFn<M> writer) {
+                    WriteFn<M> writer, TextReadFn<M> text_reader) {
   Field<T> f{key, required,
              [member, reader](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
                auto v = reader(n, road);
@@ -109,6 +128,13 @@ Field<T> make_field(const char* key, M T::*member, bool required, ReadFn<M> read
       w.key(key);
       writer(w, t.*member);
     };
+  if (text_reader)
+    f.stream = [member, text_reader](TextReader& r, T& t) -> std::expected<void, ReadError> {
+      auto v = text_reader(r);
+      if (!v) return std::unexpected(std::move(v.error()));
+      t.*member = std::move(*v);
+      return {};
+    };
   return f;
 }
 
@@ -116,6 +142,14 @@ template <class M>
 constexpr WriteFn<M> default_writer() {
   if constexpr (writable<M>())
     return &write_as<M>;
+  else
+    return nullptr;
+}
+
+template <class M>
+constexpr TextReadFn<M> default_text_reader() {
+  if constexpr (streams<M>())
+    return &read_text_as<M>;
   else
     return nullptr;
 }
@@ -157,7 +191,9 @@ ReadResult<M> read_as(const Node& n, Road road) {
     for (const auto& [key, value] : n.members) {
       auto v = read_as<typename M::mapped_type>(value, road);
       if (!v) return std::unexpected(std::move(v.error()));
-      out.insert_or_assign(key, std::move(*v));
+      // Placed at the end without a search when the keys come in order, as
+      // the value road and an asset index give them.
+      out.insert_or_assign(out.end(), key, std::move(*v));
     }
     return out;
   } else {
@@ -251,19 +287,155 @@ ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, 
 
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, bool required) {
-  return detail::make_field(key, member, required, &read_as<M>, detail::default_writer<M>());
+  return detail::make_field(key, member, required, &read_as<M>, detail::default_writer<M>(),
+                            detail::default_text_reader<M>());
 }
 
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
                bool required) {
-  return detail::make_field(key, member, required, reader, detail::default_writer<M>());
+  return detail::make_field<T, M>(key, member, required, reader, detail::default_writer<M>(),
+                                  nullptr);
 }
 
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
                void (*writer)(Writer&, const M&), bool required) {
-  return detail::make_field(key, member, required, reader, writer);
+  return detail::make_field<T, M>(key, member, required, reader, writer, nullptr);
+}
+
+namespace detail {
+
+// As read_as<M> reads the tree of the next value; lists and maps value by
+// value, each value from a tree of its own.
+template <class M>
+ReadResult<M> read_text_as(TextReader& r) {
+  if constexpr (IsVector<M>::value || IsMap<M>::value) {
+    constexpr bool list = IsVector<M>::value;
+    if (r.peek() != (list ? '[' : '{')) {
+      auto n = r.value();
+      if (!n) return std::unexpected(std::move(n.error()));
+      return std::unexpected(invalid_type(*n, list ? "a sequence" : "a map", Road::Text));
+    }
+    if (auto opened = r.enter(); !opened) return std::unexpected(std::move(opened.error()));
+    M out;
+    std::string key;
+    Position key_end;
+    for (bool first = true;; first = false) {
+      auto more = list ? r.next_item(first) : r.next_member(first, key, key_end);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return out;
+      if constexpr (list) {
+        auto v = read_text_as<typename M::value_type>(r);
+        if (!v) return std::unexpected(std::move(v.error()));
+        out.push_back(std::move(*v));
+      } else {
+        auto v = read_text_as<typename M::mapped_type>(r);
+        if (!v) return std::unexpected(std::move(v.error()));
+        out.insert_or_assign(out.end(), std::move(key), std::move(*v));
+      }
+    }
+  } else if constexpr (streams<M>()) {  // an optional list or map
+    if (r.peek() == 'n') {
+      auto null = r.value();
+      if (!null) return std::unexpected(std::move(null.error()));
+      return M{};
+    }
+    auto inner = read_text_as<typename M::value_type>(r);
+    if (!inner) return std::unexpected(std::move(inner.error()));
+    return M{std::move(*inner)};
+  } else {
+    auto n = r.value();
+    if (!n) return std::unexpected(std::move(n.error()));
+    return read_as<M>(*n, Road::Text);
+  }
+}
+
+template <class T>
+std::expected<void, ReadError> read_member_text(TextReader& r, const Field<T>& field, T& out) {
+  if (field.stream) return field.stream(r, out);
+  auto n = r.value();
+  if (!n) return std::unexpected(std::move(n.error()));
+  return field.read(*n, Road::Text, out);
+}
+
+// read_record's rules, in the order the tree road meets its faults.
+template <class T>
+ReadResult<T> read_record_text(TextReader& r, std::string_view expecting, T init,
+                               const std::vector<Field<T>>& fields) {
+  const int c = r.peek();
+  if (c == '{') {
+    if (auto opened = r.enter(); !opened) return std::unexpected(std::move(opened.error()));
+    std::vector<bool> seen(fields.size(), false);
+    std::string key;
+    Position key_end;
+    for (bool first = true;; first = false) {
+      auto more = r.next_member(first, key, key_end);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      std::size_t f = 0;
+      while (f < fields.size() && key != fields[f].key) ++f;
+      if (f == fields.size()) {
+        if (auto skipped = r.skip(); !skipped) return std::unexpected(std::move(skipped.error()));
+        continue;
+      }
+      if (seen[f]) return std::unexpected(duplicate_field(key, key_end, Road::Text));
+      seen[f] = true;
+      if (auto read = read_member_text(r, fields[f], init); !read)
+        return std::unexpected(std::move(read.error()));
+    }
+    const Position end = r.here();
+    for (std::size_t f = 0; f < fields.size(); ++f)
+      if (fields[f].required && !seen[f])
+        return std::unexpected(missing_field(fields[f].key, end, Road::Text));
+    return init;
+  }
+  if (c == '[') {
+    if (auto opened = r.enter(); !opened) return std::unexpected(std::move(opened.error()));
+    bool open = true;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (open) {
+        auto more = r.next_item(f == 0);
+        if (!more) return std::unexpected(std::move(more.error()));
+        open = *more;
+      }
+      if (open) {
+        if (auto read = read_member_text(r, fields[f], init); !read)
+          return std::unexpected(std::move(read.error()));
+      } else if (fields[f].required) {
+        return std::unexpected(record_too_short(f, expecting, fields.size(), r.here(), Road::Text));
+      }
+    }
+    if (open) {
+      auto more = r.next_item(fields.empty());
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (*more) return std::unexpected(surplus_value(r.here()));
+    }
+    return init;
+  }
+  auto n = r.value();
+  if (!n) return std::unexpected(std::move(n.error()));
+  return std::unexpected(invalid_type(*n, expecting, Road::Text));
+}
+
+}  // namespace detail
+
+template <class T>
+ReadResult<T> read_document(std::string_view text, std::string_view expecting, T init,
+                            const std::vector<Field<T>>& fields) {
+  TextReader reader(text);
+  auto record = detail::read_record_text(reader, expecting, std::move(init), fields);
+  if (record) {
+    if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+    return record;
+  }
+  // A record's fault stands only in a document without faults of its own
+  // further on, which the tree road would have met first.
+  if (!reader.broken()) {
+    if (auto checked = detail::check_document(text); !checked)
+      return std::unexpected(std::move(checked.error()));
+  }
+  return record;
 }
 
 }  // namespace quarn::json

@@ -34,6 +34,7 @@ async function startReporter(command, args, env, logFile) {
   lines.on('line', (line) => log.push(line + '\n'));
   return {
     facts: JSON.parse(first),
+    pid: child.pid,
     log: () => log.join(''),
     send: (order) => child.stdin.write(JSON.stringify(order) + '\n'),
     stop: () =>
@@ -92,6 +93,8 @@ export async function startBridge(home, { endpointsFile } = {}) {
   };
   return {
     origin,
+    token,
+    pid: bridge.pid,
     url: `${origin}/?token=${token}`,
     log: bridge.log,
     stop: bridge.stop,

@@ -130,6 +130,9 @@ TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
       {R"({"name": " "})", "The instance name can't be empty."},
       {R"({"loader": "Forge"})", "Unsupported mod loader."},
       {R"({"memoryMb": 100})", "Memory must be between 512 MB and "},
+      {R"({"gameDir": "rel-game-dir"})", "The instance's game folder must be a full path"},
+      {R"({"gameDir": "/"})", "The instance's game folder must be a full path"},
+      {R"({"gameDir": "/tmp/.."})", "The instance's game folder must be a full path"},
       {R"({"id": "a/b"})", "Invalid instance id"},
       {R"({"id": "gone"})", "Instance 'gone' was not found or is damaged."},
   };

@@ -134,6 +134,51 @@ TEST(Router, MissingStateAndThrowingBodiesStillReply) {
   EXPECT_EQ(error_of(t), "Unexpected failure: boom");
 }
 
+TEST(Router, ThrowsWhileRunningOrDeliveringBecomeErrorReplies) {
+  testing::TestApp app(false);
+  CommandTable table;
+  for (Runs runs : {Runs::Sync, Runs::Async}) {
+    const std::string suffix = runs == Runs::Sync ? "_sync" : "_async";
+    table.add("hungry" + suffix, runs,
+              [](AppState&, const Args&) -> Result<std::string> { throw std::bad_alloc(); });
+    table.add("huge" + suffix, runs,
+              [](AppState&, const Args&) -> Result<std::string> { return std::string("[1]"); });
+    table.add("odd" + suffix, runs,
+              [](AppState&, const Args&) -> Result<std::string> { return std::string("[2]"); });
+  }
+  const char* memory = "\"There was not enough memory to finish that.\"";
+  struct Case {
+    const char* cmd;
+    const char* throws_on;  // the delivered reply whose delivery throws; nullptr: none
+    bool bad_alloc;
+    const char* expect;  // the reply finally delivered
+  } cases[] = {
+      {"hungry", nullptr, true, memory},
+      {"huge", "[1]", true, memory},
+      {"odd", "[2]", false, "\"Unexpected failure.\""},
+  };
+  for (const auto& c : cases)
+    for (const char* suffix : {"_sync", "_async"}) {
+      const std::string name = c.cmd + std::string(suffix);
+      auto done = std::make_shared<std::promise<Reply>>();
+      auto f = done->get_future();
+      Call call;
+      call.name = name;
+      call.reply = [done, c](Reply r) {
+        if (c.throws_on && r.json == c.throws_on) {
+          if (c.bad_alloc) throw std::bad_alloc();
+          throw std::runtime_error("delivery failed");
+        }
+        done->set_value(std::move(r));
+      };
+      EXPECT_NO_THROW(dispatch(table, app.state, std::move(call))) << name;
+      ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+      Reply r = f.get();
+      EXPECT_FALSE(r.ok) << name;
+      EXPECT_EQ(r.json, c.expect) << name;
+    }
+}
+
 TEST(Router, ErrorsBecomeTheirDisplayText) {
   EXPECT_EQ(error_to_invoke_error(Error::cancelled()).json, "\"Cancelled\"");
   EXPECT_EQ(error_to_invoke_error(Error::io("denied")).json, "\"File error: denied\"");

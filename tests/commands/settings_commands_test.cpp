@@ -83,6 +83,24 @@ TEST_F(SettingsCommands, UnwritableGameDataFolderIsRefused) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+TEST_F(SettingsCommands, GameDataFolderMustBeAFullPathAndNotTheRoot) {
+  t.shell->clear();
+  Value s = settings_json(default_settings());
+  for (const char* dir : {"rel-data", " ./rel-data ", "/", "  /  ", "//", "/tmp/.."}) {
+    s["gameDataDir"] = dir;
+    EXPECT_EQ(save_error(s), "The game data folder must be a full path, not the root of the disk.")
+        << dir;
+  }
+  EXPECT_FALSE(fs::exists("rel-data"));
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_TRUE(t.shell->granted().empty());
+
+  // A blank folder still means the data folder.
+  s["gameDataDir"] = "  ";
+  saved(s);
+  EXPECT_EQ(game_data_dir(*t.state), t.state->data_dir);
+}
+
 TEST_F(SettingsCommands, ResetKeepsIdentityFields) {
   Settings held = clone_settings(*t.state);
   held.theme = "light";

@@ -245,12 +245,48 @@ TEST(Backup, FailureLeavesNoArchive) {
   EXPECT_TRUE(fs::is_empty(app.state->data_dir / "backups"));
 
   // A file that looks regular but cannot be read fails while the archive is
-  // written (reading our own memory at address 0 gives EIO).
-  fs::create_symlink("/proc/self/mem", instance_dir(*app.state, "a") / "unreadable");
-  auto unreadable = backup_zip_worker(*app.state, i.id, i.name, std::nullopt);
+  // written (this one refuses reading even to root).
+  const fs::path write_only = "/proc/sys/net/ipv4/route";
+  ASSERT_TRUE(fs::exists(write_only / "flush"));
+  auto unreadable = backup_zip_worker(*app.state, i.id, i.name, write_only.string());
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(unreadable.error().is(ErrorKind::Io)) << unreadable.error().display();
   EXPECT_TRUE(fs::is_empty(app.state->data_dir / "backups"));
+}
+
+TEST(Backup, FileLinksLeadingOutOfTheArchivedFolderAreLeftOut) {
+  TestApp app(false);
+  Instance i = make(app, "a", "Alpha");
+  const fs::path dir = instance_dir(*app.state, "a");
+  const fs::path custom = app.dir / "custom";
+  write_text(dir / "own.txt", "own");
+  write_text(custom / "options.txt", "opts");
+  write_text(app.dir / "elsewhere/secret.txt", "secret");
+  i.game_dir = custom.string();
+  struct Case {
+    fs::path link;
+    fs::path target;
+    const char* entry;
+    bool archived;
+  } cases[] = {
+      {dir / "in.txt", dir / "own.txt", "in.txt", true},
+      {dir / "out.txt", app.dir / "elsewhere/secret.txt", "out.txt", false},
+      {dir / "memory", "/proc/self/mem", "memory", false},
+      // The other folder of the same backup is outside this one.
+      {dir / "to-custom.txt", custom / "options.txt", "to-custom.txt", false},
+      {custom / "in.txt", custom / "options.txt", "minecraft/in.txt", true},
+      {custom / "up.txt", dir / "own.txt", "minecraft/up.txt", false},
+      {custom / "relative.txt", "../elsewhere/secret.txt", "minecraft/relative.txt", false},
+  };
+  for (const auto& c : cases) fs::create_symlink(c.target, c.link);
+
+  auto path = backup_zip_worker(*app.state, i.id, i.name, i.game_dir);
+  ASSERT_TRUE(path) << path.error().display();
+  auto m = by_name(read_archive(*path));
+  for (const auto& c : cases) EXPECT_EQ(m.contains(c.entry), c.archived) << c.entry;
+  EXPECT_EQ(m["in.txt"].content, "own");
+  EXPECT_EQ(m["minecraft/in.txt"].content, "opts");
+  for (const auto& [name, e] : m) EXPECT_NE(e.content, "secret") << name;
 }
 
 TEST(Backup, LaterBackupInTheSameSecondReplacesTheFirst) {

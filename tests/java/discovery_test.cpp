@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "java/runtime_folders.hpp"
+#include "platform/probe_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -102,6 +103,25 @@ TEST(JavaDiscovery, ProbeOfARealJavaAndOfAHangingOne) {
   ASSERT_FALSE(hung);
   EXPECT_EQ(hung.error().display(), "That file doesn't look like a working Java executable.");
   EXPECT_FALSE(probe_java_install(dir.path().string()));
+}
+
+TEST(JavaDiscovery, AProbeFloodedWithOutputKeepsItsBoundAndStillAnswers) {
+  TempDir dir;
+  write_script(dir / "java",
+               "echo '    java.version = 17.0.9' >&2\necho 'java.vendor = Flood' >&2\n"
+               "yes 'os.arch = flood' >&2 &\nexec yes 'os.arch = amd64'\n");
+  const auto limit = std::chrono::milliseconds(300);
+  auto j = probe_java_install((dir / "java").string(), limit);
+  ASSERT_TRUE(j) << j.error().display();
+  EXPECT_EQ(j->version, "17.0.9");
+  EXPECT_EQ(j->vendor, "Flood");
+  EXPECT_EQ(j->arch, "flood");
+
+  auto run = run_probe(dir / "java", {}, limit);
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(run->timed_out);
+  EXPECT_EQ(run->out.size(), kProbeKeep);
+  EXPECT_EQ(run->err.size(), kProbeKeep);
 }
 
 TEST(JavaDiscovery, RuntimeMarker) {

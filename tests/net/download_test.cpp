@@ -8,6 +8,7 @@
 
 #include "net/http_client.hpp"
 #include "state/downloader.hpp"
+#include "support/game_mirror.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
 #include "util/hash.hpp"
@@ -363,6 +364,98 @@ TEST_F(DownloadTest, ASilentServerIsRetried) {
   ASSERT_TRUE(run({item(server, file("a"), content)}));
   EXPECT_GE(server.request_count(), 2u);
   EXPECT_EQ(read_text(file("a")), content);
+}
+
+TEST_F(DownloadTest, ABodyPastTheItemsSizeEndsTheAttemptAndDropsThePartialFile) {
+  constexpr std::uint64_t kSize = 200'000;
+  const std::string content = blob(kSize, 21);
+  RawReply endless = RawReply::text(200, content);
+  endless.endless = true;
+  // Declares more than it sends, then stays silent past the read time-out:
+  // only a refused head ends such an attempt at once.
+  auto announcing = [&](int status, std::uint64_t length) {
+    RawReply r = RawReply::text(status, content.substr(0, 20));
+    r.content_length = length;
+    r.pause_after = 10;
+    r.pause = 10s;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::size_t partial;  // bytes in the partial file before the call
+    RawReply to_range;
+    RawReply to_whole;
+    std::string reason;
+  } cases[] = {
+      {"endless body", 0, endless, endless, "server sent more than the expected 200000 bytes"},
+      {"announced length",
+       0,
+       {},
+       announcing(200, kSize + 1),
+       "server announced 200001 bytes, more than the expected 200000"},
+      // The partial file's bytes count: the range alone would fit.
+      {"resumed range", 1000,
+       announcing(206, kSize - 1000 + 1).header("Content-Range", "bytes 1000-200000/200001"),
+       announcing(200, kSize + 1), "server announced 200001 bytes, more than the expected 200000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.partial) write_text(part_path(file("a")), content.substr(0, c.partial));
+    RawHttpServer server(
+        [&](const RawRequest& r) { return r.header("Range") ? c.to_range : c.to_whole; });
+    auto r = run({item(server, file("a"), content)});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().display(), "Couldn't download a after several attempts (" + c.reason +
+                                       "). Check your connection and try again.");
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 5u);
+    if (c.partial) {
+      EXPECT_EQ(requests[0].header("Range"), "bytes=1000-");
+    }
+    EXPECT_FALSE(requests[1].header("Range").has_value());
+    EXPECT_FALSE(fs::exists(part_path(file("a"))));
+    EXPECT_FALSE(fs::exists(file("a")));
+  }
+}
+
+TEST_F(DownloadTest, AnArchiveWithoutSizeOrDigestIsKeptOnlyWhenItOpens) {
+  const std::string jar = testing::make_zip({{"a.class", blob(70'000, 22)}});
+  auto cut = [&](bool declared) {
+    RawReply r = RawReply::text(200, jar);
+    r.send_only = 23'333;
+    r.no_length = !declared;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    bool declared;  // the cut answer names the whole length
+    std::optional<std::string> second_range;
+  } cases[] = {
+      {"closed early without a length", false, std::nullopt},
+      {"closed before its Content-Length", true, "bytes=23333-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file("a.jar"));
+    std::atomic<int> n{0};
+    RawHttpServer server(
+        [&](const RawRequest& r) { return n++ == 0 ? cut(c.declared) : ranged(r, jar); });
+    ASSERT_TRUE(run({item(server, file("a.jar"), jar, false, false)}));
+    EXPECT_TRUE(read_text(file("a.jar")) == jar);  // bytes too many to print
+    ASSERT_EQ(server.request_count(), 2u);
+    EXPECT_EQ(server.requests()[1].header("Range"), c.second_range);
+  }
+
+  // Cut every time, it is never kept.
+  fs::remove(file("a.jar"));
+  RawHttpServer cutting([&](const RawRequest&) { return cut(false); });
+  auto r = run({item(cutting, file("a.jar"), jar, false, false)});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().display().find("(the file is not a complete archive: "), std::string::npos)
+      << r.error().display();
+  EXPECT_EQ(cutting.request_count(), 5u);
+  EXPECT_FALSE(fs::exists(file("a.jar")));
+  EXPECT_FALSE(fs::exists(part_path(file("a.jar"))));
 }
 
 struct RealPauseTest : DownloadTest {

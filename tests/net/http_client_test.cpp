@@ -212,6 +212,46 @@ TEST(HttpClient, StreamStopsWhenTheCallerSaysSo) {
   EXPECT_LT(seen, 1u << 20);
 }
 
+TEST(HttpClient, HoldsNoBodyPastTheLimit) {
+  HttpConfig cfg;
+  cfg.body_limit = 64 << 10;
+  cfg.read_timeout = 2s;
+  auto client = make_client(cfg);
+  auto endless = [](int status) {
+    RawReply r = RawReply::text(status, "{");
+    r.endless = true;
+    return r;
+  };
+  RawReply announced = RawReply::text(200, "{}");
+  announced.content_length = (64 << 10) + 1;
+  announced.pause_after = 1;
+  announced.pause = 10s;
+  struct Case {
+    const char* name;
+    RawReply reply;
+    std::string method;
+    bool refused;
+  } cases[] = {
+      {"endless body", endless(200), "GET", true},
+      {"endless error page", endless(500), "POST", true},
+      {"announced length", announced, "GET", true},
+      {"announced to a HEAD request", announced, "HEAD", false},
+      {"exactly the limit", RawReply::text(200, std::string(64 << 10, 'x')), "GET", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server([&](const RawRequest&) { return c.reply; });
+    auto r = client->send(HttpRequest::make(c.method, server.url("/answer")));
+    if (!c.refused) {
+      EXPECT_TRUE(r.has_value()) << r.error().display();
+      continue;
+    }
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().display(),
+              "The answer from " + server.url("/answer") + " is larger than 64 KiB.");
+  }
+}
+
 TEST(HttpClient, TransportFailureIsHttpError) {
   std::string url;
   {

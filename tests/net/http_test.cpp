@@ -80,6 +80,51 @@ TEST(HttpGetBytes, ServerErrorIsOneRequest) {
   EXPECT_EQ(server.request_count(), 1u);
 }
 
+TEST(HttpGet, EveryHeldBodyStopsAtTheLimit) {
+  HttpConfig cfg;
+  cfg.get_retry_step = kStep;
+  cfg.read_timeout = 2s;
+  cfg.body_limit = 1 << 20;
+  auto client = *HttpClient::create(cfg);
+  RawReply endless = RawReply::text(200, "[");
+  endless.endless = true;
+  // Declares more than the limit, sends a little and then nothing: only the
+  // head can end it before the read time-out.
+  RawReply announced = RawReply::text(200, "[1, 2, 3]");
+  announced.content_length = std::uint64_t{10} << 30;
+  announced.pause_after = 3;
+  announced.pause = 10s;
+  for (const auto& reply : {endless, announced}) {
+    RawHttpServer server([&](const RawRequest&) { return reply; });
+    const std::string url = server.url("/v.json");
+    const std::string refusal = "The answer from " + url + " is larger than 1 MiB.";
+    TempDir dir;
+    std::vector<Error> errors;
+    auto keep_error = [&](auto r) {
+      ASSERT_FALSE(r.has_value());
+      errors.push_back(r.error());
+    };
+    keep_error(http_get(*client, url));
+    keep_error(http_get_document(*client, url));
+    keep_error(http_get_bytes(*client, url));
+    keep_error(fetch_verified(*client, url, dir / "v.json", std::nullopt));
+    keep_error(download_verified(*client, url, dir / "v.json", sha1_hex("x")));
+    for (const auto& e : errors) EXPECT_EQ(e.display(), refusal);
+    EXPECT_FALSE(std::filesystem::exists(dir / "v.json"));
+  }
+
+  // The limit itself still fits, and a caller that expects more says so.
+  std::string body(1 << 20, ' ');
+  RawHttpServer server([&](const RawRequest&) { return RawReply::text(200, body); });
+  EXPECT_TRUE(http_get_bytes(*client, server.url()).has_value());
+  body += "+";
+  TempDir dir;
+  EXPECT_FALSE(fetch_verified(*client, server.url(), dir / "f", std::nullopt).has_value());
+  auto larger = fetch_verified(*client, server.url(), dir / "f", std::nullopt, 2 << 20);
+  ASSERT_TRUE(larger.has_value()) << larger.error().display();
+  EXPECT_EQ(*larger, body);
+}
+
 // The reader of a record that needs a member "id".
 Result<std::string> read_id(const json::Value& v) {
   if (!v.is_object() || !v.contains("id") || !v["id"].is_string())

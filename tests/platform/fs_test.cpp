@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,93 @@ TEST(Sha1File, DigestMatchesBytesAcrossBufferBoundaries) {
   auto missing = sha1_file(t / "missing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display().rfind("File error: ", 0), 0u);
+}
+
+TEST(ReadFile, FifosAndDevicesAreRefusedWithoutWaiting) {
+  TempDir t;
+  ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", t / "zero");
+  for (const char* name : {"fifo", "zero"}) {
+    auto read = read_file(t / name);
+    ASSERT_FALSE(read) << name;
+    EXPECT_EQ(read.error().display(), "File error: not a regular file") << name;
+    auto digest = sha1_file(t / name);
+    ASSERT_FALSE(digest) << name;
+    EXPECT_EQ(digest.error().display(), "File error: not a regular file") << name;
+  }
+}
+
+TEST(ReadFile, CapHoldsWhileReadingNotOnlyBySize) {
+  TempDir t;
+  testing::write_text(t / "eight", "12345678");
+  // Sparse: refused by its size, never read.
+  testing::write_text(t / "sparse", "");
+  std::filesystem::resize_file(t / "sparse", std::uint64_t{1} << 30);
+  struct Case {
+    std::filesystem::path file;
+    std::uint64_t cap;
+    bool ok;
+  } cases[] = {
+      {t / "eight", 8, true},
+      {t / "eight", 7, false},
+      {t / "sparse", kRecordReadCap, false},
+      // Its folder entry says 0 bytes; the content is kilobytes.
+      {"/proc/self/status", 64, false},
+      {"/proc/self/status", kRecordReadCap, true},
+  };
+  for (const auto& c : cases) {
+    auto read = read_file(c.file, c.cap);
+    EXPECT_EQ(read.has_value(), c.ok) << c.file << " " << c.cap;
+    if (read) {
+      EXPECT_FALSE(read->empty()) << c.file;
+    }
+    if (!read && !c.ok) {
+      EXPECT_EQ(read.error().display(),
+                "File error: file is larger than " + std::to_string(c.cap) + " bytes");
+    }
+  }
+}
+
+TEST(OpenRegularBelow, NoLinkBelowTheRootIsFollowed) {
+  TempDir t;
+  namespace fs = std::filesystem;
+  testing::write_text(t / "root/real/a.txt", "a");
+  testing::write_text(t / "outside/b.txt", "b");
+  fs::create_directory_symlink(t / "outside", t / "root/out");
+  fs::create_directory_symlink(t / "root/real", t / "root/inner");
+  fs::create_symlink(t / "root/real/a.txt", t / "root/real/link.txt");
+  fs::create_directory_symlink(t / "root", t / "root-link");
+  struct Case {
+    fs::path root;
+    const char* relative;
+    const char* error;  // nullptr: opens
+  } cases[] = {
+      {t / "root", "real/a.txt", nullptr},
+      {t / "root-link", "real/a.txt", nullptr},  // the root itself may be a link
+      {t / "root", "out/b.txt", "File error: a folder on the way is a link"},
+      {t / "root", "inner/a.txt", "File error: a folder on the way is a link"},
+      {t / "root", "real/link.txt", "File error: not a regular file"},
+      {t / "root", "real", "File error: not a regular file"},
+      {t / "root", "../outside/b.txt", "File error: not a plain path below its folder"},
+  };
+  for (const auto& c : cases) {
+    auto file = open_regular_below(c.root, c.relative);
+    EXPECT_EQ(file.has_value(), c.error == nullptr) << c.relative;
+    if (!file && c.error) {
+      EXPECT_EQ(file.error().display(), c.error) << c.relative;
+    }
+  }
+
+  auto listed = list_dir_below(t / "root", "real");
+  ASSERT_TRUE(listed) << listed.error().display();
+  std::vector<std::pair<std::string, FileKind>> kinds;
+  for (const auto& e : *listed) kinds.emplace_back(e.name, e.info.kind);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, FileKind>>{
+                       {"a.txt", FileKind::Regular}, {"link.txt", FileKind::Symlink}}));
+  auto out = list_dir_below(t / "root", "out");
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().display(), "File error: a folder on the way is a link");
 }
 
 }  // namespace

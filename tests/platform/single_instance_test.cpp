@@ -1,11 +1,18 @@
 #include "platform/single_instance.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "support/temp_dir.hpp"
 
@@ -65,6 +72,72 @@ TEST(SingleInstance, ASecondStartHandsItsArgumentsToTheRunningCopy) {
   EXPECT_EQ(arrivals.seen[0].cwd, "/e");
   EXPECT_EQ(arrivals.seen[1].args, (std::vector<std::string>{"a b", "", "/x/y.zip"}));
   EXPECT_EQ(arrivals.seen[1].cwd, "/work");
+}
+
+// A same-user client that opens the socket and sends a byte now and then,
+// never finishing, until it is told to stop or the running copy cuts it off.
+class TricklingClient {
+ public:
+  explicit TricklingClient(const fs::path& socket_path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socket_path.c_str());
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    thread_ = std::thread([this] {
+      for (int i = 0; i < 200 && !stop_; ++i) {
+        if (::send(fd_, "q", 1, MSG_NOSIGNAL) != 1) break;
+        // Waits 300 ms for the running copy to close its side.
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 300) > 0) {
+          char c;
+          if (::recv(fd_, &c, 1, MSG_DONTWAIT) <= 0) break;
+        }
+      }
+      cut_off_ = !stop_;
+    });
+  }
+  ~TricklingClient() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  bool connected() const { return connected_; }
+  // True once the running copy has closed the connection under it.
+  bool wait_cut_off() {
+    if (thread_.joinable()) thread_.join();
+    return cut_off_;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::atomic<bool> stop_{false};
+  bool cut_off_ = false;
+  std::thread thread_;
+};
+
+TEST(SingleInstance, AClientThatNeverFinishesHoldsUpNeitherTheNextStartNorItsOwnEnd) {
+  TempDir tmp;
+  const fs::path dir = private_dir(tmp);
+  auto first = claim_single_instance(dir, {{}, "/"});
+  ASSERT_TRUE(first && first->lock);
+  Arrivals arrivals;
+  first->lock->on_second_start(arrivals.handler());
+
+  TricklingClient slow(dir / "instance.sock"), slower(dir / "instance.sock");
+  ASSERT_TRUE(slow.connected() && slower.connected());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both are being read
+
+  auto second = claim_single_instance(dir, {{"--second"}, "/s"});
+  ASSERT_TRUE(second) << second.error().display();
+  EXPECT_TRUE(second->handed_over);
+  ASSERT_TRUE(arrivals.wait_for(1));
+  EXPECT_EQ(arrivals.seen[0].args, std::vector<std::string>{"--second"});
+
+  // Each exchange has one deadline however often bytes come.
+  EXPECT_TRUE(slow.wait_cut_off());
+  EXPECT_TRUE(slower.wait_cut_off());
 }
 
 TEST(SingleInstance, AfterTheRunningCopyEndsTheNextStartRunsDespiteTheOldSocket) {

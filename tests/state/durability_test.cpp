@@ -8,20 +8,30 @@
 // rename protocol to its promise (a reader sees the old file or the new one
 // whole), not what reaches the disk when the power goes: that is what the
 // flushes of the record class are for, and no test here can cut the power.
+//
+// The kills leave the temporaries of the writes they cut short; one more
+// start must clear those, and only those.
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "instances/record.hpp"
 #include "platform/fs.hpp"
 #include "state/settings.hpp"
+#include "support/file_stamps.hpp"
+#include "support/invoke_runner.hpp"
 #include "support/invoke_session.hpp"
 #include "support/temp_dir.hpp"
 
@@ -80,6 +90,53 @@ class PipeSignalHeld {
  private:
   sigset_t pipe_, saved_;
 };
+
+// What a killed writer of ours leaves: write_atomic's ".{name}.{hex}.tmp",
+// or in backups/ anything but a finished archive.
+std::set<std::string> leftovers(const fs::path& data) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(data)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = e.path().filename();
+    const bool in_backups = e.path().parent_path().filename() == "backups";
+    if ((name.starts_with(".") && name.ends_with(".tmp")) ||
+        (in_backups && !name.ends_with(".zip")))
+      out.insert(e.path().lexically_relative(data).string());
+  }
+  return out;
+}
+
+bool archive_begun(const fs::path& backups) {
+  std::error_code ec;
+  return fs::exists(backups, ec) && !fs::is_empty(backups, ec);
+}
+
+// Kills the runner while libzip writes the instance's backup.
+void kill_backup_mid_archive(const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, const fs::path& data,
+                             const std::string& id) {
+  // Random bytes do not shrink, so the archive takes a while to write.
+  std::string big(48u << 20, '\0');
+  std::mt19937_64 bits(7);
+  for (std::size_t i = 0; i + 8 <= big.size(); i += 8) {
+    const std::uint64_t v = bits();
+    std::memcpy(big.data() + i, &v, 8);
+  }
+  testing::write_text(data / "instances" / id / "minecraft" / "big.bin", big);
+  InvokeSession run(args, env);
+  run.send(1, "backup_instance", {{"id", id}});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!archive_begun(data / "backups") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ::kill(run.pid(), SIGKILL);
+  run.finish();
+}
+
+void set_modified(const fs::path& file, std::chrono::system_clock::time_point when) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  timespec times[2] = {{s, 0}, {s, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
 
 TEST(RecordDurability, KillNineDuringSavesLeavesEachRecordOldOrNewNeverPartial) {
   TempDir home;
@@ -165,6 +222,37 @@ TEST(RecordDurability, KillNineDuringSavesLeavesEachRecordOldOrNewNeverPartial) 
         << instance_saves.confirmed << " of " << instance_saves.sent.size() << " confirmed)";
     instance_held = read_instance->jvm_args;
   }
+
+  const std::string id = view["id"];
+  kill_backup_mid_archive(args, env, data, id);
+  const std::set<std::string> left = leftovers(data);
+  EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& rel) {
+    return rel.starts_with("backups/");
+  })) << "the backup was not cut short";
+
+  // Look-alikes, a temporary in a game folder (the player's, not ours) and
+  // one younger than the next start all stay.
+  const fs::path game = data / "instances" / id / "minecraft";
+  const std::vector<fs::path> planted{
+      data / "settings.json.0123abcd.tmp",  data / ".settings.json.0123abcd.tmp.old",
+      data / ".settings.json.0123ABCD.tmp", game / ".options.txt.0123abcd.tmp",
+      data / "backups" / "notes.zip.part",
+  };
+  for (const auto& file : planted) {
+    testing::write_text(file, "not ours");
+    ASSERT_TRUE(testing::age_file(file));
+  }
+  const fs::path fresh = data / ".settings.json.fedcba98.tmp";
+  testing::write_text(fresh, "{}");
+  set_modified(fresh, std::chrono::system_clock::now() + std::chrono::hours(1));
+  std::set<std::string> stay = leftovers(data);
+  for (const auto& rel : left) stay.erase(rel);
+
+  auto start = testing::run_invoke("", args, env);
+  ASSERT_EQ(start.exit_code, 0) << start.err;
+  EXPECT_EQ(leftovers(data), stay);
+  for (const auto& file : planted) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 }  // namespace

@@ -308,7 +308,9 @@ void GameMirror::build() {
            }()},
           {"type", "log4j2-xml"}}}}},
   };
-  put("/libraries/com/example/plain/2.0/plain-2.0.jar", bytes_of("plain", 120));
+  // Without a size or digest, only a real archive passes for a whole jar.
+  put("/libraries/com/example/plain/2.0/plain-2.0.jar",
+      make_zip({{"plain.class", bytes_of("plain", 120)}}));
 
   std::string natives_zip = make_zip({{"META-INF/", ""},
                                       {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"},

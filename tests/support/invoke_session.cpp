@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -63,12 +64,23 @@ void InvokeSession::read_output(int fd) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     std::lock_guard lock(m_);
-    raw_.append(buf, static_cast<std::size_t>(n));
+    std::size_t scanned = pending.size();
     pending.append(buf, static_cast<std::size_t>(n));
-    for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-      lines_.push_back(json::Value::parse(pending.substr(0, nl), nullptr, false));
-      pending.erase(0, nl + 1);
+    std::size_t from = 0;
+    for (auto nl = pending.find('\n', scanned); nl != std::string::npos;
+         nl = pending.find('\n', from)) {
+      std::string_view line(pending.data() + from, nl - from);
+      if (!count_only_prefix_.empty() && line.starts_with(count_only_prefix_)) {
+        ++counted_.lines;
+        counted_.bytes += line.size();
+        counted_.largest = std::max<std::uint64_t>(counted_.largest, line.size());
+      } else {
+        raw_.append(line).push_back('\n');
+        lines_.push_back(json::Value::parse(line, nullptr, false));
+      }
+      from = nl + 1;
     }
+    pending.erase(0, from);
     cv_.notify_all();
   }
   close(fd);
@@ -137,6 +149,17 @@ int InvokeSession::finish() {
 std::vector<json::Value> InvokeSession::lines() const {
   std::lock_guard lock(m_);
   return lines_;
+}
+
+void InvokeSession::count_only(const std::string& event) {
+  std::lock_guard lock(m_);
+  count_only_prefix_ = json::Value{{"event", event}}.dump();
+  count_only_prefix_.pop_back();  // the closing brace: the payload follows
+}
+
+InvokeSession::Counted InvokeSession::counted() const {
+  std::lock_guard lock(m_);
+  return counted_;
 }
 
 std::vector<std::string> InvokeSession::event_names() const {

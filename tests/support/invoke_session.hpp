@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,14 @@ class InvokeSession {
   std::vector<std::string> event_names() const;
   const std::string& raw() const { return raw_; }
 
+  // From now on, output lines of this event are counted and not kept, so a
+  // runaway stream does not fill the test's own memory.
+  void count_only(const std::string& event);
+  struct Counted {
+    std::uint64_t lines = 0, bytes = 0, largest = 0;
+  };
+  Counted counted() const;
+
  private:
   void read_output(int fd);
   int pid_ = -1;
@@ -55,6 +64,8 @@ class InvokeSession {
   std::condition_variable cv_;
   std::vector<json::Value> lines_;
   std::string raw_;
+  std::string count_only_prefix_;
+  Counted counted_;
   bool ended_ = false;
 };
 

@@ -202,11 +202,11 @@ void RawHttpServer::serve(int fd, std::size_t connection) {
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                         std::string(status_reason(reply.status)) + "\r\n";
       for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-      if (!reply.no_length)
+      if (!reply.no_length && (!reply.endless || reply.content_length))
         out +=
             "Content-Length: " + std::to_string(reply.content_length.value_or(reply.body.size())) +
             "\r\n";
-      keep = !reply.close && !reply.no_length && !reply.send_only;
+      keep = !reply.close && !reply.no_length && !reply.send_only && !reply.endless;
       if (!keep) out += "Connection: close\r\n";
       out += "\r\n";
       if (!send_all(fd, out)) break;
@@ -220,6 +220,12 @@ void RawHttpServer::serve(int fd, std::size_t connection) {
         body.remove_prefix(reply.pause_after);
       }
       if (!send_all(fd, body)) break;
+      if (reply.endless && req.method != "HEAD") {
+        const std::string filler(65536, 'x');
+        while (!stopping_ && send_all(fd, filler)) {
+        }
+        break;
+      }
     }
   }
 done:

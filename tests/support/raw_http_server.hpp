@@ -1,7 +1,7 @@
 #pragma once
 // A loopback HTTP/1.1 server that answers with exactly the bytes a test asks
-// for: any status and headers, a body shorter than declared, pauses before or
-// inside the answer, a dropped connection. It never handles Range itself, so
+// for: any status and headers, a body shorter than declared or without end,
+// pauses before or inside the answer, a dropped connection. It never handles Range itself, so
 // tests see what the client does with each answer.
 
 #include <atomic>
@@ -43,6 +43,9 @@ struct RawReply {
   std::chrono::milliseconds pause{0};
   // Send only this many body bytes, then close the connection.
   std::optional<std::size_t> send_only;
+  // After the body, filler bytes until the client hangs up; no length is
+  // declared unless `content_length` names one.
+  bool endless = false;
   bool drop = false;   // close without answering
   bool close = false;  // close after answering
 

@@ -66,5 +66,20 @@ TEST(QuarnInvoke, EndpointOverridesAreChecked) {
   EXPECT_NE(run.err.find("noSuchService"), std::string::npos) << run.err;
 }
 
+// The task ends at once, but the snapshot of its end takes two seconds: the
+// runner must still be there to write it.
+TEST(QuarnInvoke, WaitTasksWritesEveryTasksLastEvent) {
+  testing::TempDir t;
+  auto run = run_invoke(R"({"id": 1, "cmd": "test_slow_task", "args": {"lastEventMs": 2000}})"
+                        "\n",
+                        {"--wait-tasks"}, {"XDG_DATA_HOME=" + t.path().string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const Value id = run.reply(1)["value"];
+  std::vector<std::string> states;
+  for (const auto& e : run.events("task://update"))
+    if (e["id"] == id) states.push_back(e["state"]);
+  EXPECT_EQ(states, (std::vector<std::string>{"running", "done"})) << run.raw;
+}
+
 }  // namespace
 }  // namespace quarn

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -15,6 +17,17 @@ SchemeResponse get(const AssetScope& scope, const fs::path& file,
                    std::optional<std::string_view> range = std::nullopt) {
   std::string url = asset_url_of(file);
   return serve_asset_file(scope, url.substr(std::string("asset://localhost").size()), range);
+}
+
+// The whole body, pulled as a peer pulls it.
+std::string body_of(const SchemeResponse& r) {
+  if (!r.file) return r.body;
+  std::string out, slice(FileBody::kSlice, '\0');
+  while (auto n = r.file->read(slice.data(), slice.size())) {
+    if (*n == 0) return out;
+    out.append(slice.data(), *n);
+  }
+  return "(short read)";
 }
 
 struct Folders {
@@ -40,7 +53,7 @@ TEST(AssetScheme, ServesGrantedFilesAndRefusesTheRest) {
 
   auto served = get(f.scope, f.granted / "sub" / "cover [1].png");
   EXPECT_EQ(served.status, 200);
-  EXPECT_EQ(served.body, "0123456789");
+  EXPECT_EQ(body_of(served), "0123456789");
   EXPECT_EQ(served.content_type, "image/png");
 
   EXPECT_EQ(get(f.scope, f.granted / "alias.png").status, 200);  // a link that stays inside
@@ -78,7 +91,7 @@ TEST(AssetScheme, RangeRequestsGetTheirSlice) {
   const fs::path file = f.granted / "sub" / "cover [1].png";
   auto part = get(f.scope, file, "bytes=2-5");
   EXPECT_EQ(part.status, 206);
-  EXPECT_EQ(part.body, "2345");
+  EXPECT_EQ(body_of(part), "2345");
   ASSERT_NE(part.header("Content-Range"), nullptr);
   EXPECT_EQ(*part.header("Content-Range"), "bytes 2-5/10");
 
@@ -86,6 +99,52 @@ TEST(AssetScheme, RangeRequestsGetTheirSlice) {
   EXPECT_EQ(none.status, 416);
   EXPECT_EQ(*none.header("content-range"), "bytes */10");
   EXPECT_EQ(get(f.scope, file, "items=1-2").status, 200);
+}
+
+TEST(AssetScheme, AHugeFileIsAnsweredWithTheSameHeadersAndReadInBoundedSlices) {
+  Folders f;
+  const fs::path clip = f.granted / "clip.mp4";
+  constexpr std::uint64_t kSize = 3ull << 30;  // sparse: no disk, and no memory if streamed
+  write_text(clip, "");
+  fs::resize_file(clip, kSize - 4);
+  std::ofstream(clip, std::ios::binary | std::ios::app) << "TAIL";
+  struct Case {
+    std::optional<std::string_view> range;
+    int status;
+    std::optional<std::string> content_range;
+    std::uint64_t length;
+  };
+  const Case cases[] = {
+      {std::nullopt, 200, std::nullopt, kSize},
+      {"bytes=0-999999999999", 206, "bytes 0-3221225471/3221225472", kSize},
+      {"bytes=1-3221225470", 206, "bytes 1-3221225470/3221225472", kSize - 2},
+      {"bytes=0-", 206, "bytes 0-8388607/3221225472", 8u << 20},
+  };
+  std::vector<char> buffer(4 * FileBody::kSlice);
+  for (const auto& c : cases) {
+    const std::string name(c.range.value_or("no range"));
+    auto r = get(f.scope, clip, c.range);
+    EXPECT_EQ(r.status, c.status) << name;
+    EXPECT_EQ(r.content_type, "video/mp4") << name;
+    const std::string* range = r.header("Content-Range");
+    EXPECT_EQ(range ? std::optional<std::string>(*range) : std::nullopt, c.content_range) << name;
+    EXPECT_EQ(r.content_length(), c.length) << name;
+    EXPECT_TRUE(r.body.empty()) << name;
+    ASSERT_NE(r.file, nullptr) << name;
+    for (int i = 0; i < 4; ++i) {
+      auto n = r.file->read(buffer.data(), buffer.size());
+      ASSERT_TRUE(n) << name;
+      EXPECT_EQ(*n, FileBody::kSlice) << name;
+    }
+  }
+  EXPECT_EQ(body_of(get(f.scope, clip, "bytes=-6")), std::string("\0\0TAIL", 6));
+
+  // A file cut short after the answer was given fails the read, not the peer.
+  auto cut = get(f.scope, f.granted / "sub" / "cover [1].png");
+  fs::resize_file(f.granted / "sub" / "cover [1].png", 4);
+  auto n = cut.file->read(buffer.data(), buffer.size());
+  ASSERT_FALSE(n);
+  EXPECT_NE(n.error().display().find("short read of"), std::string::npos);
 }
 
 TEST(AssetScheme, RangeHeaderForms) {

@@ -24,34 +24,25 @@ json::ReadResult<AssetObject> read_node(const Node& n, Road road, std::type_iden
 
 namespace {
 
-// As read_as reads a map, placing each object at the end when the names come
-// in order, as an index lists them, instead of searching for its place.
-json::ReadResult<std::map<std::string, AssetObject>> read_objects(const Node& n, Road road) {
-  if (n.type != Node::Type::Object) return std::unexpected(json::invalid_type(n, "a map", road));
-  std::map<std::string, AssetObject> out;
-  for (const auto& [name, value] : n.members) {
-    auto object = json::read_as<AssetObject>(value, road);
-    if (!object) return std::unexpected(std::move(object.error()));
-    out.insert_or_assign(out.end(), name, std::move(*object));
-  }
-  return out;
+const std::vector<Field<AssetIndex>>& asset_index_fields() {
+  static const std::vector<Field<AssetIndex>> fields{
+      json::field("objects", &AssetIndex::objects, true),
+      json::field("virtual", &AssetIndex::is_virtual),
+      json::field("map_to_resources", &AssetIndex::map_to_resources),
+  };
+  return fields;
 }
 
 }  // namespace
 
 json::ReadResult<AssetIndex> read_node(const Node& n, Road road, std::type_identity<AssetIndex>) {
-  static const std::vector<Field<AssetIndex>> fields{
-      json::field("objects", &AssetIndex::objects, read_objects, true),
-      json::field("virtual", &AssetIndex::is_virtual),
-      json::field("map_to_resources", &AssetIndex::map_to_resources),
-  };
-  return json::read_record(n, road, "struct AssetIndex", AssetIndex{}, fields);
+  return json::read_record(n, road, "struct AssetIndex", AssetIndex{}, asset_index_fields());
 }
 
 Result<AssetIndex> read_asset_index(std::string_view text) {
-  auto doc = json::parse_document(text);
-  if (!doc) return fail(json::to_error(doc.error()));
-  auto index = json::read_as<AssetIndex>(*doc, Road::Text);
+  // A million objects come to 50 MB and more of text; their tree would take
+  // ten times that, so the objects are read one by one.
+  auto index = json::read_document(text, "struct AssetIndex", AssetIndex{}, asset_index_fields());
   if (!index) return fail(json::to_error(index.error()));
   return std::move(*index);
 }

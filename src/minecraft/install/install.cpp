@@ -72,7 +72,10 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
     if (!*entry)
       return fail(Error::msg(
           fmt::format("Minecraft {} doesn't exist in Mojang's version list.", game_version)));
-    text = TRY(fetch_verified(*state.client, (*entry)->url, path, (*entry)->sha1));
+    // Real version documents stay under 1 MB; the room above the client's
+    // document limit is for generated ones with very long library lists.
+    text = TRY(fetch_verified(*state.client, (*entry)->url, path, (*entry)->sha1,
+                              std::uint64_t{64} << 20));
   } else if (!something_at(path)) {
     return fail(entry.error());
   } else {
@@ -118,7 +121,9 @@ Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const Versi
   const AssetIndexRef& ref = *version.asset_index;
   TRY(check_file_name(ref.id));
   fs::path path = game_data_dir(state) / "assets" / "indexes" / (ref.id + ".json");
-  auto text = TRY(fetch_verified(*state.client, ref.url, path, ref.sha1));
+  // The index names every asset object and is held whole to be read: a
+  // million objects take 52 MB.
+  auto text = TRY(fetch_verified(*state.client, ref.url, path, ref.sha1, std::uint64_t{256} << 20));
   auto index = TRY(read_asset_index(text));
   return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(index)}};
 }

@@ -101,9 +101,9 @@ void write_node(json::Writer& w, const VersionJson& v) {
 }
 
 Result<VersionJson> read_version_json(std::string_view text) {
-  auto doc = json::parse_document(text);
-  if (!doc) return fail(json::to_error(doc.error()));
-  auto v = json::read_as<VersionJson>(*doc, Road::Text);
+  // Read straight from the text: a generated document may list hundreds of
+  // thousands of libraries, and their tree would take ten times the text.
+  auto v = json::read_document(text, "struct VersionJson", VersionJson{}, version_json_fields());
   if (!v) return fail(json::to_error(v.error()));
   return std::move(*v);
 }

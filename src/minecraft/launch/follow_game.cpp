@@ -36,13 +36,15 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game, Follo
   auto& runtime = *state->app_handle.runtime;
   if (int fd = game.child->take_stdout(); fd >= 0) {
     output->add_sender();
-    runtime.spawn([fd, output] { read_log4j_events(fd, output); });
+    runtime.spawn(
+        [fd, output, token = game.access_token] { read_log4j_events(fd, output, token); });
   }
   if (int fd = game.child->take_stderr(); fd >= 0) {
     output->add_sender();
-    runtime.spawn([fd, output] { read_output_lines(fd, output); });
+    runtime.spawn(
+        [fd, output, token = game.access_token] { read_output_lines(fd, output, token); });
   }
-  if (output->senders.load() == 0) output->channel.close();
+  if (output->senders() == 0) output->close();
 
   auto session = std::make_shared<GameSession>();
   session->instance = game.instance;

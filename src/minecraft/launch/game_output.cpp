@@ -1,5 +1,6 @@
 #include "minecraft/launch/game_output.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/fs.hpp"
@@ -30,6 +31,13 @@ constexpr std::string_view kEventEnd = "</log4j:Event>";
 
 }  // namespace
 
+std::string hide_token(std::string text, std::string_view token, std::string_view with) {
+  if (token.empty()) return text;
+  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + with.size()))
+    text.replace(at, token.size(), with);
+  return text;
+}
+
 void LineSplitter::feed(std::string_view bytes, const std::function<void(std::string)>& on_line) {
   while (!bytes.empty()) {
     auto lf = bytes.find('\n');
@@ -37,8 +45,7 @@ void LineSplitter::feed(std::string_view bytes, const std::function<void(std::st
     if (lf != std::string_view::npos && lf < room) {
       buf_.append(bytes.substr(0, lf + 1));
       bytes.remove_prefix(lf + 1);
-      on_line(finish_line(buf_));
-      buf_.clear();
+      on_line(take_line());
       continue;
     }
     if (bytes.size() < room) {
@@ -47,15 +54,136 @@ void LineSplitter::feed(std::string_view bytes, const std::function<void(std::st
     }
     buf_.append(bytes.substr(0, room));
     bytes.remove_prefix(room);
-    on_line(finish_line(buf_));
-    buf_.clear();
+    cut(on_line);
   }
 }
 
-void LineSplitter::finish(const std::function<void(std::string)>& on_line) {
-  if (buf_.empty()) return;
+void LineSplitter::cut(const std::function<void(std::string)>& on_line) {
+  std::string carry;
+  if (!token_.empty()) {
+    // Whole tokens first; what follows the last one may be a token's start.
+    std::size_t after_hidden = 0;
+    for (auto at = buf_.find(token_); at != std::string::npos; at = buf_.find(token_, at)) {
+      buf_.replace(at, token_.size(), kTokenHidden);
+      at += kTokenHidden.size();
+      after_hidden = at;
+    }
+    std::string_view open(buf_);
+    open.remove_prefix(after_hidden);
+    for (std::size_t k = std::min(token_.size() - 1, open.size()); k > 0; --k) {
+      if (k < max_ && open.ends_with(std::string_view(token_).substr(0, k))) {
+        carry = buf_.substr(buf_.size() - k);
+        buf_.resize(buf_.size() - k);
+        break;
+      }
+    }
+  }
   on_line(finish_line(buf_));
+  buf_ = std::move(carry);
+}
+
+void LineSplitter::finish(const std::function<void(std::string)>& on_line) {
+  if (!buf_.empty()) on_line(take_line());
+}
+
+std::string LineSplitter::take_line() {
+  bool has_token = !token_.empty() && buf_.find(token_) != std::string::npos;
+  std::string line =
+      has_token ? finish_line(hide_token(buf_, token_, kTokenHidden)) : finish_line(buf_);
   buf_.clear();
+  return line;
+}
+
+std::size_t backlog_cost(const GameLogLine& line) {
+  return sizeof(GameLogLine) + line.level.size() + line.text.size() +
+         (line.thread ? line.thread->size() : 0);
+}
+
+GameLogLine dropped_lines_line(std::uint64_t count, std::int64_t now) {
+  GameLogLine l;
+  l.level = "WARN";
+  l.text = "Quarn: " + std::to_string(count) + (count == 1 ? " line" : " lines") +
+           " of game output left out here: the game wrote faster than the log could follow.";
+  l.time = now;
+  return l;
+}
+
+void GameOutput::add_sender() {
+  std::lock_guard lock(m_);
+  ++senders_;
+}
+
+void GameOutput::sender_done() {
+  std::lock_guard lock(m_);
+  if (--senders_ > 0) return;
+  if (dropped_ > 0) send_dropped_locked();
+  channel_.close();
+}
+
+int GameOutput::senders() const {
+  std::lock_guard lock(m_);
+  return senders_;
+}
+
+void GameOutput::send(GameLogLine line) {
+  std::size_t cost = backlog_cost(line);
+  std::lock_guard lock(m_);
+  if (dropped_ > 0) {
+    // Dropping goes on until half the backlog is free, so a game that keeps
+    // the pump just behind gets one note per stretch, not one per line.
+    if (backlog_ > max_backlog_ / 2) {
+      ++dropped_;
+      return;
+    }
+    send_dropped_locked();
+  }
+  if (backlog_ + cost > max_backlog_) {
+    ++dropped_;
+    return;
+  }
+  backlog_ += cost;
+  peak_ = std::max(peak_, backlog_);
+  channel_.send(std::move(line));
+}
+
+void GameOutput::send_dropped_locked() {
+  auto note = dropped_lines_line(dropped_, unix_time_ms());
+  dropped_ = 0;
+  backlog_ += backlog_cost(note);
+  peak_ = std::max(peak_, backlog_);
+  channel_.send(std::move(note));
+}
+
+void GameOutput::close() {
+  std::lock_guard lock(m_);
+  channel_.close();
+}
+
+void GameOutput::taken(const std::optional<GameLogLine>& line) {
+  if (!line) return;
+  std::lock_guard lock(m_);
+  backlog_ -= backlog_cost(*line);
+}
+
+std::optional<GameLogLine> GameOutput::recv_for(std::chrono::milliseconds timeout) {
+  auto line = channel_.recv_for(timeout);
+  taken(line);
+  return line;
+}
+
+std::optional<GameLogLine> GameOutput::try_recv() {
+  auto line = channel_.try_recv();
+  taken(line);
+  return line;
+}
+
+bool GameOutput::closed() const {
+  return channel_.closed();
+}
+
+std::size_t GameOutput::peak_backlog() const {
+  std::lock_guard lock(m_);
+  return peak_;
 }
 
 std::string plain_line_level(std::string_view line) {
@@ -191,8 +319,8 @@ void Log4jReader::line(std::string text) {
 
 namespace {
 
-void read_lines(int fd, const std::function<void(std::string)>& on_line) {
-  LineSplitter splitter;
+void read_lines(int fd, const std::string& token, const std::function<void(std::string)>& on_line) {
+  LineSplitter splitter(kMaxLineBytes, token);
   char buf[8192];
   while (true) {
     long n = read_pipe(fd, buf, sizeof buf);
@@ -208,16 +336,15 @@ void read_lines(int fd, const std::function<void(std::string)>& on_line) {
 
 }  // namespace
 
-void read_log4j_events(int fd, std::shared_ptr<GameOutput> out) {
-  Log4jReader reader([&](GameLogLine l) { out->channel.send(std::move(l)); });
-  read_lines(fd, [&](std::string line) { reader.line(std::move(line)); });
+void read_log4j_events(int fd, std::shared_ptr<GameOutput> out, std::string token) {
+  Log4jReader reader([&](GameLogLine l) { out->send(std::move(l)); });
+  read_lines(fd, token, [&](std::string line) { reader.line(std::move(line)); });
   out->sender_done();
 }
 
-void read_output_lines(int fd, std::shared_ptr<GameOutput> out) {
-  read_lines(fd, [&](std::string line) {
-    out->channel.send(stderr_line(std::move(line), unix_time_ms()));
-  });
+void read_output_lines(int fd, std::shared_ptr<GameOutput> out, std::string token) {
+  read_lines(fd, token,
+             [&](std::string line) { out->send(stderr_line(std::move(line), unix_time_ms())); });
   out->sender_done();
 }
 

@@ -3,11 +3,12 @@
 // plain text, standard output as plain lines or log4j XML event records
 // (found by plain substring search, never through an XML parser).
 
-#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,35 +27,78 @@ struct GameLogLine {
   bool operator==(const GameLogLine&) const = default;
 };
 
-// One game's output channel. Each reader counts as one sender; the channel
-// closes when the last sender is done.
-struct GameOutput {
-  Channel<GameLogLine> channel;
-  std::atomic<int> senders{0};
-  void add_sender() { senders.fetch_add(1); }
-  void sender_done() {
-    if (senders.fetch_sub(1) == 1) channel.close();
-  }
-};
-
 // Longest line delivered whole; a longer one is cut and delivered in pieces.
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+// What the readers may hold ahead of the pump (texts plus a fixed cost per
+// line, see `backlog_cost`).
+inline constexpr std::size_t kMaxBacklogBytes = 32 << 20;
+
+// One game's output on its way from the readers to the pump. Each reader
+// counts as one sender; the output closes when the last sender is done.
+//
+// The backlog is bounded, so a game that writes faster than the pump can pass
+// its lines on (a slow UI, a runner whose reader lags) costs a bounded amount
+// of memory: a line that finds the backlog full is dropped and counted. Once
+// the pump has taken the backlog down to half, or the output closes, one line
+// of ours says how many were dropped, where they were. Any thread may send;
+// one thread (the pump) receives. Nothing here blocks but the receive.
+class GameOutput {
+ public:
+  explicit GameOutput(std::size_t max_backlog_bytes = kMaxBacklogBytes)
+      : max_backlog_(max_backlog_bytes) {}
+
+  void add_sender();
+  void sender_done();
+  int senders() const;
+  void send(GameLogLine line);
+  void close();
+
+  std::optional<GameLogLine> recv_for(std::chrono::milliseconds timeout);
+  std::optional<GameLogLine> try_recv();
+  bool closed() const;
+  // The most the backlog has held, by `backlog_cost`.
+  std::size_t peak_backlog() const;
+
+ private:
+  void send_dropped_locked();
+  void taken(const std::optional<GameLogLine>& line);
+  Channel<GameLogLine> channel_;
+  mutable std::mutex m_;
+  const std::size_t max_backlog_;
+  std::size_t backlog_ = 0;
+  std::size_t peak_ = 0;
+  std::uint64_t dropped_ = 0;
+  int senders_ = 0;
+};
+
+// A line's share of the backlog: its texts and the bookkeeping around them.
+std::size_t backlog_cost(const GameLogLine& line);
+// The line of ours that stands for `count` dropped lines.
+GameLogLine dropped_lines_line(std::uint64_t count, std::int64_t now);
+
 // A log4j record that grows past these without closing is given up: its lines
 // are delivered as plain lines, so a broken record cannot swallow the stream.
 inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
 inline constexpr std::size_t kMaxRecordLines = 10000;
 
 // Splits a byte stream into lines: up to each line feed, trailing CR/LF
-// removed, decoded lossily as UTF-8.
+// removed, decoded lossily as UTF-8. `token`, when not empty, is replaced by
+// "<access token hidden>" in the bytes before a line is cut, and a cut never
+// falls inside it: when the bytes before the cut end with the token's start,
+// those bytes go to the next piece.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::size_t max_line = kMaxLineBytes) : max_(max_line) {}
+  explicit LineSplitter(std::size_t max_line = kMaxLineBytes, std::string token = {})
+      : max_(max_line), token_(std::move(token)) {}
   void feed(std::string_view bytes, const std::function<void(std::string)>& on_line);
   // The end of the stream: the bytes after the last line feed, if any.
   void finish(const std::function<void(std::string)>& on_line);
 
  private:
+  void cut(const std::function<void(std::string)>& on_line);
+  std::string take_line();
   std::size_t max_;
+  std::string token_;
   std::string buf_;
 };
 
@@ -83,9 +127,13 @@ std::optional<std::string> find_log4j_element(std::string_view record, std::stri
 std::optional<std::string> log4j_attribute(std::string_view record, std::string_view name);
 
 // Reader tasks: read the pipe until its end or an error, then close it and
-// count themselves done on `out`.
-void read_log4j_events(int fd, std::shared_ptr<GameOutput> out);
-void read_output_lines(int fd, std::shared_ptr<GameOutput> out);
+// count themselves done on `out`. `token` is hidden as `LineSplitter` hides it.
+void read_log4j_events(int fd, std::shared_ptr<GameOutput> out, std::string token = {});
+void read_output_lines(int fd, std::shared_ptr<GameOutput> out, std::string token = {});
+
+// Every occurrence of `token` (when not empty) in `text` replaced.
+std::string hide_token(std::string text, std::string_view token, std::string_view with);
+inline constexpr std::string_view kTokenHidden = "<access token hidden>";
 
 std::string_view trim_start_unicode_ws(std::string_view text);
 

@@ -12,13 +12,6 @@
 
 namespace quarn {
 
-std::string hide_token(std::string text, std::string_view token, std::string_view with) {
-  if (token.empty()) return text;
-  for (auto at = text.find(token); at != std::string::npos; at = text.find(token, at + with.size()))
-    text.replace(at, token.size(), with);
-  return text;
-}
-
 std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines) {
   json::Writer w;
   w.begin_object().member("instanceId", instance_id).key("lines").begin_array();
@@ -46,6 +39,47 @@ std::string_view trim_end_ws(std::string_view s) {
   return s.substr(0, static_cast<std::size_t>(t.data() + t.size() - s.data()));
 }
 
+std::size_t batch_cost(const GameLogLine& l) {
+  return l.level.size() + l.text.size() + (l.thread ? l.thread->size() : 0);
+}
+
+// `text` without its first `n` bytes, starting on a character.
+std::string drop_front(std::string text, std::size_t n) {
+  while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+  text.erase(0, n);
+  return text;
+}
+
+// The exit report's tail, bounded by lines and bytes: the oldest line kept
+// gives up its start to make room, so a crash after a runaway line still shows
+// the end of it.
+class Tail {
+ public:
+  void add(const std::string& text) {
+    lines_.push_back(text.size() > kTailBytes ? drop_front(text, text.size() - kTailBytes) : text);
+    bytes_ += lines_.back().size();
+    if (lines_.size() > kTailLines) {
+      bytes_ -= lines_.front().size();
+      lines_.pop_front();
+    }
+    while (bytes_ > kTailBytes) {
+      std::size_t over = bytes_ - kTailBytes;
+      bytes_ -= lines_.front().size();
+      if (lines_.front().size() > over) {
+        lines_.front() = drop_front(std::move(lines_.front()), over);
+        bytes_ += lines_.front().size();
+      } else {
+        lines_.pop_front();
+      }
+    }
+  }
+  std::vector<std::string> take() { return {lines_.begin(), lines_.end()}; }
+
+ private:
+  std::deque<std::string> lines_;
+  std::size_t bytes_ = 0;
+};
+
 }  // namespace
 
 std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::string instance_id,
@@ -56,16 +90,23 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
   PlayContext ctx{PresencePlace::menu(), *state, std::move(session), std::move(matchers), {},
                   std::move(clip),       false};
   std::vector<GameLogLine> batch;
-  std::deque<std::string> tail;
+  std::size_t batch_bytes = 0;
+  Tail tail;
   auto emit = [&] {
     if (batch.empty()) return;
     (void)state->app_handle.emit("game://log", game_log_payload(instance_id, batch));
     batch.clear();
+    batch_bytes = 0;
+  };
+  auto hide = [&](std::string text) {
+    return hide_token(std::move(text), options.access_token, kTokenHidden);
   };
 
   auto next_tick = std::chrono::steady_clock::now();
   auto handle = [&](GameLogLine line) {
-    line.text = hide_token(std::move(line.text), options.access_token, "<access token hidden>");
+    line.level = hide(std::move(line.level));
+    if (line.thread) line.thread = hide(std::move(*line.thread));
+    line.text = hide(std::move(line.text));
     const std::string& t = line.text;
     auto place = parse_presence_line(t);
     if (place) state->presence->move(instance_id, *place);
@@ -79,10 +120,12 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
       if (auto at = t.find(kChat); at != std::string::npos)
         handle_chat_advancement(ctx, trim_end_ws(std::string_view(t).substr(at + kChat.size())));
     }
-    tail.push_back(t);
-    if (tail.size() > kTailLines) tail.pop_front();
+    tail.add(t);
+    std::size_t cost = batch_cost(line);
+    if (batch_bytes + cost > kBatchBytes) emit();
+    batch_bytes += cost;
     batch.push_back(std::move(line));
-    if (batch.size() >= kBatchLines) emit();
+    if (batch.size() >= kBatchLines || batch_bytes >= kBatchBytes) emit();
   };
 
   while (true) {
@@ -94,18 +137,18 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
     }
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - now) +
                 std::chrono::milliseconds(1);
-    auto line = output->channel.recv_for(wait);
+    auto line = output->recv_for(wait);
     if (line) {
       handle(std::move(*line));
       continue;
     }
-    if (output->channel.closed()) {
-      while (auto rest = output->channel.try_recv()) handle(std::move(*rest));
+    if (output->closed()) {
+      while (auto rest = output->try_recv()) handle(std::move(*rest));
       break;
     }
   }
   emit();
-  return {tail.begin(), tail.end()};
+  return tail.take();
 }
 
 }  // namespace quarn

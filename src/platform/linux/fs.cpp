@@ -1,10 +1,13 @@
 #include "platform/fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/random.hpp"
@@ -42,6 +45,50 @@ Result<FileHandle> open_fd(const fs::path& path, int flags, mode_t mode = 0) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   if (fd < 0) return fail(last_error());
   return FileHandle::adopt(fd);
+}
+
+Error not_regular() {
+  return Error::io("not a regular file");
+}
+
+Status check_regular(const FileHandle& file) {
+  auto st = TRY(file.info());
+  if (!st.is_regular()) return fail(not_regular());
+  return ok();
+}
+
+// Opens each name of `relative` in turn from `root` with O_NOFOLLOW, so no
+// link below `root` is followed however the folders change meanwhile. The
+// last name is opened as a folder when `folder`, else without blocking.
+Result<FileHandle> open_below(const fs::path& root, const fs::path& relative, bool folder) {
+  std::vector<std::string> names;
+  for (const fs::path& part : relative) {
+    const std::string& name = part.native();
+    if (name.empty() || name == ".") continue;
+    if (name == ".." || part.has_root_directory())
+      return fail(Error::io("not a plain path below its folder"));
+    names.push_back(name);
+  }
+  auto dir = TRY(open_fd(root, O_RDONLY | O_DIRECTORY));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    flags |= last && !folder ? O_NONBLOCK : O_DIRECTORY;
+    int fd = ::openat(dir.native(), names[i].c_str(), flags);
+    if (fd < 0) {
+      // A link shows as ELOOP, or as ENOTDIR when a folder was asked for.
+      const int err = errno;
+      struct stat st {};
+      const bool link = (err == ELOOP || err == ENOTDIR) &&
+                        ::fstatat(dir.native(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(st.st_mode);
+      if (link && last && !folder) return fail(not_regular());
+      if (link) return fail(Error::io("a folder on the way is a link"));
+      return fail(Error::from_errno(err));
+    }
+    dir = FileHandle::adopt(fd);
+  }
+  return dir;
 }
 
 // The folder entry of a rename survives a crash only once the folder itself
@@ -120,6 +167,46 @@ Result<FileHandle> open_for_read(const fs::path& path, ReadOptions options) {
   return handle;
 }
 
+Result<FileHandle> open_regular(const fs::path& path, Links links) {
+  auto file = TRY(open_for_read(path, {.no_block = true, .links = links}));
+  TRY(check_regular(file));
+  return file;
+}
+
+Result<FileHandle> open_regular_below(const fs::path& root, const fs::path& relative) {
+  auto file = TRY(open_below(root, relative, false));
+  TRY(check_regular(file));
+  return file;
+}
+
+Result<std::vector<DirEntry>> list_dir_below(const fs::path& root, const fs::path& relative) {
+  auto folder = TRY(open_below(root, relative, true));
+  // fdopendir takes the descriptor over.
+  int fd = ::fcntl(folder.native(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return fail(last_error());
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    Error e = last_error();
+    ::close(fd);
+    return fail(std::move(e));
+  }
+  std::vector<DirEntry> out;
+  errno = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    // An entry removed since readdir saw it is simply gone.
+    if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      out.push_back({std::string(name), info_of(st)});
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) return fail(Error::from_errno(err));
+  return out;
+}
+
 Result<FileHandle> create_new_file(const fs::path& path) {
   return open_fd(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
 }
@@ -194,7 +281,7 @@ Status write_atomic(const fs::path& target, std::string_view bytes, Durability d
 Status write_cache_file(const fs::path& target, std::string_view bytes) {
   // Comparing costs one read; rewriting costs a new inode and the page cache.
   if (auto old = file_info(target); old && old->is_regular() && old->size == bytes.size())
-    if (auto held = read_file(target); held && *held == bytes) return ok();
+    if (auto held = read_file(target, bytes.size()); held && *held == bytes) return ok();
   return write_atomic(target, bytes, Durability::Cache);
 }
 
@@ -208,21 +295,34 @@ Status write_json_cache(const fs::path& target, const json::Value& value) {
   return write_cache_file(target, text);
 }
 
-Result<std::string> read_file(const fs::path& path) {
-  auto file = open_for_read(path);
-  if (!file) return fail(file.error());
+Result<std::string> read_up_to(FileHandle& file, std::uint64_t limit) {
   std::string out;
   char buf[65536];
-  for (;;) {
-    auto n = file->read(buf, sizeof buf);
-    if (!n) return fail(n.error());
-    if (*n == 0) return out;
-    out.append(buf, *n);
+  while (out.size() < limit) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, limit - out.size()));
+    auto n = TRY(file.read(buf, want));
+    if (n == 0) break;
+    out.append(buf, n);
   }
+  return out;
+}
+
+Result<std::string> read_file(const fs::path& path, std::uint64_t max_bytes) {
+  auto file = TRY(open_regular(path));
+  auto too_large = [&] {
+    return fail(Error::io("file is larger than " + std::to_string(max_bytes) + " bytes"));
+  };
+  if (auto st = file.info(); st && st->size > max_bytes) return too_large();
+  // One byte past the cap tells a file that grew beyond it from one that
+  // ends there.
+  auto bytes = TRY(read_up_to(file, max_bytes == UINT64_MAX ? max_bytes : max_bytes + 1));
+  if (bytes.size() > max_bytes) return too_large();
+  return bytes;
 }
 
 Result<std::string> sha1_file(const fs::path& path) {
-  auto file = open_for_read(path);
+  auto file = open_regular(path);
   if (!file) return fail(file.error());
   Sha1 digest;
   std::vector<char> buf(262144);

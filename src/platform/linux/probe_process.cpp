@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -27,13 +28,15 @@ struct Pipe {
   }
 };
 
-// Reads what is there; false at the end of the stream or on an error.
+// Reads what is there, keeping up to kProbeKeep bytes in `into`; false at
+// the end of the stream or on an error.
 bool drain(int fd, std::string& into) {
   char buf[8192];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-      into.append(buf, static_cast<std::size_t>(n));
+      const std::size_t room = kProbeKeep - into.size();
+      into.append(buf, std::min(room, static_cast<std::size_t>(n)));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace quarn {
 
@@ -29,6 +30,9 @@ constexpr std::string_view kMagic{"quarn-second-start\0", 19};
 constexpr std::string_view kAck = "ok\n";
 constexpr std::size_t kMaxMessage = 1 << 20;
 constexpr auto kHandOverWait = std::chrono::seconds(10);
+// Well inside the second start's own wait for the ack (5 s) and its retries.
+constexpr auto kExchangeWait = std::chrono::seconds(2);
+constexpr std::size_t kMaxExchanges = 32;
 
 class Fd {
  public:
@@ -128,10 +132,33 @@ std::optional<SecondStart> decode(std::string_view text) {
   return s;
 }
 
+// A second start being read: the whole exchange, from accept to the ack,
+// has one deadline, so a client that trickles bytes costs no more than that.
+struct Exchange {
+  Fd conn;
+  std::string text;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+enum class Step { Waiting, Done, Dropped };
+
+// Takes what has arrived; Done once the peer has sent all and stopped.
+Step read_more(Exchange& x) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::recv(x.conn.get(), buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Step::Waiting : Step::Dropped;
+    if (n == 0) return Step::Done;
+    x.text.append(buf, static_cast<std::size_t>(n));
+    if (x.text.size() > kMaxMessage) return Step::Dropped;
+  }
+}
+
 // What the accept thread shares with the lock; the thread keeps it alive
 // until it has seen the stop.
 struct Listener {
-  Fd socket;
+  Fd socket;  // non-blocking
   std::atomic<bool> stopping{false};
   std::mutex m;
   std::function<void(SecondStart)> handler;
@@ -150,25 +177,64 @@ struct Listener {
     h(std::move(s));
   }
 
+  // Reads every connection at once, each against its own deadline, so a
+  // stuck one never keeps the next waiting. Past kMaxExchanges the rest wait
+  // in the backlog until one finishes or runs out of time.
   void accept_loop() {
+    std::vector<Exchange> open;
+    std::vector<pollfd> fds;
     while (!stopping) {
-      int c = ::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC);
+      const auto now = std::chrono::steady_clock::now();
+      std::erase_if(open, [&](const Exchange& x) { return x.deadline <= now; });
+      fds.clear();
+      const bool accepting = open.size() < kMaxExchanges;
+      fds.push_back({accepting ? socket.get() : -1, POLLIN, 0});
+      auto wait = std::chrono::milliseconds(-1);
+      for (const auto& x : open) {
+        fds.push_back({x.conn.get(), POLLIN, 0});
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(x.deadline - now);
+        if (wait.count() < 0 || left < wait) wait = left;
+      }
+      int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+      if (stopping) break;
+      if (ready < 0) continue;  // EINTR; anything else shows again at the next poll
+
+      // Backwards, so that taking one out keeps the lower ones matching `fds`.
+      for (std::size_t i = open.size(); i-- > 0;) {
+        if (!fds[i + 1].revents) continue;
+        Step step = read_more(open[i]);
+        if (step == Step::Waiting) continue;
+        Exchange x = std::move(open[i]);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        if (step == Step::Done) finish(std::move(x));
+      }
+      if (accepting && fds[0].revents) accept_ready(open);
+    }
+  }
+
+  void accept_ready(std::vector<Exchange>& open) {
+    while (open.size() < kMaxExchanges) {
+      int c = ::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (c < 0) {
-        if (stopping) break;
-        if (errno != EINTR && errno != ECONNABORTED)
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        // Out of descriptors or the like: let the poll not spin on it.
+        if (errno != EAGAIN && errno != EWOULDBLOCK && !stopping)
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        continue;
+        return;
       }
       Fd conn(c);
       if (!peer_is_us(conn.get())) continue;
-      auto text = read_until_eof(conn.get(), std::chrono::seconds(2), kMaxMessage);
-      if (!text) continue;
-      auto start = decode(*text);
-      if (!start) continue;
-      write_all(conn.get(), kAck);
-      conn.reset();
-      deliver(std::move(*start));
+      open.push_back({std::move(conn), {}, std::chrono::steady_clock::now() + kExchangeWait});
     }
+  }
+
+  void finish(Exchange x) {
+    auto start = decode(x.text);
+    if (!start) return;
+    // The ack fits an empty socket buffer; a peer that is gone just misses it.
+    (void)::send(x.conn.get(), kAck.data(), kAck.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    x.conn.reset();
+    deliver(std::move(*start));
   }
 };
 
@@ -182,7 +248,7 @@ class LinuxInstanceLock : public InstanceLock {
 
   ~LinuxInstanceLock() override {
     listener_->stopping = true;
-    // Wakes the blocked accept; the thread closes the socket as it leaves.
+    // Wakes the thread's poll; the thread closes the socket as it leaves.
     ::shutdown(listener_->socket.get(), SHUT_RDWR);
   }
 
@@ -230,7 +296,7 @@ bool hand_over(const sockaddr_un& addr, const SecondStart& self) {
 
 Result<Fd> listen_at(const sockaddr_un& addr) {
   ::unlink(addr.sun_path);  // left by a copy that ended without cleaning up
-  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return fail(sys_error("cannot make the instance socket"));
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
     return fail(sys_error("cannot bind the instance socket"));

@@ -1,5 +1,8 @@
 #include <libsoup/soup.h>
 
+#include <memory>
+#include <string>
+
 #include "shell/gtk/gtk_window.hpp"
 #include "ui/web_assets.hpp"
 
@@ -24,13 +27,71 @@ const char* reason_of(int status) {
   }
 }
 
-void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
+// A file's stretch as WebKit's input: it pulls the body slice by slice, and
+// GIO runs each read on a worker thread, never on the main loop.
+struct BodyStream {
+  GInputStream parent;
+  std::shared_ptr<FileBody>* body;
+};
+
+struct BodyStreamClass {
+  GInputStreamClass parent_class;
+};
+
+G_DEFINE_TYPE(BodyStream, body_stream, G_TYPE_INPUT_STREAM)
+
+gssize body_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
+                        GError** error) {
+  if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
+  auto& body = *reinterpret_cast<BodyStream*>(stream)->body;
+  auto n = body->read(static_cast<char*>(buffer), count);
+  if (!n) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, n.error().display().c_str());
+    return -1;
+  }
+  return static_cast<gssize>(*n);
+}
+
+gboolean body_stream_close(GInputStream* stream, GCancellable*, GError**) {
+  reinterpret_cast<BodyStream*>(stream)->body->reset();
+  return TRUE;
+}
+
+void body_stream_finalize(GObject* object) {
+  delete reinterpret_cast<BodyStream*>(object)->body;
+  G_OBJECT_CLASS(body_stream_parent_class)->finalize(object);
+}
+
+void body_stream_class_init(BodyStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = body_stream_finalize;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = body_stream_read;
+  G_INPUT_STREAM_CLASS(klass)->close_fn = body_stream_close;
+}
+
+void body_stream_init(BodyStream* self) {
+  self->body = new std::shared_ptr<FileBody>();
+}
+
+GInputStream* body_stream_new(std::shared_ptr<FileBody> body) {
+  auto* self = static_cast<BodyStream*>(g_object_new(body_stream_get_type(), nullptr));
+  *self->body = std::move(body);
+  return G_INPUT_STREAM(self);
+}
+
+GInputStream* stream_of(SchemeResponse& r) {
+  if (r.file) return body_stream_new(std::move(r.file));
   auto* body = new std::string(std::move(r.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer b) { delete static_cast<std::string*>(b); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  g_bytes_unref(bytes);
+  return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
+  const auto length = static_cast<gint64>(r.content_length());
+  GInputStream* stream = stream_of(r);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status),
                                         reason_of(r.status));
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
@@ -43,7 +104,6 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse r) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -66,7 +126,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
     if (const char* range = soup_message_headers_get_one(headers, "Range")) job->range = range;
 
-  // Files are read off the main thread; the answer is given back on it.
+  // The file is looked up off the main thread; the answer is given back on it.
   GTask* task = g_task_new(
       nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer req) {

@@ -7,6 +7,7 @@
 
 #include "instances/store.hpp"
 #include "minecraft/launch/follow_game.hpp"
+#include "minecraft/launch/output_pump.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
@@ -157,6 +158,43 @@ TEST_F(GameRun, StopEndsTheGameOnceAndCountsAsKilled) {
 
   EXPECT_EQ(app.invoke("inject_game_log", {{"id", "inst"}, {"text", "x"}}).json,
             R"("Only available in development builds.")");
+}
+
+TEST_F(GameRun, OutputWithoutLineFeedsIsCutBatchedAndTailedWithinBounds) {
+  // The token straddles the first 1 MiB cut: it is hidden whole, in the
+  // events and in the exit report's tail.
+  start({"flood 1048570", "raw secret-token", "flood 100", "exit 1"});
+  auto e = exited();
+  const std::string hidden = "<access token hidden>";
+  std::string joined;
+  for (const auto& t : logged_texts()) joined += t;
+  EXPECT_EQ(joined, std::string(1048570, 'x') + hidden + std::string(100, 'x'));
+  ASSERT_EQ(e["tail"].size(), 2u);
+  EXPECT_EQ(e["tail"][0], std::string(kTailBytes - hidden.size() - 100, 'x'));
+  EXPECT_EQ(e["tail"][1], hidden + std::string(100, 'x'));
+
+  // 64 MiB with no line feed: every event and the tail stay within their
+  // bytes, and what the pump could not keep up with is counted (in 1 MiB
+  // pieces) in lines of ours.
+  app.shell->clear();
+  start({"flood 67108864", "exit 1"});
+  e = exited();
+  std::size_t logged = 0;
+  for (const auto& event : app.shell->events_named("game://log")) {
+    EXPECT_LE(event.payload.size(), kBatchBytes + 1024);
+    auto batch = *json::parse_value(event.payload);
+    for (const auto& l : batch["lines"]) {
+      const std::string& text = l["text"].get_ref<const std::string&>();
+      if (text.starts_with("Quarn: "))
+        logged += kMaxLineBytes * std::stoull(text.substr(7));
+      else
+        logged += text.size();
+    }
+  }
+  EXPECT_EQ(logged, 64u << 20);
+  std::size_t tail_bytes = 0;
+  for (const auto& t : e["tail"]) tail_bytes += t.get<std::string>().size();
+  EXPECT_EQ(tail_bytes, kTailBytes);
 }
 
 TEST_F(GameRun, PlayTimeFromTheInjectedClock) {

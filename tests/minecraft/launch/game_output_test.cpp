@@ -74,6 +74,74 @@ TEST(GameOutput, LineSplittingAndDecoding) {
   EXPECT_EQ(lines, (std::vector<std::string>{"abcd", "efgh", "ij", "xy"}));
 }
 
+TEST(GameOutput, ACutNeverSplitsTheToken) {
+  // Pieces of at most 16 bytes; the token sits at each place around the cut,
+  // and a token's start that turns out to be no token loses nothing.
+  const std::string hidden(kTokenHidden);
+  struct Case {
+    std::string stream;
+    std::string joined;
+  };
+  std::vector<Case> cases;
+  for (std::size_t before = 8; before <= 17; ++before)
+    cases.push_back({std::string(before, 'x') + "SECRET" + std::string(20, 'y'),
+                     std::string(before, 'x') + hidden + std::string(20, 'y')});
+  cases.push_back({std::string(13, 'x') + "SECnot" + std::string(20, 'y'),
+                   std::string(13, 'x') + "SECnot" + std::string(20, 'y')});
+  cases.push_back({std::string(10, 'x') + "SECRETSECRET" + std::string(20, 'y'),
+                   std::string(10, 'x') + hidden + hidden + std::string(20, 'y')});
+  for (const auto& c : cases) {
+    for (std::size_t chunk : {c.stream.size(), std::size_t{1}}) {
+      std::vector<std::string> pieces;
+      LineSplitter s(16, "SECRET");
+      for (std::size_t at = 0; at < c.stream.size(); at += chunk)
+        s.feed(std::string_view(c.stream).substr(at, chunk),
+               [&](std::string l) { pieces.push_back(std::move(l)); });
+      s.finish([&](std::string l) { pieces.push_back(std::move(l)); });
+      std::string joined;
+      for (const auto& p : pieces) {
+        EXPECT_LE(p.size(), 16 + hidden.size()) << c.stream;
+        joined += p;
+      }
+      EXPECT_EQ(joined, c.joined) << c.stream << " in chunks of " << chunk;
+    }
+  }
+}
+
+TEST(GameOutput, ASlowPumpDropsPastTheBacklogAndSaysHowManyOnce) {
+  auto line = [](int i) {
+    return GameLogLine{"INFO", std::nullopt, "line " + std::to_string(i), 1};
+  };
+  const std::size_t cost = backlog_cost(line(10));
+  GameOutput out(8 * cost);
+  out.add_sender();
+  std::vector<std::string> got;
+  auto take = [&](int n) {
+    for (int i = 0; i < n; ++i) got.push_back(out.recv_for(std::chrono::seconds(0))->text);
+  };
+  for (int i = 10; i < 30; ++i) out.send(line(i));  // 10..17 fit, 18..29 are dropped
+  take(3);
+  out.send(line(30));  // still dropped: 5 of 8 held
+  take(1);
+  out.send(line(31));  // half free: the note, then the line
+  while (auto l = out.recv_for(std::chrono::seconds(0))) got.push_back(l->text);
+  for (int i = 40; i < 60; ++i) out.send(line(i));  // 40..47 fit
+  out.sender_done();                                // the rest are told of at the end
+  while (auto l = out.recv_for(std::chrono::seconds(0))) got.push_back(l->text);
+  std::vector<std::string> want;
+  for (int i = 10; i < 18; ++i) want.push_back("line " + std::to_string(i));
+  want.push_back(dropped_lines_line(13, 0).text);
+  want.push_back("line 31");
+  for (int i = 40; i < 48; ++i) want.push_back("line " + std::to_string(i));
+  want.push_back(dropped_lines_line(12, 0).text);
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(out.closed());
+  EXPECT_EQ(dropped_lines_line(13, 0).text,
+            "Quarn: 13 lines of game output left out here: the game wrote faster than the log "
+            "could follow.");
+  EXPECT_LE(out.peak_backlog(), 8 * cost + backlog_cost(dropped_lines_line(13, 0)));
+}
+
 TEST(GameOutput, StdoutRecordsSpreadOverLines) {
   std::vector<GameLogLine> sent;
   Log4jReader r([&](GameLogLine l) { sent.push_back(std::move(l)); }, [] { return 1; });
@@ -113,7 +181,8 @@ TEST(GameOutput, ReadersCloseTheChannelWhenBothPipesEnd) {
   ::close(out[1]);
   ::close(err[1]);
   std::vector<std::string> texts;
-  while (auto l = output->channel.recv()) texts.push_back(l->level + ":" + l->text);
+  while (auto l = output->recv_for(std::chrono::seconds(20)))
+    texts.push_back(l->level + ":" + l->text);
   a.join();
   b.join();
   std::sort(texts.begin(), texts.end());

@@ -76,8 +76,8 @@ class PumpTest : public ::testing::Test {
     auto pumped = std::async(std::launch::async, [&] {
       return pump_game_output(app.state, "inst", session, matchers, output, nullptr, opts);
     });
-    for (const auto& l : lines) output->channel.send(GameLogLine{"INFO", std::nullopt, l, 1});
-    output->channel.close();
+    for (const auto& l : lines) output->send(GameLogLine{"INFO", std::nullopt, l, 1});
+    output->close();
     return pumped.get();
   }
   static PumpOptions slow() {
@@ -127,11 +127,11 @@ TEST_F(PumpTest, AQuietGameEmitsNothingAndATickSendsWhatCame) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_TRUE(log_events().empty());
-  output->channel.send(GameLogLine{"INFO", std::nullopt, "x", 1});
+  output->send(GameLogLine{"INFO", std::nullopt, "x", 1});
   for (int i = 0; i < 200 && log_events().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(log_events().size(), 1u);
-  output->channel.close();
+  output->close();
   pumped.get();
   EXPECT_EQ(log_events().size(), 1u);
 }
@@ -214,12 +214,58 @@ TEST_F(PumpTest, AdvancementsFromMomentsAndFromChat) {
                 "-|2|Unknown|-|-"}));
 }
 
-TEST_F(PumpTest, TheAccessTokenIsHiddenInWhatTheUiSees) {
+TEST_F(PumpTest, TheAccessTokenIsHiddenInEveryFieldTheUiSees) {
   PumpOptions o = slow();
   o.access_token = "tok123";
-  auto tail = run({"Session ID is token:tok123:uuid"}, o);
-  EXPECT_EQ(tail, (std::vector<std::string>{"Session ID is token:<access token hidden>:uuid"}));
-  EXPECT_EQ(log_events()[0]["lines"][0]["text"], "Session ID is token:<access token hidden>:uuid");
+  auto output = std::make_shared<GameOutput>();
+  auto pumped = std::async(std::launch::async, [&] {
+    return pump_game_output(app.state, "inst", session, matchers, output, nullptr, o);
+  });
+  // A log4j record's level and thread come from the game as they are.
+  output->send(GameLogLine{"INFO tok123", "worker tok123", "Session ID is token:tok123:uuid", 1});
+  output->close();
+  EXPECT_EQ(pumped.get(),
+            (std::vector<std::string>{"Session ID is token:<access token hidden>:uuid"}));
+  auto line = log_events()[0]["lines"][0];
+  EXPECT_EQ(line["level"], "INFO <access token hidden>");
+  EXPECT_EQ(line["thread"], "worker <access token hidden>");
+  EXPECT_EQ(line["text"], "Session ID is token:<access token hidden>:uuid");
+}
+
+TEST_F(PumpTest, LongLinesAreBatchedAndKeptInTheTailByBytes) {
+  auto lines_per_event = [&] {
+    std::vector<std::size_t> out;
+    for (const auto& e : log_events()) {
+      std::size_t bytes = 0;
+      for (const auto& l : e["lines"]) bytes += l["text"].get<std::string>().size();
+      if (e["lines"].size() > 1) {
+        EXPECT_LE(bytes, kBatchBytes);
+      }
+      out.push_back(e["lines"].size());
+    }
+    return out;
+  };
+  // 300 KiB lines go three to a batch; a 2 MiB one goes alone, and is the
+  // whole tail by its last 256 KiB.
+  std::vector<std::string> lines;
+  for (char c = 'a'; c < 'k'; ++c) lines.push_back(std::string(300 << 10, c));
+  lines.push_back(std::string(2 << 20, 'z') + "\u00e9 the end");
+  auto tail = run(lines);
+  EXPECT_EQ(lines_per_event(), (std::vector<std::size_t>{3, 3, 3, 1, 1}));
+  ASSERT_EQ(tail.size(), 1u);
+  EXPECT_EQ(tail[0].size(), kTailBytes);
+  EXPECT_TRUE(tail[0].ends_with("z\u00e9 the end"));
+
+  // 40 lines of 10 KiB: the oldest go, and the oldest kept keeps its end.
+  app.shell->clear();
+  lines.clear();
+  for (int i = 10; i < 50; ++i) lines.push_back(std::to_string(i) + std::string(10 << 10, '.'));
+  tail = run(lines);
+  EXPECT_EQ(lines_per_event(), (std::vector<std::size_t>{40}));
+  const std::size_t whole = kTailBytes / lines[0].size();
+  ASSERT_EQ(tail.size(), whole + 1);
+  EXPECT_EQ(tail[0], lines[39 - whole].substr(lines[0].size() * (whole + 1) - kTailBytes));
+  EXPECT_EQ(tail.back(), lines.back());
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ import java.util.TreeMap;
 //   xmlml LEVEL THREAD TS TEXT   the same record over three lines (CDATA message)
 //   burst N                      N numbered plain lines
 //   bytes HEX                    raw bytes on standard output
+//   raw TEXT                     TEXT on standard output with no line feed
+//   flood N                      N bytes of 'x' on standard output, no line feed
 //   crash                        a file in crash-reports/
 //   sleep MS | waitstop          wait (waitstop: up to two minutes)
 //   exit CODE                    end with that code (the default is 0)
@@ -86,6 +88,15 @@ public class FakeGame {
           for (int i = 0; i < b.length; i++)
             b[i] = (byte) Integer.parseInt(rest.substring(2 * i, 2 * i + 2), 16);
           out.write(b);
+          out.flush();
+          break;
+        }
+        case "raw": out.print(rest); out.flush(); break;
+        case "flood": {
+          byte[] chunk = new byte[1 << 16];
+          java.util.Arrays.fill(chunk, (byte) 'x');
+          for (long left = Long.parseLong(rest); left > 0; left -= chunk.length)
+            out.write(chunk, 0, (int) Math.min(left, chunk.length));
           out.flush();
           break;
         }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/headless_setup.hpp"
@@ -108,11 +109,28 @@ std::string raw_path(const httplib::Request& req) {
   return target.substr(0, target.find('?'));
 }
 
-void send(httplib::Response& res, SchemeResponse r) {
+// Sends what the scheme answered as the window does: a file's stretch is
+// pulled in slices, and the request's Range, which the scheme has already
+// answered, is not applied a second time by the server.
+void send(const httplib::Request& req, httplib::Response& res, SchemeResponse r) {
+  const_cast<httplib::Request&>(req).ranges.clear();
   res.status = r.status;
   for (const auto& [name, value] : r.headers) res.set_header(name, value);
   res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(r.body), r.content_type);
+  // The server sends a provider of nothing with no length at all.
+  if (!r.file || r.file->size() == 0) {
+    res.set_content(std::move(r.body), r.content_type);
+    return;
+  }
+  const auto length = static_cast<std::size_t>(r.content_length());
+  res.set_content_provider(
+      length, r.content_type,
+      [file = std::move(r.file), slice = std::make_shared<std::string>(FileBody::kSlice, '\0')](
+          std::size_t, std::size_t left, httplib::DataSink& sink) {
+        auto n = file->read(slice->data(), left);
+        if (!n || *n == 0) return false;
+        return sink.write(slice->data(), *n);
+      });
 }
 
 class UiBridge {
@@ -152,10 +170,11 @@ class UiBridge {
         std::optional<std::string_view> range;
         const std::string range_header = req.get_header_value("Range");
         if (req.has_header("Range")) range = range_header;
-        send(res, serve_asset_file(shell_->scope(), path.substr(std::strlen(kFilePrefix)), range));
+        send(req, res,
+             serve_asset_file(shell_->scope(), path.substr(std::strlen(kFilePrefix)), range));
         return;
       }
-      send(res, serve_app_asset(*config_.assets, config_.policy, path));
+      send(req, res, serve_app_asset(*config_.assets, config_.policy, path));
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return fail(Error::msg("cannot listen on 127.0.0.1"));

@@ -55,6 +55,26 @@ describe('GameLogStore', () => {
     log().clear('a');
     expect(log().lines).toEqual({ a: [], b: [line('other')] });
   });
+
+  it.each([
+    // 1 MiB lines of one-byte text: eight fit.
+    ['ascii', 'x'.repeat((1 << 20) - 16), 10, 8],
+    // The same count of characters in two-byte text weighs twice as much.
+    ['two-byte', '\u00e9'.repeat((1 << 20) - 16), 10, 4],
+    // Four bytes a character: 3 MiB lines, two fit.
+    ['astral', '\u{1F600}'.repeat(3 << 18), 5, 2],
+    // A line larger than the whole bound is still kept, alone.
+    ['oversized', 'y'.repeat(9 << 20), 2, 1],
+  ])('keeps the newest lines within the byte bound: %s', (_, text, sent, kept) => {
+    const log = () => s.GameLogStore.getState();
+    for (let i = 0; i < sent; i++) log().append('a', [line(`${i}${text}`)]);
+    const lines = log().lines.a;
+    expect(lines).toHaveLength(kept);
+    expect(lines[kept - 1].text.startsWith(`${sent - 1}`)).toBe(true);
+    expect(lines.reduce((n, l) => n + s.logLineBytes(l), 0)).toBeLessThanOrEqual(
+      Math.max(s.LOG_BYTES_KEPT, s.logLineBytes(lines[0])),
+    );
+  });
 });
 
 describe('toasts', () => {

@@ -159,7 +159,40 @@ export function runningTaskFor(
 
 // Game output
 
+// The newest lines of each game's log, within both bounds: a game that
+// writes without line feeds sends lines of up to a megabyte each.
 export const LOG_LINES_KEPT = 5000;
+export const LOG_BYTES_KEPT = 8 * 1024 * 1024;
+
+// A line's text and thread, in UTF-8 bytes as the launcher counted them.
+export function logLineBytes(line: GameLogLine): number {
+  return utf8Bytes(line.text ?? '') + utf8Bytes(line.thread ?? '');
+}
+
+function utf8Bytes(s: string): number {
+  let n = s.length;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c >= 0xd800 && c < 0xdc00) {
+      n += 2; // with its partner: four bytes for two units
+      i++;
+    } else if (c >= 0x800) n += 2;
+    else if (c >= 0x80) n += 1;
+  }
+  return n;
+}
+
+// How many of the newest lines fit; always at least the newest one.
+function keptFromEnd(lines: GameLogLine[]): number {
+  let bytes = 0;
+  let kept = 0;
+  while (kept < lines.length && kept < LOG_LINES_KEPT) {
+    bytes += logLineBytes(lines[lines.length - 1 - kept]);
+    if (kept > 0 && bytes > LOG_BYTES_KEPT) break;
+    kept++;
+  }
+  return kept;
+}
 
 interface GameLogState {
   lines: Record<string, GameLogLine[]>;
@@ -172,7 +205,8 @@ export const GameLogStore = createStore<GameLogState>()((set, get) => ({
   append: (instanceId, lines) => {
     const all = get().lines;
     const joined = [...(all[instanceId] ?? []), ...lines];
-    set({ lines: { ...all, [instanceId]: joined.length > LOG_LINES_KEPT ? joined.slice(-LOG_LINES_KEPT) : joined } });
+    const kept = keptFromEnd(joined);
+    set({ lines: { ...all, [instanceId]: kept < joined.length ? joined.slice(-kept) : joined } });
   },
   clear: (instanceId) => set({ lines: { ...get().lines, [instanceId]: [] } }),
 }));

@@ -1,0 +1,34 @@
+#pragma once
+// The temporaries our writers put beside the files they write, and the sweep
+// of those a killed run left behind. write_atomic (fs.hpp) writes into
+// ".{name}.{8 hex}.tmp"; libzip writes an archive into "{archive}.{6 of
+// 0-9 a-z}" (its own mkstemp-like call) and renames that over the archive
+// once complete. A process killed between the two leaves the temporary for
+// ever, a backup's at the archive's full size.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace quarn {
+
+enum class TemporaryKind {
+  AtomicWrite,  // write_atomic's, beside any file
+  Archive,      // libzip's, beside a ".zip"
+};
+
+// Whether `file_name` (one name, not a path) has the form `kind` of writer
+// gives its temporaries.
+bool is_temporary_name(std::string_view file_name, TemporaryKind kind);
+
+// Removes the regular files directly in `dir` (not below it, no link
+// followed) whose names are temporaries of `kind` and that were last written
+// before `before`. A temporary of this run or of a writer still at work is
+// younger; one a killed run left is older. Returns how many went. Never
+// fails: a folder that cannot be listed and a file that cannot be removed
+// stay as they are. Any thread; blocks on the disk for one listing of `dir`.
+std::size_t remove_stale_temporaries(const std::filesystem::path& dir, TemporaryKind kind,
+                                     std::chrono::system_clock::time_point before);
+
+}  // namespace quarn

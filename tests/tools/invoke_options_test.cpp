@@ -1,0 +1,51 @@
+#include "app/invoke_options.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+// The shipped runner works on the player's real data folder and keyring: the
+// switches that point it elsewhere exist only in the test-hooks build.
+TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool test_build;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"--endpoints", "/tmp/e.json"}, false, "--endpoints exists only in the test-hooks build"},
+      {{"--wait-tasks", "--credentials", "memory"},
+       false,
+       "--credentials exists only in the test-hooks build"},
+      {{"--credentials", "system"}, false, "--credentials exists only in the test-hooks build"},
+      {{"--wait-tasks"}, false, ""},
+      {{"--endpoints", "/tmp/e.json", "--wait-tasks", "--credentials", "memory"}, true, ""},
+      {{"--credentials", "disk"}, true, "unknown option --credentials"},
+      {{"--endpoints"}, true, "unknown option --endpoints"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_invoke_options(c.args, c.test_build);
+    SCOPED_TRACE(fmt::format("{} ({})", fmt::join(c.args, " "), c.test_build ? "test" : "shipped"));
+    if (!c.error.empty()) {
+      ASSERT_FALSE(parsed);
+      EXPECT_EQ(parsed.error().display(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(parsed) << parsed.error().display();
+    EXPECT_TRUE(parsed->wait_tasks);
+    EXPECT_EQ(parsed->setup.memory_credentials, c.test_build);
+    EXPECT_EQ(parsed->setup.endpoints_file.empty(), !c.test_build);
+  }
+  EXPECT_EQ(invoke_usage(false).find("--endpoints"), std::string::npos);
+  EXPECT_EQ(invoke_usage(false).find("--credentials"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarn
