@@ -282,12 +282,17 @@ Result<std::string> backup_zip_worker(const AppState& state, const std::string& 
   if (game_dir && !is_blank(*game_dir) && !path_starts_with(fs::path(*game_dir), instance))
     custom = fs::path(*game_dir);
 
-  Walk own{zip, instance, TRY(resolved(instance)), "", std::nullopt, backups_id};
+  // Resolved before the walks are built: TRY returns from inside a statement
+  // expression, and GCC leaves the members a braced initializer has built so
+  // far undestroyed when that happens inside one.
+  const fs::path instance_real = TRY(resolved(instance));
+  Walk own{zip, instance, instance_real, "", std::nullopt, backups_id};
   if (custom) own.leave_out = instance / "minecraft";
   TRY(add_dir_to_zip(own, instance));
   if (custom) {
     TRY(zip.add_plain_folder("minecraft/"));
-    Walk theirs{zip, *custom, TRY(resolved(*custom)), "minecraft/", std::nullopt, backups_id};
+    const fs::path custom_real = TRY(resolved(*custom));
+    Walk theirs{zip, *custom, custom_real, "minecraft/", std::nullopt, backups_id};
     TRY(add_dir_to_zip(theirs, *custom));
   }
   TRY(zip.finish());
