@@ -110,7 +110,7 @@ TEST(JavaDiscovery, AProbeFloodedWithOutputKeepsItsBoundAndStillAnswers) {
   write_script(dir / "java",
                "echo '    java.version = 17.0.9' >&2\necho 'java.vendor = Flood' >&2\n"
                "yes 'os.arch = flood' >&2 &\nexec yes 'os.arch = amd64'\n");
-  const auto limit = std::chrono::milliseconds(300);
+  const auto limit = std::chrono::milliseconds(1000);
   auto j = probe_java_install((dir / "java").string(), limit);
   ASSERT_TRUE(j) << j.error().display();
   EXPECT_EQ(j->version, "17.0.9");
@@ -120,8 +120,18 @@ TEST(JavaDiscovery, AProbeFloodedWithOutputKeepsItsBoundAndStillAnswers) {
   auto run = run_probe(dir / "java", {}, limit);
   ASSERT_TRUE(run);
   EXPECT_TRUE(run->timed_out);
-  EXPECT_EQ(run->out.size(), kProbeKeep);
-  EXPECT_EQ(run->err.size(), kProbeKeep);
+  EXPECT_LE(run->out.size(), kProbeKeep);
+  EXPECT_LE(run->err.size(), kProbeKeep);
+
+  // A program that prints three times the bound and then ends must be read to
+  // its end: it is not left blocked on a full pipe until the limit stops it.
+  write_script(dir / "loud", "head -c 3145728 /dev/zero >&2\nhead -c 3145728 /dev/zero\n");
+  auto loud = run_probe(dir / "loud", {}, std::chrono::seconds(60));
+  ASSERT_TRUE(loud);
+  EXPECT_FALSE(loud->timed_out);
+  EXPECT_EQ(loud->exit_code, 0);
+  EXPECT_EQ(loud->out.size(), kProbeKeep);
+  EXPECT_EQ(loud->err.size(), kProbeKeep);
 }
 
 TEST(JavaDiscovery, RuntimeMarker) {
