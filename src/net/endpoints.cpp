@@ -26,6 +26,10 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"resources", &Endpoints::resources},
       {"fabricMeta", &Endpoints::fabric_meta},
       {"quiltMeta", &Endpoints::quilt_meta},
+      {"forgeFiles", &Endpoints::forge_files},
+      {"neoforgeVersions", &Endpoints::neoforge_versions},
+      {"forgeMaven", &Endpoints::forge_maven},
+      {"neoforgeMaven", &Endpoints::neoforge_maven},
       {"cosmetics", &Endpoints::cosmetics},
   };
   return keys;
@@ -45,6 +49,14 @@ Endpoints Endpoints::defaults() {
   e.fabric_meta.prefix = "/v2";
   e.quilt_meta.host = "meta.quiltmc.org";
   e.quilt_meta.prefix = "/v3";
+  e.forge_files.host = "files.minecraftforge.net";
+  e.forge_files.prefix = "/net/minecraftforge/forge";
+  e.neoforge_versions.host = "maven.neoforged.net";
+  e.neoforge_versions.prefix = "/api/maven/versions/releases/net/neoforged/neoforge";
+  e.forge_maven.host = "maven.minecraftforge.net";
+  e.forge_maven.prefix = "/net/minecraftforge/forge";
+  e.neoforge_maven.host = "maven.neoforged.net";
+  e.neoforge_maven.prefix = "/releases/net/neoforged/neoforge";
   e.cosmetics.host = "cosmetics.quarn.app";
   return e;
 }

@@ -48,6 +48,14 @@ struct Endpoints {
   Endpoint fabric_meta;
   Endpoint quilt_meta;
 
+  // Mod loaders: the Forge files service (version map, promotions), the
+  // NeoForge versions list, and the Forge and NeoForge Maven repositories
+  // the installers come from.
+  Endpoint forge_files;
+  Endpoint neoforge_versions;
+  Endpoint forge_maven;
+  Endpoint neoforge_maven;
+
   // Quarn's cosmetics service.
   Endpoint cosmetics;
 

@@ -101,6 +101,10 @@ void GameMirror::point(Endpoints& e) const {
   e.resources = *parse_endpoint(base() + "/assets");
   e.fabric_meta = *parse_endpoint(base() + "/fabric/v2");
   e.quilt_meta = *parse_endpoint(base() + "/quilt/v3");
+  e.forge_files = *parse_endpoint(base() + kForgeFiles);
+  e.neoforge_versions = *parse_endpoint(base() + kNeoForgeVersions);
+  e.forge_maven = *parse_endpoint(base() + kForgeMaven);
+  e.neoforge_maven = *parse_endpoint(base() + kNeoForgeMaven);
 }
 
 std::string GameMirror::endpoints_json() const {
@@ -111,6 +115,10 @@ std::string GameMirror::endpoints_json() const {
   v["resources"] = base() + "/assets";
   v["fabricMeta"] = base() + "/fabric/v2";
   v["quiltMeta"] = base() + "/quilt/v3";
+  v["forgeFiles"] = base() + kForgeFiles;
+  v["neoforgeVersions"] = base() + kNeoForgeVersions;
+  v["forgeMaven"] = base() + kForgeMaven;
+  v["neoforgeMaven"] = base() + kNeoForgeMaven;
   return v.dump();
 }
 

@@ -66,6 +66,13 @@ class GameMirror {
   static constexpr const char* kManifest = "/mc/game/version_manifest_v2.json";
   static constexpr const char* kRuntimeIndex =
       "/v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json";
+  // The mod-loader services: the Forge files service, the NeoForge versions
+  // list (a document at that path itself) and the two Maven repositories.
+  static constexpr const char* kForgeFiles = "/forgefiles/net/minecraftforge/forge";
+  static constexpr const char* kNeoForgeVersions =
+      "/neoapi/api/maven/versions/releases/net/neoforged/neoforge";
+  static constexpr const char* kForgeMaven = "/forgemaven/net/minecraftforge/forge";
+  static constexpr const char* kNeoForgeMaven = "/neomaven/releases/net/neoforged/neoforge";
   std::string version_path(const std::string& id) const;  // a version document
   std::string client_path(const std::string& id) const;
   std::string fabric_profile_path(const std::string& game, const std::string& loader) const;

@@ -16,6 +16,7 @@
 
 #include "tasks/sync.hpp"
 #include "util/clock.hpp"
+#include "util/line_splitter.hpp"
 
 namespace quarn {
 
@@ -27,8 +28,6 @@ struct GameLogLine {
   bool operator==(const GameLogLine&) const = default;
 };
 
-// Longest line delivered whole; a longer one is cut and delivered in pieces.
-inline constexpr std::size_t kMaxLineBytes = 1 << 20;
 // What the readers may hold ahead of the pump (texts plus a fixed cost per
 // line, see `backlog_cost`).
 inline constexpr std::size_t kMaxBacklogBytes = 32 << 20;
@@ -81,27 +80,6 @@ GameLogLine dropped_lines_line(std::uint64_t count, std::int64_t now);
 inline constexpr std::size_t kMaxRecordBytes = 1 << 20;
 inline constexpr std::size_t kMaxRecordLines = 10000;
 
-// Splits a byte stream into lines: up to each line feed, trailing CR/LF
-// removed, decoded lossily as UTF-8. `token`, when not empty, is replaced by
-// "<access token hidden>" in the bytes before a line is cut, and a cut never
-// falls inside it: when the bytes before the cut end with the token's start,
-// those bytes go to the next piece.
-class LineSplitter {
- public:
-  explicit LineSplitter(std::size_t max_line = kMaxLineBytes, std::string token = {})
-      : max_(max_line), token_(std::move(token)) {}
-  void feed(std::string_view bytes, const std::function<void(std::string)>& on_line);
-  // The end of the stream: the bytes after the last line feed, if any.
-  void finish(const std::function<void(std::string)>& on_line);
-
- private:
-  void cut(const std::function<void(std::string)>& on_line);
-  std::string take_line();
-  std::size_t max_;
-  std::string token_;
-  std::string buf_;
-};
-
 // The standard-output state machine: plain lines and records, one decoded
 // line at a time.
 class Log4jReader {
@@ -130,10 +108,6 @@ std::optional<std::string> log4j_attribute(std::string_view record, std::string_
 // count themselves done on `out`. `token` is hidden as `LineSplitter` hides it.
 void read_log4j_events(int fd, std::shared_ptr<GameOutput> out, std::string token = {});
 void read_output_lines(int fd, std::shared_ptr<GameOutput> out, std::string token = {});
-
-// Every occurrence of `token` (when not empty) in `text` replaced.
-std::string hide_token(std::string text, std::string_view token, std::string_view with);
-inline constexpr std::string_view kTokenHidden = "<access token hidden>";
 
 std::string_view trim_start_unicode_ws(std::string_view text);
 

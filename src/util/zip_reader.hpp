@@ -1,0 +1,56 @@
+#pragma once
+// Reading zip archives (jars, installers, packs): the archive's directory is
+// read once on open, then entries are found by exact name or by position and
+// read decompressed, whole or in slices.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace quarn {
+
+class ZipReader {
+ public:
+  // A file that can't be opened (missing, unreadable) is an Io error; one
+  // that opens but is not a readable archive is a Zip error.
+  static Result<ZipReader> open(const std::filesystem::path& file);
+
+  ~ZipReader();
+  ZipReader(ZipReader&&) noexcept;
+  ZipReader& operator=(ZipReader&&) noexcept;
+
+  std::uint64_t count() const;
+  // The entry's name as stored; none when the directory can't give it.
+  std::optional<std::string> name(std::uint64_t index) const;
+  // The index of the entry named exactly `name`, or none.
+  std::optional<std::uint64_t> find(std::string_view name) const;
+
+  // The entry's bytes, decompressed to its end; none when there is no such
+  // entry, it can't be read to its end, or it holds more than `max_bytes`.
+  std::optional<std::string> read(std::string_view name,
+                                  std::uint64_t max_bytes = kMaxEntryBytes) const;
+  std::optional<std::string> read_at(std::uint64_t index,
+                                     std::uint64_t max_bytes = kMaxEntryBytes) const;
+
+  // Streams the entry to `sink` in slices; Zip error when it can't be opened
+  // or read, or the sink's own error.
+  Status stream_at(std::uint64_t index,
+                   const std::function<Status(std::string_view slice)>& sink) const;
+
+  // Entries held in memory whole are bounded: an installer's largest packed
+  // file is tens of MiB.
+  static constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{512} << 20;
+
+ private:
+  struct Impl;
+  explicit ZipReader(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quarn
