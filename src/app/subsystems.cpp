@@ -5,8 +5,10 @@
 #include "commands/test_commands.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "cosmetics/session_token.hpp"
+#include "minecraft/forge/install_forge.hpp"
 #include "minecraft/install/loader_seam.hpp"
 #include "minecraft/launch/memory_seam.hpp"
+#include "minecraft/loaders/loader_lists.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "presence/presence_state.hpp"
 #include "presence/server_seam.hpp"
@@ -43,6 +45,23 @@ void install_launch(AppState& state, CommandTable& commands) {
   add_game_commands(commands);
 }
 
+void install_loaders(AppState& state, CommandTable& commands) {
+  auto seam = std::make_shared<LoaderSeam>();
+  seam->fetch_loader_versions = fetch_loader_version_list;
+  // One lock per version folder for every install of this run.
+  seam->install_forge = [locks = std::make_shared<KeyedLocks>()](
+                            std::string_view loader, std::string_view game_version,
+                            std::string_view loader_version, const std::filesystem::path& java,
+                            const std::filesystem::path& client_jar, AppState& state,
+                            const TaskHandle& task) {
+    ForgeRequest request{std::string(loader), std::string(game_version),
+                         std::string(loader_version), java, client_jar};
+    return install_forge_version(state, task, request, *locks);
+  };
+  state.seams.loaders = std::move(seam);
+  add_loader_commands(commands);
+}
+
 void install_cosmetics(AppState& state, CommandTable&) {
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
 }
@@ -54,12 +73,12 @@ CommandTable install_subsystems(AppState& state) {
   install_versions(state, commands);
   install_accounts(state, commands);
   install_launch(state, commands);
+  install_loaders(state, commands);
   install_cosmetics(state, commands);
 
-  // Seams whose subsystem isn't built: the installer answers that a loader
-  // version is needed and Forge can't be installed yet, the cosmetics token
-  // can't be had, the presence shows plain server addresses, and the launch
-  // records no memories.
+  // Seams whose subsystem isn't built: the cosmetics token can't be had,
+  // the presence shows plain server addresses, and the launch records no
+  // memories.
   Seams& seams = state.seams;
   if (!seams.loaders) seams.loaders = std::make_shared<const LoaderSeam>();
   if (!seams.proof) seams.proof = std::make_shared<const ProofSeam>();

@@ -20,6 +20,8 @@ void install_versions(AppState& state, CommandTable& commands);
 void install_accounts(AppState& state, CommandTable& commands);
 // The game launch and the rich presence.
 void install_launch(AppState& state, CommandTable& commands);
+// The mod loaders: their version lists, for the installer too.
+void install_loaders(AppState& state, CommandTable& commands);
 // Quarn's cosmetics service.
 void install_cosmetics(AppState& state, CommandTable& commands);
 

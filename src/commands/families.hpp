@@ -18,5 +18,6 @@ void add_version_commands(CommandTable& table);
 void add_java_commands(CommandTable& table);
 void add_account_commands(CommandTable& table);
 void add_game_commands(CommandTable& table);
+void add_loader_commands(CommandTable& table);
 
 }  // namespace quarn

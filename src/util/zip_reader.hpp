@@ -38,8 +38,9 @@ class ZipReader {
   std::optional<std::string> read_at(std::uint64_t index,
                                      std::uint64_t max_bytes = kMaxEntryBytes) const;
 
-  // Streams the entry to `sink` in slices; Zip error when it can't be opened
-  // or read, or the sink's own error.
+  // Streams the entry to `sink` in slices; Zip error when it can't be opened,
+  // Io when it can't be read to its end (a failed checksum included), or the
+  // sink's own error.
   Status stream_at(std::uint64_t index,
                    const std::function<Status(std::string_view slice)>& sink) const;
 

@@ -47,8 +47,6 @@ const std::set<std::string> kNotBuiltYet = {
     "import_skin",
     "install_modpack",
     "list_content",
-    "list_loader_game_versions",
-    "list_loader_versions",
     "list_memories",
     "list_resource_packs",
     "list_servers",

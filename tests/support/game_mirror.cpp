@@ -422,6 +422,62 @@ void GameMirror::build() {
                            {"linux", platform},
                            {"windows-x64", platform},
                            {"mac-os", Value::object()}});
+
+  // The loader services, in their own shapes. Fabric's list for 1.20.1 has
+  // a beta above the release it recommends (0.14.22, whose profile is served
+  // above), a row that doesn't say whether it is stable, one with a null
+  // mark, and two elements that don't read as loaders.
+  put("/fabric/v2/versions/loader/1.20.1", R"([
+  {"loader": {"separator": ".", "build": 2, "maven": "net.fabricmc:fabric-loader:0.15.0-beta.2",
+              "version": "0.15.0-beta.2", "stable": false},
+   "intermediary": {"maven": "net.fabricmc:intermediary:1.20.1", "version": "1.20.1", "stable": true}},
+  {"loader": {"separator": ".", "build": 21, "maven": "net.fabricmc:fabric-loader:0.14.21",
+              "version": "0.14.21"}},
+  {"loader": {"separator": ".", "build": 22, "maven": "net.fabricmc:fabric-loader:0.14.22",
+              "version": "0.14.22", "stable": true}},
+  {"loader": {"version": 14, "stable": true}},
+  {"intermediary": {"version": "1.20.1", "stable": true}},
+  {"loader": {"separator": ".", "build": 9, "maven": "net.fabricmc:fabric-loader:0.14.9",
+              "version": "0.14.9", "stable": null}}
+])");
+  put("/quilt/v3/versions/loader/1.20.1", R"([
+  {"loader": {"separator": ".", "build": 2, "maven": "org.quiltmc:quilt-loader:0.19.2",
+              "version": "0.19.2"}},
+  {"loader": {"separator": ".", "build": 3, "maven": "org.quiltmc:quilt-loader:0.21.0-beta.3",
+              "version": "0.21.0-beta.3"}},
+  {"loader": {"separator": ".", "build": 2, "maven": "org.quiltmc:quilt-loader:0.20.2",
+              "version": "0.20.2"}}
+])");
+  put("/fabric/v2/versions/game", R"([
+  {"version": "23w31a", "stable": false},
+  {"version": "1.20.1", "stable": true},
+  ["1.19.4", true],
+  {"stable": true},
+  {"version": "1.19", "stable": null},
+  {"version": "1.14", "stable": true}
+])");
+  put("/quilt/v3/versions/game", R"([
+  {"version": "23w31a", "stable": false},
+  {"version": "1.20.1", "stable": true},
+  ["1.20"]
+])");
+  put(std::string(kForgeFiles) + "/maven-metadata.json", R"({
+  "1.20.1": ["1.20.1-47.1.0", "1.20.1-47.2.0", "1.20.1-47.3.0"],
+  "1.7.10": ["1.7.10-10.13.4.1614-1.7.10"]
+})");
+  put(std::string(kForgeFiles) + "/promotions_slim.json", R"({
+  "homepage": "https://files.minecraftforge.net/net/minecraftforge/forge/",
+  "promos": {
+    "1.7.10-latest": "10.13.4.1614",
+    "1.7.10-recommended": "10.13.4.1614",
+    "1.20.1-latest": "47.3.0",
+    "1.20.1-recommended": "47.2.0"
+  }
+})");
+  put(kNeoForgeVersions, R"({
+  "isSnapshot": false,
+  "versions": ["20.1.3", "20.1.4-beta", "20.4.80-beta", "20.4.237", "21.1.1"]
+})");
 }
 
 }  // namespace quarn::testing

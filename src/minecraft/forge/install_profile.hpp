@@ -28,7 +28,7 @@ struct Processor {
   std::string jar;                     // Maven coordinate
   std::vector<std::string> classpath;  // Maven coordinates
   std::vector<std::string> args;
-  std::map<std::string, std::string> outputs;  // file → SHA-1, both possibly references
+  std::map<std::string, std::string> outputs;     // file → SHA-1, both possibly references
   std::optional<std::vector<std::string>> sides;  // none: every side
   bool operator==(const Processor&) const = default;
 };

@@ -4,6 +4,15 @@
 
 namespace quarn {
 
+void write_node(json::Writer& w, const LoaderVersion& v) {
+  static const std::vector<json::Field<LoaderVersion>> fields{
+      json::field("version", &LoaderVersion::version),
+      json::field("stable", &LoaderVersion::stable),
+      json::field("recommended", &LoaderVersion::recommended),
+  };
+  json::write_record(w, v, fields);
+}
+
 Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,
                                                          std::string_view game_version) {
   const LoaderSeam* seam = state.seams.loaders.get();

@@ -1,8 +1,8 @@
 #pragma once
 // What installation needs of the mod-loader subsystem: the loader version
 // lists and the Forge/NeoForge installer. That subsystem fills these slots
-// in its install step; until then a loader version must be set on the
-// instance, and Forge and NeoForge cannot be installed.
+// in its install step; a run without it needs a loader version set on the
+// instance and cannot install Forge or NeoForge.
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +14,7 @@
 #include "state/app_state.hpp"
 #include "tasks/task.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -22,6 +23,9 @@ struct LoaderVersion {
   bool stable = false;
   bool recommended = false;
 };
+
+// {"version", "stable", "recommended"}, a row of a loader version list reply.
+void write_node(json::Writer& w, const LoaderVersion& v);
 
 struct LoaderSeam {
   // Newest first, from the loader's metadata service (or its cached copy).

@@ -1,14 +1,14 @@
 #include "minecraft/install/natives.hpp"
 
 #include <fmt/format.h>
-#include <zip.h>
 
-#include <cerrno>
-#include <memory>
+#include <cstdint>
+#include <string_view>
 
 #include "minecraft/install/library_paths.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
+#include "util/zip_reader.hpp"
 
 namespace quarn {
 
@@ -16,57 +16,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-Result<ZipPtr> open_archive(const fs::path& file) {
-  // A missing or unreadable file is a file error, not an archive error.
-  if (::access(file.c_str(), R_OK) != 0) return fail(Error::from_errno(errno));
-  int code = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);
-  if (!z) {
-    zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return fail(Error::zip(text));
-  }
-  return ZipPtr(z);
-}
-
 // Streams one entry to a new file; a short or corrupted entry (a failed
 // checksum included) is a file error.
-Status unpack_entry(zip_t* z, zip_uint64_t index, const fs::path& place) {
-  zip_file_t* f = zip_fopen_index(z, index, 0);
-  if (!f) return fail(Error::zip(zip_strerror(z)));
-  Status placed = place_new_file(place, [f](FileHandle& out) -> Status {
-    char buf[1 << 16];
-    while (true) {
-      zip_int64_t n = zip_fread(f, buf, sizeof buf);
-      if (n < 0) return fail(Error::io(zip_file_strerror(f)));
-      if (n == 0) return ok();
-      TRY(out.write_all(std::string_view(buf, static_cast<std::size_t>(n))));
-    }
+Status unpack_entry(const ZipReader& archive, std::uint64_t index, const fs::path& place) {
+  return place_new_file(place, [&](FileHandle& out) -> Status {
+    return archive.stream_at(index,
+                             [&out](std::string_view slice) { return out.write_all(slice); });
   });
-  zip_fclose(f);
-  return placed;
 }
 
 Status extract_archive(const fs::path& archive, const fs::path& natives_dir) {
-  auto z = TRY(open_archive(archive));
-  zip_int64_t count = zip_get_num_entries(z.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!raw) return fail(Error::zip(zip_strerror(z.get())));
-    std::string_view name = raw;
+  auto zip = TRY(ZipReader::open(archive));
+  const std::uint64_t count = zip.count();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto entry = zip.name(i);
+    if (!entry) return fail(Error::zip(fmt::format("Can't read the name of entry {}", i)));
+    std::string_view name = *entry;
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
     if (name.starts_with("META-INF")) continue;
     auto place = TRY(safe_archive_path(natives_dir, name));
     auto present = TRY(anything_at(place));
     if (present) continue;
-    TRY(unpack_entry(z.get(), static_cast<zip_uint64_t>(i), place));
+    TRY(unpack_entry(zip, i, place));
   }
   return ok();
 }

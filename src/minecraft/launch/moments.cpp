@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "minecraft/launch/memory_seam.hpp"
+#include "minecraft/loaders/string_list_map.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
@@ -114,21 +116,9 @@ using SightingsMap = std::vector<std::pair<std::string, std::vector<std::string>
 std::optional<SightingsMap> read_sightings(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec) && !ec) return SightingsMap{};
-  auto bytes = read_file(file);
-  if (!bytes) return std::nullopt;
-  auto value = json::parse_value(*bytes);
-  if (!value || !value->is_object()) return std::nullopt;
-  SightingsMap map;
-  for (auto& [k, v] : value->items()) {
-    if (!v.is_array()) return std::nullopt;
-    std::vector<std::string> ids;
-    for (auto& e : v) {
-      if (!e.is_string()) return std::nullopt;
-      ids.push_back(e.get<std::string>());
-    }
-    map.emplace_back(k, std::move(ids));
-  }
-  return map;
+  auto read = read_string_list_map(file);
+  if (!read) return std::nullopt;
+  return SightingsMap(std::make_move_iterator(read->begin()), std::make_move_iterator(read->end()));
 }
 
 std::string write_sightings(const SightingsMap& map) {

@@ -1,0 +1,29 @@
+#pragma once
+// The Forge and NeoForge documents behind the loader lists, each fetched
+// first and read from its cache file (the app data folder's "cache") only
+// when the service can't be reached. A fetched document of another shape is
+// a Json error, and the cache file keeps the last one that read. Blocking;
+// call from a worker thread.
+
+#include <string>
+#include <vector>
+
+#include "minecraft/loaders/loader_records.hpp"
+#include "minecraft/loaders/string_list_map.hpp"
+#include "state/app_state.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+// Game version → its Forge versions ("1.20.1" → "1.20.1-47.2.0", ...), each
+// list in the service's order. Cached as forge-metadata.json.
+Result<StringListMap> fetch_forge_versions(AppState& state);
+
+// The promoted Forge versions. Cached as forge-promotions.json.
+Result<Promos> fetch_forge_promotions(AppState& state);
+
+// Every NeoForge version, in the service's order. Cached as
+// neoforge-versions.json.
+Result<std::vector<std::string>> fetch_neoforge_versions(AppState& state);
+
+}  // namespace quarn
