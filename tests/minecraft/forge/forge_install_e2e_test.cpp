@@ -101,12 +101,12 @@ class ForgeInstall : public ::testing::Test {
   std::vector<std::string> env() const { return {"XDG_DATA_HOME=" + home.path().string()}; }
 
   // Installs each instance in one run, all at once; the last update of each task.
-  std::vector<Value> install(const std::vector<std::string>& ids) {
+  std::vector<Value> install(const std::vector<std::string>& ids, bool verify = false) {
     std::string input;
     for (std::size_t n = 0; n < ids.size(); ++n) {
       Value line = {{"id", n + 1},
                     {"cmd", "install_instance_cmd"},
-                    {"args", {{"id", ids[n]}, {"verify", false}}}};
+                    {"args", {{"id", ids[n]}, {"verify", verify}}}};
       input += line.dump() + "\n";
     }
     auto run = testing::run_invoke(input, args(), env());
@@ -122,7 +122,9 @@ class ForgeInstall : public ::testing::Test {
     }
     return last;
   }
-  Value install(const std::string& id) { return install(std::vector<std::string>{id}).front(); }
+  Value install(const std::string& id, bool verify = false) {
+    return install(std::vector<std::string>{id}, verify).front();
+  }
 
   // The task's stages in the order they were first shown.
   std::vector<std::string> stages() const {
@@ -235,6 +237,40 @@ TEST_F(ForgeInstall, AnIncompleteInstallRunsAgainAndSkipsProcessorsWhoseFilesMat
     EXPECT_EQ(read_text(dir / ".quarn-installed"), "ok") << gone;
   }
   EXPECT_EQ(processor_runs().size(), 2u);
+}
+
+TEST_F(ForgeInstall, ARepairRefetchesADamagedLoaderLibraryWithoutRunningTheInstaller) {
+  testing::serve_installer(mirror, standard());
+  add_instance("forge", "1.20.1", "forge", "47.2.0");
+  ASSERT_EQ(install("forge")["state"], "done");
+  const fs::path fml =
+      data / "libraries/net/minecraftforge/fmlcore/1.20.1-47.2.0/fmlcore-1.20.1-47.2.0.jar";
+  write_text(fml, "fml corX");  // same size, other bytes
+  mirror.reset_hits();
+  ASSERT_EQ(install("forge", true)["state"], "done");
+  EXPECT_EQ(read_text(fml), "fml core");
+  EXPECT_FALSE(requested_under(GameMirror::kForgeMaven));
+  EXPECT_EQ(processor_runs().size(), 2u);
+}
+
+TEST_F(ForgeInstall, ADamagedInstallerIsDeletedAndNamedThenFetchedAfresh) {
+  FixtureInstaller f = standard();
+  const std::string path = testing::installer_mirror_path(f);
+  // With its checksum, since a jar of unknown digest must open to be kept.
+  mirror.put(path, "not a zip at all");
+  mirror.put(path + ".sha1", sha1_hex("not a zip at all"));
+  add_instance("forge", "1.20.1", "forge", "47.2.0");
+  auto last = install("forge");
+  ASSERT_EQ(last["state"], "failed") << last.dump();
+  const std::string error = last["error"];
+  EXPECT_TRUE(error.starts_with("The Forge installer was damaged (Archive error: ")) << error;
+  EXPECT_TRUE(error.ends_with("). Try again to download a fresh copy.")) << error;
+  const fs::path cached = data / "cache/installers/forge-1.20.1-47.2.0-installer.jar";
+  EXPECT_FALSE(fs::exists(cached));
+
+  testing::serve_installer(mirror, f);
+  ASSERT_EQ(install("forge")["state"], "done");
+  EXPECT_TRUE(fs::exists(cached));
 }
 
 TEST_F(ForgeInstall, NeoForgeTakesItsRecommendedVersion) {
