@@ -62,6 +62,16 @@ void install_loaders(AppState& state, CommandTable& commands) {
   add_loader_commands(commands);
 }
 
+void install_servers(AppState&, CommandTable& commands) {
+  add_server_commands(commands);
+  add_ping_commands(commands);
+}
+
+void install_system(AppState&, CommandTable& commands) {
+  add_system_commands(commands);
+  add_launcher_content_commands(commands);
+}
+
 void install_cosmetics(AppState& state, CommandTable&) {
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
 }
@@ -74,6 +84,8 @@ CommandTable install_subsystems(AppState& state) {
   install_accounts(state, commands);
   install_launch(state, commands);
   install_loaders(state, commands);
+  install_servers(state, commands);
+  install_system(state, commands);
   install_cosmetics(state, commands);
 
   // Seams whose subsystem isn't built: the cosmetics token can't be had,

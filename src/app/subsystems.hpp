@@ -20,8 +20,12 @@ void install_versions(AppState& state, CommandTable& commands);
 void install_accounts(AppState& state, CommandTable& commands);
 // The game launch and the rich presence.
 void install_launch(AppState& state, CommandTable& commands);
-// The mod loaders: their version lists, for the installer too.
+// The mod loaders: their version lists and the Forge installer.
 void install_loaders(AppState& state, CommandTable& commands);
+// The server list and the status ping, for the presence too.
+void install_servers(AppState& state, CommandTable& commands);
+// Facts of the machine and its storage, the panorama and the patch notes.
+void install_system(AppState& state, CommandTable& commands);
 // Quarn's cosmetics service.
 void install_cosmetics(AppState& state, CommandTable& commands);
 

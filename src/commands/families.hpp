@@ -19,5 +19,9 @@ void add_java_commands(CommandTable& table);
 void add_account_commands(CommandTable& table);
 void add_game_commands(CommandTable& table);
 void add_loader_commands(CommandTable& table);
+void add_server_commands(CommandTable& table);
+void add_ping_commands(CommandTable& table);
+void add_system_commands(CommandTable& table);
+void add_launcher_content_commands(CommandTable& table);
 
 }  // namespace quarn

@@ -12,25 +12,21 @@
 #include <string_view>
 #include <vector>
 
+#include "servers/address.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
 
 struct AppState;
 
-struct ServerEntry {
+struct KnownServer {
   std::string name;
   std::string address;
 };
 
-struct ServerAddress {
-  std::string host;
-  std::optional<std::uint16_t> port;
-};
-
 struct ServerSeam {
   // The player's servers in stored order, then the featured ones.
-  std::function<std::vector<ServerEntry>(const std::filesystem::path& data_dir)> server_entries;
+  std::function<std::vector<KnownServer>(const std::filesystem::path& data_dir)> server_entries;
   // nullopt for a text that is not a valid address.
   std::function<std::optional<ServerAddress>(std::string_view)> parse_server_address;
   // The players online, answered within about `deadline`.

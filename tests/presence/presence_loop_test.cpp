@@ -57,7 +57,7 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
                          static_cast<std::uint16_t>(std::stoi(std::string(a.substr(colon + 1))))};
   };
   servers.server_entries = [](const std::filesystem::path&) {
-    return std::vector<ServerEntry>{{"Other", "other.org"}, {"Example", "play.example.org:25565"}};
+    return std::vector<KnownServer>{{"Other", "other.org"}, {"Example", "play.example.org:25565"}};
   };
   servers.players_online = [](std::string_view, std::chrono::milliseconds) {
     return Result<std::int64_t>(5);
