@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "instances/record.hpp"
 #include "support/forge_installer.hpp"
@@ -351,19 +352,19 @@ TEST_F(ForgeInstall, TwoInstallsOfOneVersionRunEachProcessorOnce) {
 
 TEST_F(ForgeInstall, CancelTakesEffectBetweenProcessors) {
   FixtureInstaller f = standard();
-  f.processors[0].args.insert(f.processors[0].args.begin() + 2, {"--sleep", "1500"});
+  f.processors[0].args.insert(f.processors[0].args.begin() + 2, {"--sleep", "5000"});
   testing::serve_installer(mirror, f);
   add_instance("forge", "1.20.1", "forge", "47.2.0");
   testing::InvokeSession session({"--endpoints", endpoints.string()}, env());
   auto reply = session.call(1, "install_instance_cmd", {{"id", "forge"}, {"verify", false}});
   ASSERT_TRUE(reply["ok"].get<bool>()) << session.raw();
   const Value task_id = reply["value"];
-  auto patching = session.wait_for(
-      [&](const Value& l) {
-        return is_update(l) && l["payload"].value("stage", "") == "Patching Minecraft for Forge";
-      },
-      std::chrono::seconds(60));
-  ASSERT_FALSE(patching.is_null()) << session.raw();
+  // The cancel must come while the first processor runs: it logs its run
+  // and then sleeps long enough for a busy machine to deliver the cancel.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (processor_runs().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(processor_runs().size(), 1u) << session.raw();
   session.call(2, "cancel_task", {{"id", task_id}});
   auto ended = session.wait_for(
       [&](const Value& l) {
