@@ -12,6 +12,9 @@
 #include "minecraft/manifest/manifest.hpp"
 #include "presence/presence_state.hpp"
 #include "presence/server_seam.hpp"
+#include "servers/address.hpp"
+#include "servers/ping.hpp"
+#include "servers/server_list.hpp"
 
 namespace quarn {
 
@@ -62,7 +65,21 @@ void install_loaders(AppState& state, CommandTable& commands) {
   add_loader_commands(commands);
 }
 
-void install_servers(AppState&, CommandTable& commands) {
+void install_servers(AppState& state, CommandTable& commands) {
+  auto seam = std::make_shared<ServerSeam>();
+  seam->server_entries = [](const std::filesystem::path& data_dir) {
+    std::vector<KnownServer> known;
+    for (auto& [name, address] : known_servers(data_dir))
+      known.push_back({std::move(name), std::move(address)});
+    return known;
+  };
+  seam->parse_server_address = [](std::string_view text) -> std::optional<ServerAddress> {
+    auto parsed = parse_server_address(text);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+  };
+  seam->players_online = ping_players_online;
+  state.seams.servers = std::move(seam);
   add_server_commands(commands);
   add_ping_commands(commands);
 }
@@ -89,8 +106,7 @@ CommandTable install_subsystems(AppState& state) {
   install_cosmetics(state, commands);
 
   // Seams whose subsystem isn't built: the cosmetics token can't be had,
-  // the presence shows plain server addresses, and the launch records no
-  // memories.
+  // and the launch records no memories.
   Seams& seams = state.seams;
   if (!seams.loaders) seams.loaders = std::make_shared<const LoaderSeam>();
   if (!seams.proof) seams.proof = std::make_shared<const ProofSeam>();

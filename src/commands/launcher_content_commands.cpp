@@ -1,7 +1,62 @@
+#include <filesystem>
+
 #include "commands/families.hpp"
+#include "state/settings_store.hpp"
+#include "system/panorama.hpp"
+#include "system/patch_note_body.hpp"
+#include "system/patch_notes.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
-void add_launcher_content_commands(CommandTable&) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+Result<std::string> panorama(AppState& state, const Args&) {
+  const fs::path game_dir = game_data_dir(state);
+  const fs::path cache_dir = state.data_dir / "cache";
+  auto extracted = TRY(state.app_handle.runtime->run_blocking(
+      [&game_dir, &cache_dir] { return panorama_faces(game_dir, cache_dir); }));
+  auto faces = TRY(std::move(extracted));
+  json::Writer w;
+  w.begin_array();
+  for (const fs::path& face : faces) w.value(path_text(face));
+  w.end_array();
+  return w.take();
+}
+
+Result<std::string> patch_notes(AppState& state, const Args& args) {
+  auto limit = TRY(args.count("limit"));
+  if (!state.client) return fail(Error::http("no HTTP client"));
+  auto notes = TRY(fetch_patch_notes(*state.client, state.endpoints.launcher_content,
+                                     state.data_dir / "cache" / "patch-notes.json", limit));
+  json::Writer w;
+  w.begin_array();
+  for (const PatchNote& note : notes) write_patch_note(w, note);
+  w.end_array();
+  return w.take();
+}
+
+Result<std::string> patch_note_body(AppState& state, const Args& args) {
+  auto content_path = TRY(args.text("contentPath"));
+  if (!state.client) return fail(Error::http("no HTTP client"));
+  auto blocks =
+      TRY(fetch_patch_note_body(*state.client, state.endpoints.launcher_content, content_path));
+  json::Writer w;
+  w.begin_array();
+  for (const PatchNoteBlock& block : blocks)
+    w.begin_object().member("kind", block.kind).member("text", block.text).end_object();
+  w.end_array();
+  return w.take();
+}
+
+}  // namespace
+
+void add_launcher_content_commands(CommandTable& table) {
+  table.add("panorama", Runs::Async, panorama);
+  table.add("patch_notes", Runs::Async, patch_notes);
+  table.add("patch_note_body", Runs::Async, patch_note_body);
+}
 
 }  // namespace quarn

@@ -1,7 +1,22 @@
 #include "commands/families.hpp"
+#include "servers/ping.hpp"
 
 namespace quarn {
 
-void add_ping_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> ping_server(AppState&, const Args& args) {
+  auto address = TRY(args.text("address"));
+  auto status = TRY(server_list_ping(address));
+  json::Writer w;
+  write_server_status(w, status);
+  return w.take();
+}
+
+}  // namespace
+
+void add_ping_commands(CommandTable& table) {
+  table.add("ping_server", Runs::Async, ping_server);
+}
 
 }  // namespace quarn

@@ -1,7 +1,30 @@
+// The machine's facts and the space the program's folders take, for the
+// Settings and Performance pages.
+
 #include "commands/families.hpp"
+#include "system/storage_info.hpp"
+#include "system/system_info.hpp"
 
 namespace quarn {
 
-void add_system_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> storage_info(AppState& state, const Args&) {
+  auto info =
+      TRY(state.app_handle.runtime->run_blocking([&state] { return measure_storage(state); }));
+  return storage_info_json(info);
+}
+
+Result<std::string> system_info(AppState& state, const Args&) {
+  auto info = TRY(state.app_handle.runtime->run_blocking([] { return collect_system_info(); }));
+  return system_info_json(info);
+}
+
+}  // namespace
+
+void add_system_commands(CommandTable& table) {
+  table.add("storage_info", Runs::Async, storage_info);
+  table.add("system_info", Runs::Async, system_info);
+}
 
 }  // namespace quarn

@@ -31,6 +31,7 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"forgeMaven", &Endpoints::forge_maven},
       {"neoforgeMaven", &Endpoints::neoforge_maven},
       {"cosmetics", &Endpoints::cosmetics},
+      {"launcherContent", &Endpoints::launcher_content},
   };
   return keys;
 }
@@ -58,6 +59,7 @@ Endpoints Endpoints::defaults() {
   e.neoforge_maven.host = "maven.neoforged.net";
   e.neoforge_maven.prefix = "/releases/net/neoforged/neoforge";
   e.cosmetics.host = "cosmetics.quarn.app";
+  e.launcher_content.host = "launchercontent.mojang.com";
   return e;
 }
 

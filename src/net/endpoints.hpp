@@ -58,6 +58,7 @@ struct Endpoints {
 
   // Quarn's cosmetics service.
   Endpoint cosmetics;
+  Endpoint launcher_content;  // the game vendor's patch notes
 
   static Endpoints defaults();
 };

@@ -25,11 +25,20 @@ bool one_of(const std::string& v, std::initializer_list<std::string_view> allowe
   return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
 }
 
+// Half the memory, kept within 1024..cap, in whole steps of 512.
+std::uint32_t half_memory_mb(std::uint64_t total_mib, std::uint64_t cap) {
+  std::uint64_t half = std::clamp<std::uint64_t>(total_mib / 2, 1024, cap);
+  return static_cast<std::uint32_t>(half / 512 * 512);
+}
+
 }  // namespace
 
 std::uint32_t memory_default_mb(std::uint64_t total_mib) {
-  std::uint64_t half = std::clamp<std::uint64_t>(total_mib / 2, 1024, 3072);
-  return static_cast<std::uint32_t>(half / 512 * 512);
+  return half_memory_mb(total_mib, 3072);
+}
+
+std::uint32_t memory_modded_mb(std::uint64_t total_mib) {
+  return half_memory_mb(total_mib, 6144);
 }
 
 std::uint32_t memory_bound_mb(std::uint64_t total_mib) {

@@ -75,6 +75,7 @@ void write_node(json::Writer& w, const Notifications& n);
 
 // Memory figures from the total physical memory in MiB (0 when unknown).
 std::uint32_t memory_default_mb(std::uint64_t total_mib);
+std::uint32_t memory_modded_mb(std::uint64_t total_mib);  // the same rule, up to 6144
 std::uint32_t memory_bound_mb(std::uint64_t total_mib);
 
 Settings default_settings();

@@ -76,6 +76,14 @@ std::optional<std::uint64_t> ZipReader::find(std::string_view name) const {
   return static_cast<std::uint64_t>(index);
 }
 
+std::optional<std::uint64_t> ZipReader::stated_size(std::uint64_t index) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(impl_->archive.get(), index, 0, &st) != 0) return std::nullopt;
+  if ((st.valid & ZIP_STAT_SIZE) == 0) return std::nullopt;
+  return st.size;
+}
+
 std::optional<std::string> ZipReader::read(std::string_view name, std::uint64_t max_bytes) const {
   auto index = find(name);
   if (!index) return std::nullopt;

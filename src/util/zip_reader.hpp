@@ -31,6 +31,10 @@ class ZipReader {
   // The index of the entry named exactly `name`, or none.
   std::optional<std::uint64_t> find(std::string_view name) const;
 
+  // The entry's uncompressed size as the directory states it (the archive's
+  // word only); none when there is no such entry or it states none.
+  std::optional<std::uint64_t> stated_size(std::uint64_t index) const;
+
   // The entry's bytes, decompressed to its end; none when there is no such
   // entry, it can't be read to its end, or it holds more than `max_bytes`.
   std::optional<std::string> read(std::string_view name,

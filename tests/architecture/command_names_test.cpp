@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kNotBuiltYet = {
-    "add_server",
     "apply_plan",
     "apply_skin",
     "change_name",
@@ -33,7 +32,6 @@ const std::set<std::string> kNotBuiltYet = {
     "delete_memory_clip",
     "delete_quarn_data",
     "delete_skin",
-    "edit_server",
     "empty_trash",
     "export_modpack",
     "fetch_skin_link",
@@ -49,7 +47,6 @@ const std::set<std::string> kNotBuiltYet = {
     "list_content",
     "list_memories",
     "list_resource_packs",
-    "list_servers",
     "list_skins",
     "list_trash",
     "modrinth_categories",
@@ -59,13 +56,8 @@ const std::set<std::string> kNotBuiltYet = {
     "name_change_info",
     "open_optifine_cape_editor",
     "optifine_cape",
-    "panorama",
-    "patch_note_body",
-    "patch_notes",
-    "ping_server",
     "plan_install",
     "remove_content",
-    "remove_server",
     "restore_trash",
     "reveal_memory",
     "save_current_skin",
@@ -76,10 +68,7 @@ const std::set<std::string> kNotBuiltYet = {
     "set_game_options",
     "set_memory_favorite",
     "set_resource_packs",
-    "set_server_hidden",
     "shader_state",
-    "storage_info",
-    "system_info",
     "update_skin",
 };
 

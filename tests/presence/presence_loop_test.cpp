@@ -9,6 +9,7 @@
 #include "presence/server_seam.hpp"
 #include "state/settings_store.hpp"
 #include "support/fake_discord.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
 
 namespace quarn {
@@ -49,16 +50,18 @@ class PresenceLoop : public ::testing::Test {
 
 TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   FakeDiscord discord(app.dir.path(), 0, FakeDiscord::Mode::Ready);
-  ServerSeam servers;
-  servers.parse_server_address = [](std::string_view a) -> std::optional<ServerAddress> {
-    auto colon = a.rfind(':');
-    if (colon == std::string_view::npos) return ServerAddress{std::string(a), std::nullopt};
-    return ServerAddress{std::string(a.substr(0, colon)),
-                         static_cast<std::uint16_t>(std::stoi(std::string(a.substr(colon + 1))))};
-  };
-  servers.server_entries = [](const std::filesystem::path&) {
-    return std::vector<KnownServer>{{"Other", "other.org"}, {"Example", "play.example.org:25565"}};
-  };
+  // The server list's own reading of servers.json names the server; only
+  // the ping is stood in for.
+  testing::write_text(app.state->data_dir / "servers.json", R"({
+    "custom": [
+      {"id": "0123456789abcdef0123456789abcdef", "name": "Other", "address": "other.org",
+       "addedAt": 2},
+      {"id": "fedcba9876543210fedcba9876543210", "name": "Example",
+       "address": "play.example.org:25565", "addedAt": 1}
+    ],
+    "hidden": []
+  })");
+  ServerSeam servers = *app.state->seams.servers;
   servers.players_online = [](std::string_view, std::chrono::milliseconds) {
     return Result<std::int64_t>(5);
   };

@@ -1,0 +1,28 @@
+#pragma once
+// One folder's entries with the facts of each, for walks that measure trees.
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/fs.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct DirListing {
+  // The folder that was opened, which names it whatever path reached it: a
+  // walk tells by it a folder it already went through (a bind mount).
+  FileInfo self;
+  std::vector<DirEntry> entries;  // each entry's own facts: a link is a Symlink
+};
+
+// Lists the folder at `path`. No entry is followed or opened: its facts are
+// those of the name itself, with sizes as the file claims them (a link's is
+// the length of its target text). An entry that vanishes or can't be looked
+// at is left out, and a read error part way ends the list with what was read.
+// With Links::NoFollow a link at `path` itself is refused, so a folder that a
+// link replaced after its parent was listed is never entered. Io when the
+// folder can't be opened. Blocks on the disk.
+Result<DirListing> list_dir(const std::filesystem::path& path, Links links);
+
+}  // namespace quarn
