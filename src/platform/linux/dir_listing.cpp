@@ -7,28 +7,9 @@
 
 #include <cerrno>
 
+#include "platform/linux/stat_info.hpp"
+
 namespace quarn {
-
-namespace {
-
-FileInfo facts_of(const struct stat& st) {
-  FileInfo info;
-  if (S_ISREG(st.st_mode))
-    info.kind = FileKind::Regular;
-  else if (S_ISDIR(st.st_mode))
-    info.kind = FileKind::Directory;
-  else if (S_ISLNK(st.st_mode))
-    info.kind = FileKind::Symlink;
-  info.size = static_cast<std::uint64_t>(st.st_size);
-  info.modified_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
-  info.device = static_cast<std::uint64_t>(st.st_dev);
-  info.inode = static_cast<std::uint64_t>(st.st_ino);
-  return info;
-}
-
-}  // namespace
 
 Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -42,7 +23,7 @@ Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
     ::close(fd);
     return fail(std::move(e));
   }
-  listing.self = facts_of(st);
+  listing.self = linux_fs::info_of(st);
   // fdopendir takes the descriptor over.
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
@@ -54,7 +35,7 @@ Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-      listing.entries.push_back({std::string(name), facts_of(st)});
+      listing.entries.push_back({std::string(name), linux_fs::info_of(st)});
   }
   ::closedir(dir);
   return listing;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/linux/stat_info.hpp"
 #include "platform/random.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
@@ -22,23 +23,6 @@ namespace {
 
 Error last_error() {
   return Error::from_errno(errno);
-}
-
-FileInfo info_of(const struct stat& st) {
-  FileInfo info;
-  if (S_ISREG(st.st_mode))
-    info.kind = FileKind::Regular;
-  else if (S_ISDIR(st.st_mode))
-    info.kind = FileKind::Directory;
-  else if (S_ISLNK(st.st_mode))
-    info.kind = FileKind::Symlink;
-  info.size = static_cast<std::uint64_t>(st.st_size);
-  info.modified_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
-  info.device = static_cast<std::uint64_t>(st.st_dev);
-  info.inode = static_cast<std::uint64_t>(st.st_ino);
-  return info;
 }
 
 Result<FileHandle> open_fd(const fs::path& path, int flags, mode_t mode = 0) {
@@ -142,7 +126,7 @@ Status FileHandle::seek(std::uint64_t offset) {
 Result<FileInfo> FileHandle::info() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return fail(last_error());
-  return info_of(st);
+  return linux_fs::info_of(st);
 }
 
 Status FileHandle::sync() {
@@ -198,7 +182,7 @@ Result<std::vector<DirEntry>> list_dir_below(const fs::path& root, const fs::pat
     struct stat st {};
     // An entry removed since readdir saw it is simply gone.
     if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-      out.push_back({std::string(name), info_of(st)});
+      out.push_back({std::string(name), linux_fs::info_of(st)});
     errno = 0;
   }
   const int err = errno;
@@ -219,7 +203,7 @@ Result<FileInfo> file_info(const fs::path& path, Links links) {
   struct stat st {};
   int rc = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
   if (rc != 0) return fail(last_error());
-  return info_of(st);
+  return linux_fs::info_of(st);
 }
 
 std::vector<std::optional<std::uint64_t>> file_sizes(std::span<const std::string_view> paths) {

@@ -11,23 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/socket_wait.hpp"
+
 namespace quarn {
-
-namespace {
-
-int wait_ready(int fd, short events, LocalSocket::Deadline deadline) {
-  while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return 0;
-    pollfd p{fd, events, 0};
-    int r = ::poll(&p, 1, static_cast<int>(left.count()) + 1);
-    if (r < 0 && errno == EINTR) continue;
-    return r;
-  }
-}
-
-}  // namespace
 
 LocalSocket::~LocalSocket() {
   if (fd_ >= 0) ::close(fd_);
@@ -58,20 +44,7 @@ Result<std::unique_ptr<LocalSocket>> LocalSocket::connect_own(const std::filesys
 }
 
 Status LocalSocket::write_all(std::string_view bytes, Deadline deadline) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n == 0) return fail(Error::io("write zero"));
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(Error::from_errno(errno));
-    int r = wait_ready(fd_, POLLOUT, deadline);
-    if (r == 0) return fail(Error::io("timed out"));
-    if (r < 0) return fail(Error::from_errno(errno));
-  }
-  return ok();
+  return linux_socket::send_all(fd_, bytes, deadline);
 }
 
 Status LocalSocket::read_exact(char* out, std::size_t n, Deadline deadline) {
@@ -85,7 +58,7 @@ Status LocalSocket::read_exact(char* out, std::size_t n, Deadline deadline) {
     if (r == 0) return fail(Error::io("early eof"));
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(Error::from_errno(errno));
-    int w = wait_ready(fd_, POLLIN, deadline);
+    int w = linux_socket::wait_ready(fd_, POLLIN, deadline);
     if (w == 0) return fail(Error::io("timed out"));
     if (w < 0) return fail(Error::from_errno(errno));
   }

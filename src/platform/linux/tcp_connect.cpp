@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/socket_wait.hpp"
+
 namespace quarn {
 
 struct TcpStreamAccess {
@@ -18,20 +20,6 @@ struct TcpStreamAccess {
 };
 
 namespace {
-
-// 1 when ready, 0 when the deadline passed first, -1 with errno set.
-int wait_ready(int fd, short events, TcpStream::Deadline deadline) {
-  while (true) {
-    auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= left.zero()) return 0;
-    // Rounded up, so a wait never wakes just short of the deadline and spins.
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    pollfd p{fd, events, 0};
-    int r = ::poll(&p, 1, static_cast<int>(ms));
-    if (r < 0 && errno == EINTR) continue;
-    if (r != 0) return r < 0 ? -1 : 1;
-  }
-}
 
 socklen_t socket_address(const IpAddress& ip, std::uint16_t port, sockaddr_storage& out) {
   std::memset(&out, 0, sizeof out);
@@ -61,7 +49,7 @@ int connect_one(const IpAddress& ip, std::uint16_t port, TcpStream::Deadline dea
   }
   int r = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
   if (r != 0 && errno == EINPROGRESS) {
-    int ready = wait_ready(fd, POLLOUT, deadline);
+    int ready = linux_socket::wait_ready(fd, POLLOUT, deadline);
     if (ready <= 0) {
       err = ready == 0 ? 0 : errno;
       ::close(fd);
@@ -90,20 +78,7 @@ TcpStream::~TcpStream() {
 }
 
 Status TcpStream::write_all(std::string_view bytes, Deadline deadline) {
-  while (!bytes.empty()) {
-    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n == 0) return fail(Error::io("write zero"));
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(Error::from_errno(errno));
-    int r = wait_ready(fd_, POLLOUT, deadline);
-    if (r == 0) return fail(Error::io("timed out"));
-    if (r < 0) return fail(Error::from_errno(errno));
-  }
-  return ok();
+  return linux_socket::send_all(fd_, bytes, deadline);
 }
 
 Result<std::size_t> TcpStream::read_some(char* out, std::size_t n, Deadline deadline) {
@@ -112,7 +87,7 @@ Result<std::size_t> TcpStream::read_some(char* out, std::size_t n, Deadline dead
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(Error::from_errno(errno));
-    int r = wait_ready(fd_, POLLIN, deadline);
+    int r = linux_socket::wait_ready(fd_, POLLIN, deadline);
     if (r == 0) return fail(Error::io("timed out"));
     if (r < 0) return fail(Error::from_errno(errno));
   }
