@@ -152,10 +152,12 @@ TEST_F(Setup, ExitClearsThePresenceWithinItsDeadline) {
   testing::FakeDiscord discord(tmp / "run", 0, testing::FakeDiscord::Mode::Ready);
   auto state = run();
   ASSERT_TRUE(state);
-  ASSERT_TRUE(discord.wait_requests(1));  // the launcher's own status
-  handle_exit(nullptr);                   // no state: nothing to do
+  // Waits, not bounds: a machine busy with other suites may take seconds to
+  // run the presence loop's first round.
+  ASSERT_TRUE(discord.wait_requests(1, 30000));  // the launcher's own status
+  handle_exit(nullptr);                          // no state: nothing to do
   handle_exit(*state);
-  ASSERT_TRUE(discord.wait_requests(2));
+  ASSERT_TRUE(discord.wait_requests(2, 30000));
   EXPECT_TRUE(discord.requests()[1]["args"]["activity"].is_null());
 
   // An exchange with Discord that never ends holds the exit for no longer
