@@ -3,6 +3,7 @@
 #include "auth/device_code.hpp"
 #include "commands/families.hpp"
 #include "commands/test_commands.hpp"
+#include "content/content_lock.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "cosmetics/session_token.hpp"
 #include "minecraft/forge/install_forge.hpp"
@@ -89,6 +90,14 @@ void install_system(AppState&, CommandTable& commands) {
   add_launcher_content_commands(commands);
 }
 
+void install_content(AppState& state, CommandTable& commands) {
+  state.content_locks = std::make_shared<ContentLocks>();
+  add_content_commands(commands);
+  add_trash_commands(commands);
+  add_pack_commands(commands);
+  add_shader_commands(commands);
+}
+
 void install_cosmetics(AppState& state, CommandTable&) {
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
 }
@@ -103,6 +112,7 @@ CommandTable install_subsystems(AppState& state) {
   install_loaders(state, commands);
   install_servers(state, commands);
   install_system(state, commands);
+  install_content(state, commands);
   install_cosmetics(state, commands);
 
   // Seams whose subsystem isn't built: the cosmetics token can't be had,

@@ -23,5 +23,9 @@ void add_server_commands(CommandTable& table);
 void add_ping_commands(CommandTable& table);
 void add_system_commands(CommandTable& table);
 void add_launcher_content_commands(CommandTable& table);
+void add_content_commands(CommandTable& table);
+void add_trash_commands(CommandTable& table);
+void add_pack_commands(CommandTable& table);
+void add_shader_commands(CommandTable& table);
 
 }  // namespace quarn

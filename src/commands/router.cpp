@@ -75,6 +75,11 @@ Result<std::vector<std::string>> Args::texts(std::string_view key) const {
       QUARN_INVALID);
 }
 
+Result<json::TextMap> Args::text_map(std::string_view key) const {
+  return required_arg<json::TextMap>(
+      *this, key, [](const Node& n) { return json::read_text_map(n, Road::Value); }, QUARN_INVALID);
+}
+
 #undef QUARN_INVALID
 
 Result<std::optional<std::string>> Args::opt_text(std::string_view key) const {

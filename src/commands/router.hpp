@@ -45,6 +45,8 @@ class Args {
   Result<std::uint64_t> count(std::string_view key) const;  // "usize"
   Result<std::uint32_t> count32(std::string_view key) const;
   Result<std::vector<std::string>> texts(std::string_view key) const;
+  // An object whose members are all texts.
+  Result<json::TextMap> text_map(std::string_view key) const;
   // A record read from the value road by `reader`; `optional` records take
   // nullopt when missing or null.
   template <class T>

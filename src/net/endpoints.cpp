@@ -32,6 +32,7 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"neoforgeMaven", &Endpoints::neoforge_maven},
       {"cosmetics", &Endpoints::cosmetics},
       {"launcherContent", &Endpoints::launcher_content},
+      {"modrinthApi", &Endpoints::modrinth_api},
   };
   return keys;
 }
@@ -60,6 +61,8 @@ Endpoints Endpoints::defaults() {
   e.neoforge_maven.prefix = "/releases/net/neoforged/neoforge";
   e.cosmetics.host = "cosmetics.quarn.app";
   e.launcher_content.host = "launchercontent.mojang.com";
+  e.modrinth_api.host = "api.modrinth.com";
+  e.modrinth_api.prefix = "/v2";
   return e;
 }
 

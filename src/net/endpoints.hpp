@@ -59,6 +59,7 @@ struct Endpoints {
   // Quarn's cosmetics service.
   Endpoint cosmetics;
   Endpoint launcher_content;  // the game vendor's patch notes
+  Endpoint modrinth_api;      // Modrinth's API, version 2 (its prefix is "/v2")
 
   static Endpoints defaults();
 };

@@ -22,6 +22,7 @@ struct ManifestCache;         // minecraft/manifest/manifest.hpp
 struct SignInState;           // auth/device_code.hpp
 class PresenceState;          // presence/presence_state.hpp
 struct CosmeticsSessionSlot;  // cosmetics/session_token.hpp
+struct ContentLocks;          // content/content_lock.hpp
 
 // Always made with make_shared: detached work (a running game's readers,
 // pump and exit watcher) keeps it alive through shared_from_this().
@@ -41,6 +42,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<SignInState> sign_in;
   std::shared_ptr<PresenceState> presence;
   std::shared_ptr<CosmeticsSessionSlot> cosmetics_session;
+  std::shared_ptr<ContentLocks> content_locks;
 
   Seams seams;
 };

@@ -108,6 +108,13 @@ ReadResult<float> read_f32(const Node& n, Road road);
 ReadResult<double> read_f64(const Node& n, Road road);
 ReadResult<std::vector<std::string>> read_string_list(const Node& n, Road road);
 
+// An object whose members are all texts (a file's digests by algorithm, a
+// map of options). Unlike a map read by read_as, a key given twice is refused
+// on the text road ("duplicate key `{}`"); the value road has already kept
+// the last.
+using TextMap = std::map<std::string, std::string>;
+ReadResult<TextMap> read_text_map(const Node& n, Road road);
+
 class Writer;
 class TextReader;
 
@@ -239,6 +246,14 @@ class Writer {
   std::vector<Level> levels_;
   bool after_key_ = false;
 };
+
+// A text map as one compact object, members in the map's order.
+void write_text_map(Writer& w, const TextMap& m);
+inline void write_string_map_json(const TextMap& m, std::string& out) {
+  Writer w;
+  write_text_map(w, m);
+  out += w.str();
+}
 
 // Shortest round-trip text in the layout the program's files use: whole values
 // keep ".0" (1.0), exponents have no "+" and no leading zeros (1e-7, 1e16,

@@ -183,4 +183,19 @@ ReadResult<std::vector<std::string>> read_string_list(const Node& n, Road road) 
   return read_as<std::vector<std::string>>(n, road);
 }
 
+ReadResult<TextMap> read_text_map(const Node& n, Road road) {
+  if (n.type != Node::Type::Object) return std::unexpected(invalid_type(n, "a map", road));
+  TextMap out;
+  for (std::size_t m = 0; m < n.members.size(); ++m) {
+    const auto& [key, value] = n.members[m];
+    auto text = read_string(value, road);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (!out.emplace(key, std::move(*text)).second) {
+      Position at = m < n.key_ends.size() ? n.key_ends[m] : Position{};
+      return std::unexpected(ReadError{fmt::format("duplicate key `{}`", key), at, road});
+    }
+  }
+  return out;
+}
+
 }  // namespace quarn::json

@@ -192,6 +192,12 @@ Writer& Writer::raw(std::string_view json_text) {
   return *this;
 }
 
+void write_text_map(Writer& w, const TextMap& m) {
+  w.begin_object();
+  for (const auto& [key, value] : m) w.member(key, value);
+  w.end_object();
+}
+
 std::string dump_sorted_pretty(const Value& v) {
   Writer w(Writer::Style::Pretty);
   w.value(v);

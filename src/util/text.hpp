@@ -29,6 +29,11 @@ struct Utf8Step {
 };
 Utf8Step utf8_step(std::string_view bytes, std::size_t i);
 
+// The Unicode lower case of a UTF-8 text (root locale, whatever the process
+// locale is: "İ" and "Σ" lower the same everywhere); invalid sequences
+// become U+FFFD.
+std::string unicode_lower(std::string_view text);
+
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 // A path as text for the UI.

@@ -20,6 +20,10 @@ class ZipReader {
   // A file that can't be opened (missing, unreadable) is an Io error; one
   // that opens but is not a readable archive is a Zip error.
   static Result<ZipReader> open(const std::filesystem::path& file);
+  // The same for a file that must be a regular file (links followed): a
+  // FIFO or a device in a content folder would block the open or never end.
+  // Anything else there is a Zip error.
+  static Result<ZipReader> open_regular(const std::filesystem::path& file);
 
   ~ZipReader();
   ZipReader(ZipReader&&) noexcept;
@@ -57,5 +61,14 @@ class ZipReader {
   explicit ZipReader(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Entries read for what a file says of itself (mod metadata, icons, pack
+// metadata, a client jar's version.json) are small: one that holds more than
+// this is unreadable, whatever its header states.
+constexpr std::uint64_t kMetadataEntryBytes = std::uint64_t{16} << 20;
+
+// The entry's bytes whole, or none when it is missing, can't be read or
+// holds more than kMetadataEntryBytes.
+std::optional<std::string> read_zip_entry(const ZipReader& zip, std::string_view name);
 
 }  // namespace quarn

@@ -12,6 +12,7 @@
 #include "net/download.hpp"
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
+#include "net/url_encode.hpp"
 #include "platform/fs.hpp"
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"

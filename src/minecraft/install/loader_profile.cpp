@@ -4,23 +4,11 @@
 
 #include "minecraft/install/library_paths.hpp"
 #include "net/http.hpp"
+#include "net/url_encode.hpp"
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
 
 namespace quarn {
-
-std::string encode_path_segment(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved)
-      out.push_back(static_cast<char>(c));
-    else
-      out += fmt::format("%{:02X}", c);
-  }
-  return out;
-}
 
 std::string loader_profile_id(std::string_view loader, std::string_view loader_version,
                               std::string_view game_version) {

@@ -18,7 +18,4 @@ Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loade
                                          std::string_view game_version,
                                          std::string_view loader_version);
 
-// Each byte outside the unreserved set as %XX, so an id is one path segment.
-std::string encode_path_segment(std::string_view s);
-
 }  // namespace quarn

@@ -11,6 +11,7 @@
 #include "minecraft/loaders/neoforge_game_version.hpp"
 #include "minecraft/loaders/version_order.hpp"
 #include "net/http.hpp"
+#include "net/url_encode.hpp"
 #include "util/paths.hpp"
 
 namespace quarn {

@@ -1,0 +1,38 @@
+#pragma once
+// What the program knows of one content file (a mod, a resource pack, a
+// shader pack), kept in the instance's content.json under the file's
+// content key.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "util/json.hpp"
+
+namespace quarn {
+
+struct ContentEntry {
+  std::optional<std::string> project_id;  // the Modrinth project
+  std::optional<std::string> version_id;  // the Modrinth version
+  std::string title;
+  std::optional<std::string> version_number;
+  std::optional<std::string> icon_url;
+  std::optional<std::string> local_icon;  // an icon in the icon cache, as text
+  std::optional<std::string> sha1;
+  std::optional<std::string> sha512;
+  std::uint64_t size = 0;
+  std::optional<std::string> url;
+  std::string project_type;       // "mod", "resourcepack" or "shader"
+  std::string source;             // "modrinth", or "local" for what the file says of itself
+  std::int64_t installed_at = 0;  // ms since the epoch
+
+  bool operator==(const ContentEntry&) const = default;
+};
+
+// Found by the toolkit: all thirteen members, absent ones as null; missing
+// keys take their defaults; a repeated key is refused on the text road.
+json::ReadResult<ContentEntry> read_node(const json::Node& n, json::Road road,
+                                         std::type_identity<ContentEntry>);
+void write_node(json::Writer& w, const ContentEntry& e);
+
+}  // namespace quarn
