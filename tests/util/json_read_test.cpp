@@ -206,5 +206,30 @@ TEST(Scalars, F32TakesTheNearestValueAndOverflowsToInfinity) {
   EXPECT_EQ(f32("1e-50"), 0.0f);
 }
 
+TEST(ReadTextMap, TakesTextsOnlyAndRefusesARepeatedKeyOnTheTextRoad) {
+  auto doc = parse_document(R"({"sha1": "ab", "sha512": "cd"})");
+  ASSERT_TRUE(doc);
+  auto map = read_text_map(*doc, Road::Text);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(*map, (TextMap{{"sha1", "ab"}, {"sha512", "cd"}}));
+
+  auto repeated = parse_document(R"({"sha1": "ab", "sha1": "cd"})");
+  ASSERT_TRUE(repeated);
+  auto refused = read_text_map(*repeated, Road::Text);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "duplicate key `sha1` at line 1 column 21");
+
+  for (const char* text : {R"({"sha1": 1})", R"(["ab"])", R"({"sha1": null})"}) {
+    auto d = parse_document(text);
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(read_text_map(*d, Road::Text)) << text;
+  }
+  EXPECT_TRUE(read_text_map(from_value(Value::parse(R"({"a": "b"})")), Road::Value));
+
+  Writer w;
+  write_text_map(w, TextMap{{"b", "2\n"}, {"a", "\""}});
+  EXPECT_EQ(w.str(), R"({"a":"\"","b":"2\n"})");
+}
+
 }  // namespace
 }  // namespace quarn::json

@@ -39,5 +39,25 @@ TEST(TruncateChars, CountsUnicodeScalarValues) {
   EXPECT_EQ(truncate_chars("\xF0\x9F\x98\x80", 1), "\xF0\x9F\x98\x80");
 }
 
+TEST(UnicodeLower, LowersBeyondAsciiTheSameInEveryLocale) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"Sodium", "sodium"},
+      {"\xC3\x89"
+       "clair",
+       "\xC3\xA9"
+       "clair"},                                                 // É
+      {"\xCE\xA3\xCE\xA9", "\xCF\x83\xCF\x89"},                  // ΣΩ
+      {"\xD0\x96\xD0\xB8\xD0\xB2", "\xD0\xB6\xD0\xB8\xD0\xB2"},  // Жив
+      {"\xC4\xB0", "i\xCC\x87"},                                 // İ: the root locale's dotted i
+      {"\xE2\x85\xA0", "\xE2\x85\xB0"},                          // Ⅰ (Roman numeral one)
+      {"abc\xFF"
+       "D",
+       "abc\xEF\xBF\xBD"
+       "d"},  // an invalid byte becomes U+FFFD
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(unicode_lower(in), out) << in;
+}
+
 }  // namespace
 }  // namespace quarn
