@@ -1,9 +1,70 @@
 // Switching content files on and off, the trash, and importing files.
 
 #include "commands/families.hpp"
+#include "content/content_files.hpp"
+#include "content/trash.hpp"
+#include "instances/store.hpp"
 
 namespace quarn {
 
-void add_trash_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> set_content_enabled_cmd(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  auto key = TRY(args.text("key"));
+  auto enabled = TRY(args.flag("enabled"));
+  TRY(set_content_enabled(state, id, key, enabled));
+  return std::string("null");
+}
+
+Result<std::string> remove_content_cmd(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  auto keys = TRY(args.texts("keys"));
+  TRY(remove_content(state, id, keys));
+  return std::string("null");
+}
+
+Result<std::string> list_trash_cmd(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  // The instance itself is not loaded: a missing one has an empty trash.
+  if (!is_valid_instance_id(id)) return fail(Error::msg("Invalid instance id"));
+  json::Writer w;
+  w.begin_array();
+  for (const TrashItem& item : read_trash(state, id)) write_node(w, item);
+  w.end_array();
+  return w.take();
+}
+
+Result<std::string> restore_trash_cmd(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  auto trash_name = TRY(args.text("trashName"));
+  TRY(restore_trash(state, id, trash_name));
+  return std::string("null");
+}
+
+Result<std::string> empty_trash_cmd(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  TRY(empty_trash(state, id));
+  return std::string("null");
+}
+
+Result<std::string> import_content_files_cmd(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  auto kind = TRY(args.text("projectType"));
+  auto paths = TRY(args.texts("paths"));
+  auto copied = TRY(import_content_files(state, id, kind, paths));
+  return std::to_string(copied);
+}
+
+}  // namespace
+
+void add_trash_commands(CommandTable& table) {
+  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd);
+  table.add("remove_content", Runs::Sync, remove_content_cmd);
+  table.add("list_trash", Runs::Sync, list_trash_cmd);
+  table.add("restore_trash", Runs::Sync, restore_trash_cmd);
+  table.add("empty_trash", Runs::Sync, empty_trash_cmd);
+  table.add("import_content_files", Runs::Sync, import_content_files_cmd);
+}
 
 }  // namespace quarn

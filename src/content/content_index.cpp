@@ -1,13 +1,10 @@
 #include "content/content_index.hpp"
 
-#include <fmt/format.h>
-
 #include "content/content_lock.hpp"
 #include "instances/store.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "state/app_state.hpp"
-#include "util/text.hpp"
 
 namespace quarn {
 
@@ -51,14 +48,10 @@ ContentIndex load_content_index(const AppState& state, std::string_view id) {
 
 Status save_content_index(const AppState& state, std::string_view id, const ContentIndex& index) {
   const fs::path file = content_index_file(state, id);
-  if (file_info(file)) {
-    auto text = read_file(file);
-    // The records of a damaged file stay readable by hand; without a copy
-    // the file is not replaced.
-    if ((!text || !parse_content_index(*text)) && keep_aside(file).empty())
-      return fail(Error::io(
-          fmt::format("couldn't keep a copy of {} before replacing it", path_text(file))));
-  }
+  // The records of a damaged file stay readable by hand; without a copy
+  // the file is not replaced.
+  TRY(keep_unreadable_aside(
+      file, [](std::string_view text) { return parse_content_index(text).has_value(); }));
   return write_cache_file(file, content_index_text(index));
 }
 

@@ -1,9 +1,12 @@
 #include "platform/keep_aside.hpp"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <string>
 
 #include "platform/fs.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -24,6 +27,16 @@ std::filesystem::path keep_aside(const std::filesystem::path& file) {
     return copy;
   }
   return {};
+}
+
+Status keep_unreadable_aside(const std::filesystem::path& file,
+                             const std::function<bool(std::string_view text)>& readable) {
+  if (!file_info(file)) return ok();
+  auto text = read_file(file);
+  if (text && readable(*text)) return ok();
+  if (!keep_aside(file).empty()) return ok();
+  return fail(
+      Error::io(fmt::format("couldn't keep a copy of {} before replacing it", path_text(file))));
 }
 
 }  // namespace quarn

@@ -1,6 +1,9 @@
 #include "platform/place_file.hpp"
 
+#include <fmt/format.h>
+
 #include "platform/random.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -32,7 +35,12 @@ Status place_new_file(const fs::path& dest, const std::function<Status(FileHandl
 }
 
 Status place_copy(const fs::path& source, const fs::path& dest) {
-  auto in = TRY(open_for_read(source));
+  // A FIFO (or a device) picked as the source must not hold the caller until
+  // something writes to it: opened without waiting, it is refused here.
+  auto in = TRY(open_for_read(source, {.no_block = true}));
+  auto st = TRY(in.info());
+  if (!st.is_regular())
+    return fail(Error::io(fmt::format("{} is not a regular file", path_text(source))));
   return place_new_file(dest, [&in](FileHandle& out) -> Status {
     char buf[1 << 16];
     for (;;) {

@@ -16,6 +16,10 @@ namespace quarn {
 // new file, then renames the finished file to `dest`.
 Status place_new_file(const std::filesystem::path& dest,
                       const std::function<Status(FileHandle& out)>& fill);
+// Copies the regular file `source` to `dest` as place_new_file places a file,
+// replacing what was at `dest` only once the copy is whole. Anything else at
+// `source` (a FIFO, a device, a folder) is an Io error, found without waiting
+// on it.
 Status place_copy(const std::filesystem::path& source, const std::filesystem::path& dest);
 // True when anything (a dangling link included) is at `p`.
 Result<bool> anything_at(const std::filesystem::path& p);

@@ -85,10 +85,14 @@ Result<fs::path> document_path(const fs::path& base, std::string_view relative) 
   return joined;
 }
 
+bool is_one_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 Status check_file_name(std::string_view name) {
-  bool bad = name.empty() || name == "." || name == ".." ||
-             name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
-  if (bad) return fail(Error::msg(fmt::format("Refusing unsafe file name in game data: {}", name)));
+  if (!is_one_file_name(name))
+    return fail(Error::msg(fmt::format("Refusing unsafe file name in game data: {}", name)));
   return ok();
 }
 

@@ -31,5 +31,7 @@ Result<std::filesystem::path> document_path(const std::filesystem::path& base,
 // index id, a file id): refused when empty, ".", "..", or holding a
 // separator, a drive colon or a NUL.
 Status check_file_name(std::string_view name);
+// The test of check_file_name alone: true for one plain name.
+bool is_one_file_name(std::string_view name);
 
 }  // namespace quarn

@@ -14,13 +14,17 @@
 //   GET  /version/{id}            → one version
 //   GET  /files/{name}            → a file's bytes (the versions' file urls
 //                                 point here)
-// Unknown ids answer 404. A scripted answer (`answer_next`) for a path
-// prefix wins over the catalogue, once per scripted answer.
+// An empty loaders or game_versions filter keeps every version; a filter
+// that is not a JSON array of texts answers 400. Unknown ids answer 404. A
+// scripted answer (`answer_next`) for a path prefix wins over the catalogue,
+// once per scripted answer.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +61,13 @@ class ModrinthService {
   // The next request whose path (without "/v2") starts with `path_prefix`
   // gets `reply` instead; several queue up in order.
   void answer_next(const std::string& path_prefix, RawReply reply);
-  // Every request answers with `reply` until cleared (nullopt).
+  // Every request answers with `reply` until cleared (nullopt); replies
+  // queued by answer_next still come first.
   void answer_all(std::optional<RawReply> reply);
 
   std::vector<RawRequest> requests() const;
+  // When each of requests() arrived, in the same order.
+  std::vector<std::chrono::steady_clock::time_point> arrival_times() const;
   // Requests whose path (without "/v2" and the query) starts with `prefix`.
   std::vector<RawRequest> requests_to(const std::string& prefix) const;
   void clear_requests();

@@ -1,0 +1,262 @@
+#include "content/scan.hpp"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "content/content_index.hpp"
+#include "content/content_key.hpp"
+#include "content/content_lock.hpp"
+#include "content/mod_metadata.hpp"
+#include "instances/store.hpp"
+#include "modrinth/client.hpp"
+#include "modrinth/version_files.hpp"
+#include "platform/dir_listing.hpp"
+#include "platform/fs.hpp"
+#include "state/app_state.hpp"
+#include "util/clock.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDisabled = ".disabled";
+
+std::string_view without_disabled(std::string_view name) {
+  while (name.ends_with(kDisabled)) name.remove_suffix(kDisabled.size());
+  return name;
+}
+
+std::string_view key_file_part(std::string_view key) {
+  std::size_t slash = key.rfind('/');
+  return slash == std::string_view::npos ? key : key.substr(slash + 1);
+}
+
+// Records that are regular files (links followed) and that the index does
+// not know at their size. A known size is trusted even when its entry lacks
+// a digest: that is what keeps a warm rescan from reading any file.
+std::vector<FileToHash> files_to_hash(const std::vector<ScanRecord>& records,
+                                      const ContentIndex& index) {
+  std::vector<FileToHash> out;
+  for (const ScanRecord& r : records) {
+    auto known = index.find(r.key);
+    if (known != index.end() && known->second.size == r.size) continue;
+    auto info = file_info(r.path, Links::Follow);
+    if (!info || !info->is_regular()) continue;
+    out.push_back({r.key, r.path, r.size});
+  }
+  return out;
+}
+
+const MrFile* matching_file(const MrVersion& version, const std::string& sha1) {
+  for (const MrFile& f : version.files) {
+    auto digest = f.hashes.find("sha1");
+    if (digest != f.hashes.end() && digest->second == sha1) return &f;
+  }
+  return nullptr;
+}
+
+ContentEntry modrinth_entry(const HashedFile& file, const MrVersion& version,
+                            const MrProject* project, const std::string& kind) {
+  ContentEntry e;
+  e.project_id = version.project_id;
+  e.version_id = version.id;
+  e.title = project ? project->title : version.name;
+  e.version_number = version.version_number;
+  if (project) e.icon_url = project->icon_url;
+  e.sha1 = file.sha1;
+  if (const MrFile* f = matching_file(version, file.sha1)) {
+    auto sha512 = f->hashes.find("sha512");
+    if (sha512 != f->hashes.end()) e.sha512 = sha512->second;
+    e.url = f->url;
+  }
+  e.size = file.size;
+  e.project_type = kind;
+  e.source = "modrinth";
+  e.installed_at = unix_time_ms();
+  return e;
+}
+
+ContentEntry local_entry(const AppState& state, const HashedFile& file, std::string_view folder,
+                         const std::string& kind) {
+  // Packs are not opened here: their pack.mcmeta belongs to the pack listing.
+  ModMetadata meta =
+      folder == "mods" ? read_mod_metadata(file.path, file.sha1, state.data_dir) : ModMetadata{};
+  ContentEntry e;
+  e.title = meta.name ? *meta.name : local_file_title(file.key);
+  e.version_number = meta.version;
+  e.local_icon = meta.local_icon;
+  e.sha1 = file.sha1;
+  e.size = file.size;
+  e.project_type = kind;
+  e.source = "local";
+  e.installed_at = unix_time_ms();
+  return e;
+}
+
+// The entries this scan makes for the hashed files, in their order (a later
+// file of the same key wins). None after a failed lookup, so that the files
+// are looked up again by the next scan.
+std::vector<std::pair<std::string, ContentEntry>> identify(AppState& state,
+                                                           const std::vector<HashedFile>& hashed,
+                                                           std::string_view folder) {
+  std::vector<std::string> digests;
+  digests.reserve(hashed.size());
+  for (const HashedFile& h : hashed) digests.push_back(h.sha1);
+  auto versions = lookup_versions_by_hash(state, digests);
+  if (!versions) return {};
+
+  std::set<std::string> project_ids;
+  for (const auto& [digest, version] : *versions) project_ids.insert(version.project_id);
+  std::map<std::string, MrProject> projects;
+  if (auto fetched = fetch_projects(state, {project_ids.begin(), project_ids.end()})) {
+    for (MrProject& p : *fetched) projects.emplace(p.id, std::move(p));
+  }
+
+  const std::string kind = content_kind_of_folder(folder);
+  std::vector<std::pair<std::string, ContentEntry>> entries;
+  entries.reserve(hashed.size());
+  for (const HashedFile& h : hashed) {
+    auto version = versions->find(h.sha1);
+    if (version == versions->end()) {
+      entries.emplace_back(h.key, local_entry(state, h, folder, kind));
+      continue;
+    }
+    auto project = projects.find(version->second.project_id);
+    entries.emplace_back(
+        h.key, modrinth_entry(h, version->second,
+                              project == projects.end() ? nullptr : &project->second, kind));
+  }
+  return entries;
+}
+
+void prune(ContentIndex& index, std::string_view folder, const std::vector<ScanRecord>& records) {
+  const std::string prefix = std::string(folder) + "/";
+  std::set<std::string_view> present;
+  for (const ScanRecord& r : records) present.insert(r.key);
+  for (auto it = index.lower_bound(prefix); it != index.end() && it->first.starts_with(prefix);) {
+    if (present.contains(it->first))
+      ++it;
+    else
+      it = index.erase(it);
+  }
+}
+
+ContentFile row_of(const ScanRecord& r, const ContentIndex& index) {
+  ContentFile row;
+  row.key = r.key;
+  row.file_name = r.file_name;
+  row.enabled = r.enabled;
+  row.size = r.size;
+  row.modified = r.modified;
+  row.source = "local";
+  auto found = index.find(r.key);
+  if (found != index.end()) {
+    const ContentEntry& e = found->second;
+    row.title = e.title;
+    row.version = e.version_number;
+    row.icon_url = e.icon_url;
+    row.local_icon = e.local_icon;
+    row.project_id = e.project_id;
+    row.version_id = e.version_id;
+    if (!e.source.empty()) row.source = e.source;
+  }
+  if (row.title.empty()) row.title = std::string(key_file_part(r.key));
+  return row;
+}
+
+}  // namespace
+
+std::vector<ScanRecord> list_scan_records(const fs::path& dir, std::string_view folder) {
+  auto listing = list_dir(dir, Links::Follow);
+  if (!listing) return {};
+  const bool mods = folder == "mods";
+  std::vector<ScanRecord> records;
+  for (const DirEntry& entry : listing->entries) {
+    std::string name = lossy_utf8(entry.name);
+    std::string_view base = without_disabled(name);
+    bool wanted = false;
+    if (mods)
+      wanted = entry.info.is_regular() && unicode_lower(base).ends_with(".jar");
+    else
+      wanted = entry.info.is_directory() || unicode_lower(base).ends_with(".zip");
+    if (!wanted) continue;
+    ScanRecord r;
+    r.key = std::string(folder) + "/" + std::string(base);
+    r.enabled = !name.ends_with(kDisabled);
+    r.path = dir / entry.name;
+    r.size = entry.info.is_regular() ? entry.info.size : 0;
+    r.modified = entry.info.modified_ms();
+    r.file_name = std::move(name);
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+std::vector<HashedFile> hash_content_files(const std::vector<FileToHash>& files) {
+  std::vector<HashedFile> out;
+  out.reserve(files.size());
+  for (const FileToHash& f : files) {
+    auto digest = sha1_file(f.path);
+    if (!digest) continue;
+    out.push_back({f.key, f.path, f.size, std::move(*digest)});
+  }
+  return out;
+}
+
+std::string local_file_title(std::string_view key) {
+  std::string_view title = key_file_part(key);
+  while (title.ends_with(".jar")) title.remove_suffix(4);
+  while (title.ends_with(".zip")) title.remove_suffix(4);
+  return std::string(title);
+}
+
+void sort_content_files(std::vector<ContentFile>& rows) {
+  std::vector<std::string> lowered;
+  lowered.reserve(rows.size());
+  for (const ContentFile& r : rows) lowered.push_back(unicode_lower(r.title));
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  // std::string compares as unsigned bytes, a prefix first.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return lowered[a] < lowered[b]; });
+  std::vector<ContentFile> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t k : order) sorted.push_back(std::move(rows[k]));
+  rows = std::move(sorted);
+}
+
+Result<std::vector<ContentFile>> scan_content(AppState& state, const Instance& instance,
+                                              std::string_view folder) {
+  const fs::path dir = resolve_game_dir(state, instance) / std::string(folder);
+  const std::vector<ScanRecord> records = list_scan_records(dir, folder);
+
+  // This first look at the index only chooses what to hash; the lock is
+  // taken later, so that hashing and Modrinth never hold up another writer.
+  std::vector<FileToHash> to_hash = files_to_hash(records, load_content_index(state, instance.id));
+  std::vector<std::pair<std::string, ContentEntry>> made;
+  if (!to_hash.empty()) {
+    auto hashed = TRY(state.app_handle.runtime->run_blocking(
+        [files = std::move(to_hash)] { return hash_content_files(files); }));
+    if (!hashed.empty()) made = identify(state, hashed, folder);
+  }
+
+  std::vector<ContentFile> rows;
+  {
+    auto hold = hold_content_lock(state, instance.id);
+    ContentIndex index = load_content_index(state, instance.id);
+    for (auto& [key, entry] : made) index.insert_or_assign(key, std::move(entry));
+    prune(index, folder, records);
+    TRY(save_content_index(state, instance.id, index));
+    rows.reserve(records.size());
+    for (const ScanRecord& r : records) rows.push_back(row_of(r, index));
+  }
+  sort_content_files(rows);
+  return rows;
+}
+
+}  // namespace quarn

@@ -1,0 +1,127 @@
+#include "content/trash.hpp"
+
+#include <fmt/format.h>
+
+#include "content/content_index.hpp"
+#include "content/content_key.hpp"
+#include "content/content_lock.hpp"
+#include "instances/store.hpp"
+#include "platform/file_moves.hpp"
+#include "platform/fs.hpp"
+#include "platform/keep_aside.hpp"
+#include "util/clock.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<json::Field<TrashItem>>& item_fields() {
+  static const std::vector<json::Field<TrashItem>> fields{
+      json::field("trashName", &TrashItem::trash_name, true),
+      json::field("key", &TrashItem::key, true),
+      json::field("title", &TrashItem::title, true),
+      json::field("removedAt", &TrashItem::removed_at, true),
+      json::field("entry", &TrashItem::entry),
+      json::field("wasEnabled", &TrashItem::was_enabled, true),
+  };
+  return fields;
+}
+
+Result<std::vector<TrashItem>> parse_trash(std::string_view text) {
+  auto doc = json::parse_document(text);
+  if (!doc) return fail(json::to_error(doc.error()));
+  auto list = json::read_as<std::vector<TrashItem>>(*doc, json::Road::Text);
+  if (!list) return fail(json::to_error(list.error()));
+  return std::move(*list);
+}
+
+std::string trash_text(const std::vector<TrashItem>& list) {
+  json::Writer w(json::Writer::Style::Pretty);
+  w.begin_array();
+  for (const TrashItem& item : list) write_node(w, item);
+  w.end_array();
+  return w.take();
+}
+
+}  // namespace
+
+json::ReadResult<TrashItem> read_node(const json::Node& n, json::Road road,
+                                      std::type_identity<TrashItem>) {
+  return json::read_record(n, road, "struct TrashItem", TrashItem{}, item_fields());
+}
+
+void write_node(json::Writer& w, const TrashItem& item) {
+  json::write_record(w, item, item_fields());
+}
+
+fs::path trash_dir(const AppState& state, std::string_view id) {
+  return instance_dir(state, id) / ".trash";
+}
+
+fs::path trash_file(const AppState& state, std::string_view id) {
+  return trash_dir(state, id) / "trash.json";
+}
+
+std::vector<TrashItem> read_trash(const AppState& state, std::string_view id) {
+  auto text = read_file(trash_file(state, id));
+  if (!text) return {};
+  auto list = parse_trash(*text);
+  return list ? std::move(*list) : std::vector<TrashItem>{};
+}
+
+Status write_trash(const AppState& state, std::string_view id, const std::vector<TrashItem>& list) {
+  const fs::path file = trash_file(state, id);
+  // The list names the files in the trash; a damaged one stays readable by
+  // hand instead of being replaced by a list of one.
+  TRY(keep_unreadable_aside(file,
+                            [](std::string_view text) { return parse_trash(text).has_value(); }));
+  return write_atomic(file, trash_text(list), Durability::Record);
+}
+
+Status move_to_trash(AppState& state, const Instance& instance, std::string_view key) {
+  auto held = hold_content_lock(state, instance.id);
+  return move_to_trash(state, instance, key, held);
+}
+
+Status move_to_trash(AppState& state, const Instance& instance, std::string_view key,
+                     const KeyedLocks::Hold&) {
+  const fs::path game = resolve_game_dir(state, instance);
+  auto found = TRY(resolve_content_key(game, key));
+  const std::string file(key.substr(key.find('/') + 1));
+
+  const fs::path folder = trash_dir(state, instance.id);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(Error(ec));
+
+  // Each taken name is a file already in the folder, so the search ends.
+  std::string trash_name;
+  for (std::int64_t ms = unix_time_ms();; ++ms) {
+    trash_name = fmt::format("{}_{}", ms, file);
+    auto moved = TRY(move_no_replace(found.path, folder / trash_name));
+    if (moved == MoveOutcome::Moved) break;
+  }
+
+  ContentIndex index = load_content_index(state, instance.id);
+  std::optional<ContentEntry> entry;
+  if (auto at = index.find(std::string(key)); at != index.end()) {
+    entry = std::move(at->second);
+    index.erase(at);
+  }
+  TRY(save_content_index(state, instance.id, index));
+
+  std::vector<TrashItem> list = read_trash(state, instance.id);
+  TrashItem item;
+  item.trash_name = std::move(trash_name);
+  item.key = std::string(key);
+  item.title = entry ? entry->title : file;
+  item.removed_at = unix_time_ms();
+  item.entry = std::move(entry);
+  item.was_enabled = found.enabled;
+  list.insert(list.begin(), std::move(item));
+  return write_trash(state, instance.id, list);
+}
+
+}  // namespace quarn

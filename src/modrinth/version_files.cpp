@@ -1,0 +1,52 @@
+#include "modrinth/version_files.hpp"
+
+#include <fmt/format.h>
+
+#include "modrinth/modrinth_body.hpp"
+#include "net/http_client.hpp"
+#include "net/status_text.hpp"
+#include "state/app_state.hpp"
+
+namespace quarn {
+
+namespace {
+
+std::string lookup_body(const std::vector<std::string>& sha1s) {
+  json::Writer w;
+  w.begin_object().key("hashes").begin_array();
+  for (const auto& digest : sha1s) w.value(digest);
+  w.end_array().member("algorithm", "sha1").end_object();
+  return w.take();
+}
+
+}  // namespace
+
+Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
+    AppState& state, const std::vector<std::string>& sha1s) {
+  auto request = HttpRequest::post(state.endpoints.modrinth_api.url("/version_files"));
+  request.json_text(lookup_body(sha1s));
+  auto response = TRY(state.client->send(request));
+  if (!response.success())
+    return fail(
+        Error::msg(fmt::format("Modrinth lookup failed ({}).", status_text(response.status))));
+  // read_as would keep the last of a repeated digest; two answers for one
+  // file are a broken body, not a choice to make here.
+  auto doc = json::parse_document(response.body);
+  if (!doc) return fail(body_decode_error(doc.error().text()));
+  if (doc->type != json::Node::Type::Object)
+    return fail(body_decode_error(json::invalid_type(*doc, "a map", json::Road::Text).text()));
+  std::map<std::string, MrVersion> out;
+  for (std::size_t m = 0; m < doc->members.size(); ++m) {
+    const auto& [digest, node] = doc->members[m];
+    auto version = json::read_as<MrVersion>(node, json::Road::Text);
+    if (!version) return fail(body_decode_error(version.error().text()));
+    if (!out.emplace(digest, std::move(*version)).second) {
+      json::Position at = m < doc->key_ends.size() ? doc->key_ends[m] : json::Position{};
+      return fail(body_decode_error(
+          json::ReadError{fmt::format("duplicate key `{}`", digest), at, json::Road::Text}.text()));
+    }
+  }
+  return out;
+}
+
+}  // namespace quarn
