@@ -96,6 +96,13 @@ void install_content(AppState& state, CommandTable& commands) {
   add_trash_commands(commands);
   add_pack_commands(commands);
   add_shader_commands(commands);
+  add_plan_commands(commands);
+  add_apply_plan_commands(commands);
+  add_update_commands(commands);
+}
+
+void install_modrinth(AppState&, CommandTable& commands) {
+  add_modrinth_commands(commands);
 }
 
 void install_cosmetics(AppState& state, CommandTable&) {
@@ -113,6 +120,7 @@ CommandTable install_subsystems(AppState& state) {
   install_servers(state, commands);
   install_system(state, commands);
   install_content(state, commands);
+  install_modrinth(state, commands);
   install_cosmetics(state, commands);
 
   // Seams whose subsystem isn't built: the cosmetics token can't be had,

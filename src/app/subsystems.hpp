@@ -26,8 +26,11 @@ void install_loaders(AppState& state, CommandTable& commands);
 void install_servers(AppState& state, CommandTable& commands);
 // Facts of the machine and its storage, the panorama and the patch notes.
 void install_system(AppState& state, CommandTable& commands);
-// The content lock and the content, trash, option, pack and shader commands.
+// The content lock and the content, trash, option, pack, shader, plan and
+// update commands.
 void install_content(AppState& state, CommandTable& commands);
+// Browsing Modrinth.
+void install_modrinth(AppState& state, CommandTable& commands);
 // Quarn's cosmetics service.
 void install_cosmetics(AppState& state, CommandTable& commands);
 

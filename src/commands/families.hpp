@@ -27,5 +27,9 @@ void add_content_commands(CommandTable& table);
 void add_trash_commands(CommandTable& table);
 void add_pack_commands(CommandTable& table);
 void add_shader_commands(CommandTable& table);
+void add_plan_commands(CommandTable& table);
+void add_apply_plan_commands(CommandTable& table);
+void add_update_commands(CommandTable& table);
+void add_modrinth_commands(CommandTable& table);
 
 }  // namespace quarn

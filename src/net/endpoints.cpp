@@ -33,6 +33,7 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"cosmetics", &Endpoints::cosmetics},
       {"launcherContent", &Endpoints::launcher_content},
       {"modrinthApi", &Endpoints::modrinth_api},
+      {"modrinthCdn", &Endpoints::modrinth_cdn},
   };
   return keys;
 }
@@ -63,6 +64,7 @@ Endpoints Endpoints::defaults() {
   e.launcher_content.host = "launchercontent.mojang.com";
   e.modrinth_api.host = "api.modrinth.com";
   e.modrinth_api.prefix = "/v2";
+  e.modrinth_cdn.host = "cdn.modrinth.com";
   return e;
 }
 

@@ -60,6 +60,7 @@ struct Endpoints {
   Endpoint cosmetics;
   Endpoint launcher_content;  // the game vendor's patch notes
   Endpoint modrinth_api;      // Modrinth's API, version 2 (its prefix is "/v2")
+  Endpoint modrinth_cdn;      // the origin Modrinth's files come from
 
   static Endpoints defaults();
 };
