@@ -1,9 +1,31 @@
 // Carrying out a confirmed install plan as a background task.
 
 #include "commands/families.hpp"
+#include "content/apply_plan.hpp"
+#include "content/install_plan.hpp"
+#include "state/app_state.hpp"
 
 namespace quarn {
 
-void add_apply_plan_commands(CommandTable&) {}
+namespace {
+
+// Only the plan's decoding can fail the call: the instance and everything
+// else are the worker's to find, and it reports through its task.
+Result<std::string> apply_plan(AppState& state, const Args& args) {
+  auto plan = TRY(args.record<InstallPlan>("plan", [](const json::Node& n) {
+    return read_node(n, json::Road::Value, std::type_identity<InstallPlan>{});
+  }));
+  state.app_handle.runtime->spawn(
+      [shared = state.shared_from_this(), plan = std::move(plan)]() mutable {
+        install_plan_worker(std::move(shared), std::move(plan));
+      });
+  return std::string("null");
+}
+
+}  // namespace
+
+void add_apply_plan_commands(CommandTable& table) {
+  table.add("apply_plan", Runs::Async, apply_plan);
+}
 
 }  // namespace quarn

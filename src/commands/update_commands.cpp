@@ -1,9 +1,23 @@
 // Newer Modrinth versions of an instance's installed content.
 
 #include "commands/families.hpp"
+#include "content/updates.hpp"
 
 namespace quarn {
 
-void add_update_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> check_updates_command(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  auto kind = TRY(args.text("projectType"));
+  auto rows = TRY(check_updates(state, id, kind));
+  return content_updates_text(rows);
+}
+
+}  // namespace
+
+void add_update_commands(CommandTable& table) {
+  table.add("check_updates", Runs::Async, check_updates_command);
+}
 
 }  // namespace quarn

@@ -19,19 +19,10 @@ std::string lookup_body(const std::vector<std::string>& sha1s) {
   return w.take();
 }
 
-}  // namespace
-
-Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
-    AppState& state, const std::vector<std::string>& sha1s) {
-  auto request = HttpRequest::post(state.endpoints.modrinth_api.url("/version_files"));
-  request.json_text(lookup_body(sha1s));
-  auto response = TRY(state.client->send(request));
-  if (!response.success())
-    return fail(
-        Error::msg(fmt::format("Modrinth lookup failed ({}).", status_text(response.status))));
-  // read_as would keep the last of a repeated digest; two answers for one
-  // file are a broken body, not a choice to make here.
-  auto doc = json::parse_document(response.body);
+// read_as would keep the last of a repeated digest; two answers for one
+// file are a broken body, not a choice to make here.
+Result<std::map<std::string, MrVersion>> read_versions_by_hash(std::string_view body) {
+  auto doc = json::parse_document(body);
   if (!doc) return fail(body_decode_error(doc.error().text()));
   if (doc->type != json::Node::Type::Object)
     return fail(body_decode_error(json::invalid_type(*doc, "a map", json::Road::Text).text()));
@@ -47,6 +38,44 @@ Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
     }
   }
   return out;
+}
+
+std::string update_body(const std::vector<std::string>& sha1s, const std::string& game_version,
+                        const std::vector<std::string>& loaders) {
+  json::Writer w;
+  w.begin_object().member("algorithm", "sha1");
+  w.key("game_versions").begin_array().value(game_version).end_array();
+  w.key("hashes").begin_array();
+  for (const auto& digest : sha1s) w.value(digest);
+  w.end_array().key("loaders").begin_array();
+  for (const auto& loader : loaders) w.value(loader);
+  w.end_array().end_object();
+  return w.take();
+}
+
+}  // namespace
+
+Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
+    AppState& state, const std::vector<std::string>& sha1s) {
+  auto request = HttpRequest::post(state.endpoints.modrinth_api.url("/version_files"));
+  request.json_text(lookup_body(sha1s));
+  auto response = TRY(state.client->send(request));
+  if (!response.success())
+    return fail(
+        Error::msg(fmt::format("Modrinth lookup failed ({}).", status_text(response.status))));
+  return read_versions_by_hash(response.body);
+}
+
+Result<std::map<std::string, MrVersion>> latest_versions_by_hash(
+    AppState& state, const std::vector<std::string>& sha1s, const std::string& game_version,
+    const std::vector<std::string>& loaders) {
+  auto request = HttpRequest::post(state.endpoints.modrinth_api.url("/version_files/update"));
+  request.json_text(update_body(sha1s, game_version, loaders));
+  auto response = TRY(state.client->send(request));
+  if (!response.success())
+    return fail(Error::msg(
+        fmt::format("Modrinth update check failed ({}).", status_text(response.status))));
+  return read_versions_by_hash(response.body);
 }
 
 }  // namespace quarn

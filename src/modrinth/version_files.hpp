@@ -19,4 +19,15 @@ struct AppState;
 Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
     AppState& state, const std::vector<std::string>& sha1s);
 
+// POST {modrinthApi}/version_files/update with {"algorithm":"sha1",
+// "game_versions":[game_version],"hashes":[...],"loaders":[...]} (the empty
+// lists too): for each digest Modrinth knows, the latest version of its
+// project that suits the game version and one of the loaders. A transport
+// failure or an unreadable body (a digest given twice included) is an Http
+// error; a status outside 200..299 "Modrinth update check failed ({code}
+// {reason}).". Blocks on the network.
+Result<std::map<std::string, MrVersion>> latest_versions_by_hash(
+    AppState& state, const std::vector<std::string>& sha1s, const std::string& game_version,
+    const std::vector<std::string>& loaders);
+
 }  // namespace quarn

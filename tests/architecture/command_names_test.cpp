@@ -21,11 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kNotBuiltYet = {
-    "apply_plan",
     "apply_skin",
     "change_name",
     "check_names",
-    "check_updates",
     "cosmetics_status",
     "cosmetics_supported",
     "delete_memory",
@@ -43,14 +41,9 @@ const std::set<std::string> kNotBuiltYet = {
     "install_modpack",
     "list_memories",
     "list_skins",
-    "modrinth_categories",
-    "modrinth_project",
-    "modrinth_search",
-    "modrinth_versions",
     "name_change_info",
     "open_optifine_cape_editor",
     "optifine_cape",
-    "plan_install",
     "reveal_memory",
     "save_current_skin",
     "save_found_skin",

@@ -147,8 +147,18 @@ std::string ModrinthService::base() const {
   return server_->url(kPrefix);
 }
 
+std::string ModrinthService::cdn_base() const {
+  return server_->url("");
+}
+
 std::string ModrinthService::endpoints_json() const {
-  return Value{{"modrinthApi", base()}}.dump();
+  return Value{{"modrinthApi", base()}, {"modrinthCdn", cdn_base()}}.dump();
+}
+
+std::string ModrinthService::file_url(const std::string& project_id, const std::string& version_id,
+                                      const std::string& file_name) const {
+  return fmt::format("{}/data/{}/versions/{}/{}", cdn_base(), encode_path_segment(project_id),
+                     encode_path_segment(version_id), encode_path_segment(file_name));
 }
 
 void ModrinthService::add_project(const std::string& id, const std::string& title,
@@ -168,12 +178,25 @@ json::Value ModrinthService::add_version(const std::string& project_id,
                                          const std::string& version_id,
                                          const std::string& file_name, const std::string& bytes,
                                          const json::Value& extra) {
-  Value file = {
-      {"url", server_->url(fmt::format("{}/files/{}", kPrefix, encode_path_segment(file_name)))},
-      {"filename", file_name},
-      {"primary", true},
-      {"hashes", {{"sha1", sha1_hex(bytes)}, {"sha512", sha512_hex(bytes)}}},
-      {"size", bytes.size()}};
+  return add_version(project_id, version_id, std::vector<File>{{file_name, bytes}}, extra);
+}
+
+json::Value ModrinthService::add_version(const std::string& project_id,
+                                         const std::string& version_id,
+                                         const std::vector<File>& files, const json::Value& extra) {
+  Value file_list = Value::array();
+  std::vector<std::pair<std::string, std::string>> served;
+  for (const auto& f : files) {
+    Value hashes = {{"sha1", sha1_hex(f.bytes)}};
+    if (f.sha512) hashes["sha512"] = sha512_hex(f.bytes);
+    std::string url = file_url(project_id, version_id, f.name);
+    served.emplace_back(url.substr(cdn_base().size()), f.bytes);
+    file_list.push_back({{"url", std::move(url)},
+                         {"filename", f.name},
+                         {"primary", f.primary},
+                         {"hashes", std::move(hashes)},
+                         {"size", f.bytes.size()}});
+  }
   Value v = {{"id", version_id},
              {"project_id", project_id},
              {"name", fmt::format("{} {}", project_id, version_id)},
@@ -182,7 +205,7 @@ json::Value ModrinthService::add_version(const std::string& project_id,
              {"loaders", Value::array()},
              {"version_type", "release"},
              {"dependencies", Value::array()},
-             {"files", Value::array({file})},
+             {"files", std::move(file_list)},
              {"date_published", "2024-01-01T00:00:00Z"},
              {"downloads", 0}};
   merge(v, extra);
@@ -193,7 +216,7 @@ json::Value ModrinthService::add_version(const std::string& project_id,
   list.erase(std::remove(list.begin(), list.end(), version_id), list.end());
   list.insert(list.begin(), version_id);
   versions_[version_id] = v;
-  files_[file_name] = bytes;
+  for (auto& [path, bytes] : served) files_[path] = std::move(bytes);
   return v;
 }
 
@@ -205,6 +228,11 @@ void ModrinthService::answer_next(const std::string& path_prefix, RawReply reply
 void ModrinthService::answer_all(std::optional<RawReply> reply) {
   std::lock_guard lock(m_);
   all_ = std::move(reply);
+}
+
+void ModrinthService::delay_answers(std::chrono::milliseconds delay) {
+  std::lock_guard lock(m_);
+  delay_ = delay;
 }
 
 std::vector<RawRequest> ModrinthService::requests() const {
@@ -224,8 +252,8 @@ std::vector<std::chrono::steady_clock::time_point> ModrinthService::arrival_time
 std::vector<RawRequest> ModrinthService::requests_to(const std::string& prefix) const {
   std::vector<RawRequest> out;
   for (auto& r : requests()) {
-    auto t = api_target(r.target);
-    if (t && path_only(*t).starts_with(prefix)) out.push_back(std::move(r));
+    auto t = api_target(r.target).value_or(r.target);
+    if (path_only(t).starts_with(prefix)) out.push_back(std::move(r));
   }
   return out;
 }
@@ -236,20 +264,39 @@ void ModrinthService::clear_requests() {
   cleared_ = n;
 }
 
+const json::Value* ModrinthService::find_project(const std::string& id_or_slug) const {
+  if (auto it = projects_.find(id_or_slug); it != projects_.end()) return &it->second;
+  for (const auto& [id, p] : projects_)
+    if (p.value("slug", "") == id_or_slug) return &p;
+  return nullptr;
+}
+
 RawReply ModrinthService::answer(const RawRequest& request) {
   std::lock_guard lock(m_);
-  auto target = api_target(request.target);
-  if (!target) return not_found();
-  for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
-    if (target->starts_with(it->first)) {
-      RawReply r = std::move(it->second);
-      scripted_.erase(it);
-      return r;
+  auto api = api_target(request.target);
+  std::string_view target = api.value_or(request.target);
+  RawReply reply = [&] {
+    for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
+      if (target.starts_with(it->first)) {
+        RawReply r = std::move(it->second);
+        scripted_.erase(it);
+        return r;
+      }
     }
-  }
-  if (all_) return *all_;
+    if (all_) return *all_;
+    if (api) return answer_api(request, target);
+    auto file = files_.find(std::string(path_only(target)));
+    if (request.method != "GET" || file == files_.end()) return not_found();
+    RawReply r = RawReply::with_body(file->second);
+    r.header("Content-Type", "application/octet-stream");
+    return r;
+  }();
+  reply.delay += delay_;
+  return reply;
+}
 
-  const auto seg = segments_of(path_only(*target));
+RawReply ModrinthService::answer_api(const RawRequest& request, std::string_view target) {
+  const auto seg = segments_of(path_only(target));
   const std::string& head = seg.front();
   if (request.method == "POST" && seg.size() == 1 && head == "version_files") {
     auto type = request.header("Content-Type");
@@ -272,27 +319,73 @@ RawReply ModrinthService::answer(const RawRequest& request) {
     }
     return json_reply(out);
   }
+  // As Modrinth's update lookup: for each digest a file of the catalogue
+  // carries, the newest version of that file's project that passes the
+  // body's loaders and game_versions (empty lists filter nothing).
+  if (request.method == "POST" && seg.size() == 2 && head == "version_files" &&
+      seg[1] == "update") {
+    auto type = request.header("Content-Type");
+    if (!type || !type->starts_with("application/json")) return bad_request("not JSON");
+    Value body = Value::parse(request.body, nullptr, false);
+    auto texts = [&](const char* key) -> std::optional<std::vector<std::string>> {
+      if (!body.is_object() || !body.contains(key)) return std::nullopt;
+      return text_array(body[key].dump());
+    };
+    auto hashes = texts("hashes");
+    auto loaders = texts("loaders");
+    auto games = texts("game_versions");
+    if (!hashes || !loaders || !games || body.size() != 4 || !body.contains("algorithm") ||
+        body["algorithm"] != "sha1")
+      return bad_request(
+          "expected {\"algorithm\":\"sha1\",\"game_versions\":[...],\"hashes\":[...],"
+          "\"loaders\":[...]}");
+    auto carries = [](const Value& v, const std::string& digest) {
+      if (!v.contains("files") || !v["files"].is_array()) return false;
+      for (const auto& f : v["files"])
+        if (f.is_object() && f.contains("hashes") && f["hashes"].is_object() &&
+            f["hashes"].value("sha1", "") == digest)
+          return true;
+      return false;
+    };
+    Value out = Value::object();
+    for (const auto& digest : *hashes) {
+      auto owner = std::find_if(versions_.begin(), versions_.end(),
+                                [&](const auto& kv) { return carries(kv.second, digest); });
+      if (owner == versions_.end()) continue;
+      auto listed = by_project_.find(owner->second.value("project_id", ""));
+      if (listed == by_project_.end()) continue;
+      for (const auto& vid : listed->second) {
+        const Value& v = versions_.at(vid);
+        if (passes(v, "loaders", *loaders) && passes(v, "game_versions", *games)) {
+          out[digest] = v;
+          break;
+        }
+      }
+    }
+    return json_reply(out);
+  }
   if (request.method != "GET") return not_found();
 
   if (seg.size() == 1 && head == "projects") {
-    auto ids_text = query_value(*target, "ids");
+    auto ids_text = query_value(target, "ids");
     auto ids = ids_text ? text_array(*ids_text) : std::nullopt;
     if (!ids) return bad_request("ids must be a JSON array of texts");
     Value out = Value::array();
     for (const auto& id : *ids)
-      if (auto it = projects_.find(id); it != projects_.end()) out.push_back(it->second);
+      if (const Value* p = find_project(id)) out.push_back(*p);
     return json_reply(out);
   }
   if (seg.size() == 3 && head == "project" && seg[2] == "version") {
-    const std::string& id = seg[1];
-    if (!projects_.contains(id)) return not_found();
+    const Value* project = find_project(seg[1]);
+    if (!project) return not_found();
+    const std::string id = (*project)["id"].get<std::string>();
     std::vector<std::string> loaders, games;
-    if (auto q = query_value(*target, "loaders")) {
+    if (auto q = query_value(target, "loaders")) {
       auto list = text_array(*q);
       if (!list) return bad_request("loaders must be a JSON array of texts");
       loaders = *list;
     }
-    if (auto q = query_value(*target, "game_versions")) {
+    if (auto q = query_value(target, "game_versions")) {
       auto list = text_array(*q);
       if (!list) return bad_request("game_versions must be a JSON array of texts");
       games = *list;
@@ -309,13 +402,6 @@ RawReply ModrinthService::answer(const RawRequest& request) {
     auto it = versions_.find(seg[1]);
     if (it == versions_.end()) return not_found();
     return json_reply(it->second);
-  }
-  if (seg.size() == 2 && head == "files") {
-    auto it = files_.find(seg[1]);
-    if (it == files_.end()) return not_found();
-    RawReply r = RawReply::with_body(it->second);
-    r.header("Content-Type", "application/octet-stream");
-    return r;
   }
   return not_found();
 }

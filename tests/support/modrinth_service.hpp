@@ -12,9 +12,11 @@
 //                                 filtered by ?loaders=[...] and
 //                                 ?game_versions=[...] when given
 //   GET  /version/{id}            → one version
-//   GET  /files/{name}            → a file's bytes (the versions' file urls
-//                                 point here)
-// An empty loaders or game_versions filter keeps every version; a filter
+// and, outside "/v2", the files as a CDN serves them:
+//   GET  /data/{project}/versions/{version}/{name} → a file's bytes (the
+//                                 versions' file urls point here)
+// A project may be named by its id or its slug in the project paths and in
+// ids. An empty loaders or game_versions filter keeps every version; a filter
 // that is not a JSON array of texts answers 400. Unknown ids answer 404. A
 // scripted answer (`answer_next`) for a path prefix wins over the catalogue,
 // once per scripted answer.
@@ -42,8 +44,20 @@ class ModrinthService {
 
   // "http://127.0.0.1:{port}/v2": what `modrinthApi` points at.
   std::string base() const;
-  // {"modrinthApi": base()} as an --endpoints file body.
+  // "http://127.0.0.1:{port}": what `modrinthCdn` points at; file urls
+  // are {cdn_base()}/data/...
+  std::string cdn_base() const;
+  // {"modrinthApi": base(), "modrinthCdn": cdn_base()} as an --endpoints
+  // file body.
   std::string endpoints_json() const;
+
+  // One file of a version; `sha512` false leaves that hash out.
+  struct File {
+    std::string name;
+    std::string bytes;
+    bool primary = true;
+    bool sha512 = true;
+  };
 
   // A project (id, slug, title, project_type and an icon_url under this
   // server); `extra` members are merged into its JSON.
@@ -51,37 +65,50 @@ class ModrinthService {
                    const std::string& project_type = "mod",
                    const json::Value& extra = json::Value::object());
   // A version of a known project with one primary file holding `bytes`
-  // (served under /files/{file_name}, its sha1, sha512 and size stated);
+  // (served at file_url(), its sha1, sha512 and size stated);
   // `extra` members (game_versions, loaders, dependencies, version_type...)
   // are merged into its JSON. Returns the version's JSON as served.
   json::Value add_version(const std::string& project_id, const std::string& version_id,
                           const std::string& file_name, const std::string& bytes,
                           const json::Value& extra = json::Value::object());
+  // A version with these files in this order (none: an empty file list).
+  json::Value add_version(const std::string& project_id, const std::string& version_id,
+                          const std::vector<File>& files,
+                          const json::Value& extra = json::Value::object());
+  // The url a file of a version is served under.
+  std::string file_url(const std::string& project_id, const std::string& version_id,
+                       const std::string& file_name) const;
 
-  // The next request whose path (without "/v2") starts with `path_prefix`
+  // The next request whose path (without "/v2"; a file's path as it is) starts with `path_prefix`
   // gets `reply` instead; several queue up in order.
   void answer_next(const std::string& path_prefix, RawReply reply);
   // Every request answers with `reply` until cleared (nullopt); replies
   // queued by answer_next still come first.
   void answer_all(std::optional<RawReply> reply);
+  // Silence before every later answer, as a distant server would keep.
+  void delay_answers(std::chrono::milliseconds delay);
 
   std::vector<RawRequest> requests() const;
   // When each of requests() arrived, in the same order.
   std::vector<std::chrono::steady_clock::time_point> arrival_times() const;
-  // Requests whose path (without "/v2" and the query) starts with `prefix`.
+  // Requests whose path (without "/v2" and the query; a file's path as it
+  // is) starts with `prefix`.
   std::vector<RawRequest> requests_to(const std::string& prefix) const;
   void clear_requests();
 
  private:
   RawReply answer(const RawRequest& request);
+  RawReply answer_api(const RawRequest& request, std::string_view target);
+  const json::Value* find_project(const std::string& id_or_slug) const;
   std::unique_ptr<RawHttpServer> server_;
   mutable std::mutex m_;
   std::map<std::string, json::Value> projects_;
   std::map<std::string, json::Value> versions_;                 // by version id
   std::map<std::string, std::vector<std::string>> by_project_;  // version ids, newest first
-  std::map<std::string, std::string> files_;                    // name → bytes
+  std::map<std::string, std::string> files_;                    // url path → bytes
   std::vector<std::pair<std::string, RawReply>> scripted_;
   std::optional<RawReply> all_;
+  std::chrono::milliseconds delay_{0};
   std::size_t cleared_ = 0;
 };
 

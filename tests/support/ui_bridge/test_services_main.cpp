@@ -1,7 +1,8 @@
 // quarn-test-services: the loopback stand-ins of the outside services for the
 // browser tests, in one process: every party of a sign-in (everyone says
-// yes once the test approves) and the game mirror, whose 1.20.1 client is
-// the fake game. Every other service is pointed at a closed port.
+// yes once the test approves), the game mirror, whose 1.20.1 client is
+// the fake game, and a Modrinth holding the shared catalogue (its API and
+// its file host). Every other service is pointed at a closed port.
 //
 //   quarn-test-services
 //   → {"endpoints":{…},"java":"/…/bin/java","fakeGameVersion":"1.20.1"} on
@@ -15,6 +16,8 @@
 
 #include "support/fake_game.hpp"
 #include "support/game_mirror.hpp"
+#include "support/modrinth_catalogue.hpp"
+#include "support/modrinth_service.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,9 +37,12 @@ int main() {
       std::string(R"({"id":")") + kProfileId + R"(","name":"Steve","skins":[],"capes":[]})");
   GameMirror mirror;
   mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
+  ModrinthService modrinth;
+  fill_catalogue(modrinth);
 
   Value endpoints = Value::parse(services.endpoints_json());
   endpoints.update(Value::parse(mirror.endpoints_json()));
+  endpoints.update(Value::parse(modrinth.endpoints_json()));
   // Every other service points at a closed loopback port: a test never
   // reaches out of the machine.
   for (const auto& key : quarn::endpoint_keys())

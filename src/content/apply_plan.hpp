@@ -1,0 +1,29 @@
+#pragma once
+// Carrying out a confirmed install plan: every planned file checked, all of
+// them fetched by one call of the download manager, the files they replace
+// moved to the trash and the new ones recorded in content.json, as one
+// background task of kind "content".
+
+#include <memory>
+
+#include "content/install_plan.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+// Runs the plan to its end on the calling thread (a runtime worker); blocks
+// on the network and the disk. An instance that does not load ends it at
+// once with no task, no event and nothing touched. Otherwise a task titled
+// "Installing {title}" (one file) or "Installing {n} items" goes through
+// "Downloading" (determinate) and "Finishing", and ends done, failed with
+// the error's text ("Unsupported content type '{}'", "Refusing unsafe file
+// name {}", "Refusing non-HTTPS download for {title}", the download
+// manager's or the index write's error) or cancelled; every file is checked
+// before the first download. content://changed {"instanceId"} goes out
+// before the task's last task://update in every one of those ends. The
+// content lock of the instance is held over the trash moves and the index
+// update together, and over nothing else.
+void install_plan_worker(std::shared_ptr<AppState> state, InstallPlan plan);
+
+}  // namespace quarn
