@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/spawn_busy.hpp"
+
 extern char** environ;
 
 namespace quarn {
@@ -71,7 +73,8 @@ Result<ProbeOutput> run_probe(const std::filesystem::path& program,
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  int spawned = spawn_past_busy_text(
+      [&] { return posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ); });
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (spawned != 0) return fail(Error::from_errno(spawned));

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/linux/spawn_busy.hpp"
+
 extern char** environ;
 
 namespace quarn {
@@ -146,8 +148,10 @@ Result<std::unique_ptr<ChildProcess>> spawn_child(const SpawnRequest& request) {
   envp.push_back(nullptr);
 
   pid_t pid = 0;
-  int spawned =
-      posix_spawn(&pid, request.program.c_str(), &g.actions, &g.attr, argv.data(), envp.data());
+  int spawned = spawn_past_busy_text([&] {
+    return posix_spawn(&pid, request.program.c_str(), &g.actions, &g.attr, argv.data(),
+                       envp.data());
+  });
   if (spawned != 0) return fail(Error::from_errno(spawned));
 
   // The child is not reaped before this, so the descriptor names it for sure.
