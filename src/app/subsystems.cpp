@@ -105,6 +105,10 @@ void install_modrinth(AppState&, CommandTable& commands) {
   add_modrinth_commands(commands);
 }
 
+void install_modpacks(AppState&, CommandTable& commands) {
+  add_modpack_commands(commands);
+}
+
 void install_cosmetics(AppState& state, CommandTable&) {
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
 }
@@ -121,6 +125,7 @@ CommandTable install_subsystems(AppState& state) {
   install_system(state, commands);
   install_content(state, commands);
   install_modrinth(state, commands);
+  install_modpacks(state, commands);
   install_cosmetics(state, commands);
 
   // Seams whose subsystem isn't built: the cosmetics token can't be had,

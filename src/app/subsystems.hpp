@@ -31,6 +31,8 @@ void install_system(AppState& state, CommandTable& commands);
 void install_content(AppState& state, CommandTable& commands);
 // Browsing Modrinth.
 void install_modrinth(AppState& state, CommandTable& commands);
+// Modpacks: installing one from Modrinth or a file, exporting an instance.
+void install_modpacks(AppState& state, CommandTable& commands);
 // Quarn's cosmetics service.
 void install_cosmetics(AppState& state, CommandTable& commands);
 

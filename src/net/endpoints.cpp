@@ -34,6 +34,9 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"launcherContent", &Endpoints::launcher_content},
       {"modrinthApi", &Endpoints::modrinth_api},
       {"modrinthCdn", &Endpoints::modrinth_cdn},
+      {"github", &Endpoints::github},
+      {"githubRaw", &Endpoints::github_raw},
+      {"gitlab", &Endpoints::gitlab},
   };
   return keys;
 }
@@ -65,6 +68,9 @@ Endpoints Endpoints::defaults() {
   e.modrinth_api.host = "api.modrinth.com";
   e.modrinth_api.prefix = "/v2";
   e.modrinth_cdn.host = "cdn.modrinth.com";
+  e.github.host = "github.com";
+  e.github_raw.host = "raw.githubusercontent.com";
+  e.gitlab.host = "gitlab.com";
   return e;
 }
 

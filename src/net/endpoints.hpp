@@ -61,6 +61,10 @@ struct Endpoints {
   Endpoint launcher_content;  // the game vendor's patch notes
   Endpoint modrinth_api;      // Modrinth's API, version 2 (its prefix is "/v2")
   Endpoint modrinth_cdn;      // the origin Modrinth's files come from
+  // Beside Modrinth's CDN, the hosts a modpack's files may come from.
+  Endpoint github;
+  Endpoint github_raw;
+  Endpoint gitlab;
 
   static Endpoints defaults();
 };

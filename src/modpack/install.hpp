@@ -1,0 +1,46 @@
+#pragma once
+// A .mrpack becomes a new, ready-to-play instance; the two commands that
+// bring a pack from Modrinth or from a file end here.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "instances/record.hpp"
+#include "tasks/task.hpp"
+#include "util/error.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+// Creates the instance, downloads the pack's files, copies its overrides,
+// installs the version and loader, then selects it and tells the UI. A
+// failure once the instance exists removes its folder again. Sets stages
+// on `task`; neither starts nor ends it.
+Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
+                                    const std::filesystem::path& archive,
+                                    std::optional<ModpackRef> origin);
+
+// Half the machine's memory in MiB, 1024..6144, a multiple of 512.
+std::uint32_t modpack_memory_mb(std::uint64_t total_bytes);
+
+// Blocking: "overrides/" then "client-overrides/", each entry streamed to its
+// place under the game folder.
+Status extract_overrides_worker(const std::filesystem::path& archive,
+                                const std::filesystem::path& game_dir);
+
+struct ModpackProject {
+  std::string project_id;
+  std::optional<std::string> version_id;
+  std::string title;
+  std::optional<std::string> icon_url;
+};
+
+// The commands: each runs under its own "modpack" task and replies with the
+// new instance's view as JSON.
+Result<std::string> install_modpack(AppState& state, const ModpackProject& project);
+Result<std::string> import_modpack_file(AppState& state, const std::string& path);
+
+}  // namespace quarn
