@@ -16,6 +16,7 @@
 #include "servers/address.hpp"
 #include "servers/ping.hpp"
 #include "servers/server_list.hpp"
+#include "skins/library.hpp"
 
 namespace quarn {
 
@@ -109,6 +110,11 @@ void install_modpacks(AppState&, CommandTable& commands) {
   add_modpack_commands(commands);
 }
 
+void install_skins(AppState& state, CommandTable& commands) {
+  state.skin_library = std::make_shared<SkinLibrary>();
+  add_skin_library_commands(commands);
+}
+
 void install_cosmetics(AppState& state, CommandTable&) {
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
 }
@@ -126,6 +132,7 @@ CommandTable install_subsystems(AppState& state) {
   install_content(state, commands);
   install_modrinth(state, commands);
   install_modpacks(state, commands);
+  install_skins(state, commands);
   install_cosmetics(state, commands);
 
   // Seams whose subsystem isn't built: the cosmetics token can't be had,

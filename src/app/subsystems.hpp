@@ -33,6 +33,8 @@ void install_content(AppState& state, CommandTable& commands);
 void install_modrinth(AppState& state, CommandTable& commands);
 // Modpacks: installing one from Modrinth or a file, exporting an instance.
 void install_modpacks(AppState& state, CommandTable& commands);
+// The skin library.
+void install_skins(AppState& state, CommandTable& commands);
 // Quarn's cosmetics service.
 void install_cosmetics(AppState& state, CommandTable& commands);
 

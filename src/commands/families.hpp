@@ -32,5 +32,6 @@ void add_apply_plan_commands(CommandTable& table);
 void add_update_commands(CommandTable& table);
 void add_modrinth_commands(CommandTable& table);
 void add_modpack_commands(CommandTable& table);
+void add_skin_library_commands(CommandTable& table);
 
 }  // namespace quarn

@@ -23,6 +23,7 @@ struct SignInState;           // auth/device_code.hpp
 class PresenceState;          // presence/presence_state.hpp
 struct CosmeticsSessionSlot;  // cosmetics/session_token.hpp
 struct ContentLocks;          // content/content_lock.hpp
+struct SkinLibrary;           // skins/library.hpp
 
 // Always made with make_shared: detached work (a running game's readers,
 // pump and exit watcher) keeps it alive through shared_from_this().
@@ -43,6 +44,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<PresenceState> presence;
   std::shared_ptr<CosmeticsSessionSlot> cosmetics_session;
   std::shared_ptr<ContentLocks> content_locks;
+  std::shared_ptr<SkinLibrary> skin_library;
 
   Seams seams;
 };
