@@ -1,10 +1,78 @@
 // The skin library: listing, adding from a file or a found skin, renaming,
 // deleting.
 
+#include <limits>
+
 #include "commands/families.hpp"
+#include "platform/fs.hpp"
+#include "skins/library.hpp"
+#include "skins/skin_png.hpp"
+#include "util/base64.hpp"
 
 namespace quarn {
 
-void add_skin_library_commands(CommandTable&) {}
+namespace {
+
+// A found skin is a few kilobytes; this is far above any real one.
+constexpr std::size_t kMaxFoundSkinBytes = std::size_t{1} << 20;
+
+std::string null_reply() {
+  json::Writer w;
+  w.null();
+  return w.take();
+}
+
+Result<std::string> list_skins(AppState& state, const Args&) {
+  return skin_views_json(skin_views(load_skin_index(state.data_dir), state.data_dir));
+}
+
+Result<std::string> import_skin(AppState& state, const Args& args) {
+  auto path = TRY(args.text("path"));
+  auto name = TRY(args.text("name"));
+  auto model = TRY(args.text("model"));
+  // The player picked the file: it is read wherever it lies, whole; the PNG
+  // rules decide what is kept.
+  auto bytes = TRY(read_file(path, std::numeric_limits<std::uint64_t>::max()));
+  auto view = TRY(add_saved_skin(state, bytes, name, model));
+  return skin_view_json(view);
+}
+
+Result<std::string> save_found_skin(AppState& state, const Args& args) {
+  auto name = TRY(args.text("name"));
+  auto model = TRY(args.text("model"));
+  auto data_url = TRY(args.text("dataUrl"));
+  if (!data_url.starts_with(kPngDataUrlPrefix))
+    return fail(Error::msg("That skin couldn't be read."));
+  auto bytes = base64_decode(std::string_view(data_url).substr(kPngDataUrlPrefix.size()));
+  if (!bytes) return fail(Error::msg("That skin couldn't be read."));
+  if (bytes->size() > kMaxFoundSkinBytes)
+    return fail(Error::msg("That file is too big to be a Minecraft skin."));
+  auto view = TRY(add_saved_skin(state, *bytes, name, model));
+  return skin_view_json(view);
+}
+
+Result<std::string> update_skin(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  auto name = TRY(args.text("name"));
+  auto model = TRY(args.text("model"));
+  TRY(update_saved_skin(state, id, name, model));
+  return null_reply();
+}
+
+Result<std::string> delete_skin(AppState& state, const Args& args) {
+  auto id = TRY(args.text("id"));
+  TRY(delete_saved_skin(state, id));
+  return null_reply();
+}
+
+}  // namespace
+
+void add_skin_library_commands(CommandTable& table) {
+  table.add("list_skins", Runs::Sync, list_skins);
+  table.add("import_skin", Runs::Sync, import_skin);
+  table.add("update_skin", Runs::Sync, update_skin);
+  table.add("delete_skin", Runs::Sync, delete_skin);
+  table.add("save_found_skin", Runs::Sync, save_found_skin);
+}
 
 }  // namespace quarn

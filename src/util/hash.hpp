@@ -8,6 +8,8 @@ namespace quarn {
 
 std::string hex_encode(std::string_view bytes);
 std::string sha1_hex(std::string_view bytes);
+// 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
 // Equal length and equal letters regardless of ASCII case.
 bool same_digest(std::string_view a, std::string_view b);
 // 40 hexadecimal digits.

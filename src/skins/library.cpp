@@ -1,0 +1,110 @@
+#include "skins/library.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/fs.hpp"
+#include "platform/random.hpp"
+#include "skins/skin_png.hpp"
+#include "state/app_state.hpp"
+#include "util/clock.hpp"
+#include "util/json.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxNewNameChars = 48;
+
+std::string stored_model(std::string_view model) {
+  return model == "slim" ? "slim" : "classic";
+}
+
+void write_view(json::Writer& w, const SkinView& v) {
+  w.begin_object();
+  w.member("id", v.id);
+  w.member("name", v.name);
+  w.member("model", v.model);
+  w.member("addedAt", v.added_at);
+  w.member("dataUrl", v.data_url);
+  w.end_object();
+}
+
+}  // namespace
+
+std::string skin_view_json(const SkinView& view) {
+  json::Writer w;
+  write_view(w, view);
+  return w.take();
+}
+
+std::string skin_views_json(const std::vector<SkinView>& views) {
+  json::Writer w;
+  w.begin_array();
+  for (const SkinView& v : views) write_view(w, v);
+  w.end_array();
+  return w.take();
+}
+
+std::vector<SkinView> skin_views(const std::vector<SavedSkin>& skins, const fs::path& data_dir) {
+  std::vector<SkinView> views;
+  for (const SavedSkin& s : skins) {
+    const auto image = skin_image_file(data_dir, s.id);
+    if (!image) continue;
+    // An image is as large as it was when added; the rules on what may be
+    // added are the only bound.
+    auto bytes = read_file(*image, std::numeric_limits<std::uint64_t>::max());
+    if (!bytes) continue;
+    views.push_back({s.id, s.name, s.model, s.added_at, png_data_url(*bytes)});
+  }
+  return views;
+}
+
+Result<SkinView> add_saved_skin(AppState& state, std::string_view bytes, std::string_view name,
+                                std::string_view model) {
+  TRY(check_skin_png(bytes));
+  const std::string trimmed(trim_unicode_ws(name));
+  SavedSkin skin{uuid_v4_simple(),
+                 trimmed.empty() ? "Untitled skin" : truncate_chars(trimmed, kMaxNewNameChars),
+                 stored_model(model), unix_time_ms()};
+  const fs::path image = *skin_image_file(state.data_dir, skin.id);
+  TRY(write_atomic(image, bytes, Durability::Record));
+  {
+    std::lock_guard lock(state.skin_library->index);
+    auto skins = load_skin_index(state.data_dir);
+    skins.insert(skins.begin(), skin);
+    TRY(save_skin_index(state.data_dir, skins));
+  }
+  return SkinView{std::move(skin.id), std::move(skin.name), std::move(skin.model), skin.added_at,
+                  png_data_url(bytes)};
+}
+
+Status update_saved_skin(AppState& state, std::string_view id, std::string_view name,
+                         std::string_view model) {
+  std::lock_guard lock(state.skin_library->index);
+  auto skins = load_skin_index(state.data_dir);
+  auto it = std::ranges::find(skins, id, &SavedSkin::id);
+  if (it == skins.end() || !is_skin_id(it->id)) return fail(Error::msg("Skin not found"));
+  const std::string_view trimmed = trim_unicode_ws(name);
+  if (!trimmed.empty()) it->name = std::string(trimmed);
+  it->model = stored_model(model);
+  return save_skin_index(state.data_dir, skins);
+}
+
+Status delete_saved_skin(AppState& state, std::string_view id) {
+  std::lock_guard lock(state.skin_library->index);
+  auto skins = load_skin_index(state.data_dir);
+  const bool removed = std::erase_if(skins, [&](const SavedSkin& s) { return s.id == id; }) > 0;
+  TRY(save_skin_index(state.data_dir, skins));
+  if (removed)
+    if (const auto image = skin_image_file(state.data_dir, id)) {
+      std::error_code ignored;
+      fs::remove(*image, ignored);
+    }
+  return ok();
+}
+
+}  // namespace quarn

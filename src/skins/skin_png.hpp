@@ -1,0 +1,22 @@
+#pragma once
+// The PNG rules every skin meets, and the data-URL form in which skin and cape
+// images travel to the UI.
+
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace quarn {
+
+// Only the header is examined: the signature, "IHDR" at byte 12, and a size
+// of 64×64 or 64×32. Msg "That file isn't a PNG image." or "Minecraft skins
+// must be 64×64 or 64×32 pixels; this image is {w}×{h}.".
+Status check_skin_png(std::string_view bytes);
+
+// "data:image/png;base64," and the standard base64 of the bytes.
+std::string png_data_url(std::string_view bytes);
+
+inline constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
+
+}  // namespace quarn
