@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
   libzip-dev zlib1g-dev libbrotli-dev libc-ares-dev pci.ids libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  curl zip openjdk-17-jdk-headless
+  curl zip unzip openjdk-17-jdk-headless
   libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox dbus webkit2gtk-driver x11-utils
   x11-apps xdotool

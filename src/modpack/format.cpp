@@ -1,33 +1,138 @@
 #include "modpack/format.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
 #include "net/endpoints.hpp"
+#include "util/zip_reader.hpp"
 
 namespace quarn {
 
-json::ReadResult<MrpackFile> read_node(const json::Node&, json::Road,
-                                       std::type_identity<MrpackFile>) {
-  return std::unexpected(json::ReadError{"not built yet", {}, json::Road::Value});
+using json::field;
+using json::Field;
+using json::Node;
+using json::Road;
+
+void write_node(json::Writer& w, const MrpackFile& file);
+
+namespace {
+
+json::ReadResult<std::optional<json::TextMap>> read_optional_text_map(const Node& n, Road road) {
+  if (n.type == Node::Type::Null) return std::optional<json::TextMap>{};
+  auto map = json::read_text_map(n, road);
+  if (!map) return std::unexpected(std::move(map.error()));
+  return std::optional<json::TextMap>{std::move(*map)};
 }
-json::ReadResult<MrpackIndex> read_node(const json::Node&, json::Road,
-                                        std::type_identity<MrpackIndex>) {
-  return std::unexpected(json::ReadError{"not built yet", {}, json::Road::Value});
+
+const std::vector<Field<MrpackFile>>& file_fields() {
+  static const std::vector<Field<MrpackFile>> fields = {
+      field("path", &MrpackFile::path, true),
+      field("hashes", &MrpackFile::hashes, &json::read_text_map, true),
+      field("env", &MrpackFile::env, &read_optional_text_map),
+      field("downloads", &MrpackFile::downloads, true),
+      field("fileSize", &MrpackFile::file_size, true),
+  };
+  return fields;
 }
-Result<MrpackIndex> parse_mrpack_index(std::string_view) {
-  return fail(Error::msg("not built yet"));
+
+const std::vector<Field<MrpackIndex>>& index_fields() {
+  static const std::vector<Field<MrpackIndex>> fields = {
+      field("formatVersion", &MrpackIndex::format_version, true),
+      field("game", &MrpackIndex::game, true),
+      field("versionId", &MrpackIndex::version_id, true),
+      field("name", &MrpackIndex::name, true),
+      field("summary", &MrpackIndex::summary),
+      field("files", &MrpackIndex::files, true),
+      field("dependencies", &MrpackIndex::dependencies, &json::read_text_map, true),
+  };
+  return fields;
 }
-std::string mrpack_index_text(const MrpackIndex&) {
-  return {};
+
+constexpr std::string_view kIndexName = "modrinth.index.json";
+
+}  // namespace
+
+void write_node(json::Writer& w, const MrpackFile& file) {
+  json::write_record(w, file, file_fields(), json::Absent::Omit);
 }
-Result<MrpackIndex> read_mrpack_index_worker(const std::filesystem::path&) {
-  return fail(Error::msg("not built yet"));
+
+json::ReadResult<MrpackFile> read_node(const Node& n, Road road, std::type_identity<MrpackFile>) {
+  return json::read_record(n, road, "struct MrpackFile", MrpackFile{}, file_fields());
 }
-Result<std::string> mrpack_game_version(const MrpackIndex&) {
-  return fail(Error::msg("not built yet"));
+
+json::ReadResult<MrpackIndex> read_node(const Node& n, Road road, std::type_identity<MrpackIndex>) {
+  return json::read_record(n, road, "struct MrpackIndex", MrpackIndex{}, index_fields());
 }
-std::pair<std::string, std::optional<std::string>> mrpack_loader(const json::TextMap&) {
+
+Result<MrpackIndex> parse_mrpack_index(std::string_view text) {
+  // Straight from the text: a large pack's file list never exists as a tree.
+  auto index = json::read_document(text, "struct MrpackIndex", MrpackIndex{}, index_fields());
+  if (!index) return fail(json::to_error(index.error()));
+  return std::move(*index);
+}
+
+std::string mrpack_index_text(const MrpackIndex& index) {
+  json::Writer w(json::Writer::Style::Pretty);
+  json::write_record(w, index, index_fields(), json::Absent::Omit);
+  return w.take();
+}
+
+Result<MrpackIndex> read_mrpack_index_worker(const std::filesystem::path& archive) {
+  auto zip = TRY(ZipReader::open(archive));
+  const auto entry = zip.find(kIndexName);
+  if (!entry)
+    return fail(Error::msg("This isn't a Modrinth modpack (modrinth.index.json is missing)."));
+  std::string text;
+  // The stated size only sizes the buffer; the cap holds on the bytes read.
+  text.reserve(
+      static_cast<std::size_t>(std::min(zip.stated_size(*entry).value_or(0), kMaxIndexBytes)));
+  auto read = zip.stream_at(*entry, [&text](std::string_view slice) -> Status {
+    if (slice.size() > kMaxIndexBytes - text.size())
+      return fail(Error::msg(
+          fmt::format("The modpack's {} is larger than {} MiB, which no real pack needs.",
+                      kIndexName, kMaxIndexBytes >> 20)));
+    text.append(slice);
+    return ok();
+  });
+  if (!read) {
+    if (read.error().is(ErrorKind::Zip)) return fail(Error::io(read.error().detail()));
+    return fail(std::move(read.error()));
+  }
+  return parse_mrpack_index(text);
+}
+
+Result<std::string> mrpack_game_version(const MrpackIndex& index) {
+  const auto it = index.dependencies.find("minecraft");
+  if (it == index.dependencies.end())
+    return fail(Error::msg("The modpack doesn't say which Minecraft version it needs."));
+  return it->second;
+}
+
+std::pair<std::string, std::optional<std::string>> mrpack_loader(
+    const json::TextMap& dependencies) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kLoaders = {{
+      {"fabric-loader", "fabric"},
+      {"quilt-loader", "quilt"},
+      {"neoforge", "neoforge"},
+      {"forge", "forge"},
+  }};
+  for (const auto& [key, loader] : kLoaders) {
+    const auto it = dependencies.find(std::string(key));
+    if (it != dependencies.end()) return {std::string(loader), it->second};
+  }
   return {"vanilla", std::nullopt};
 }
-bool is_allowed_download_url(const Endpoints&, std::string_view) {
+
+bool is_allowed_download_url(const Endpoints& endpoints, std::string_view address) {
+  for (const Endpoint* host :
+       {&endpoints.modrinth_cdn, &endpoints.github, &endpoints.github_raw, &endpoints.gitlab}) {
+    const std::string base = host->base();
+    if (address == base) return true;
+    if (address.size() > base.size() && address.starts_with(base) && address[base.size()] == '/')
+      return true;
+  }
   return false;
 }
 

@@ -1,22 +1,294 @@
 #include "modpack/install.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "instances/create.hpp"
+#include "instances/store.hpp"
+#include "minecraft/install/install.hpp"
+#include "modpack/format.hpp"
+#include "modrinth/client.hpp"
+#include "net/download.hpp"
+#include "platform/place_file.hpp"
+#include "platform/system_memory.hpp"
+#include "state/app_state.hpp"
+#include "state/downloader.hpp"
+#include "state/settings_store.hpp"
+#include "util/paths.hpp"
+#include "util/zip_reader.hpp"
+
 namespace quarn {
 
-Result<InstanceView> install_mrpack(AppState&, const TaskHandle&, const std::filesystem::path&,
-                                    std::optional<ModpackRef>) {
-  return fail(Error::msg("not built yet"));
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of an instance that is not yet installed: removed again unless
+// the installation reaches its end, whether it leaves by an error or a throw.
+class ProvisionalFolder {
+ public:
+  explicit ProvisionalFolder(fs::path folder) : folder_(std::move(folder)) {}
+  ~ProvisionalFolder() {
+    if (kept_) return;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);  // removes links as links; a failure leaves the rest
+  }
+  ProvisionalFolder(const ProvisionalFolder&) = delete;
+  ProvisionalFolder& operator=(const ProvisionalFolder&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  fs::path folder_;
+  bool kept_ = false;
+};
+
+// A name made only of "" and "." components joins to the game folder itself,
+// which no file may replace.
+bool names_game_folder(std::string_view name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") return false;
+    start = end + 1;
+  }
+  return true;
 }
-std::uint32_t modpack_memory_mb(std::uint64_t) {
-  return 1024;
+
+// Where a file named by the pack goes. The game folder is new and only
+// regular files are ever written into it, so no link lies on the way.
+Result<fs::path> pack_place(const fs::path& game_dir, std::string_view name) {
+  auto place = TRY(safe_archive_path(game_dir, name));
+  if (names_game_folder(name))
+    return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name)));
+  return place;
 }
-Status extract_overrides_worker(const std::filesystem::path&, const std::filesystem::path&) {
-  return fail(Error::msg("not built yet"));
+
+bool unsupported_on_client(const MrpackFile& f) {
+  if (!f.env) return false;
+  auto it = f.env->find("client");
+  return it != f.env->end() && it->second == "unsupported";
 }
-Result<std::string> install_modpack(AppState&, const ModpackProject&) {
-  return fail(Error::msg("not built yet"));
+
+// Every item before any download, so one bad file stops the install before
+// anything is fetched.
+Result<std::vector<DownloadItem>> pack_downloads(const Endpoints& endpoints,
+                                                 const MrpackIndex& index,
+                                                 const fs::path& game_dir) {
+  std::vector<DownloadItem> items;
+  for (const MrpackFile& f : index.files) {
+    if (unsupported_on_client(f)) continue;
+    auto url = std::find_if(f.downloads.begin(), f.downloads.end(), [&](const std::string& u) {
+      return is_allowed_download_url(endpoints, u);
+    });
+    if (url == f.downloads.end())
+      return fail(
+          Error::msg(fmt::format("{} comes from a download source that isn't allowed.", f.path)));
+    auto place = TRY(pack_place(game_dir, f.path));
+    DownloadItem item;
+    item.url = *url;
+    item.path = place.string();
+    if (auto sha1 = f.hashes.find("sha1"); sha1 != f.hashes.end() && !sha1->second.empty())
+      item.sha1 = sha1->second;
+    if (f.file_size != 0) item.size = f.file_size;
+    items.push_back(std::move(item));
+  }
+  return items;
 }
-Result<std::string> import_modpack_file(AppState&, const std::string&) {
-  return fail(Error::msg("not built yet"));
+
+// Entry modes are ignored: a link entry becomes a plain file of its bytes.
+// The file is renamed into place, so a file already there is replaced, never
+// written through.
+Status unpack_override(const ZipReader& zip, std::uint64_t index, const fs::path& place) {
+  return place_new_file(place, [&](FileHandle& out) -> Status {
+    return zip.stream_at(index, [&out](std::string_view slice) { return out.write_all(slice); });
+  });
+}
+
+Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::path& game_dir) {
+  const std::uint64_t count = zip.count();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto entry = zip.name(i);
+    if (!entry) return fail(Error::zip(fmt::format("Can't read the name of entry {}", i)));
+    std::string_view name = *entry;
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    if (name.back() == '/' || name.back() == '\\') continue;
+    auto place = TRY(pack_place(game_dir, name.substr(prefix.size())));
+    TRY(unpack_override(zip, i, place));
+  }
+  return ok();
+}
+
+// Steps after the record is saved: any failure here undoes the instance.
+Status fill_instance(AppState& state, const TaskHandle& task, const fs::path& archive,
+                     const MrpackIndex& index, const Instance& instance) {
+  const fs::path game_dir = resolve_game_dir(state, instance);
+  set_task_stage(task, "Downloading modpack files", true);
+  auto items = TRY(pack_downloads(state.endpoints, index, game_dir));
+  TRY(download_files(downloader(state), task, std::move(items), true));
+  set_task_stage(task, "Applying modpack configuration", false);
+  auto extracted = TRY(state.app_handle.runtime->run_blocking(
+      [&archive, &game_dir] { return extract_overrides_worker(archive, game_dir); }));
+  TRY(std::move(extracted));
+  TRY(install_version(state, clone_instance(instance), task, false));
+  return ok();
+}
+
+Result<MrVersion> chosen_version(AppState& state, const ModpackProject& project) {
+  if (project.version_id) return get_version(state, *project.version_id);
+  auto versions = TRY(list_project_versions(state, project.project_id, std::nullopt, std::nullopt));
+  if (versions.empty()) return fail(Error::msg("This modpack has no versions to install."));
+  auto release = std::find_if(versions.begin(), versions.end(),
+                              [](const MrVersion& v) { return v.version_type == "release"; });
+  return std::move(release != versions.end() ? *release : versions.front());
+}
+
+Result<MrFile> pack_file_of(const MrVersion& version) {
+  auto file = std::find_if(version.files.begin(), version.files.end(),
+                           [](const MrFile& f) { return f.filename.ends_with(".mrpack"); });
+  if (file == version.files.end())
+    return fail(Error::msg("This modpack version has no .mrpack file."));
+  return *file;
+}
+
+// Modrinth serves over HTTPS; a plain address passes only under the file
+// host the endpoints name (a loopback host in tests).
+Status check_pack_address(const AppState& state, const MrFile& file, const std::string& title) {
+  if (file.url.starts_with("https://") ||
+      file.url.starts_with(state.endpoints.modrinth_cdn.base() + "/"))
+    return ok();
+  return fail(Error::msg(fmt::format("Refusing non-HTTPS download for {}", title)));
+}
+
+Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& task,
+                                           const ModpackProject& project) {
+  set_task_stage(task, "Finding the right version", false);
+  auto version = TRY(chosen_version(state, project));
+  auto file = TRY(pack_file_of(version));
+  if (!is_one_file_name(file.filename))
+    return fail(Error::msg(fmt::format("Refusing unsafe file name {}", file.filename)));
+  TRY(check_pack_address(state, file, project.title));
+
+  const fs::path dest = state.data_dir / "cache" / "modpacks" / file.filename;
+  DownloadItem item;
+  item.url = file.url;
+  item.path = dest.string();
+  if (auto sha1 = file.hashes.find("sha1"); sha1 != file.hashes.end() && !sha1->second.empty())
+    item.sha1 = sha1->second;
+  if (file.size != 0) item.size = file.size;
+  set_task_stage(task, "Downloading modpack", true);
+  TRY(download_files(downloader(state), task, {std::move(item)}, true));
+
+  ModpackRef origin;
+  origin.project_id = project.project_id;
+  origin.version_id = version.id;
+  origin.title = project.title;
+  origin.icon_url = project.icon_url;
+  auto installed = install_mrpack(state, task, dest, std::move(origin));
+  std::error_code ec;
+  fs::remove(dest, ec);
+  return installed;
+}
+
+Result<std::string> reply_of(Result<InstanceView> installed) {
+  if (!installed) return fail(std::move(installed.error()));
+  return instance_view_json(std::move(*installed));
+}
+
+constexpr std::string_view kCurseForgeMessage =
+    "This is a CurseForge modpack. CurseForge packs need the CurseForge API, which Quarn doesn't "
+    "support yet — look for the same pack on Modrinth.";
+
+bool ends_with_zip(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return tail == ".zip";
+}
+
+Status refuse_curseforge(const std::string& path) {
+  if (!ends_with_zip(path)) return ok();
+  auto zip = TRY(ZipReader::open(path));
+  if (zip.find("manifest.json") && !zip.find("modrinth.index.json"))
+    return fail(Error::msg(std::string(kCurseForgeMessage)));
+  return ok();
+}
+
+}  // namespace
+
+Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
+                                    const fs::path& archive, std::optional<ModpackRef> origin) {
+  set_task_stage(task, "Reading modpack", false);
+  auto read = TRY(state.app_handle.runtime->run_blocking(
+      [&archive] { return read_mrpack_index_worker(archive); }));
+  MrpackIndex index = TRY(std::move(read));
+  if (index.game != "minecraft")
+    return fail(Error::msg(fmt::format("This modpack is for '{}', not Minecraft.", index.game)));
+  auto game_version = TRY(mrpack_game_version(index));
+  auto [loader, loader_version] = mrpack_loader(index.dependencies);
+
+  CreateInstance request;
+  request.name = index.name;
+  request.game_version = std::move(game_version);
+  request.loader = std::move(loader);
+  request.loader_version = std::move(loader_version);
+  request.icon = "pack";
+  Instance instance = TRY(create_instance(state, request));
+  ProvisionalFolder provisional(instance_dir(state, instance.id));
+
+  if (origin) {
+    instance.modpack = std::move(*origin);
+  } else {
+    ModpackRef named;
+    named.title = index.name;
+    instance.modpack = std::move(named);
+  }
+  instance.memory_mb = modpack_memory_mb(total_memory_bytes());
+  TRY(save_instance(state, instance));
+  TRY(fill_instance(state, task, archive, index, instance));
+  provisional.keep();
+
+  auto stored =
+      TRY(update_settings(state, [&instance](Settings& s) { s.selected_instance = instance.id; }));
+  (void)emit_settings_changed(state.app_handle, stored);
+  (void)state.app_handle.emit("instances://changed", "null");
+  auto fresh = TRY(load_instance(state, instance.id));
+  return instance_view(state, std::move(fresh));
+}
+
+std::uint32_t modpack_memory_mb(std::uint64_t total_bytes) {
+  const std::uint64_t half = total_bytes / (std::uint64_t{1} << 20) / 2;
+  const std::uint64_t clamped = std::clamp<std::uint64_t>(half, 1024, 6144);
+  return static_cast<std::uint32_t>(clamped / 512 * 512);
+}
+
+Status extract_overrides_worker(const fs::path& archive, const fs::path& game_dir) {
+  auto zip = TRY(ZipReader::open(archive));
+  TRY(extract_prefix(zip, "overrides/", game_dir));
+  return extract_prefix(zip, "client-overrides/", game_dir);
+}
+
+Result<std::string> install_modpack(AppState& state, const ModpackProject& project) {
+  TaskHandle task = start_task(state.task_registry, "modpack",
+                               fmt::format("Installing {}", project.title), std::nullopt);
+  TaskGuard guard(task);
+  return reply_of(end_task(task, install_from_modrinth(state, task, project)));
+}
+
+Result<std::string> import_modpack_file(AppState& state, const std::string& path) {
+  TRY(refuse_curseforge(path));
+  const fs::path file(path);
+  TaskHandle task = start_task(state.task_registry, "modpack",
+                               fmt::format("Importing {}", file.stem().string()), std::nullopt);
+  TaskGuard guard(task);
+  return reply_of(end_task(task, install_mrpack(state, task, file, std::nullopt)));
 }
 
 }  // namespace quarn

@@ -11,97 +11,19 @@
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::by_name;
+using testing::names;
+using testing::read_archive;
 using testing::read_text;
 using testing::TestApp;
 using testing::write_text;
-
-struct Entry {
-  std::string name;
-  std::uint16_t method = 0;
-  std::uint32_t mode = 0;
-  std::string content;
-  // From the entry's local header.
-  std::uint16_t dos_time = 0xFFFF, dos_date = 0xFFFF;
-  bool zip64_local = false;
-};
-
-std::uint32_t le(const std::string& b, std::size_t at, int n) {
-  std::uint32_t v = 0;
-  for (int k = n - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(b[at + k]);
-  return v;
-}
-
-// Every entry in archive order, read back with libzip, plus what its local
-// header says.
-std::vector<Entry> read_archive(const fs::path& file) {
-  std::vector<Entry> out;
-  int err = 0;
-  zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
-  EXPECT_NE(za, nullptr) << "cannot open " << file;
-  if (!za) return out;
-  int comment_len = -1;
-  zip_get_archive_comment(za, &comment_len, 0);
-  EXPECT_EQ(comment_len, 0);
-  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-    Entry e;
-    zip_stat_t st;
-    zip_stat_index(za, i, 0, &st);
-    e.name = st.name;
-    e.method = st.comp_method;
-    zip_uint8_t os = 0;
-    zip_uint32_t attr = 0;
-    zip_file_get_external_attributes(za, i, 0, &os, &attr);
-    EXPECT_EQ(os, ZIP_OPSYS_UNIX) << e.name;
-    e.mode = attr >> 16;
-    zip_file_t* f = zip_fopen_index(za, i, 0);
-    char buf[4096];
-    for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;) e.content.append(buf, n);
-    zip_fclose(f);
-    out.push_back(std::move(e));
-  }
-  zip_close(za);
-
-  const std::string bytes = read_text(file);
-  std::size_t at = 0;
-  for (Entry& e : out) {
-    EXPECT_EQ(le(bytes, at, 4), 0x04034b50u) << e.name;
-    e.dos_time = le(bytes, at + 10, 2);
-    e.dos_date = le(bytes, at + 12, 2);
-    std::uint64_t csize = le(bytes, at + 18, 4);
-    std::size_t nlen = le(bytes, at + 26, 2), xlen = le(bytes, at + 28, 2);
-    EXPECT_EQ(bytes.substr(at + 30, nlen), e.name);
-    std::size_t x = at + 30 + nlen;
-    for (std::size_t p = x; p + 4 <= x + xlen;) {
-      std::uint32_t id = le(bytes, p, 2), len = le(bytes, p + 2, 2);
-      if (id == 0x0001) {
-        e.zip64_local = true;
-        if (csize == 0xFFFFFFFF)
-          csize = le(bytes, p + 12, 4) | (std::uint64_t(le(bytes, p + 16, 4)) << 32);
-      }
-      p += 4 + len;
-    }
-    at = x + xlen + csize;
-  }
-  return out;
-}
-
-std::map<std::string, Entry> by_name(const std::vector<Entry>& list) {
-  std::map<std::string, Entry> m;
-  for (const auto& e : list) m[e.name] = e;
-  return m;
-}
-
-std::vector<std::string> names(const std::vector<Entry>& list) {
-  std::vector<std::string> n;
-  for (const auto& e : list) n.push_back(e.name);
-  std::sort(n.begin(), n.end());
-  return n;
-}
+using Entry = testing::ZipEntry;
 
 Instance make(TestApp& app, const std::string& id, const std::string& name) {
   Instance i = instance_default();

@@ -48,6 +48,35 @@ std::string make_zip(const std::vector<std::pair<std::string, std::string>>& ent
   return read_text(file);
 }
 
+void write_zip(const std::filesystem::path& file, const std::vector<ZipItem>& entries) {
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) throw std::runtime_error("zip_open failed");
+  for (const auto& e : entries) {
+    zip_int64_t index = -1;
+    if (!e.name.empty() && e.name.back() == '/' && !e.unix_mode) {
+      index = zip_dir_add(z, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      // Borrowed, not copied: the entries outlive zip_close below.
+      zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
+      index = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+      if (index < 0) zip_source_free(src);
+    }
+    if (index < 0) throw std::runtime_error("zip add failed: " + e.name);
+    if (e.unix_mode && zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0,
+                                                        ZIP_OPSYS_UNIX, *e.unix_mode << 16) != 0)
+      throw std::runtime_error("zip mode failed: " + e.name);
+  }
+  if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
+}
+
+std::string make_zip_with_modes(const std::vector<ZipItem>& entries) {
+  TempDir dir;
+  auto file = dir / "a.zip";
+  write_zip(file, entries);
+  return read_text(file);
+}
+
 GameMirror::GameMirror() : server_(std::make_unique<httplib::Server>()) {
   // The download manager keeps many connections open at once; each holds a
   // worker while it stays alive.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -100,5 +101,17 @@ class GameMirror {
 
 // A zip archive with these entries (a name ending in "/" is a folder entry).
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// An entry with the Unix mode its archive states, as a tool on Unix records
+// it: 0100644 a plain file, 0120777 a link whose bytes are its target. No
+// mode: none recorded.
+struct ZipItem {
+  std::string name;
+  std::string bytes;
+  std::optional<std::uint32_t> unix_mode;
+};
+// The archive written straight to `file` (large entries are not copied).
+void write_zip(const std::filesystem::path& file, const std::vector<ZipItem>& entries);
+std::string make_zip_with_modes(const std::vector<ZipItem>& entries);
 
 }  // namespace quarn::testing

@@ -220,6 +220,12 @@ json::Value ModrinthService::add_version(const std::string& project_id,
   return v;
 }
 
+std::string ModrinthService::serve_file(const std::string& path, std::string bytes) {
+  std::lock_guard lock(m_);
+  files_[path] = std::move(bytes);
+  return cdn_base() + path;
+}
+
 void ModrinthService::answer_next(const std::string& path_prefix, RawReply reply) {
   std::lock_guard lock(m_);
   scripted_.emplace_back(path_prefix, std::move(reply));

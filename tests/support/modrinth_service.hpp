@@ -79,6 +79,10 @@ class ModrinthService {
   std::string file_url(const std::string& project_id, const std::string& version_id,
                        const std::string& file_name) const;
 
+  // Serves `bytes` at `path` ("/" first) on the CDN side, outside any
+  // version (a modpack's own files); returns its url, cdn_base() + path.
+  std::string serve_file(const std::string& path, std::string bytes);
+
   // The next request whose path (without "/v2"; a file's path as it is) starts with `path_prefix`
   // gets `reply` instead; several queue up in order.
   void answer_next(const std::string& path_prefix, RawReply reply);
