@@ -4,6 +4,7 @@
 #include "commands/families.hpp"
 #include "commands/test_commands.hpp"
 #include "content/content_lock.hpp"
+#include "cosmetics/identity_proof.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "cosmetics/session_token.hpp"
 #include "minecraft/forge/install_forge.hpp"
@@ -117,6 +118,9 @@ void install_skins(AppState& state, CommandTable& commands) {
 
 void install_cosmetics(AppState& state, CommandTable&) {
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
+  auto proof = std::make_shared<ProofSeam>();
+  proof->build_proof = build_proof;
+  state.seams.proof = std::move(proof);
 }
 
 CommandTable install_subsystems(AppState& state) {
