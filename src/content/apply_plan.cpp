@@ -70,18 +70,11 @@ Status check_file_name_of(const PlannedFile& f) {
   return ok();
 }
 
-// Modrinth serves over HTTPS; a plain address passes only under the file
-// host the endpoints name (a loopback host in tests; https by default).
-Status check_address_of(const PlannedFile& f, const Endpoint& file_host) {
-  if (f.url.starts_with("https://") || f.url.starts_with(file_host.base() + "/")) return ok();
-  return fail(Error::msg(fmt::format("Refusing non-HTTPS download for {}", f.title)));
-}
-
 Result<PlacedFile> place_file(const PlannedFile& f, const std::filesystem::path& game_dir,
                               const Endpoint& file_host) {
   auto folder = TRY(content_folder(f.project_type));
   TRY(check_file_name_of(f));
-  TRY(check_address_of(f, file_host));
+  TRY(check_download_address(f.url, file_host, f.title));
   PlacedFile placed;
   placed.key = fmt::format("{}/{}", folder, f.file_name);
   placed.item.url = f.url;

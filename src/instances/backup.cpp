@@ -75,10 +75,6 @@ struct Walk {
   std::optional<FileInfo> backups;  // never archived: earlier backups and this one's temp file
 };
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 Result<fs::path> resolved(const fs::path& folder) {
   std::error_code ec;
   fs::path path = fs::canonical(folder, ec);
@@ -101,7 +97,7 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
       TRY(add_dir_to_zip(walk, path));
       continue;
     }
-    if (ends_with(entry, "session.lock")) continue;
+    if (entry.ends_with("session.lock")) continue;
     fs::path below = path.lexically_relative(walk.base);
     if (st.kind == FileKind::Symlink) {
       st = TRY(file_info(path));

@@ -35,10 +35,6 @@ const std::vector<json::Field<ExportOptions>>& option_fields() {
 
 constexpr std::string_view kOverrides = "overrides/";
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // An include text names one entry of the game folder itself: "" and "."
 // would name the folder, and a separator or ".." anything anywhere.
 bool is_exportable_name(std::string_view name) {
@@ -95,7 +91,7 @@ Status add_dir_to_export(const ExportWalk& walk, const fs::path& root, const std
     const fs::path below = relative / e.name;
     std::string name = lossy_utf8((fs::path(include) / below).native());
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (walk.listed.contains(name) || ends_with(name, ".disabled")) continue;
+    if (walk.listed.contains(name) || name.ends_with(".disabled")) continue;
     switch (e.info.kind) {
       case FileKind::Directory:
         TRY(add_dir_to_export(walk, root, include, below));

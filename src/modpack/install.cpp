@@ -70,6 +70,18 @@ Result<fs::path> pack_place(const fs::path& game_dir, std::string_view name) {
   return place;
 }
 
+// A stated sha1 is checked unless empty; a size of 0 means unknown.
+DownloadItem download_item(std::string url, const fs::path& path, const json::TextMap& hashes,
+                           std::uint64_t size) {
+  DownloadItem item;
+  item.url = std::move(url);
+  item.path = path.string();
+  if (auto sha1 = hashes.find("sha1"); sha1 != hashes.end() && !sha1->second.empty())
+    item.sha1 = sha1->second;
+  if (size != 0) item.size = size;
+  return item;
+}
+
 bool unsupported_on_client(const MrpackFile& f) {
   if (!f.env) return false;
   auto it = f.env->find("client");
@@ -91,13 +103,7 @@ Result<std::vector<DownloadItem>> pack_downloads(const Endpoints& endpoints,
       return fail(
           Error::msg(fmt::format("{} comes from a download source that isn't allowed.", f.path)));
     auto place = TRY(pack_place(game_dir, f.path));
-    DownloadItem item;
-    item.url = *url;
-    item.path = place.string();
-    if (auto sha1 = f.hashes.find("sha1"); sha1 != f.hashes.end() && !sha1->second.empty())
-      item.sha1 = sha1->second;
-    if (f.file_size != 0) item.size = f.file_size;
-    items.push_back(std::move(item));
+    items.push_back(download_item(*url, place, f.hashes, f.file_size));
   }
   return items;
 }
@@ -157,15 +163,6 @@ Result<MrFile> pack_file_of(const MrVersion& version) {
   return *file;
 }
 
-// Modrinth serves over HTTPS; a plain address passes only under the file
-// host the endpoints name (a loopback host in tests).
-Status check_pack_address(const AppState& state, const MrFile& file, const std::string& title) {
-  if (file.url.starts_with("https://") ||
-      file.url.starts_with(state.endpoints.modrinth_cdn.base() + "/"))
-    return ok();
-  return fail(Error::msg(fmt::format("Refusing non-HTTPS download for {}", title)));
-}
-
 Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& task,
                                            const ModpackProject& project) {
   set_task_stage(task, "Finding the right version", false);
@@ -173,17 +170,12 @@ Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& ta
   auto file = TRY(pack_file_of(version));
   if (!is_one_file_name(file.filename))
     return fail(Error::msg(fmt::format("Refusing unsafe file name {}", file.filename)));
-  TRY(check_pack_address(state, file, project.title));
+  TRY(check_download_address(file.url, state.endpoints.modrinth_cdn, project.title));
 
   const fs::path dest = state.data_dir / "cache" / "modpacks" / file.filename;
-  DownloadItem item;
-  item.url = file.url;
-  item.path = dest.string();
-  if (auto sha1 = file.hashes.find("sha1"); sha1 != file.hashes.end() && !sha1->second.empty())
-    item.sha1 = sha1->second;
-  if (file.size != 0) item.size = file.size;
   set_task_stage(task, "Downloading modpack", true);
-  TRY(download_files(downloader(state), task, {std::move(item)}, true));
+  TRY(download_files(downloader(state), task,
+                     {download_item(file.url, dest, file.hashes, file.size)}, true));
 
   ModpackRef origin;
   origin.project_id = project.project_id;

@@ -74,6 +74,12 @@ Endpoints Endpoints::defaults() {
   return e;
 }
 
+Status check_download_address(std::string_view url, const Endpoint& file_host,
+                              std::string_view title) {
+  if (url.starts_with("https://") || url.starts_with(file_host.base() + "/")) return ok();
+  return fail(Error::msg(fmt::format("Refusing non-HTTPS download for {}", title)));
+}
+
 Result<Endpoint> parse_endpoint(std::string_view text) {
   auto bad = [&](std::string_view why) {
     return fail(Error::msg(fmt::format("Invalid endpoint address \"{}\": {}", text, why)));

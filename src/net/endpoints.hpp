@@ -75,6 +75,13 @@ struct EndpointKey {
 };
 const std::vector<EndpointKey>& endpoint_keys();
 
+// Files Quarn downloads on Modrinth's word come over HTTPS; a plain address
+// passes only under the file host the endpoints name (a loopback host in
+// tests; https by default). Fails with "Refusing non-HTTPS download for
+// {title}".
+Status check_download_address(std::string_view url, const Endpoint& file_host,
+                              std::string_view title);
+
 // Parses "scheme://host[:port][/prefix]".
 Result<Endpoint> parse_endpoint(std::string_view text);
 // Applies a JSON object of overrides; an unknown key or a bad address is an error.
