@@ -10,6 +10,7 @@ Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& 
   auto endpoints = TRY(load_endpoints_file(options.endpoints_file));
   SetupOptions setup;
   setup.endpoints = std::move(endpoints);
+  setup.http.ca_file = options.ca_file;
   if (options.memory_credentials) setup.credentials = std::make_shared<MemoryCredentialStore>();
   return setup_app(app, setup);
 }

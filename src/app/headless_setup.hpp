@@ -13,6 +13,7 @@ namespace quarn {
 struct HeadlessOptions {
   std::filesystem::path endpoints_file;  // empty: the real services
   bool memory_credentials = false;       // the sealed store's key dies with the run
+  std::filesystem::path ca_file;         // empty: the system's certificate authorities
 };
 
 // Fails before anything is written when the endpoints file is bad.

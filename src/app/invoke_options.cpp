@@ -14,10 +14,12 @@ Result<InvokeOptions> parse_invoke_options(std::span<const std::string_view> arg
       o.wait_tasks = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if ((a == "--endpoints" || a == "--credentials") && !test_switches) {
+    } else if ((a == "--endpoints" || a == "--credentials" || a == "--ca-file") && !test_switches) {
       return fail(Error::msg(fmt::format("{} exists only in the test-hooks build", a)));
     } else if (a == "--endpoints" && has_value) {
       o.setup.endpoints_file = std::string(args[++i]);
+    } else if (a == "--ca-file" && has_value) {
+      o.setup.ca_file = std::string(args[++i]);
     } else if (a == "--credentials" && has_value &&
                (args[i + 1] == "memory" || args[i + 1] == "system")) {
       o.setup.memory_credentials = args[++i] == "memory";
@@ -32,7 +34,8 @@ std::string invoke_usage(bool test_switches) {
   return fmt::format(
       "usage: quarn-invoke {}\n"
       "Reads {{\"id\":…,\"cmd\":\"name\",\"args\":{{…}}}} lines on standard input.\n",
-      test_switches ? "[--endpoints FILE] [--wait-tasks] [--credentials system|memory]"
+      test_switches ? "[--endpoints FILE] [--ca-file FILE] [--wait-tasks] "
+                      "[--credentials system|memory]"
                     : "[--wait-tasks]");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The command line of the headless runner, quarn-invoke. Two of its switches
 // exist for tests alone: `--endpoints FILE` points the outside services at
-// other addresses (plain http allowed) and `--credentials memory` keeps the
+// other addresses (plain http allowed), `--ca-file FILE` trusts the loopback
+// servers' own certificate authority and `--credentials memory` keeps the
 // sealed store's key for the run only. The shipped runner works on the
 // player's real data folder and keyring, so it refuses both; the test-hooks
 // build accepts them.
@@ -23,7 +24,7 @@ struct InvokeOptions {
 
 // Reads the arguments after the program's name. `test_switches` is whether
 // the build has its test hooks (QUARN_TEST_HOOKS); without them
-// `--endpoints` and `--credentials` are refused. Errors are Msg, one line
+// `--endpoints`, `--ca-file` and `--credentials` are refused. Errors are Msg, one line
 // naming the argument.
 Result<InvokeOptions> parse_invoke_options(std::span<const std::string_view> args,
                                            bool test_switches);

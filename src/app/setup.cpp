@@ -9,6 +9,7 @@
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/program_dir.hpp"
 #include "platform/temporaries.hpp"
 #include "presence/presence_loop.hpp"
 #include "state/settings_store.hpp"
@@ -85,6 +86,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   auto state = std::make_shared<AppState>();
   state->app_handle = app;
   state->data_dir = data_dir;
+  if (auto dir = program_dir()) state->resource_dir = *dir;
   state->settings.reset(std::move(settings));
   state->client = std::move(client);
   state->task_registry.set_app(app);

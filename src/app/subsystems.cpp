@@ -114,9 +114,14 @@ void install_modpacks(AppState&, CommandTable& commands) {
 void install_skins(AppState& state, CommandTable& commands) {
   state.skin_library = std::make_shared<SkinLibrary>();
   add_skin_library_commands(commands);
+  add_skin_commands(commands);
+  add_name_commands(commands);
+  add_skin_finder_commands(commands);
+  add_optifine_commands(commands);
 }
 
-void install_cosmetics(AppState& state, CommandTable&) {
+void install_cosmetics(AppState& state, CommandTable& commands) {
+  add_cosmetics_commands(commands);
   state.cosmetics_session = std::make_shared<CosmeticsSessionSlot>();
   auto proof = std::make_shared<ProofSeam>();
   proof->build_proof = build_proof;
@@ -139,8 +144,7 @@ CommandTable install_subsystems(AppState& state) {
   install_skins(state, commands);
   install_cosmetics(state, commands);
 
-  // Seams whose subsystem isn't built: the cosmetics token can't be had,
-  // and the launch records no memories.
+  // Seams whose subsystem isn't built: the launch records no memories.
   Seams& seams = state.seams;
   if (!seams.loaders) seams.loaders = std::make_shared<const LoaderSeam>();
   if (!seams.proof) seams.proof = std::make_shared<const ProofSeam>();

@@ -12,9 +12,20 @@ using json::Road;
 json::ReadResult<McSkin> read_node(const Node& n, Road road, std::type_identity<McSkin>) {
   return json::read_record<McSkin>(n, road, "struct McSkin", McSkin{},
                                    {
+                                       json::field("id", &McSkin::id, true),
                                        json::field("state", &McSkin::state, true),
                                        json::field("url", &McSkin::url, true),
                                        json::field("variant", &McSkin::variant),
+                                   });
+}
+
+json::ReadResult<McCape> read_node(const Node& n, Road road, std::type_identity<McCape>) {
+  return json::read_record<McCape>(n, road, "struct McCape", McCape{},
+                                   {
+                                       json::field("id", &McCape::id, true),
+                                       json::field("state", &McCape::state, true),
+                                       json::field("url", &McCape::url, true),
+                                       json::field("alias", &McCape::alias),
                                    });
 }
 
@@ -26,6 +37,7 @@ json::ReadResult<McProfile> read_profile(const Node& n) {
                                           json::field("id", &McProfile::id, true),
                                           json::field("name", &McProfile::name, true),
                                           json::field("skins", &McProfile::skins),
+                                          json::field("capes", &McProfile::capes),
                                       });
 }
 

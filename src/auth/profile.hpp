@@ -16,19 +16,30 @@ struct Endpoints;
 struct HttpResponse;
 
 struct McSkin {
+  std::string id;
   std::string state;  // "ACTIVE" marks the skin in use
   std::string url;
   std::optional<std::string> variant;
+};
+
+struct McCape {
+  std::string id;     // what the cape change sends back
+  std::string state;  // "ACTIVE" marks the cape being worn
+  std::string url;
+  std::optional<std::string> alias;  // the display name
 };
 
 struct McProfile {
   std::string id;  // used unchanged as the account's uuid
   std::string name;
   std::vector<McSkin> skins;  // in the services' order
+  std::vector<McCape> capes;
 };
 
 json::ReadResult<McSkin> read_node(const json::Node& n, json::Road road,
                                    std::type_identity<McSkin>);
+json::ReadResult<McCape> read_node(const json::Node& n, json::Road road,
+                                   std::type_identity<McCape>);
 
 // The body of a successful profile answer; an unreadable one is Http.
 Result<McProfile> parse_mc_profile(const HttpResponse& response);

@@ -33,5 +33,10 @@ void add_update_commands(CommandTable& table);
 void add_modrinth_commands(CommandTable& table);
 void add_modpack_commands(CommandTable& table);
 void add_skin_library_commands(CommandTable& table);
+void add_skin_commands(CommandTable& table);
+void add_name_commands(CommandTable& table);
+void add_skin_finder_commands(CommandTable& table);
+void add_optifine_commands(CommandTable& table);
+void add_cosmetics_commands(CommandTable& table);
 
 }  // namespace quarn

@@ -1,7 +1,5 @@
 #include "cosmetics/companion_mod.hpp"
 
-#include "platform/program_dir.hpp"
-
 namespace quarn {
 
 namespace fs = std::filesystem;
@@ -13,19 +11,13 @@ std::string companion_mod_line(std::string_view game_version) {
   return std::string(game_version.substr(0, second));
 }
 
-std::optional<fs::path> cosmetics_mod_jar(const fs::path& program_dir,
+std::optional<fs::path> cosmetics_mod_jar(const fs::path& resource_dir,
                                           std::string_view game_version) {
-  auto jar = program_dir / "resources" / "mods" /
+  auto jar = resource_dir / "resources" / "mods" /
              ("quarn-cosmetics-" + companion_mod_line(game_version) + ".jar");
   std::error_code ec;
   if (!fs::is_regular_file(jar, ec)) return std::nullopt;
   return jar;
-}
-
-std::optional<fs::path> cosmetics_mod_jar(std::string_view game_version) {
-  auto dir = program_dir();
-  if (!dir) return std::nullopt;
-  return cosmetics_mod_jar(*dir, game_version);
 }
 
 }  // namespace quarn

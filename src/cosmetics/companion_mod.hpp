@@ -12,10 +12,10 @@ namespace quarn {
 // "1.21.4" → "1.21"; a version without a dot stays whole.
 std::string companion_mod_line(std::string_view game_version);
 
-// The jar for a game version under "resources/mods/" beside the executable,
-// when it is there as a regular file.
-std::optional<std::filesystem::path> cosmetics_mod_jar(std::string_view game_version);
-std::optional<std::filesystem::path> cosmetics_mod_jar(const std::filesystem::path& program_dir,
+// The jar for a game version under "resources/mods/" of the resource folder
+// (AppState::resource_dir), when it is there as a regular file (a link to
+// one counts).
+std::optional<std::filesystem::path> cosmetics_mod_jar(const std::filesystem::path& resource_dir,
                                                        std::string_view game_version);
 
 }  // namespace quarn

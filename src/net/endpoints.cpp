@@ -37,6 +37,9 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"github", &Endpoints::github},
       {"githubRaw", &Endpoints::github_raw},
       {"gitlab", &Endpoints::gitlab},
+      {"sessionServer", &Endpoints::session_server},
+      {"optifine", &Endpoints::optifine},
+      {"textures", &Endpoints::textures},
   };
   return keys;
 }
@@ -63,7 +66,7 @@ Endpoints Endpoints::defaults() {
   e.forge_maven.prefix = "/net/minecraftforge/forge";
   e.neoforge_maven.host = "maven.neoforged.net";
   e.neoforge_maven.prefix = "/releases/net/neoforged/neoforge";
-  e.cosmetics.host = "cosmetics.quarn.app";
+  e.cosmetics.host = QUARN_COSMETICS_HOST;
   e.launcher_content.host = "launchercontent.mojang.com";
   e.modrinth_api.host = "api.modrinth.com";
   e.modrinth_api.prefix = "/v2";
@@ -71,6 +74,9 @@ Endpoints Endpoints::defaults() {
   e.github.host = "github.com";
   e.github_raw.host = "raw.githubusercontent.com";
   e.gitlab.host = "gitlab.com";
+  e.session_server.host = "sessionserver.mojang.com";
+  e.optifine.host = "optifine.net";
+  e.textures.host = "textures.minecraft.net";
   return e;
 }
 

@@ -66,6 +66,13 @@ struct Endpoints {
   Endpoint github_raw;
   Endpoint gitlab;
 
+  // Skins and capes: the game vendor's session server (player profiles,
+  // joins), OptiFine's cape service and editor, and the host of the game's
+  // skin textures, the one host a skin link may name over plain http.
+  Endpoint session_server;
+  Endpoint optifine;
+  Endpoint textures;
+
   static Endpoints defaults();
 };
 

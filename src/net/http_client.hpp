@@ -36,6 +36,9 @@ struct HttpConfig {
   // answers); a caller that expects more passes its own limit. Files on their
   // way to disk are bounded by their own size instead.
   std::uint64_t body_limit = std::uint64_t{32} << 20;
+  // Certificate authorities trusted instead of the system's (tests' loopback
+  // TLS servers); certificates are checked either way.
+  std::string ca_file;
 };
 
 struct HttpHeader {
@@ -62,6 +65,9 @@ struct HttpRequest {
   std::string bearer_token;
   // A final status from 400 to 599 becomes an Http error.
   bool check_status = false;
+  // Redirects may lead to https addresses only, so an https link can't bounce
+  // to plain http.
+  bool https_redirects_only = false;
 
   static HttpRequest get(std::string url) { return make("GET", std::move(url)); }
   static HttpRequest post(std::string url) { return make("POST", std::move(url)); }
@@ -77,6 +83,7 @@ struct HttpRequest {
   HttpRequest& part(MultipartPart p);
   HttpRequest& bearer(std::string token);
   HttpRequest& error_for_status();
+  HttpRequest& only_https_redirects();
 };
 
 // The final response's status line and headers (after redirects).

@@ -30,6 +30,9 @@ struct SkinLibrary;           // skins/library.hpp
 struct AppState : std::enable_shared_from_this<AppState> {
   AppHandle app_handle;
   std::filesystem::path data_dir;
+  // Where the files shipped beside the program lie ("resources/…"): the
+  // program's own folder, a test's folder in tests.
+  std::filesystem::path resource_dir;
   SettingsSlot settings;
   std::shared_ptr<HttpClient> client;
   TaskRegistry task_registry;

@@ -13,7 +13,7 @@ constexpr std::string_view kImageOrigins[] = {
     "https://cdn.modrinth.com",
     "https://launchercontent.mojang.com",
     "https://textures.minecraft.net",
-    "https://cosmetics.quarn.app",
+    "https://" QUARN_COSMETICS_HOST,
 };
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(DeviceSignIn, FailuresAfterApprovalAreReported) {
 
   app.shell->clear();
   services.answer(kProfilePath, 200,
-                  R"({"id":"p","name":"n","skins":[{"state":"INACTIVE","url":"u"}]})");
+                  R"({"id":"p","name":"n","skins":[{"id":"s","state":"INACTIVE","url":"u"}]})");
   keys->make_unavailable("no keyring");
   ASSERT_FALSE(poll());
   EXPECT_EQ(errors(), std::vector<std::string>{"Secure storage is unavailable: no keyring"});

@@ -14,6 +14,7 @@ TestApp::TestApp(bool with_client) {
   state->app_handle = app;
   state->data_dir = dir / "data";
   std::filesystem::create_directories(state->data_dir);
+  state->resource_dir = dir / "program";
   state->settings.reset(default_settings());
   state->task_registry.set_app(app);
   if (with_client) {

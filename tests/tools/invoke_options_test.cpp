@@ -25,8 +25,12 @@ TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
        false,
        "--credentials exists only in the test-hooks build"},
       {{"--credentials", "system"}, false, "--credentials exists only in the test-hooks build"},
+      {{"--ca-file", "/tmp/ca.pem"}, false, "--ca-file exists only in the test-hooks build"},
       {{"--wait-tasks"}, false, ""},
-      {{"--endpoints", "/tmp/e.json", "--wait-tasks", "--credentials", "memory"}, true, ""},
+      {{"--endpoints", "/tmp/e.json", "--wait-tasks", "--credentials", "memory", "--ca-file",
+        "/tmp/ca.pem"},
+       true,
+       ""},
       {{"--credentials", "disk"}, true, "unknown option --credentials"},
       {{"--endpoints"}, true, "unknown option --endpoints"},
   };
@@ -42,9 +46,11 @@ TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
     EXPECT_TRUE(parsed->wait_tasks);
     EXPECT_EQ(parsed->setup.memory_credentials, c.test_build);
     EXPECT_EQ(parsed->setup.endpoints_file.empty(), !c.test_build);
+    EXPECT_EQ(parsed->setup.ca_file.empty(), !c.test_build);
   }
   EXPECT_EQ(invoke_usage(false).find("--endpoints"), std::string::npos);
   EXPECT_EQ(invoke_usage(false).find("--credentials"), std::string::npos);
+  EXPECT_EQ(invoke_usage(false).find("--ca-file"), std::string::npos);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandl
 
   Settings settings = clone_settings(*state);
   if ((settings.cosmetics || settings.memories) && instance.loader == "fabric") {
-    if (auto jar = cosmetics_mod_jar(instance.game_version)) {
+    if (auto jar = cosmetics_mod_jar(state->resource_dir, instance.game_version)) {
       std::vector<std::string> extras{"-Dfabric.addMods=" + path_text(*jar)};
       if (settings.memories) extras.push_back("-Dquarn.moments=true");
       if (!settings.cosmetics)

@@ -6,7 +6,7 @@
 // events). It listens on 127.0.0.1 only, and answers only a browser that
 // opened it with the token it printed.
 //
-//   quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--credentials memory]
+//   quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--ca-file FILE] [--credentials memory]
 //   → {"origin":"http://127.0.0.1:PORT","token":"…"} on standard output;
 //     open ORIGIN/?token=TOKEN. Ends when standard input closes.
 
@@ -42,6 +42,7 @@ struct Options {
   std::string data_home;
   std::string endpoints_file;
   bool memory_credentials = false;
+  std::string ca_file;
 };
 
 [[noreturn]] void usage_error(const std::string& why) {
@@ -62,6 +63,8 @@ Options parse_options(int argc, char** argv) {
       o.data_home = argv[++i];
     else if (a == "--endpoints" && has_value)
       o.endpoints_file = argv[++i];
+    else if (a == "--ca-file" && has_value)
+      o.ca_file = argv[++i];
     else if (a == "--credentials" && has_value && std::string_view(argv[i + 1]) == "memory") {
       o.memory_credentials = true;
       ++i;
@@ -283,7 +286,8 @@ int main(int argc, char** argv) {
 
   auto shell = std::make_shared<HttpShell>();
   AppHandle app{shell, std::make_shared<Runtime>()};
-  auto wired = setup_headless(app, {options.endpoints_file, options.memory_credentials});
+  auto wired =
+      setup_headless(app, {options.endpoints_file, options.memory_credentials, options.ca_file});
   if (!wired) {
     std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;

@@ -1,0 +1,44 @@
+#pragma once
+// The player's game profile as the UI sees it, and the stored account's name
+// kept in line with it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/profile.hpp"
+
+namespace quarn {
+
+struct AppState;
+
+struct ProfileCapeView {
+  std::string id;
+  std::string alias;  // "Cape" when the services give none
+  bool active = false;
+  std::optional<std::string> data_url;
+};
+
+struct ProfileView {
+  std::string uuid;
+  std::string name;
+  std::optional<std::string> skin_data_url;
+  std::string skin_model;  // "slim" or "classic"
+  std::vector<ProfileCapeView> capes;
+};
+
+// Compact JSON: uuid, name, skinDataUrl, skinModel, capes (id, alias,
+// active, dataUrl); absent values as null.
+std::string serialize_profile_view(const ProfileView& view);
+
+// The view of a profile: the active skin's and every cape's texture through
+// the texture cache, one after another. Never fails: a texture that can't be
+// had is null. Blocks on the network.
+ProfileView profile_view(AppState& state, McProfile profile);
+
+// Renames the first stored account whose uuid, without dashes, is the
+// profile's id, when its name differs. Every error is dropped. Takes
+// accounts_file_lock().
+void sync_account_name(AppState& state, const McProfile& profile);
+
+}  // namespace quarn
