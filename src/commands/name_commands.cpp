@@ -1,7 +1,36 @@
+// The name-change dialog: whether the name may change, which names are free,
+// and the change.
+
 #include "commands/families.hpp"
+#include "skins/names.hpp"
 
 namespace quarn {
 
-void add_name_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> name_change_info_command(AppState& state, const Args&) {
+  auto info = TRY(name_change_info(state));
+  return name_change_info_json(info);
+}
+
+Result<std::string> check_names_command(AppState& state, const Args& args) {
+  auto names = TRY(args.texts("names"));
+  auto want = TRY(args.count("want"));
+  auto result = TRY(check_names(state, names, want));
+  return name_check_json(result);
+}
+
+Result<std::string> change_name_command(AppState& state, const Args& args) {
+  auto name = TRY(args.text("name"));
+  return change_name(state, name);
+}
+
+}  // namespace
+
+void add_name_commands(CommandTable& table) {
+  table.add("name_change_info", Runs::Async, name_change_info_command);
+  table.add("check_names", Runs::Async, check_names_command);
+  table.add("change_name", Runs::Async, change_name_command);
+}
 
 }  // namespace quarn

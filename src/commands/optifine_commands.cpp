@@ -1,7 +1,30 @@
+// The skins page's OptiFine cape and the button that opens OptiFine's cape
+// editor.
+
 #include "commands/families.hpp"
+#include "optifine/optifine_cape.hpp"
 
 namespace quarn {
 
-void add_optifine_commands(CommandTable&) {}
+namespace {
+
+Result<std::string> optifine_cape_command(AppState& state, const Args&) {
+  auto cape = TRY(optifine_cape(state));
+  json::Writer w;
+  w.value(cape);
+  return w.take();
+}
+
+Result<std::string> open_optifine_cape_editor_command(AppState& state, const Args&) {
+  TRY(open_optifine_cape_editor(state));
+  return std::string("null");
+}
+
+}  // namespace
+
+void add_optifine_commands(CommandTable& table) {
+  table.add("optifine_cape", Runs::Async, optifine_cape_command);
+  table.add("open_optifine_cape_editor", Runs::Async, open_optifine_cape_editor_command);
+}
 
 }  // namespace quarn

@@ -413,6 +413,10 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
   if (!req.body.empty() && !named_type && !req.content_type.empty())
     t->headers =
         curl_slist_append(t->headers, fmt::format("Content-Type: {}", req.content_type).c_str());
+  // A POST or PUT without a body still says so (some servers answer 411 to
+  // one that doesn't), and libcurl would label it a form: it carries nothing.
+  const bool bodiless_send = !has_body && (req.method == "POST" || req.method == "PUT");
+  if (bodiless_send && !named_type) t->headers = curl_slist_append(t->headers, "Content-Type:");
   // Sent at once: no server of ours asks to see the headers first.
   if (has_body) t->headers = curl_slist_append(t->headers, "Expect:");
   if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -431,7 +435,7 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
       if (p.content_type) curl_mime_type(part, p.content_type->c_str());
     }
     curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime);
-  } else if (has_body || req.method == "POST") {
+  } else if (has_body || bodiless_send) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
     curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, req.body.c_str());
   }

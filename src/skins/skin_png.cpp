@@ -20,15 +20,19 @@ std::uint32_t big_endian_u32(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-Status check_skin_png(std::string_view bytes) {
+std::optional<PngSize> png_size(std::string_view bytes) {
   if (bytes.size() < 24 || !bytes.starts_with(kSignature) || bytes.substr(12, 4) != "IHDR")
-    return fail(Error::msg("That file isn't a PNG image."));
-  const std::uint32_t width = big_endian_u32(bytes, 16);
-  const std::uint32_t height = big_endian_u32(bytes, 20);
-  if (width == 64 && (height == 64 || height == 32)) return ok();
+    return std::nullopt;
+  return PngSize{big_endian_u32(bytes, 16), big_endian_u32(bytes, 20)};
+}
+
+Status check_skin_png(std::string_view bytes) {
+  auto size = png_size(bytes);
+  if (!size) return fail(Error::msg("That file isn't a PNG image."));
+  if (size->width == 64 && (size->height == 64 || size->height == 32)) return ok();
   return fail(Error::msg(fmt::format(
-      "Minecraft skins must be 64\u00d764 or 64\u00d732 pixels; this image is {}\u00d7{}.", width,
-      height)));
+      "Minecraft skins must be 64\u00d764 or 64\u00d732 pixels; this image is {}\u00d7{}.",
+      size->width, size->height)));
 }
 
 std::string png_data_url(std::string_view bytes) {

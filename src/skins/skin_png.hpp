@@ -2,12 +2,23 @@
 // The PNG rules every skin meets, and the data-URL form in which skin and cape
 // images travel to the UI.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/error.hpp"
 
 namespace quarn {
+
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The size in a PNG's header: at least 24 bytes, the signature, "IHDR" at
+// byte 12, then width and height big-endian. Nothing for anything else.
+std::optional<PngSize> png_size(std::string_view bytes);
 
 // Only the header is examined: the signature, "IHDR" at byte 12, and a size
 // of 64×64 or 64×32. Msg "That file isn't a PNG image." or "Minecraft skins

@@ -1,5 +1,6 @@
 #include "util/base64.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace quarn {
@@ -19,14 +20,23 @@ std::optional<std::string> base64_decode(std::string_view text) {
   const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                 reinterpret_cast<const unsigned char*>(text.data()),
                                 static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
+  // Keys travel through here: no copy of what was decoded stays behind in
+  // freed memory, a refused one included.
+  auto refuse = [&out] {
+    OPENSSL_cleanse(out.data(), out.capacity());
+    return std::nullopt;
+  };
+  if (n < 0) return refuse();
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
   if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
   out.resize(static_cast<std::size_t>(n) - padding);
   // EVP_DecodeBlock forgives white space and non-zero trailing bits; a text
   // that does not come back unchanged is not canonical.
-  if (base64_encode(out) != text) return std::nullopt;
+  std::string again = base64_encode(out);
+  const bool canonical = again == text;
+  OPENSSL_cleanse(again.data(), again.size());
+  if (!canonical) return refuse();
   return out;
 }
 

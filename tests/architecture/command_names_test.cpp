@@ -21,36 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kNotBuiltYet = {
-    "apply_skin",
-    "change_name",
-    "check_names",
-    "cosmetics_status",
-    "cosmetics_supported",
-    "delete_memory",
-    "delete_memory_clip",
-    "delete_quarn_data",
-    "fetch_skin_link",
-    "find_external_instances",
-    "find_player_skin",
-    "get_profile",
-    "import_external_instance",
-    "list_memories",
-    "name_change_info",
-    "open_optifine_cape_editor",
-    "optifine_cape",
-    "reveal_memory",
-    "save_current_skin",
-    "set_cape",
-    "set_memory_favorite",
+    "delete_memory", "delete_memory_clip", "find_external_instances", "import_external_instance",
+    "list_memories", "reveal_memory",      "set_memory_favorite",
 };
 
-// The command names the wrappers pass to call(), in file order.
+// The command names the wrappers pass to call() or straight to invoke(), in
+// file order.
 std::vector<std::string> wrapper_names(const fs::path& api_ts) {
   std::ifstream in(api_ts);
   std::stringstream text;
   text << in.rdbuf();
   const std::string s = text.str();
-  static const std::regex call(R"(\bcall(?:<[^(]*>)?\(\s*'([a-z0-9_]+)')");
+  static const std::regex call(R"(\b(?:call|invoke)(?:<[^(]*>)?\(\s*'([a-z0-9_]+)')");
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(s.begin(), s.end(), call); it != std::sregex_iterator(); ++it)
     out.push_back((*it)[1]);

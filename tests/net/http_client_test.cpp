@@ -49,8 +49,10 @@ TEST(HttpClient, SendsBodiesWithTheirContentTypes) {
   ASSERT_TRUE(client->send(HttpRequest::post(server.url())
                                .part({"variant", "slim", std::nullopt, std::nullopt})
                                .part({"file", "PNGDATA", "skin.png", "image/png"})));
+  ASSERT_TRUE(client->send(HttpRequest::post(server.url())));
+  ASSERT_TRUE(client->send(HttpRequest::put(server.url())));
   auto reqs = server.requests();
-  ASSERT_EQ(reqs.size(), 4u);
+  ASSERT_EQ(reqs.size(), 6u);
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
   EXPECT_EQ(reqs[0].body, R"({"a":1})");
@@ -69,6 +71,13 @@ TEST(HttpClient, SendsBodiesWithTheirContentTypes) {
   EXPECT_NE(body.find("name=\"file\"; filename=\"skin.png\"\r\nContent-Type: image/png\r\n\r\n"
                       "PNGDATA"),
             std::string::npos);
+  // A POST or PUT without a body says it has none and claims no form type.
+  for (std::size_t i : {4u, 5u}) {
+    SCOPED_TRACE(reqs[i].method);
+    EXPECT_EQ(reqs[i].header("Content-Length"), "0");
+    EXPECT_EQ(reqs[i].header("Content-Type"), std::nullopt);
+  }
+  EXPECT_EQ(reqs[5].method, "PUT");
 }
 
 TEST(HttpClient, BearerTokenIsNotForwardedToAnotherHost) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "support/invoke_session.hpp"
+#include "support/png_header.hpp"
 #include "support/temp_dir.hpp"
 #include "util/base64.hpp"
 
 namespace quarn {
 namespace {
+
+using testing::png_header;
 
 namespace fs = std::filesystem;
 using json::Value;
@@ -16,13 +19,6 @@ using testing::InvokeSession;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
-
-std::string png(std::uint32_t width, std::uint32_t height) {
-  std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (std::uint32_t v : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-  return out + "rest of the file";
-}
 
 TEST(SkinLibraryRunner, AddListRenameAndDelete) {
   TempDir home;
@@ -35,15 +31,15 @@ TEST(SkinLibraryRunner, AddListRenameAndDelete) {
     return reply["value"];
   };
 
-  const std::string picked_bytes = png(64, 32);
+  const std::string picked_bytes = png_header(64, 32);
   write_text(home / "picked.png", picked_bytes);
   Value picked =
       call("import_skin",
            {{"path", (home / "picked.png").string()}, {"name", "  Picked  "}, {"model", "slim"}});
-  Value found =
-      call("save_found_skin", {{"name", "Notch's skin"},
-                               {"model", "classic"},
-                               {"dataUrl", "data:image/png;base64," + base64_encode(png(64, 64))}});
+  Value found = call("save_found_skin",
+                     {{"name", "Notch's skin"},
+                      {"model", "classic"},
+                      {"dataUrl", "data:image/png;base64," + base64_encode(png_header(64, 64))}});
   const std::string picked_id = picked["id"];
   EXPECT_EQ(read_text(skins / (picked_id + ".png")), picked_bytes);
 
@@ -53,8 +49,9 @@ TEST(SkinLibraryRunner, AddListRenameAndDelete) {
                            ",\"ok\":true,\"value\":[{\"id\":\"" + found["id"].get<std::string>() +
                            "\",\"name\":\"Notch's skin\",\"model\":\"classic\",\"addedAt\":" +
                            std::to_string(found["addedAt"].get<std::int64_t>()) +
-                           ",\"dataUrl\":\"data:image/png;base64," + base64_encode(png(64, 64)) +
-                           "\"},{\"id\":\"" + picked_id + "\",\"name\":\"Picked\"";
+                           ",\"dataUrl\":\"data:image/png;base64," +
+                           base64_encode(png_header(64, 64)) + "\"},{\"id\":\"" + picked_id +
+                           "\",\"name\":\"Picked\"";
   EXPECT_NE(session.raw().find(line), std::string::npos) << session.raw();
 
   EXPECT_TRUE(

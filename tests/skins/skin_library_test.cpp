@@ -10,32 +10,22 @@
 #include <thread>
 
 #include "skins/library.hpp"
+#include "support/png_header.hpp"
 #include "support/test_state.hpp"
 #include "util/base64.hpp"
 
 namespace quarn {
 namespace {
 
+using testing::error_text;
+
+using testing::png_header;
+
 namespace fs = std::filesystem;
 using json::Value;
 using testing::read_text;
 using testing::TestApp;
 using testing::write_text;
-
-// The 24 header bytes the rules read, then the rest of IHDR and a few bytes
-// of padding: no decoder is involved.
-std::string png(std::uint32_t width, std::uint32_t height) {
-  std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-  for (std::uint32_t v : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-  out += std::string("\x08\x06\0\0\0", 5) + "crc!pixels";
-  return out;
-}
-
-std::string error_text(const Reply& r) {
-  EXPECT_FALSE(r.ok) << r.json;
-  return r.ok ? "" : Value::parse(r.json).get<std::string>();
-}
 
 struct SkinLibraryTest : ::testing::Test {
   TestApp app{false};
@@ -50,7 +40,7 @@ struct SkinLibraryTest : ::testing::Test {
     return app.invoke("import_skin", {{"path", file.string()}, {"name", name}, {"model", model}});
   }
   Value imported(const std::string& name = "Steve", const std::string& model = "classic") {
-    Reply r = import(png(64, 64), name, model);
+    Reply r = import(png_header(64, 64), name, model);
     EXPECT_TRUE(r.ok) << r.json;
     return r.ok ? Value::parse(r.json) : Value();
   }
@@ -83,7 +73,7 @@ TEST_F(SkinLibraryTest, FirstImportMakesTheFolderTheImageAndTheIndex) {
   EXPECT_EQ(list(), Value::array());
   EXPECT_FALSE(fs::exists(skins)) << "listing writes nothing";
 
-  const std::string bytes = png(64, 32);
+  const std::string bytes = png_header(64, 32);
   Reply r = import(bytes, "Steve", "slim");
   ASSERT_TRUE(r.ok) << r.json;
   static const std::regex view(
@@ -104,13 +94,14 @@ TEST_F(SkinLibraryTest, FirstImportMakesTheFolderTheImageAndTheIndex) {
 
 TEST_F(SkinLibraryTest, OnlyA64By64Or64By32PngIsAdded) {
   const std::string not_png = "That file isn't a PNG image.";
-  std::string wrong_chunk = png(64, 64);
+  std::string wrong_chunk = png_header(64, 64);
   wrong_chunk.replace(12, 4, "IDAT");
   const std::pair<std::string, std::string> refused[] = {
-      {png(128, 128), "Minecraft skins must be 64×64 or 64×32 pixels; this image is 128×128."},
-      {png(32, 64), "Minecraft skins must be 64×64 or 64×32 pixels; this image is 32×64."},
-      {png(64, 65), "Minecraft skins must be 64×64 or 64×32 pixels; this image is 64×65."},
-      {png(64, 64).substr(0, 23), not_png},
+      {png_header(128, 128),
+       "Minecraft skins must be 64×64 or 64×32 pixels; this image is 128×128."},
+      {png_header(32, 64), "Minecraft skins must be 64×64 or 64×32 pixels; this image is 32×64."},
+      {png_header(64, 65), "Minecraft skins must be 64×64 or 64×32 pixels; this image is 64×65."},
+      {png_header(64, 64).substr(0, 23), not_png},
       {std::string("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xdb\0\x43", 24),
        not_png},
       {wrong_chunk, not_png},
@@ -120,7 +111,8 @@ TEST_F(SkinLibraryTest, OnlyA64By64Or64By32PngIsAdded) {
   EXPECT_FALSE(fs::exists(skins)) << "a refused skin writes nothing";
 
   // Exactly 24 bytes is enough: nothing past the size is read.
-  for (const std::string& bytes : {png(64, 64), png(64, 32), png(64, 32).substr(0, 24)})
+  for (const std::string& bytes :
+       {png_header(64, 64), png_header(64, 32), png_header(64, 32).substr(0, 24)})
     EXPECT_TRUE(import(bytes).ok);
   EXPECT_EQ(list().size(), 3u);
 }
@@ -203,7 +195,7 @@ TEST_F(SkinLibraryTest, DeleteRemovesTheImageOnlyWithItsEntry) {
   Value b = imported("B");
   // An image without an entry (its index write failed once) is not ours to remove.
   const std::string orphan(32, 'a');
-  write_text(skins / (orphan + ".png"), png(64, 64));
+  write_text(skins / (orphan + ".png"), png_header(64, 64));
   const std::string before = read_text(index);
 
   for (const std::string& id : {orphan, std::string("unknown"), std::string("")}) {
@@ -224,7 +216,7 @@ TEST_F(SkinLibraryTest, DeleteRemovesTheImageOnlyWithItsEntry) {
 
 TEST_F(SkinLibraryTest, FoundSkinsComeAsStrictPngDataUrlsOfAtMostOneMebibyte) {
   const std::string prefix = "data:image/png;base64,";
-  const std::string skin = png(64, 64) + "x";
+  const std::string skin = png_header(64, 64) + "x";
   const std::string good = base64_encode(skin);  // 40 bytes: ends in "=="
   ASSERT_TRUE(good.ends_with("=="));
   const std::string unreadable = "That skin couldn't be read.";
@@ -258,7 +250,7 @@ TEST_F(SkinLibraryTest, FoundSkinsComeAsStrictPngDataUrlsOfAtMostOneMebibyte) {
 
 TEST_F(SkinLibraryTest, UnknownKeysAreListedAndGoneAfterTheNextChange) {
   const std::string id(32, 'b');
-  write_text(skins / (id + ".png"), png(64, 64));
+  write_text(skins / (id + ".png"), png_header(64, 64));
   write_text(index, R"([{"id": ")" + id +
                         R"(", "extra": {"a": [1]}, "name": "Old", "model": "weird",)"
                         R"( "addedAt": 1500000000000}])");
@@ -276,7 +268,7 @@ TEST_F(SkinLibraryTest, UnknownKeysAreListedAndGoneAfterTheNextChange) {
 
 TEST_F(SkinLibraryTest, AnUnreadableIndexListsEmptyAndIsKeptAsideBeforeAnyWrite) {
   const std::string id(32, 'c');
-  write_text(skins / (id + ".png"), png(64, 64));
+  write_text(skins / (id + ".png"), png_header(64, 64));
   const std::string entry_head = R"({"id": ")" + id + R"(", "name": "A", "model": "slim", )";
   const std::string damaged[] = {
       "[" + entry_head + R"("addedAt": 1.5e12}])",
@@ -312,7 +304,7 @@ TEST_F(SkinLibraryTest, AnUnreadableIndexListsEmptyAndIsKeptAsideBeforeAnyWrite)
 
 TEST_F(SkinLibraryTest, AnIndexThatCantBeCopiedIsNotReplaced) {
   fs::create_directories(index / "inside");
-  const std::string message = error_text(import(png(64, 64)));
+  const std::string message = error_text(import(png_header(64, 64)));
   EXPECT_TRUE(message.starts_with("File error: ")) << message;
   EXPECT_TRUE(fs::is_directory(index / "inside"));
   EXPECT_EQ(images(), 1u) << "the image written before the index stays";
@@ -321,11 +313,11 @@ TEST_F(SkinLibraryTest, AnIndexThatCantBeCopiedIsNotReplaced) {
 
 TEST_F(SkinLibraryTest, AnIdThatIsNotThirtyTwoHexDigitsNamesNoFile) {
   // Images where those ids would point if they named files.
-  write_text(app.state->data_dir / "x.png", png(64, 64));
+  write_text(app.state->data_dir / "x.png", png_header(64, 64));
   const std::string upper(32, 'A');
-  write_text(skins / (upper + ".png"), png(64, 64));
+  write_text(skins / (upper + ".png"), png_header(64, 64));
   const std::string good(32, 'd');
-  write_text(skins / (good + ".png"), png(64, 64));
+  write_text(skins / (good + ".png"), png_header(64, 64));
   auto entry = [](const std::string& id) {
     return R"({"id": ")" + id + R"(", "name": "N", "model": "classic", "addedAt": 1})";
   };
@@ -355,7 +347,8 @@ TEST_F(SkinLibraryTest, AdditionsFromSeveralThreadsAtOnceAreAllKept) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i)
-        if (!add_saved_skin(*app.state, png(64, 64), "T" + std::to_string(t), "slim")) ++failed;
+        if (!add_saved_skin(*app.state, png_header(64, 64), "T" + std::to_string(t), "slim"))
+          ++failed;
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(failed, 0);

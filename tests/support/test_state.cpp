@@ -1,5 +1,7 @@
 #include "support/test_state.hpp"
 
+#include <gtest/gtest.h>
+
 #include <future>
 
 #include "app/subsystems.hpp"
@@ -39,6 +41,11 @@ Reply TestApp::invoke(const std::string& name, const json::Value& args) {
   call.reply = [done](Reply r) { done->set_value(std::move(r)); };
   dispatch(commands, state, std::move(call));
   return reply.get();
+}
+
+std::string error_text(const Reply& reply) {
+  EXPECT_FALSE(reply.ok) << reply.json;
+  return reply.ok ? "" : json::Value::parse(reply.json).get<std::string>();
 }
 
 }  // namespace quarn::testing

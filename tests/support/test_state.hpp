@@ -33,4 +33,8 @@ struct TestApp {
   Reply invoke(const std::string& name, const json::Value& args = json::Value::object());
 };
 
+// The text of a failed reply; a reply that succeeded fails the test and
+// gives "".
+std::string error_text(const Reply& reply);
+
 }  // namespace quarn::testing

@@ -135,6 +135,13 @@ TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
             sent += n;
             return ok;
           });
+    } else if (reply.declared_length) {
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      res.set_content_provider(*reply.declared_length, "application/octet-stream",
+                               [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 sink.write(body->data(), body->size());
+                                 return false;
+                               });
     } else if (!reply.body.empty()) {
       res.set_content(reply.body, "application/octet-stream");
     }
@@ -143,6 +150,9 @@ TlsServer::TlsServer(Handler handler) : handler_(std::move(handler)) {
   server_->Post(".*", answer);
   server_->Put(".*", answer);
   server_->Delete(".*", answer);
+  // stop() waits for idle kept-alive connections to time out: a test whose
+  // client outlives the server would wait that long.
+  server_->set_keep_alive_timeout(1);
   port_ = static_cast<std::uint16_t>(server_->bind_to_any_port("127.0.0.1"));
   if (port_ == 0) throw std::runtime_error("tls: no port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -31,6 +31,9 @@ struct TlsReply {
   std::string body;
   // Sent chunked, with no Content-Length, so only the bytes tell the size.
   bool undeclared_length = false;
+  // Declared as the Content-Length in place of the body's size; only the
+  // body is sent, then the connection is cut.
+  std::optional<std::size_t> declared_length;
 
   static TlsReply with_body(std::string body, int status = 200) {
     TlsReply r;
