@@ -7,6 +7,7 @@
 #include "cosmetics/identity_proof.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "cosmetics/session_token.hpp"
+#include "memories/advancement_matchers.hpp"
 #include "minecraft/forge/install_forge.hpp"
 #include "minecraft/install/loader_seam.hpp"
 #include "minecraft/launch/memory_seam.hpp"
@@ -128,6 +129,13 @@ void install_cosmetics(AppState& state, CommandTable& commands) {
   state.seams.proof = std::move(proof);
 }
 
+void install_memories(AppState& state, CommandTable& commands) {
+  add_memory_commands(commands);
+  auto seam = std::make_shared<MemorySeam>();
+  seam->load_advancement_matchers = load_advancement_matchers;
+  state.seams.memories = std::move(seam);
+}
+
 CommandTable install_subsystems(AppState& state) {
   CommandTable commands;
   install_core(state, commands);
@@ -143,6 +151,7 @@ CommandTable install_subsystems(AppState& state) {
   install_modpacks(state, commands);
   install_skins(state, commands);
   install_cosmetics(state, commands);
+  install_memories(state, commands);
 
   // Seams whose subsystem isn't built: the launch records no memories.
   Seams& seams = state.seams;

@@ -33,10 +33,12 @@ void install_content(AppState& state, CommandTable& commands);
 void install_modrinth(AppState& state, CommandTable& commands);
 // Modpacks: installing one from Modrinth or a file, exporting an instance.
 void install_modpacks(AppState& state, CommandTable& commands);
-// The skin library.
+// Skins and capes: the profile, the skin library, names, OptiFine.
 void install_skins(AppState& state, CommandTable& commands);
-// Quarn's cosmetics service.
+// Quarn's cosmetics service (fills the launch's proof seam).
 void install_cosmetics(AppState& state, CommandTable& commands);
+// Memories of play.
+void install_memories(AppState& state, CommandTable& commands);
 
 // Call once, on a state that no command, task or loop uses yet; returns
 // every command of the run. Never fails.

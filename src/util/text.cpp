@@ -1,5 +1,7 @@
 #include "util/text.hpp"
 
+#include <unicode/uchar.h>
+
 namespace quarn {
 
 namespace {
@@ -86,6 +88,18 @@ std::string_view trim_unicode_ws(std::string_view text) {
 
 bool is_blank(std::string_view text) {
   return trim_unicode_ws(text).empty();
+}
+
+bool is_unicode_alnum(char32_t c) {
+  return u_isalnum(static_cast<UChar32>(c));
+}
+
+char32_t last_char(std::string_view text) {
+  if (text.empty()) return 0xFFFD;
+  std::size_t start = previous_start(text, text.size());
+  std::size_t len = 0;
+  char32_t c = decode_at(text, start, len);
+  return start + len == text.size() ? c : 0xFFFD;
 }
 
 std::string truncate_chars(std::string_view text, std::size_t n) {

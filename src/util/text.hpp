@@ -18,6 +18,14 @@ std::string_view trim_unicode_ws(std::string_view text);
 // Empty or nothing but Unicode White_Space.
 bool is_blank(std::string_view text);
 
+// True for the letters and digits of any script (ICU's alphanumeric class);
+// symbols such as '★' are neither.
+bool is_unicode_alnum(char32_t c);
+
+// The last character of a UTF-8 text; U+FFFD when the text is empty or ends
+// in an invalid sequence.
+char32_t last_char(std::string_view text);
+
 // The first n Unicode scalar values of a UTF-8 text (all of it when shorter).
 std::string truncate_chars(std::string_view text, std::size_t n);
 

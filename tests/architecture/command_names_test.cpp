@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> kNotBuiltYet = {
-    "delete_memory", "delete_memory_clip", "find_external_instances", "import_external_instance",
-    "list_memories", "reveal_memory",      "set_memory_favorite",
+    "find_external_instances",
+    "import_external_instance",
 };
 
 // The command names the wrappers pass to call() or straight to invoke(), in

@@ -195,7 +195,8 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
     } else {
       return;
     }
-    if (settings.memories && hooks.record_memory) hooks.record_memory(ctx, std::move(e));
+    if (!settings.memories || !hooks.record_memory) return;
+    if (note_sighting(ctx, *id)) hooks.record_memory(ctx, std::move(e));
   } else if (*kind == "advancement") {
     auto frame_text = text_member(m, "frame");
     AdvancementFrame frame = frame_text == "goal"        ? AdvancementFrame::Goal
@@ -212,18 +213,19 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
 
 namespace {
 
+// The character just before a name decides whether the name stands alone:
+// letters and digits of any script, and '_', run on into it.
 bool is_name_char(std::string_view before) {
-  // The last character of `before`, decoded from UTF-8.
-  std::size_t i = before.size();
-  while (i > 0 && (static_cast<unsigned char>(before[i - 1]) & 0xC0) == 0x80) --i;
-  if (i == 0) return false;
-  --i;
-  unsigned char c = static_cast<unsigned char>(before[i]);
-  if (c < 0x80) return std::isalnum(c) || c == '_';
-  // A letter or digit of another script: any non-ASCII character that is
-  // not white space counts as part of a name.
-  std::string_view ch = before.substr(i);
-  return !is_blank(ch);
+  char32_t c = last_char(before);
+  return c == U'_' || is_unicode_alnum(c);
+}
+
+// "<Alex> …": what another player typed, which may read like an
+// announcement.
+bool is_player_chat(std::string_view chat) {
+  if (!chat.starts_with('<')) return false;
+  auto close = chat.find('>');
+  return close != std::string_view::npos && close > 1 && chat.substr(close + 1).starts_with(' ');
 }
 
 struct Split {
@@ -262,7 +264,7 @@ std::optional<Split> match_shape(const ChatPattern& p, std::string_view c) {
 
 void handle_chat_advancement(PlayContext& ctx, std::string_view chat) {
   const AdvancementMatchers* matchers = ctx.matchers ? ctx.matchers->get() : nullptr;
-  if (!matchers) return;
+  if (!matchers || is_player_chat(chat)) return;
   for (const auto& p : matchers->patterns) {
     auto split = match_shape(p, chat);
     if (!split) continue;

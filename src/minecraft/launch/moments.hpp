@@ -13,9 +13,9 @@ void handle_moment(PlayContext& ctx, std::string_view json_text);
 // `chat`: the text after "[CHAT] ", trailing whitespace removed.
 void handle_chat_advancement(PlayContext& ctx, std::string_view chat);
 
-// The sightings check of one mob: true when it is new in its scope (and now
-// recorded there). A sightings file that exists but cannot be read is left
-// alone, and the mob counts as new.
+// The sightings check of one mob or biome: true when it is new in its scope
+// (and now recorded there). A sightings file that exists but cannot be read
+// is left alone, and the sighting counts as new.
 bool note_sighting(PlayContext& ctx, const std::string& mob_id);
 
 }  // namespace quarn

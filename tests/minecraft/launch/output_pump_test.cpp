@@ -157,17 +157,16 @@ TEST_F(PumpTest, MobSightingsOncePerScopeAndBiomes) {
        R"(Quarn moment: {"id":"minecraft:deep_dark","kind":"biome"})",
        R"(Quarn moment: {"kind":"mob"})", "Quarn moment: not json",
        "Connecting to play.example.org, 25565", warden});
-  ASSERT_EQ(rec.memories.size(), 4u);
+  ASSERT_EQ(rec.memories.size(), 3u);
   EXPECT_EQ(rec.memories[0],
             (MomentEvent{"mob", "The Warden", "You came face to face with the Warden.",
                          "The Warden", "minecraft:warden",
                          Spot{"minecraft:overworld", std::nullopt, std::nullopt, 1, 0, 0}}));
-  EXPECT_EQ(rec.memories[1].title, "The Deep Dark");
-  EXPECT_EQ(rec.memories[2].title, "The Deep Dark");
-  EXPECT_EQ(rec.memories[3].title, "The Warden");  // new on the server
+  EXPECT_EQ(rec.memories[1].title, "The Deep Dark");  // biomes share the sightings book
+  EXPECT_EQ(rec.memories[2].title, "The Warden");     // new on the server
   auto file = game_data_dir(*app.state) / "memories" / "sightings.json";
   auto map = *json::parse_value(testing::read_text(file));
-  EXPECT_EQ(map["world:inst/W1"], json::Value({"minecraft:warden"}));
+  EXPECT_EQ(map["world:inst/W1"], json::Value({"minecraft:warden", "minecraft:deep_dark"}));
   EXPECT_EQ(map["server:play.example.org"], json::Value({"minecraft:warden"}));
 
   // Every biome counts once memoriesEveryAdvancement is on.
