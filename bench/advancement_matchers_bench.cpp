@@ -16,19 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "memories/advancement_matchers.hpp"
 #include "util/json.hpp"
 #include "util/zip_write.hpp"
 
 namespace fs = std::filesystem;
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
+using namespace quarn::bench;
 
 namespace {
-
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
 
 void write_text(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -52,23 +49,6 @@ std::string language_json(int keys, const char* task, const char* word) {
         .value(fmt::format("{} block with a longer display name {}", word, k));
   w.end_object();
   return w.take();
-}
-
-struct Timing {
-  double best, median;
-};
-
-template <class F>
-Timing time_it(F&& fn) {
-  fn();  // warm the page cache
-  std::vector<double> ms;
-  for (int r = 0; r < 15; ++r) {
-    auto t = Clock::now();
-    fn();
-    ms.push_back(ms_since(t));
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.hpp"
 #include "commands/families.hpp"
 #include "memories/memories_folder.hpp"
 #include "shell/headless_shell.hpp"
@@ -24,13 +25,9 @@
 
 namespace fs = std::filesystem;
 using namespace quarn;
-using Clock = std::chrono::steady_clock;
+using namespace quarn::bench;
 
 namespace {
-
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
 
 void write_bytes(const fs::path& file, std::size_t size) {
   std::ofstream(file, std::ios::binary) << std::string(size, '\x5a');
@@ -58,23 +55,6 @@ void make_memories(const fs::path& folder, int count) {
     write_bytes(folder / (m.id + ".thumb.jpg"), 200);
     if (k % 10 == 0) write_bytes(folder / (m.id + ".mp4"), 5000);
   }
-}
-
-struct Timing {
-  double best, median;
-};
-
-template <class F>
-Timing time_it(F&& fn) {
-  fn();  // warm the page cache
-  std::vector<double> ms;
-  for (int r = 0; r < 15; ++r) {
-    auto t = Clock::now();
-    fn();
-    ms.push_back(ms_since(t));
-  }
-  std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2]};
 }
 
 }  // namespace
