@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates mold
   clang-format
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
   libzip-dev zlib1g-dev libbrotli-dev libc-ares-dev pci.ids libicu-dev

@@ -7,6 +7,7 @@
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
+#include "support/file_stamps.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/test_state.hpp"
 #include "util/text.hpp"
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using json::Value;
 using testing::read_text;
+using testing::set_mtime;
 using testing::TestApp;
 using testing::write_text;
 
@@ -27,11 +29,6 @@ Value parse(const Reply& r) {
 
 Value create_req(std::string name, std::string version = "1.21.1", std::string loader = "fabric") {
   return {{"req", {{"name", name}, {"gameVersion", version}, {"loader", loader}}}};
-}
-
-void set_mtime(const fs::path& p, std::int64_t sec) {
-  timespec times[2] = {{sec, 0}, {sec, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
 }
 
 TEST(InstanceCommands, CreateTrimsSelectsAndMakesFolders) {

@@ -24,16 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using json::Value;
+using testing::names_in;
 using testing::read_text;
 using testing::TestApp;
 using testing::write_text;
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 struct ContentCommands : ::testing::Test {
   TestApp app{false};

@@ -22,8 +22,8 @@ using testing::RawReply;
 using testing::RawRequest;
 
 constexpr const char* kToken = "MC-SECRET-TOKEN";
-constexpr const char* kUuid = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
-constexpr const char* kDashless = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+constexpr const char* kPlayerUuid = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+constexpr const char* kPlayerDashless = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 constexpr const char* kCertificatesPath = "/player/certificates";
 constexpr const char* kVendorSignature = "VENDOR/SIG+of==";
 constexpr const char* kExpiresAt = "2026-12-17T10:00:00.123456Z";
@@ -124,7 +124,8 @@ struct IdentityProof : ::testing::Test {
     answer(certificates());
   }
   void answer(const json::Value& body) { services.answer(kCertificatesPath, 200, body.dump()); }
-  Result<json::Value> prove(const std::string& uuid = kUuid, const std::string& purpose = "auth") {
+  Result<json::Value> prove(const std::string& uuid = kPlayerUuid,
+                            const std::string& purpose = "auth") {
     return build_proof(*app.state, uuid, kToken, purpose);
   }
   // The error of a proof that must fail, checked to hold no secret.
@@ -138,13 +139,13 @@ struct IdentityProof : ::testing::Test {
 };
 
 TEST_F(IdentityProof, SignsTheTextWithThePlayersKeyForEitherUuidForm) {
-  for (const char* uuid : {kUuid, kDashless}) {
+  for (const char* uuid : {kPlayerUuid, kPlayerDashless}) {
     const auto before = unix_time_ms();
     auto proof = prove(uuid, "cape:preset:aurora");
     const auto after = unix_time_ms();
     ASSERT_TRUE(proof) << proof.error().display();
     ASSERT_EQ(proof->size(), 6u);
-    EXPECT_EQ((*proof)["uuid"], kDashless);
+    EXPECT_EQ((*proof)["uuid"], kPlayerDashless);
     EXPECT_EQ((*proof)["keySignature"], kVendorSignature);
     EXPECT_EQ((*proof)["publicKey"], base64_encode(keys().public_der));
     EXPECT_EQ((*proof)["expiresAt"], kExpiresAtMs);
@@ -152,7 +153,7 @@ TEST_F(IdentityProof, SignsTheTextWithThePlayersKeyForEitherUuidForm) {
     const auto ts = (*proof)["ts"].get<std::int64_t>();
     EXPECT_GE(ts, before);
     EXPECT_LE(ts, after);
-    const auto text = fmt::format("quarn|{}|{}|cape:preset:aurora", kDashless, ts);
+    const auto text = fmt::format("quarn|{}|{}|cape:preset:aurora", kPlayerDashless, ts);
     EXPECT_TRUE(verifies(text, (*proof)["signature"].get<std::string>())) << text;
     EXPECT_FALSE(verifies(text + "\n", (*proof)["signature"].get<std::string>()));
 
@@ -325,7 +326,7 @@ TEST_F(IdentityProof, TheLaunchSignsInToTheCosmeticsServiceWithAProof) {
   }};
   app.state->endpoints.cosmetics = *parse_endpoint(cosmetics.url(""));
 
-  EXPECT_EQ(cosmetics_token(*app.state, kUuid, "Steve", kToken), "COSMETICS-1");
+  EXPECT_EQ(cosmetics_token(*app.state, kPlayerUuid, "Steve", kToken), "COSMETICS-1");
   ASSERT_EQ(cosmetics.request_count(), 1u);
   const auto sent = cosmetics.requests()[0];
   EXPECT_EQ(sent.target, "/v1/auth");
@@ -336,9 +337,10 @@ TEST_F(IdentityProof, TheLaunchSignsInToTheCosmeticsServiceWithAProof) {
   EXPECT_EQ(body["name"], "Steve");
   const auto& proof = body["proof"];
   ASSERT_TRUE(proof.is_object());
-  EXPECT_EQ(proof["uuid"], kDashless);
-  EXPECT_TRUE(verifies(fmt::format("quarn|{}|{}|auth", kDashless, proof["ts"].get<std::int64_t>()),
-                       proof["signature"].get<std::string>()));
+  EXPECT_EQ(proof["uuid"], kPlayerDashless);
+  EXPECT_TRUE(
+      verifies(fmt::format("quarn|{}|{}|auth", kPlayerDashless, proof["ts"].get<std::int64_t>()),
+               proof["signature"].get<std::string>()));
   EXPECT_EQ(services.count(kCertificatesPath), 1u);
 }
 

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Beside the browser tests' pictures: the build tree's screenshots folder.
-fs::path screenshots_dir() {
-  if (const char* dir = std::getenv("QUARN_SCREENSHOTS")) return dir;
-  return fs::path(quarn_binary()).parent_path() / "screenshots";
-}
-
 TEST(WindowSmoke, BootReachesTheHomeScreenWithoutAPolicyViolation) {
   DesktopSession desktop;
   AppWindow w(desktop);

@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using json::Value;
 
-fs::path screenshots_dir() {
-  if (const char* dir = std::getenv("QUARN_SCREENSHOTS")) return dir;
-  return fs::path(quarn_binary()).parent_path() / "screenshots";
-}
-
 // Clicks the first button whose accessible name (its label, else its text)
 // is `name`, or that starts with it when `prefix`.
 std::string click(const std::string& name, bool prefix = false) {

@@ -17,7 +17,7 @@ using testing::read_text;
 using testing::TestApp;
 using testing::write_text;
 
-Instance make(TestApp& app, const std::string& id, const std::string& name) {
+Instance make_with_world(TestApp& app, const std::string& id, const std::string& name) {
   Instance i = instance_default();
   i.id = id;
   i.name = name;
@@ -33,7 +33,7 @@ void select(TestApp& app, const std::string& id) {
 
 TEST(DeleteInstance, SelectedInstanceIsClearedStoredAndAnnounced) {
   TestApp app(false);
-  make(app, "a", "A");
+  make_with_world(app, "a", "A");
   select(app, "a");
   Reply r = app.invoke("delete_instance", {{"id", "a"}});
   ASSERT_TRUE(r.ok) << r.json;
@@ -47,8 +47,8 @@ TEST(DeleteInstance, SelectedInstanceIsClearedStoredAndAnnounced) {
 
 TEST(DeleteInstance, OtherInstanceStoresAndAnnouncesUnchangedSettings) {
   TestApp app(false);
-  make(app, "a", "A");
-  make(app, "b", "B");
+  make_with_world(app, "a", "A");
+  make_with_world(app, "b", "B");
   select(app, "b");
   fs::remove(app.state->data_dir / "settings.json");
   ASSERT_TRUE(app.invoke("delete_instance", {{"id", "a"}}).ok);
@@ -60,7 +60,7 @@ TEST(DeleteInstance, OtherInstanceStoresAndAnnouncesUnchangedSettings) {
 
 TEST(DeleteInstance, RefusedWhileTheGameRunsOrStarts) {
   TestApp app(false);
-  make(app, "a", "A");
+  make_with_world(app, "a", "A");
   app.state->running_games.add("a", std::make_shared<RunningGame>());
   Reply running = app.invoke("delete_instance", {{"id", "a"}});
   EXPECT_FALSE(running.ok);
@@ -75,7 +75,7 @@ TEST(DeleteInstance, RefusedWhileTheGameRunsOrStarts) {
 
 TEST(DeleteInstance, CustomGameFolderAndLinkTargetsStay) {
   TestApp app(false);
-  Instance i = make(app, "a", "A");
+  Instance i = make_with_world(app, "a", "A");
   write_text(app.dir / "custom/saves/w/level.dat", "mine");
   write_text(app.dir / "target.txt", "t");
   fs::create_symlink(app.dir / "target.txt", instance_dir(*app.state, "a") / "link");
@@ -95,7 +95,7 @@ TEST(DeleteInstance, UnknownOrInvalidId) {
 
 TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   TestApp app(false);
-  Instance src = make(app, "src", "Survival");
+  Instance src = make_with_world(app, "src", "Survival");
   src.last_played = 1000;
   src.play_time_secs = 3600;
   src.imported_from = "/elsewhere";
@@ -140,7 +140,7 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
 
 TEST(DuplicateInstance, BlankNameGivesCopyName) {
   TestApp app(false);
-  Instance src = make(app, "src", "Survival");
+  Instance src = make_with_world(app, "src", "Survival");
   auto copy = duplicate_worker(*app.state, src, "   ");
   ASSERT_TRUE(copy) << copy.error().display();
   EXPECT_EQ(copy->name, "Survival (copy)");
@@ -149,7 +149,7 @@ TEST(DuplicateInstance, BlankNameGivesCopyName) {
 
 TEST(DuplicateInstance, CustomGameFolderIsCopiedIntoTheOwnFolder) {
   TestApp app(false);
-  Instance src = make(app, "src", "S");
+  Instance src = make_with_world(app, "src", "S");
   write_text(app.dir / "custom/saves/c/level.dat", "custom");
   src.game_dir = (app.dir / "custom").string();
   ASSERT_TRUE(save_instance(*app.state, src));
@@ -165,7 +165,7 @@ TEST(DuplicateInstance, CustomGameFolderIsCopiedIntoTheOwnFolder) {
 
 TEST(DuplicateInstance, FailedCopyLeavesNoHalfInstance) {
   TestApp app(false);
-  Instance src = make(app, "src", "S");
+  Instance src = make_with_world(app, "src", "S");
   src.game_dir = (app.dir / "gone").string();
   ASSERT_TRUE(save_instance(*app.state, src));
   Reply r = app.invoke("duplicate_instance", {{"id", "src"}, {"name", "C"}});
@@ -182,7 +182,7 @@ TEST(DuplicateInstance, FailedCopyLeavesNoHalfInstance) {
 
 TEST(DuplicateInstance, GameFolderHoldingTheInstancesDoesNotCopyIntoItself) {
   TestApp app(false);
-  Instance src = make(app, "src", "S");
+  Instance src = make_with_world(app, "src", "S");
   src.game_dir = app.state->data_dir.string();
   ASSERT_TRUE(save_instance(*app.state, src));
   auto copy = duplicate_worker(*app.state, src, "C");

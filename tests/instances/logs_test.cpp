@@ -8,19 +8,16 @@
 #include <algorithm>
 #include <fstream>
 
+#include "support/file_stamps.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::set_mtime;
 using testing::TempDir;
 using testing::write_text;
-
-void set_mtime(const fs::path& p, std::int64_t sec) {
-  timespec times[2] = {{sec, 0}, {sec, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
-}
 
 std::string gzip(std::string_view data) {
   z_stream z{};

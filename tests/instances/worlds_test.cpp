@@ -7,6 +7,7 @@
 #include "instances/store.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
+#include "support/file_stamps.hpp"
 #include "support/test_state.hpp"
 #include "util/text.hpp"
 
@@ -14,13 +15,9 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::set_mtime;
 using testing::TestApp;
 using testing::write_text;
-
-void set_mtime(const fs::path& p, std::int64_t sec, long nsec = 0, bool follow = true) {
-  timespec times[2] = {{sec, nsec}, {sec, nsec}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, follow ? 0 : AT_SYMLINK_NOFOLLOW), 0) << p;
-}
 
 Instance saved(TestApp& app, const std::string& id) {
   Instance i = instance_default();

@@ -18,17 +18,12 @@ namespace {
 
 using json::Value;
 using testing::InvokeSession;
+using testing::json_reply;
 using testing::ModrinthService;
 using testing::RawReply;
 using testing::TempDir;
 using testing::write_text;
 namespace cat = testing::catalogue;
-
-RawReply json_reply(const Value& v) {
-  RawReply r = RawReply::with_body(v.dump());
-  r.header("Content-Type", "application/json");
-  return r;
-}
 
 TEST(BrowseFlow, SearchThenProjectThenVersionsThenCategories) {
   ModrinthService modrinth;

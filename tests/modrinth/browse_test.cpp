@@ -22,17 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using json::Value;
+using testing::json_reply;
 using testing::ModrinthService;
 using testing::RawReply;
 using testing::read_text;
 using testing::TestApp;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-RawReply json_reply(const Value& v, int status = 200) {
-  RawReply r = RawReply::text(status, v.dump());
-  r.header("Content-Type", "application/json");
-  return r;
-}
 
 std::string form_decode(std::string text) {
   for (char& c : text)

@@ -25,7 +25,7 @@ using testing::write_text;
 
 constexpr auto kStep = 40ms;
 
-std::shared_ptr<HttpClient> make_client(std::chrono::milliseconds read_timeout = 45s) {
+std::shared_ptr<HttpClient> timed_client(std::chrono::milliseconds read_timeout = 45s) {
   HttpConfig cfg;
   cfg.get_retry_step = kStep;
   cfg.read_timeout = read_timeout;
@@ -39,7 +39,7 @@ std::string dead_url() {
 
 TEST(HttpGet, NotFoundCostsThreeRequestsWithGrowingPauses) {
   RawHttpServer server([](const RawRequest&) { return RawReply::text(404, "missing"); });
-  auto r = http_get(*make_client(), server.url("/v.json"));
+  auto r = http_get(*timed_client(), server.url("/v.json"));
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is(ErrorKind::Msg));
   EXPECT_EQ(r.error().display(), server.url("/v.json") + " returned 404 Not Found");
@@ -56,7 +56,7 @@ TEST(HttpGet, RetriesAfterATimeoutAndReturnsTheNextDocument) {
     if (n++ == 0) r.delay = 2s;
     return r;
   });
-  auto r = http_get(*make_client(200ms), server.url());
+  auto r = http_get(*timed_client(200ms), server.url());
   ASSERT_TRUE(r.has_value()) << r.error().display();
   EXPECT_EQ((*r)["ok"], true);
   EXPECT_EQ(server.request_count(), 2u);
@@ -64,7 +64,7 @@ TEST(HttpGet, RetriesAfterATimeoutAndReturnsTheNextDocument) {
 
 TEST(HttpGet, BodyThatIsNotJsonIsAnHttpErrorAfterThreeAttempts) {
   RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "<html></html>"); });
-  auto r = http_get(*make_client(), server.url());
+  auto r = http_get(*timed_client(), server.url());
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is(ErrorKind::Http));
   EXPECT_TRUE(r.error().detail().starts_with("error decoding response body: "))
@@ -74,7 +74,7 @@ TEST(HttpGet, BodyThatIsNotJsonIsAnHttpErrorAfterThreeAttempts) {
 
 TEST(HttpGetBytes, ServerErrorIsOneRequest) {
   RawHttpServer server([](const RawRequest&) { return RawReply::text(500, "oops"); });
-  auto r = http_get_bytes(*make_client(), server.url("/f.bin"));
+  auto r = http_get_bytes(*timed_client(), server.url("/f.bin"));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display(), server.url("/f.bin") + " returned 500 Internal Server Error");
   EXPECT_EQ(server.request_count(), 1u);
@@ -137,7 +137,7 @@ TEST(GetJsonCached, FetchedDocumentReplacesTheCache) {
   auto cache = dir / "cache" / "m.json";
   RawHttpServer server(
       [](const RawRequest&) { return RawReply::text(200, R"({"z":1,"id":"new"})"); });
-  auto r = get_json_cached(*make_client(), server.url(), cache, read_id);
+  auto r = get_json_cached(*timed_client(), server.url(), cache, read_id);
   ASSERT_TRUE(r.has_value()) << r.error().display();
   EXPECT_EQ(*r, "new");
   EXPECT_EQ(read_text(cache), "{\n  \"id\": \"new\",\n  \"z\": 1\n}");
@@ -152,7 +152,7 @@ TEST(GetJsonCached, SameDocumentKeepsTheCacheFileAndAChangedOneReplacesIt) {
     return [body](const RawRequest&) { return RawReply::text(200, body); };
   };
   RawHttpServer server(serving(R"({"z":1,"id":"one"})"));
-  auto client = make_client();
+  auto client = timed_client();
   ASSERT_TRUE(get_json_cached(*client, server.url(), cache, read_id));
   ASSERT_TRUE(age_file(cache));
   auto before = *file_info(cache);
@@ -172,7 +172,7 @@ TEST(GetJsonCached, SameDocumentKeepsTheCacheFileAndAChangedOneReplacesIt) {
 TEST(GetJsonCached, OfflineFallsBackToTheCacheOrReturnsTheFetchError) {
   TempDir dir;
   auto cache = dir / "m.json";
-  auto client = make_client();
+  auto client = timed_client();
   auto url = dead_url();
 
   auto none = get_json_cached(*client, url, cache, read_id);
@@ -195,13 +195,13 @@ TEST(GetJsonCached, DocumentOfTheWrongShapeKeepsTheOldCache) {
   auto cache = dir / "m.json";
   write_text(cache, R"({"id": "old"})");
   RawHttpServer server([](const RawRequest&) { return RawReply::text(200, R"([1, 2])"); });
-  auto r = get_json_cached(*make_client(), server.url(), cache, read_id);
+  auto r = get_json_cached(*timed_client(), server.url(), cache, read_id);
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is(ErrorKind::Json));
   EXPECT_EQ(read_text(cache), R"({"id": "old"})");
 
   // The generic form keeps any document.
-  auto any = get_json_cached(*make_client(), server.url(), cache);
+  auto any = get_json_cached(*timed_client(), server.url(), cache);
   ASSERT_TRUE(any.has_value());
   EXPECT_EQ(*any, json::Value::array({1, 2}));
 }
@@ -234,7 +234,7 @@ TEST(GetDocumentCached, GivesTheTreeAndTheCacheTextOfTheGenericValue) {
   for (const char* text : documents) {
     TempDir dir;
     RawHttpServer server([&](const RawRequest&) { return RawReply::text(200, text); });
-    auto client = make_client();
+    auto client = timed_client();
     auto tree = get_document_cached(*client, server.url(), dir / "node.json", shape_of);
     auto value = get_json_cached(*client, server.url(), dir / "value.json");
     ASSERT_TRUE(tree && value) << text;
@@ -252,7 +252,7 @@ TEST(GetDocumentCached, FailsAsTheGenericRoadFails) {
   TempDir dir;
   for (auto reply : {RawReply::text(404, "missing"), RawReply::text(200, "<html></html>")}) {
     RawHttpServer server([&](const RawRequest&) { return reply; });
-    auto client = make_client();
+    auto client = timed_client();
     auto tree = get_document_cached(*client, server.url(), dir / "m.json", shape_of);
     auto value = get_json_cached(*client, server.url(), dir / "m.json");
     ASSERT_FALSE(tree || value);
@@ -262,7 +262,7 @@ TEST(GetDocumentCached, FailsAsTheGenericRoadFails) {
   // A document the reader refuses is not kept.
   RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "[1]"); });
   auto refuse = [](const json::Node&) -> Result<int> { return fail(Error::json("no")); };
-  auto r = get_document_cached(*make_client(), server.url(), dir / "m.json", refuse);
+  auto r = get_document_cached(*timed_client(), server.url(), dir / "m.json", refuse);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Unexpected data: no");
   EXPECT_FALSE(std::filesystem::exists(dir / "m.json"));
@@ -272,7 +272,7 @@ TEST(DownloadVerified, SkipsAMatchingFileAndRefusesAWrongBody) {
   TempDir dir;
   auto dest = dir / "lib" / "a.jar";
   RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "fresh"); });
-  auto client = make_client();
+  auto client = timed_client();
 
   write_text(dest, "present");
   std::string upper = sha1_hex("present");
@@ -296,7 +296,7 @@ TEST(FetchVerified, HandsBackTheFileInPlaceOrTheBodyItWrote) {
   TempDir dir;
   auto dest = dir / "indexes" / "5.json";
   RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "fresh"); });
-  auto client = make_client();
+  auto client = timed_client();
 
   write_text(dest, "present");
   EXPECT_EQ(*fetch_verified(*client, server.url("/i"), dest, sha1_hex("present")), "present");
@@ -319,7 +319,7 @@ TEST(DownloadVerified, WithoutADigestAnEqualBodyKeepsTheFile) {
   TempDir dir;
   auto dest = dir / "doc.json";
   RawHttpServer server([](const RawRequest&) { return RawReply::text(200, "same"); });
-  auto client = make_client();
+  auto client = timed_client();
   ASSERT_TRUE(download_verified(*client, server.url("/d"), dest, std::nullopt));
   ASSERT_TRUE(age_file(dest));
   auto before = *file_info(dest);

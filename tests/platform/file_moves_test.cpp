@@ -16,6 +16,7 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
@@ -40,13 +41,6 @@ bool same_device(const fs::path& a, const fs::path& b) {
   struct stat x {
   }, y{};
   return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 TEST(RenameNoReplace, MovesOnlyOntoAFreeName) {

@@ -19,16 +19,10 @@ namespace quarn {
 namespace {
 
 using testing::age_file;
+using testing::names_in;
 using testing::read_text;
 using testing::TempDir;
 using testing::untouched_since;
-
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 TEST(WriteAtomic, CreatesFolderChainAndWritesExactBytes) {
   TempDir t;

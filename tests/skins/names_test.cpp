@@ -22,7 +22,7 @@ namespace {
 using namespace testing;
 using json::Value;
 
-constexpr const char* kToken = "MC-NAMES-TOKEN";
+constexpr const char* kNamesToken = "MC-NAMES-TOKEN";
 constexpr const char* kNameRule = "Names are 3 to 16 letters, numbers or underscores.";
 constexpr const char* kNotAnswering =
     "Mojang's name check isn't answering right now. Try again in a minute.";
@@ -63,7 +63,7 @@ struct NamesTest : ::testing::Test {
                                                     7, "https://textures/skin", "CLASSIC"}}));
     ASSERT_TRUE(save_secrets(
         *app.state, {{"069a79f4-44e9-4726-a5be-fca90e38aaf5",
-                      Secret{"MSA-REFRESH", kToken, unix_time_ms() + 86'400'000, "xuid"}}}));
+                      Secret{"MSA-REFRESH", kNamesToken, unix_time_ms() + 86'400'000, "xuid"}}}));
   }
   std::size_t lookups(const std::vector<std::string>& names) const {
     std::size_t n = 0;
@@ -96,7 +96,7 @@ TEST_F(NamesTest, NameChangeInfoReadsTheServicesAnswer) {
   }
   auto sent = services.requests("/minecraft/profile/namechange");
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent[0].header("Authorization"), std::string("Bearer ") + kToken);
+  EXPECT_EQ(sent[0].header("Authorization"), std::string("Bearer ") + kNamesToken);
 }
 
 TEST_F(NamesTest, NameChangeInfoFailures) {
@@ -234,7 +234,7 @@ TEST_F(NamesTest, CheckNamesCases) {
   auto sent = services.requests(lookup_path("abc"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "GET");
-  EXPECT_EQ(sent[0].header("Authorization"), std::string("Bearer ") + kToken);
+  EXPECT_EQ(sent[0].header("Authorization"), std::string("Bearer ") + kNamesToken);
 }
 
 // Each lookup is held until its group of four is complete (and a while
@@ -288,7 +288,7 @@ TEST_F(NamesTest, ChangeNameRenamesTheProfileAndTheStoredAccount) {
   auto sent = services.requests(path);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "PUT");
-  EXPECT_EQ(sent[0].header("Authorization"), std::string("Bearer ") + kToken);
+  EXPECT_EQ(sent[0].header("Authorization"), std::string("Bearer ") + kNamesToken);
   EXPECT_EQ(sent[0].body, "");
   EXPECT_EQ(load_accounts(app.state->data_dir),
             (std::vector<Account>{Account{"069a79f4-44e9-4726-a5be-fca90e38aaf5", "Alex_2", 7,

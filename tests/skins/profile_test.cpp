@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using json::Value;
 using namespace testing;
 
-constexpr const char* kToken = "MC-PROFILE-TOKEN";
+constexpr const char* kProfileToken = "MC-PROFILE-TOKEN";
 constexpr const char* kDashedId = "069a79f4-44e9-4726-a5be-fca90e38aaf5";
 constexpr const char* kSkinsPath = "/minecraft/profile/skins";
 constexpr const char* kCapePath = "/minecraft/profile/capes/active";
@@ -80,7 +80,7 @@ struct Profile : ::testing::Test {
   void sign_in(const std::string& stored_name = "Steve") {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{kDashedId, stored_name, 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(*app.state, {{kDashedId, Secret{"MSA-REFRESH-1", kToken,
+    ASSERT_TRUE(save_secrets(*app.state, {{kDashedId, Secret{"MSA-REFRESH-1", kProfileToken,
                                                              unix_time_ms() + 3'600'000, "x"}}}));
     app.change_settings([](Settings& s) { s.active_account = kDashedId; });
   }
@@ -244,7 +244,7 @@ TEST_F(Profile, GetProfileRenamesTheAccountAndNamesAMissingProfile) {
   ASSERT_TRUE(r.ok) << r.json;
   EXPECT_EQ(Value::parse(r.json)["skinDataUrl"], data_url("worn"));
   EXPECT_EQ(services.requests(kProfilePath).at(0).header("Authorization"),
-            fmt::format("Bearer {}", kToken));
+            fmt::format("Bearer {}", kProfileToken));
   EXPECT_EQ(load_accounts(app.state->data_dir).at(0).name, "Steve");
 
   services.answer(kProfilePath, 404, "");
@@ -309,7 +309,7 @@ TEST_F(Profile, ApplySkinUploadsTheModelAsStoredAndTheImage) {
   ASSERT_EQ(sent.size(), 1u);
   const auto& req = sent[0];
   EXPECT_EQ(req.method, "POST");
-  EXPECT_EQ(req.header("Authorization"), fmt::format("Bearer {}", kToken));
+  EXPECT_EQ(req.header("Authorization"), fmt::format("Bearer {}", kProfileToken));
   EXPECT_EQ(req.header("Content-Length"), std::to_string(req.body.size()));
   EXPECT_EQ(req.header("Transfer-Encoding"), std::nullopt);
   auto type = req.header("Content-Type").value_or("");
@@ -369,7 +369,7 @@ TEST_F(Profile, SetCapePutsOnAnIdOrTakesTheCapeOff) {
   EXPECT_EQ(sent[0].body, R"({"capeId":" c 1"})");
   EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
   for (const auto& req : sent)
-    EXPECT_EQ(req.header("Authorization"), fmt::format("Bearer {}", kToken));
+    EXPECT_EQ(req.header("Authorization"), fmt::format("Bearer {}", kProfileToken));
   for (std::size_t i : {1u, 2u}) {
     EXPECT_EQ(sent[i].method, "DELETE");
     EXPECT_EQ(sent[i].body, "");

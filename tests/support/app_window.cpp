@@ -17,6 +17,11 @@ std::string quarn_binary() {
   return (fs::path(invoke).parent_path() / "quarn").string();
 }
 
+std::filesystem::path screenshots_dir() {
+  if (const char* dir = std::getenv("QUARN_SCREENSHOTS")) return dir;
+  return std::filesystem::path(quarn_binary()).parent_path() / "screenshots";
+}
+
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

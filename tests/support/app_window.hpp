@@ -19,6 +19,9 @@ namespace quarn::testing {
 
 // The quarn beside the quarn-invoke that CTest names in QUARN_INVOKE.
 std::string quarn_binary();
+// Where the window tests keep their screenshots: $QUARN_SCREENSHOTS, else
+// "screenshots" beside quarn.
+std::filesystem::path screenshots_dir();
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b);
 

@@ -5,6 +5,7 @@
 // (the clock may not have ticked since the last write).
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -19,6 +20,13 @@ namespace quarn::testing {
 inline bool age_file(const std::filesystem::path& file) {
   timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
   return ::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Sets both times of `p` (of a link itself when not `follow`).
+inline void set_mtime(const std::filesystem::path& p, std::int64_t sec, long nsec = 0,
+                      bool follow = true) {
+  timespec times[2] = {{sec, nsec}, {sec, nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, follow ? 0 : AT_SYMLINK_NOFOLLOW), 0) << p;
 }
 
 inline bool untouched_since(const FileInfo& before, const std::filesystem::path& file) {

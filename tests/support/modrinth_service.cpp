@@ -104,12 +104,6 @@ bool passes(const Value& version, const char* key, const std::vector<std::string
   return false;
 }
 
-RawReply json_reply(const Value& v) {
-  RawReply r = RawReply::with_body(v.dump());
-  r.header("Content-Type", "application/json");
-  return r;
-}
-
 RawReply not_found() {
   RawReply r = RawReply::text(404, R"({"error":"not_found"})");
   r.header("Content-Type", "application/json");
@@ -137,6 +131,12 @@ RawReply bad_request(std::string_view why) {
 }
 
 }  // namespace
+
+RawReply json_reply(const Value& v, int status) {
+  RawReply r = RawReply::text(status, v.dump());
+  r.header("Content-Type", "application/json");
+  return r;
+}
 
 ModrinthService::ModrinthService()
     : server_(std::make_unique<RawHttpServer>([this](const RawRequest& r) { return answer(r); })) {}

@@ -35,6 +35,9 @@
 
 namespace quarn::testing {
 
+// A JSON answer as Modrinth sends one.
+RawReply json_reply(const json::Value& v, int status = 200);
+
 class ModrinthService {
  public:
   ModrinthService();

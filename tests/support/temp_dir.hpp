@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn::testing {
 
@@ -23,5 +24,7 @@ class TempDir {
 
 void write_text(const std::filesystem::path& file, std::string_view text);
 std::string read_text(const std::filesystem::path& file);
+// The names in `dir`, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
 
 }  // namespace quarn::testing

@@ -21,14 +21,14 @@ using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
-std::string face_entry(int i) {
+std::string panorama_face(int i) {
   return "assets/minecraft/textures/gui/title/background/panorama_" + std::to_string(i) + ".png";
 }
 
 // A client jar whose faces read "{tag}-{i}", written `age` ago.
 void put_jar(const fs::path& file, const std::string& tag, std::chrono::hours age) {
   std::vector<std::pair<std::string, std::string>> entries{{"net/minecraft/Main.class", "x"}};
-  for (int i = 0; i < 6; ++i) entries.push_back({face_entry(i), tag + "-" + std::to_string(i)});
+  for (int i = 0; i < 6; ++i) entries.push_back({panorama_face(i), tag + "-" + std::to_string(i)});
   write_text(file, make_zip(entries));
   fs::last_write_time(file, fs::file_time_type::clock::now() - age);
 }

@@ -8,10 +8,8 @@ namespace quarn {
 
 namespace {
 
-constexpr std::string_view kChat = "[CHAT] ";
-
 bool chat_before(std::string_view text, std::size_t at) {
-  auto chat = text.find(kChat);
+  auto chat = text.find(kChatMarker);
   return chat != std::string_view::npos && chat < at;
 }
 

@@ -10,6 +10,9 @@
 
 namespace quarn {
 
+// What the game puts before a chat message in its output.
+inline constexpr std::string_view kChatMarker = "[CHAT] ";
+
 // Where the marker starts, or npos when it is absent or follows "[CHAT] ".
 std::size_t find_marker(std::string_view text, std::string_view marker);
 bool has_marker(std::string_view text, std::string_view marker);

@@ -31,7 +31,6 @@ namespace {
 
 constexpr std::string_view kMoment = "Quarn moment: ";
 constexpr std::string_view kReady = "Quarn moments: ready";
-constexpr std::string_view kChat = "[CHAT] ";
 
 std::string_view trim_end_ws(std::string_view s) {
   auto t = trim_unicode_ws(s);
@@ -117,8 +116,9 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
     } else if (place) {
       ctx.place = *place;
     } else if (!ctx.moments_ready) {
-      if (auto at = t.find(kChat); at != std::string::npos)
-        handle_chat_advancement(ctx, trim_end_ws(std::string_view(t).substr(at + kChat.size())));
+      if (auto at = t.find(kChatMarker); at != std::string::npos)
+        handle_chat_advancement(ctx,
+                                trim_end_ws(std::string_view(t).substr(at + kChatMarker.size())));
     }
     tail.add(t);
     std::size_t cost = batch_cost(line);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "instances/record.hpp"
+#include "support/fake_game.hpp"
 #include "support/forge_installer.hpp"
 #include "support/game_mirror.hpp"
 #include "support/invoke_runner.hpp"
@@ -30,7 +31,6 @@ using testing::read_text;
 using testing::TempDir;
 using testing::write_text;
 
-constexpr const char* kJava = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
 const std::string kPatch = "binary patch for the client";
 
 std::string upper(std::string s) {
@@ -80,7 +80,7 @@ class ForgeInstall : public ::testing::Test {
   fs::path runs_log = data / "processor-runs.log";
 
   void SetUp() override {
-    if (!fs::exists(kJava)) GTEST_SKIP() << "no Java 17 here";
+    if (!fs::exists(testing::java_executable())) GTEST_SKIP() << "no Java 17 here";
     write_text(endpoints, mirror.endpoints_json());
   }
 
@@ -92,7 +92,7 @@ class ForgeInstall : public ::testing::Test {
     i.game_version = game;
     i.loader = loader;
     i.loader_version = std::move(loader_version);
-    i.java_path = kJava;
+    i.java_path = testing::java_executable().string();
     write_text(data / "instances" / id / "instance.json", instance_file_text(i));
   }
 
@@ -380,7 +380,7 @@ TEST_F(ForgeInstall, CancelTakesEffectBetweenProcessors) {
 }
 
 // Each is refused before Java starts or anything is written outside.
-struct Refusal {
+struct InstallRefusal {
   const char* name;
   std::function<void(FixtureInstaller&)> change;
   std::string loader_version;
@@ -388,14 +388,14 @@ struct Refusal {
   bool before_downloads = true;  // else only before Java starts
 };
 
-void PrintTo(const Refusal& r, std::ostream* os) {
+void PrintTo(const InstallRefusal& r, std::ostream* os) {
   *os << r.name;
 }
 
-class ForgeRefusals : public ForgeInstall, public ::testing::WithParamInterface<Refusal> {};
+class ForgeRefusals : public ForgeInstall, public ::testing::WithParamInterface<InstallRefusal> {};
 
 TEST_P(ForgeRefusals, BeforeAnythingRuns) {
-  const Refusal& r = GetParam();
+  const InstallRefusal& r = GetParam();
   FixtureInstaller f = standard();
   r.change(f);
   testing::serve_installer(mirror, f);
@@ -415,23 +415,25 @@ TEST_P(ForgeRefusals, BeforeAnythingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     , ForgeRefusals,
     ::testing::Values(
-        Refusal{"ClimbingLoaderVersion", [](FixtureInstaller&) {}, "../x",
-                "Refusing unsafe file name in game data: 1.20.1-forge-../x"},
-        Refusal{"ClimbingLibraryPath",
-                [](FixtureInstaller& f) {
-                  f.profile_libraries.push_back(
-                      {"quarn.test:outside:1.0", "jar", false, {}, "../../outside.jar"});
-                },
-                "47.2.0", "Refusing unsafe path in archive: ../../outside.jar"},
-        Refusal{"PlainHttpLibraryOffTheEndpoints",
-                [](FixtureInstaller& f) {
-                  f.version_libraries.push_back(
-                      {"quarn.test:remote:1.0", "jar", false, "http://example.invalid/r.jar", {}});
-                },
-                "47.2.0", "Refusing non-HTTPS download for quarn.test:remote:1.0"},
-        Refusal{"ClimbingProcessorCoordinate",
-                [](FixtureInstaller& f) { f.processors[0].jar = "quarn.test:..:1.0"; }, "47.2.0",
-                "Refusing unsafe path in archive: quarn/test/../1.0/..-1.0.jar", false}),
+        InstallRefusal{"ClimbingLoaderVersion", [](FixtureInstaller&) {}, "../x",
+                       "Refusing unsafe file name in game data: 1.20.1-forge-../x"},
+        InstallRefusal{"ClimbingLibraryPath",
+                       [](FixtureInstaller& f) {
+                         f.profile_libraries.push_back(
+                             {"quarn.test:outside:1.0", "jar", false, {}, "../../outside.jar"});
+                       },
+                       "47.2.0", "Refusing unsafe path in archive: ../../outside.jar"},
+        InstallRefusal{
+            "PlainHttpLibraryOffTheEndpoints",
+            [](FixtureInstaller& f) {
+              f.version_libraries.push_back(
+                  {"quarn.test:remote:1.0", "jar", false, "http://example.invalid/r.jar", {}});
+            },
+            "47.2.0", "Refusing non-HTTPS download for quarn.test:remote:1.0"},
+        InstallRefusal{"ClimbingProcessorCoordinate",
+                       [](FixtureInstaller& f) { f.processors[0].jar = "quarn.test:..:1.0"; },
+                       "47.2.0", "Refusing unsafe path in archive: quarn/test/../1.0/..-1.0.jar",
+                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <ranges>
 
+#include "support/fake_game.hpp"
 #include "support/temp_dir.hpp"
 #include "util/line_splitter.hpp"
 
@@ -16,8 +17,6 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kJava = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
 
 std::string numbered(std::string_view prefix, int from, int to) {
   std::string text;
@@ -51,7 +50,7 @@ TEST(ProcessorRun, TailIsTheLastLinesErrorFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("{}", fmt::join(c.steps, " ")));
-    auto ended = run_processor_process(kJava, fake(c.steps), dir.path());
+    auto ended = run_processor_process(testing::java_executable(), fake(c.steps), dir.path());
     ASSERT_TRUE(ended) << ended.error().display();
     EXPECT_EQ(ended->exit_code, c.code);
     EXPECT_EQ(ended->tail, c.tail);
