@@ -99,7 +99,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   std::error_code ec;
   fs::remove_all(data_dir / "cache" / "clips", ec);
 
-  spawn_presence_loop(state);
+  spawn_presence_loop(state, options.presence_stop);
   return Application{std::move(state), std::move(commands)};
 }
 

@@ -2,6 +2,7 @@
 // The one-time setup step and the exit handling, shared by the window and the
 // headless runner.
 
+#include <atomic>
 #include <memory>
 
 #include "commands/router.hpp"
@@ -15,6 +16,11 @@ struct SetupOptions {
   HttpConfig http;  // the shipped client's settings by default
   // Where the sealed store's key lives; empty means the desktop's own.
   std::shared_ptr<CredentialStore> credentials;
+  // Ends the presence loop once set and the loop is woken. The program's
+  // loop runs for the whole process; tests that set up several states in
+  // one process end each one's, so an old loop never talks to a later
+  // test's Discord.
+  std::shared_ptr<std::atomic<bool>> presence_stop;
 };
 
 // The application as the setup step leaves it: the shared state, wired, and

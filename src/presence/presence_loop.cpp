@@ -147,9 +147,12 @@ void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config) {
   }
 }
 
-void spawn_presence_loop(std::shared_ptr<AppState> state) {
+void spawn_presence_loop(std::shared_ptr<AppState> state, std::shared_ptr<std::atomic<bool>> stop) {
   auto runtime = state->app_handle.runtime;
-  runtime->spawn([state = std::move(state)] { run_presence_loop(state); });
+  PresenceConfig config;
+  config.stop = std::move(stop);
+  runtime->spawn(
+      [state = std::move(state), config = std::move(config)] { run_presence_loop(state, config); });
 }
 
 void clear_presence(AppState& state, std::chrono::milliseconds deadline) {

@@ -36,7 +36,8 @@ struct PresenceConfig {
 };
 
 void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config = {});
-void spawn_presence_loop(std::shared_ptr<AppState> state);
+void spawn_presence_loop(std::shared_ptr<AppState> state,
+                         std::shared_ptr<std::atomic<bool>> stop = nullptr);
 
 // Takes the connection out of its slot, clears the status over it and closes
 // it, giving up when `deadline` passes (also while waiting for the slot).

@@ -28,6 +28,8 @@ class Setup : public ::testing::Test {
     keep("XDG_RUNTIME_DIR", tmp / "run");
   }
   void TearDown() override {
+    presence_stop->store(true);
+    for (const auto& state : states_) state->presence->wake();
     for (const auto& [name, value] : old_env_)
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
@@ -36,8 +38,11 @@ class Setup : public ::testing::Test {
   }
   fs::path data() const { return tmp / "xdg" / "app.quarn.launcher"; }
   Result<std::shared_ptr<AppState>> run() {
-    auto wired = setup_app(app);
+    SetupOptions options;
+    options.presence_stop = presence_stop;
+    auto wired = setup_app(app, options);
     if (!wired) return fail(wired.error());
+    states_.push_back(wired->state);
     EXPECT_TRUE(wired->commands && wired->commands->find("get_settings"));
     return wired->state;
   }
@@ -56,6 +61,8 @@ class Setup : public ::testing::Test {
   }
 
   testing::TempDir tmp;
+  std::shared_ptr<std::atomic<bool>> presence_stop = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::shared_ptr<AppState>> states_;
   std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();
   AppHandle app{shell, std::make_shared<Runtime>()};
   std::vector<std::pair<std::string, std::optional<std::string>>> old_env_;
