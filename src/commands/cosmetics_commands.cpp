@@ -5,18 +5,13 @@
 
 #include "auth/refresh.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "cosmetics/companion_mod.hpp"
 #include "cosmetics/cosmetics_service.hpp"
 
 namespace quarn {
 
 namespace {
-
-std::string null_reply() {
-  json::Writer w;
-  w.null();
-  return w.take();
-}
 
 Result<std::optional<std::uint32_t>> opt_u32(const Args& args, std::string_view key) {
   return args.opt_record<std::uint32_t>(

@@ -3,6 +3,7 @@
 
 #include "access/own_folders.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "instances/backup.hpp"
 #include "instances/create.hpp"
 #include "instances/delete.hpp"
@@ -15,12 +16,6 @@
 namespace quarn {
 
 namespace {
-
-std::string json_text(std::string_view s) {
-  json::Writer w;
-  w.value(s);
-  return w.take();
-}
 
 Result<std::string> list_instances(AppState& state, const Args&) {
   std::string out = "[";
@@ -73,7 +68,7 @@ Result<std::string> update_instance(AppState& state, const Args& args) {
 Result<std::string> backup_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto path = TRY(backup_instance(state, id));
-  return json_text(path);
+  return text_reply(path);
 }
 
 Result<std::string> delete_instance_cmd(AppState& state, const Args& args) {

@@ -3,6 +3,7 @@
 
 #include "access/own_folders.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "instances/logs.hpp"
 #include "instances/store.hpp"
 #include "platform/fs.hpp"
@@ -14,12 +15,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string json_text(std::string_view s) {
-  json::Writer w;
-  w.value(s);
-  return w.take();
-}
 
 Result<std::string> open_instance_folder(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
@@ -55,7 +50,7 @@ Result<std::string> read_log(AppState& state, const Args& args) {
   if (!is_plain_file_name(name)) return fail(Error::msg("Invalid log name"));
   const bool gzip = name.size() >= 3 && name.ends_with(".gz");
   auto text = TRY(read_log_tail(resolve_game_dir(state, record), fs::path(folder) / name, gzip));
-  return json_text(text);
+  return text_reply(text);
 }
 
 Result<std::string> read_crash_report(AppState& state, const Args& args) {
@@ -64,7 +59,7 @@ Result<std::string> read_crash_report(AppState& state, const Args& args) {
     return fail(Error::msg("Invalid crash report path"));
   auto bytes = TRY(read_crash_report_text(fs::path(path)));
   if (lossy_utf8(bytes) != bytes) return fail(Error::io("stream did not contain valid UTF-8"));
-  return json_text(bytes);
+  return text_reply(bytes);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "platform/random.hpp"
 #include "servers/server_fields.hpp"
 #include "servers/server_list.hpp"
@@ -12,12 +13,6 @@
 namespace quarn {
 
 namespace {
-
-std::string null_reply() {
-  json::Writer w;
-  w.null();
-  return w.take();
-}
 
 Result<std::string> list_servers(AppState& state, const Args&) {
   json::Writer w;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "platform/fs.hpp"
 #include "skins/library.hpp"
 #include "skins/skin_png.hpp"
@@ -15,12 +16,6 @@ namespace {
 
 // A found skin is a few kilobytes; this is far above any real one.
 constexpr std::size_t kMaxFoundSkinBytes = std::size_t{1} << 20;
-
-std::string null_reply() {
-  json::Writer w;
-  w.null();
-  return w.take();
-}
 
 Result<std::string> list_skins(AppState& state, const Args&) {
   return skin_views_json(skin_views(load_skin_index(state.data_dir), state.data_dir));

@@ -71,13 +71,6 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
@@ -427,7 +420,7 @@ class Parser {
     }
     char32_t n = 0;
     for (int k = 0; k < 4; ++k) {
-      int v = hex_value(s_[i_++]);
+      int v = hex_digit_value(s_[i_++]);
       if (v < 0) return std::unexpected(error(kInvalidEscape));
       n = (n << 4) | static_cast<char32_t>(v);
     }

@@ -42,6 +42,9 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t i);
 // become U+FFFD.
 std::string unicode_lower(std::string_view text);
 
+// The value of one hexadecimal digit of either case; -1 for any other byte.
+int hex_digit_value(char c);
+
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 // A path as text for the UI.

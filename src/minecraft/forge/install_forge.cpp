@@ -38,7 +38,7 @@ bool valid_utf8(std::string_view bytes) {
   return true;
 }
 
-bool something_at(const fs::path& p) {
+bool file_reachable_at(const fs::path& p) {
   return file_info(p).has_value();
 }
 
@@ -117,7 +117,7 @@ Status fetch_installer(AppState& state, const TaskHandle& task, const Paths& p) 
     checksum = installer_checksum(*body);
   // Without a checksum a cached installer is all there is to go on (an
   // offline reinstall): it is used as it is.
-  if (!checksum && something_at(p.installer)) return ok();
+  if (!checksum && file_reachable_at(p.installer)) return ok();
   DownloadItem item{p.installer_url, p.installer.string(), std::nullopt, checksum};
   return download_files(downloader(state), task, {std::move(item)}, true);
 }
@@ -235,7 +235,7 @@ Result<VersionJson> install_forge_version(AppState& state, const TaskHandle& tas
   if (!state.client) return fail(Error::http("no HTTP client"));
   auto p = TRY(paths_for(state, request));
   auto hold = locks.hold(p.version_dir.string());
-  if (something_at(p.marker) && something_at(p.json_file)) return short_cut(p);
+  if (file_reachable_at(p.marker) && file_reachable_at(p.json_file)) return short_cut(p);
 
   TRY(fetch_installer(state, task, p));
   auto read = TRY(read_profile(state, p));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/linux/pipe_ends.hpp"
 #include "platform/linux/spawn_busy.hpp"
 
 extern char** environ;
@@ -17,18 +18,6 @@ extern char** environ;
 namespace quarn {
 
 namespace {
-
-struct Pipe {
-  int fd[2] = {-1, -1};
-  ~Pipe() {
-    for (int f : fd)
-      if (f >= 0) ::close(f);
-  }
-  void close_end(int i) {
-    if (fd[i] >= 0) ::close(fd[i]);
-    fd[i] = -1;
-  }
-};
 
 // Reads what is there, keeping up to kProbeKeep bytes in `into`; false at
 // the end of the stream or on an error.
@@ -52,7 +41,7 @@ bool drain(int fd, std::string& into) {
 Result<ProbeOutput> run_probe(const std::filesystem::path& program,
                               const std::vector<std::string>& args,
                               std::chrono::milliseconds limit) {
-  Pipe out, err;
+  PipeEnds out, err;
   if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0)
     return fail(Error::from_errno(errno));
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/linux/pipe_ends.hpp"
 #include "platform/linux/spawn_busy.hpp"
 
 extern char** environ;
@@ -32,14 +33,6 @@ void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
-
-struct Pipe {
-  int fd[2] = {-1, -1};
-  ~Pipe() {
-    close_fd(fd[0]);
-    close_fd(fd[1]);
-  }
-};
 
 std::vector<std::string> child_environment(const SpawnRequest& request) {
   std::vector<std::string> env;
@@ -113,7 +106,7 @@ bool ChildProcess::kill() {
 }
 
 Result<std::unique_ptr<ChildProcess>> spawn_child(const SpawnRequest& request) {
-  Pipe out, err;
+  PipeEnds out, err;
   if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0)
     return fail(Error::from_errno(errno));
 

@@ -21,7 +21,7 @@ struct TcpStreamAccess {
 
 namespace {
 
-socklen_t socket_address(const IpAddress& ip, std::uint16_t port, sockaddr_storage& out) {
+socklen_t ip_socket_address(const IpAddress& ip, std::uint16_t port, sockaddr_storage& out) {
   std::memset(&out, 0, sizeof out);
   if (ip.family == IpAddress::Family::V4) {
     auto* in = reinterpret_cast<sockaddr_in*>(&out);
@@ -41,7 +41,7 @@ socklen_t socket_address(const IpAddress& ip, std::uint16_t port, sockaddr_stora
 // (0 when the deadline passed).
 int connect_one(const IpAddress& ip, std::uint16_t port, TcpStream::Deadline deadline, int& err) {
   sockaddr_storage addr;
-  socklen_t len = socket_address(ip, port, addr);
+  socklen_t len = ip_socket_address(ip, port, addr);
   int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     err = errno;
