@@ -18,9 +18,9 @@ namespace quarn {
 
 namespace {
 
-struct Pipe {
+struct ProbePipe {
   int fd[2] = {-1, -1};
-  ~Pipe() {
+  ~ProbePipe() {
     for (int f : fd)
       if (f >= 0) ::close(f);
   }
@@ -52,7 +52,7 @@ bool drain(int fd, std::string& into) {
 Result<ProbeOutput> run_probe(const std::filesystem::path& program,
                               const std::vector<std::string>& args,
                               std::chrono::milliseconds limit) {
-  Pipe out, err;
+  ProbePipe out, err;
   if (::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0)
     return fail(Error::from_errno(errno));
 
