@@ -376,7 +376,7 @@ TEST_F(ImportFlow, ACancelledOrFailedCopyLeavesNoInstance) {
              R"({"components":[{"uid":"net.minecraft","version":"1.20.1"}]})");
   write_text(other / "clash/.minecraft/config", "a file, not a folder");
 
-  InvokeSession s(args(), env({"QUARN_TEST_COPY_PAUSE_MS=300"}));
+  InvokeSession s(args(), env({"QUARN_TEST_COPY_PAUSE_MS=1000"}));
   s.send(1, "import_external_instance", {{"path", h.prism_fabric().string()}});
   const Value copying = s.wait_for([](const Value& l) {
     return l.value("event", "") == "task://update" &&
