@@ -7,6 +7,7 @@
 #include "cosmetics/identity_proof.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "cosmetics/session_token.hpp"
+#include "importer/importer_state.hpp"
 #include "memories/advancement_matchers.hpp"
 #include "minecraft/forge/install_forge.hpp"
 #include "minecraft/install/loader_seam.hpp"
@@ -136,6 +137,11 @@ void install_memories(AppState& state, CommandTable& commands) {
   state.seams.memories = std::move(seam);
 }
 
+void install_importer(AppState& state, CommandTable& commands) {
+  state.importer = std::make_shared<ImporterState>();
+  add_import_commands(commands);
+}
+
 CommandTable install_subsystems(AppState& state) {
   CommandTable commands;
   install_core(state, commands);
@@ -152,6 +158,7 @@ CommandTable install_subsystems(AppState& state) {
   install_skins(state, commands);
   install_cosmetics(state, commands);
   install_memories(state, commands);
+  install_importer(state, commands);
 
   // Seams whose subsystem isn't built: the launch records no memories.
   Seams& seams = state.seams;

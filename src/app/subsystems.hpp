@@ -39,6 +39,8 @@ void install_skins(AppState& state, CommandTable& commands);
 void install_cosmetics(AppState& state, CommandTable& commands);
 // Memories of play.
 void install_memories(AppState& state, CommandTable& commands);
+// Importing instances from other launchers.
+void install_importer(AppState& state, CommandTable& commands);
 
 // Call once, on a state that no command, task or loop uses yet; returns
 // every command of the run. Never fails.

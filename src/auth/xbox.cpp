@@ -27,14 +27,6 @@ bool failed_status(long status) {
   return status >= 400 && status <= 599;
 }
 
-// The last member of that name, as a general JSON value keeps it.
-const Node* member(const Node& object, std::string_view key) {
-  const Node* found = nullptr;
-  for (const auto& [k, v] : object.members)
-    if (k == key) found = &v;
-  return found;
-}
-
 json::ReadResult<std::map<std::string, std::string>> read_claim(const Node& n, Road road) {
   if (n.type != Node::Type::Object) return std::unexpected(json::invalid_type(n, "a map", road));
   std::map<std::string, std::string> claim;
@@ -137,12 +129,12 @@ std::string login_body(std::string_view user_hash, std::string_view xsts_token) 
 std::uint64_t xerr_code(std::string_view body) {
   auto doc = json::parse_document(body);
   if (!doc || doc->type != Node::Type::Object) return 0;
-  const Node* code = member(*doc, "XErr");
+  const Node* code = json::last_member(*doc, "XErr");
   return code && code->type == Node::Type::UInt ? code->uint_value : 0;
 }
 
 std::int64_t lifetime_secs(const Node& login) {
-  const Node* n = member(login, "expires_in");
+  const Node* n = json::last_member(login, "expires_in");
   if (!n) return kDefaultLifetimeSecs;
   if (n->type == Node::Type::Int) return n->int_value;
   if (n->type == Node::Type::UInt &&
@@ -228,7 +220,8 @@ Result<XboxLogin> sign_in_with_xbox(const HttpClient& client, const Endpoints& e
         fmt::format("Minecraft sign-in failed: {}", status_error_text(login.status, login_url))));
   auto doc = json::parse_document(login.body);
   if (!doc) return fail(body_decode_error(doc.error().text()));
-  const Node* token = doc->type == Node::Type::Object ? member(*doc, "access_token") : nullptr;
+  const Node* token =
+      doc->type == Node::Type::Object ? json::last_member(*doc, "access_token") : nullptr;
   if (!token || token->type != Node::Type::String)
     return fail(Error::msg("Minecraft sign-in returned no token"));
   const std::int64_t now = unix_time_ms();

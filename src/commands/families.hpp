@@ -39,5 +39,6 @@ void add_skin_finder_commands(CommandTable& table);
 void add_optifine_commands(CommandTable& table);
 void add_cosmetics_commands(CommandTable& table);
 void add_memory_commands(CommandTable& table);
+void add_import_commands(CommandTable& table);
 
 }  // namespace quarn

@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "importer/importer_state.hpp"
 #include "presence/presence_state.hpp"
 #include "tasks/task.hpp"
 
@@ -76,6 +77,8 @@ void install_test_hooks(AppState& state, CommandTable& table) {
 
   if (const char* block = std::getenv("QUARN_TEST_BLOCK_PRESENCE_CLEAR"); block && *block == '1')
     keep_presence_busy(state);
+  if (const char* pause = std::getenv("QUARN_TEST_COPY_PAUSE_MS"); pause && state.importer)
+    state.importer->copy_hooks.pause_per_file = std::chrono::milliseconds(std::atoi(pause));
 }
 
 #else

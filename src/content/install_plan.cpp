@@ -4,7 +4,7 @@ namespace quarn {
 
 namespace {
 
-const std::vector<json::Field<PlannedFile>>& file_fields() {
+const std::vector<json::Field<PlannedFile>>& planned_file_fields() {
   static const std::vector<json::Field<PlannedFile>> fields{
       json::field("projectId", &PlannedFile::project_id, true),
       json::field("versionId", &PlannedFile::version_id, true),
@@ -39,7 +39,7 @@ const std::vector<json::Field<InstallPlan>>& plan_fields() {
 
 json::ReadResult<PlannedFile> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<PlannedFile>) {
-  return json::read_record(n, road, "struct PlannedFile", PlannedFile{}, file_fields());
+  return json::read_record(n, road, "struct PlannedFile", PlannedFile{}, planned_file_fields());
 }
 
 json::ReadResult<InstallPlan> read_node(const json::Node& n, json::Road road,
@@ -48,7 +48,7 @@ json::ReadResult<InstallPlan> read_node(const json::Node& n, json::Road road,
 }
 
 void write_node(json::Writer& w, const PlannedFile& f) {
-  json::write_record(w, f, file_fields());
+  json::write_record(w, f, planned_file_fields());
 }
 
 void write_node(json::Writer& w, const InstallPlan& p) {

@@ -35,30 +35,35 @@ bool is_known_loader(std::string_view loader) {
 }
 
 Result<Instance> create_instance(const AppState& state, const CreateInstance& request) {
+  auto created = TRY(create_instance_claimed(state, request));
+  return std::move(created.instance);
+}
+
+Result<CreatedInstance> create_instance_claimed(const AppState& state,
+                                                const CreateInstance& request) {
   std::string_view name = trim_unicode_ws(request.name);
   if (name.empty()) return fail(Error::msg("Give the instance a name."));
   if (is_blank(request.game_version)) return fail(Error::msg("Choose a Minecraft version."));
   if (!is_known_loader(request.loader))
     return fail(Error::msg(fmt::format("Unsupported mod loader '{}'.", request.loader)));
 
-  auto id = claim_instance_id(state, name);
-  if (!id) return fail(id.error());
+  auto claimed = TRY(claim_instance_folder(state, name));
   Instance i = instance_default();
-  i.id = *id;
+  i.id = claimed.id;
   i.name = std::string(name);
   i.icon = request.icon.value_or("grass");
   i.game_version = request.game_version;
   i.loader = request.loader;
   if (request.loader != "vanilla") i.loader_version = request.loader_version;
 
-  const fs::path game = instance_dir(state, i.id) / "minecraft";
+  const fs::path game = claimed.folder / "minecraft";
   std::error_code ec;
   fs::create_directories(game, ec);
   if (ec) return fail(Error(ec));
   for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
     fs::create_directories(game / sub, ec);
-  if (auto saved = save_instance(state, i); !saved) return fail(saved.error());
-  return i;
+  TRY(save_instance_in(claimed.folder, i));
+  return CreatedInstance{std::move(i), std::move(claimed.folder)};
 }
 
 MemoryBounds memory_bounds(std::uint64_t total_bytes) {

@@ -2,6 +2,7 @@
 // Making a new instance, and the checks of edits from the UI.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,15 @@ bool is_known_loader(std::string_view loader);
 // Checks the request, claims a fresh folder, makes the game folder and its
 // usual subfolders and saves the record. Touches no settings.
 Result<Instance> create_instance(const AppState& state, const CreateInstance& request);
+// The same, with the folder it claimed and filled: the game data folder may
+// change while the caller goes on, and the new instance's files belong in
+// this folder whatever the setting says by then.
+struct CreatedInstance {
+  Instance instance;
+  std::filesystem::path folder;
+};
+Result<CreatedInstance> create_instance_claimed(const AppState& state,
+                                                const CreateInstance& request);
 
 // The memory range update_instance allows: 512 MiB up to the machine's
 // memory less 1024 MiB, but at least up to 1024.

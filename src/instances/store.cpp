@@ -40,8 +40,11 @@ Result<Instance> load_instance(const AppState& state, std::string_view id) {
 }
 
 Status save_instance(const AppState& state, const Instance& instance) {
-  return write_atomic(instance_dir(state, instance.id) / "instance.json",
-                      instance_file_text(instance), Durability::Record);
+  return save_instance_in(instance_dir(state, instance.id), instance);
+}
+
+Status save_instance_in(const fs::path& folder, const Instance& instance) {
+  return write_atomic(folder / "instance.json", instance_file_text(instance), Durability::Record);
 }
 
 std::vector<Instance> scan_instances(const AppState& state) {
@@ -144,13 +147,20 @@ std::string new_instance_id(std::string_view name) {
 }
 
 Result<std::string> claim_instance_id(const AppState& state, std::string_view name) {
+  auto claimed = TRY(claim_instance_folder(state, name));
+  return std::move(claimed.id);
+}
+
+Result<ClaimedFolder> claim_instance_folder(const AppState& state, std::string_view name) {
+  const fs::path instances = instances_dir(state);
   std::error_code ec;
-  fs::create_directories(instances_dir(state), ec);
+  fs::create_directories(instances, ec);
   if (ec) return fail(Error(ec));
   for (int tries = 0;; ++tries) {
     std::string id = new_instance_id(name);
-    auto made = TRY(make_new_dir(instance_dir(state, id)));
-    if (made) return id;
+    fs::path folder = instances / fs::path(id);
+    auto made = TRY(make_new_dir(folder));
+    if (made) return ClaimedFolder{std::move(id), std::move(folder)};
     if (tries >= 64) return fail(Error::from_errno(EEXIST));
   }
 }

@@ -27,6 +27,8 @@ bool is_valid_instance_id(std::string_view id);
 Result<Instance> load_instance(const AppState& state, std::string_view id);
 // Writes instance.json in the folder of the record's id (created when missing).
 Status save_instance(const AppState& state, const Instance& instance);
+// Writes instance.json in `folder` (created when missing).
+Status save_instance_in(const std::filesystem::path& folder, const Instance& instance);
 
 // Every readable record, newest first (lastPlayed, else createdAt; ties keep
 // the folder's listing order). A record whose id differs from its folder's
@@ -51,5 +53,12 @@ std::string new_instance_id(std::string_view name);
 // A new id for `name` whose instance folder did not exist and has now been
 // created (empty) for the caller, so no two creations ever share a folder.
 Result<std::string> claim_instance_id(const AppState& state, std::string_view name);
+// The same, with the folder it made: the game data folder may change
+// afterwards, and that folder stays the instance's.
+struct ClaimedFolder {
+  std::string id;
+  std::filesystem::path folder;
+};
+Result<ClaimedFolder> claim_instance_folder(const AppState& state, std::string_view name);
 
 }  // namespace quarn

@@ -26,7 +26,7 @@ json::ReadResult<std::optional<json::TextMap>> read_optional_text_map(const Node
   return std::optional<json::TextMap>{std::move(*map)};
 }
 
-const std::vector<Field<MrpackFile>>& file_fields() {
+const std::vector<Field<MrpackFile>>& mrpack_file_fields() {
   static const std::vector<Field<MrpackFile>> fields = {
       field("path", &MrpackFile::path, true),
       field("hashes", &MrpackFile::hashes, &json::read_text_map, true),
@@ -55,11 +55,11 @@ constexpr std::string_view kIndexName = "modrinth.index.json";
 }  // namespace
 
 void write_node(json::Writer& w, const MrpackFile& file) {
-  json::write_record(w, file, file_fields(), json::Absent::Omit);
+  json::write_record(w, file, mrpack_file_fields(), json::Absent::Omit);
 }
 
 json::ReadResult<MrpackFile> read_node(const Node& n, Road road, std::type_identity<MrpackFile>) {
-  return json::read_record(n, road, "struct MrpackFile", MrpackFile{}, file_fields());
+  return json::read_record(n, road, "struct MrpackFile", MrpackFile{}, mrpack_file_fields());
 }
 
 json::ReadResult<MrpackIndex> read_node(const Node& n, Road road, std::type_identity<MrpackIndex>) {

@@ -26,7 +26,7 @@ const std::vector<json::Field<MrDependency>>& dependency_fields() {
   return fields;
 }
 
-const std::vector<json::Field<MrFile>>& file_fields() {
+const std::vector<json::Field<MrFile>>& mr_file_fields() {
   static const std::vector<json::Field<MrFile>> fields{
       json::field("url", &MrFile::url, true),
       json::field("filename", &MrFile::filename, true),
@@ -68,7 +68,7 @@ json::ReadResult<MrDependency> read_node(const json::Node& n, json::Road road,
 
 json::ReadResult<MrFile> read_node(const json::Node& n, json::Road road,
                                    std::type_identity<MrFile>) {
-  return json::read_record(n, road, "struct MrFile", MrFile{}, file_fields());
+  return json::read_record(n, road, "struct MrFile", MrFile{}, mr_file_fields());
 }
 
 json::ReadResult<MrVersion> read_node(const json::Node& n, json::Road road,
@@ -81,7 +81,7 @@ void write_node(json::Writer& w, const MrDependency& d) {
 }
 
 void write_node(json::Writer& w, const MrFile& f) {
-  json::write_record(w, f, file_fields());
+  json::write_record(w, f, mr_file_fields());
 }
 
 void write_node(json::Writer& w, const MrVersion& v) {

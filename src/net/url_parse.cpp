@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "util/text.hpp"
+
 namespace quarn {
 
 namespace {
@@ -19,16 +21,6 @@ std::optional<std::string> get_part(CURLU* u, CURLUPart part, unsigned flags = 0
   std::string text(out);
   curl_free(out);
   return text;
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
 }
 
 bool is_alpha(char c) {

@@ -10,6 +10,14 @@ namespace quarn {
 // Leaves a source entry (and, for a folder, its whole tree) out of a copy.
 using CopySkip = std::function<bool(const std::filesystem::path& source_entry)>;
 
+// Copies one file's content to `target`, which it replaces (a link at
+// `target` is removed, not written through), keeping its permission bits.
+// The source is opened without waiting, so a FIFO, socket or device at it
+// (or put there since it was listed) copies nothing and is no failure; a
+// folder fails with "Is a directory". Io on any other failure; a partly
+// written target stays. Blocks on the disk; any thread.
+Status copy_one_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Copies the tree under `source` into `target`, creating `target` with its
 // parents. Entries go in listing order: a real folder (not a link to one) by
 // the same walk, anything else as a file whose content replaces a file of

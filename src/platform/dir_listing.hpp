@@ -1,7 +1,10 @@
 #pragma once
 // One folder's entries with the facts of each, for walks that measure trees.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fs.hpp"
@@ -14,6 +17,29 @@ struct DirListing {
   // walk tells by it a folder it already went through (a bind mount).
   FileInfo self;
   std::vector<DirEntry> entries;  // each entry's own facts: a link is a Symlink
+};
+
+// The folders a walk has listed, told by what they are (device and inode)
+// whatever path reached them: a bind mount of a parent shows that parent
+// again below itself, and a walk that enters it again never ends.
+class WalkedFolders {
+ public:
+  // True the first time a folder's own facts are given.
+  bool first_visit(const FileInfo& folder) {
+    return seen_.insert({folder.device, folder.inode}).second;
+  }
+
+ private:
+  struct Id {
+    std::uint64_t device, inode;
+    bool operator==(const Id&) const = default;
+  };
+  struct IdHash {
+    std::size_t operator()(const Id& id) const {
+      return std::hash<std::uint64_t>{}(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
+  };
+  std::unordered_set<Id, IdHash> seen_;
 };
 
 // Lists the folder at `path`. No entry is followed or opened: its facts are

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "util/error.hpp"
+
 namespace quarn {
 
 enum class TemporaryKind {
@@ -30,5 +32,23 @@ bool is_temporary_name(std::string_view file_name, TemporaryKind kind);
 // stay as they are. Any thread; blocks on the disk for one listing of `dir`.
 std::size_t remove_stale_temporaries(const std::filesystem::path& dir, TemporaryKind kind,
                                      std::chrono::system_clock::time_point before);
+
+// A new folder that only this user may enter, under the system's temporary
+// folder ($TMPDIR when absolute, else /tmp), removed with everything in it
+// when the object goes (links inside removed, never followed). Move-only.
+class PrivateTempDir {
+ public:
+  // Io when the folder cannot be made.
+  static Result<PrivateTempDir> make(std::string_view prefix);
+  PrivateTempDir(PrivateTempDir&& o) noexcept : path_(std::move(o.path_)) { o.path_.clear(); }
+  PrivateTempDir& operator=(PrivateTempDir&&) = delete;
+  PrivateTempDir(const PrivateTempDir&) = delete;
+  ~PrivateTempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit PrivateTempDir(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
 
 }  // namespace quarn

@@ -11,11 +11,7 @@ using json::Node;
 
 // A repeated key counts with its last value, as a generic JSON value would.
 const Node* member(const Node& object, std::string_view key) {
-  if (object.type != Node::Type::Object) return nullptr;
-  const Node* found = nullptr;
-  for (const auto& [k, v] : object.members)
-    if (k == key) found = &v;
-  return found;
+  return json::last_member(object, key);
 }
 
 const Node* member(const Node& object, std::string_view outer, std::string_view inner) {

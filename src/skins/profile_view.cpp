@@ -8,16 +8,11 @@
 #include "skins/textures.hpp"
 #include "state/app_state.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::string without_dashes(std::string_view id) {
   std::string out;

@@ -1,6 +1,5 @@
 #include "system/storage_size.hpp"
 
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -9,17 +8,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FileId {
-  std::uint64_t device, inode;
-  bool operator==(const FileId&) const = default;
-};
-
-struct FileIdHash {
-  std::size_t operator()(const FileId& id) const {
-    return std::hash<std::uint64_t>{}(id.inode * 0x9E3779B97F4A7C15ull ^ id.device);
-  }
-};
 
 std::optional<DirListing> list_on_disk(const fs::path& folder, Links links) {
   auto listing = list_dir(folder, links);
@@ -37,7 +25,7 @@ std::uint64_t dir_size_with(const fs::path& folder, const DirLister& list) {
   // A stack of its own rather than recursion: a tree deep enough would
   // otherwise end the program.
   std::vector<fs::path> pending{folder};
-  std::unordered_set<FileId, FileIdHash> walked;
+  WalkedFolders walked;
   std::uint64_t total = 0;
   Links links = Links::Follow;
   while (!pending.empty()) {
@@ -48,7 +36,7 @@ std::uint64_t dir_size_with(const fs::path& folder, const DirLister& list) {
     if (!listing) continue;
     // A bind mount of a parent shows that parent again below itself; walked
     // again, all of it would count once more for each time it shows.
-    if (!walked.insert({listing->self.device, listing->self.inode}).second) continue;
+    if (!walked.first_visit(listing->self)) continue;
     for (auto& entry : listing->entries) {
       if (entry.info.is_directory())
         pending.push_back(current / entry.name);

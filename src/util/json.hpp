@@ -89,6 +89,10 @@ Value to_value(const Node& n);
 // documents read without a record).
 Result<Value> parse_value(std::string_view text);
 
+// The last member named `key` of an object, as a generic value keeps a
+// repeated key; nullptr when `n` is no object or has no such member.
+const Node* last_member(const Node& n, std::string_view key);
+
 // serde-style descriptions of a found value: `string "x"`, `integer `5``,
 // `floating point `5.0``, `boolean `true``, `null`, `sequence`, `map`.
 std::string describe(const Node& n);

@@ -630,6 +630,14 @@ ReadError TextReader::noted(ReadError e) {
   return e;
 }
 
+const Node* last_member(const Node& n, std::string_view key) {
+  if (n.type != Node::Type::Object) return nullptr;
+  const Node* found = nullptr;
+  for (const auto& [k, v] : n.members)
+    if (k == key) found = &v;
+  return found;
+}
+
 Node from_value(const Value& v) {
   Node n;
   switch (v.type()) {

@@ -16,6 +16,24 @@ bool path_starts_with(const fs::path& inner, const fs::path& root) {
   return true;
 }
 
+namespace {
+
+std::vector<std::string> meaningful_parts(const fs::path& p) {
+  std::vector<std::string> parts;
+  for (const auto& part : p) {
+    const std::string& text = part.native();
+    if (text.empty() || (text == "." && !parts.empty())) continue;
+    parts.push_back(text);
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool same_components(const fs::path& a, const fs::path& b) {
+  return meaningful_parts(a) == meaningful_parts(b);
+}
+
 bool path_within_roots(const fs::path& path, const std::vector<fs::path>& roots) {
   std::error_code ec;
   fs::path target = fs::canonical(path, ec);

@@ -16,6 +16,10 @@ bool path_within_roots(const std::filesystem::path& path,
 // True when `inner` equals `root` or lies below it, comparing whole components.
 bool path_starts_with(const std::filesystem::path& inner, const std::filesystem::path& root);
 
+// True when both name the same components: repeated separators, a
+// trailing one and "." parts count for nothing; ".." is kept as written.
+bool same_components(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Joins a relative name taken from an archive, a manifest or an argument to
 // `base`, refusing names that could leave it. Both "/" and "\" separate
 // components, since archives made on Windows use either.

@@ -146,6 +146,49 @@ Utf8Step utf8_step(std::string_view s, std::size_t i) {
   return {j, j == len};
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    auto step = utf8_step(bytes, i);
+    if (!step.valid) return false;
+    i += step.length;
+  }
+  return true;
+}
+
+std::vector<std::string_view> split_unicode_ws(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = decode_at(text, i, len);
+    if (is_unicode_ws(c)) {
+      if (i > start) out.push_back(text.substr(start, i - start));
+      start = i + len;
+    }
+    i += len;
+  }
+  if (text.size() > start) out.push_back(text.substr(start));
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 std::string lossy_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());

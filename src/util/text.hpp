@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -44,6 +45,17 @@ std::string unicode_lower(std::string_view text);
 
 // The value of one hexadecimal digit of either case; -1 for any other byte.
 int hex_digit_value(char c);
+
+// True when every byte sequence of the text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// The runs of a text between Unicode White_Space, in order, none empty.
+std::vector<std::string_view> split_unicode_ws(std::string_view text);
+
+// A to Z become a to z; every other byte stays.
+std::string ascii_lower(std::string_view text);
+// Equal once both are ASCII lower-cased.
+bool ascii_iequals(std::string_view a, std::string_view b);
 
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);

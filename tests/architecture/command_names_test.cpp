@@ -20,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kNotBuiltYet = {
-    "find_external_instances",
-    "import_external_instance",
-};
+const std::set<std::string> kNotBuiltYet = {};
 
 // The command names the wrappers pass to call() or straight to invoke(), in
 // file order.

@@ -30,27 +30,6 @@ Status copy_bytes(const FileHandle& in, const FileHandle& out, std::uint64_t siz
   return ok();
 }
 
-// Copies one non-folder entry. The source is opened without blocking, so a
-// FIFO put in its place since the look is noticed instead of waited on.
-Status copy_one_file(const fs::path& from, const fs::path& to) {
-  auto seen = TRY(file_info(from));
-  if (seen.is_directory()) return fail(Error::from_errno(EISDIR));
-  if (!seen.is_regular()) return ok();
-  auto in = TRY(open_for_read(from, {.no_block = true}));
-  auto st = TRY(in.info());
-  if (!st.is_regular()) return ok();  // swapped since the look above
-
-  // Replace, never write through: a link at the target's name is removed,
-  // not followed.
-  if (auto old = file_info(to, Links::NoFollow);
-      old && !old->is_directory() && ::unlink(to.c_str()) != 0)
-    return fail(Error::from_errno(errno));
-  auto out = TRY(create_or_truncate(to, st.permissions));
-  TRY(copy_bytes(in, out, st.size));
-  ::fchmod(out.native(), st.permissions);
-  return out.close();
-}
-
 Status copy_tree(const fs::path& source, const fs::path& target, const FileInfo& top_target,
                  const CopySkip& skip) {
   std::error_code ec;
@@ -76,6 +55,25 @@ Status copy_tree(const fs::path& source, const fs::path& target, const FileInfo&
 }
 
 }  // namespace
+
+Status copy_one_file(const fs::path& from, const fs::path& to) {
+  auto seen = TRY(file_info(from));
+  if (seen.is_directory()) return fail(Error::from_errno(EISDIR));
+  if (!seen.is_regular()) return ok();
+  auto in = TRY(open_for_read(from, {.no_block = true}));
+  auto st = TRY(in.info());
+  if (!st.is_regular()) return ok();  // swapped since the look above
+
+  // Replace, never write through: a link at the target's name is removed,
+  // not followed.
+  if (auto old = file_info(to, Links::NoFollow);
+      old && !old->is_directory() && ::unlink(to.c_str()) != 0)
+    return fail(Error::from_errno(errno));
+  auto out = TRY(create_or_truncate(to, st.permissions));
+  TRY(copy_bytes(in, out, st.size));
+  ::fchmod(out.native(), st.permissions);
+  return out.close();
+}
 
 Status copy_dir_all(const fs::path& source, const fs::path& target, const CopySkip& skip) {
   std::error_code ec;

@@ -22,6 +22,13 @@ Result<std::filesystem::path> user_data_dir() {
   return home / ".local" / "share";
 }
 
+Result<std::filesystem::path> user_config_dir() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+    return std::filesystem::path(xdg);
+  auto home = TRY(home_dir());
+  return home / ".config";
+}
+
 Result<std::filesystem::path> app_data_dir() {
   auto base = TRY(user_data_dir());
   return base / kAppIdentifier;

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace quarn {
 
@@ -75,6 +78,23 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& dir, Temporary
   }
   ::closedir(listing);
   return removed;
+}
+
+Result<PrivateTempDir> PrivateTempDir::make(std::string_view prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = tmp && *tmp == '/' ? tmp : "/tmp";
+  pattern += "/";
+  pattern += prefix;
+  pattern += "-XXXXXX";
+  // mkdtemp makes the folder rwx------.
+  if (!::mkdtemp(pattern.data())) return fail(Error::from_errno(errno));
+  return PrivateTempDir(std::filesystem::path(pattern));
+}
+
+PrivateTempDir::~PrivateTempDir() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace quarn

@@ -1,0 +1,137 @@
+#include "importer/import.hpp"
+
+#include <fmt/format.h>
+
+#include "importer/classify.hpp"
+#include "importer/import_copy.hpp"
+#include "importer/importer_state.hpp"
+#include "importer/vanilla.hpp"
+#include "instances/create.hpp"
+#include "instances/store.hpp"
+#include "minecraft/manifest/manifest.hpp"
+#include "state/settings_store.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<FoundInstance> found_with_path(std::vector<FoundInstance> found,
+                                             std::string_view path) {
+  for (auto& f : found)
+    if (f.path == path) return std::move(f);
+  return std::nullopt;
+}
+
+// A profile row "{folder}#{key}", or the same with the folder's
+// launcher_profiles.json before the "#".
+std::optional<FoundInstance> reread_profile(std::string_view path) {
+  std::error_code ec;
+  for (std::size_t hash = path.rfind('#'); hash != std::string_view::npos;
+       hash = hash == 0 ? std::string_view::npos : path.rfind('#', hash - 1)) {
+    const fs::path prefix(std::string(path.substr(0, hash)));
+    if (prefix.filename() == "launcher_profiles.json") {
+      const fs::path folder = prefix.parent_path();
+      const std::string row = path_text(folder) + "#" + std::string(path.substr(hash + 1));
+      if (auto found = found_with_path(read_vanilla_profiles(folder), row)) return found;
+    } else if (fs::exists(prefix / "launcher_profiles.json", ec)) {
+      if (auto found = found_with_path(read_vanilla_profiles(prefix), path)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
+Result<std::string> resolve_found_version(AppState& state, const FoundVersion& version) {
+  using Kind = FoundVersion::Kind;
+  switch (version.kind) {
+    case Kind::Exact:
+      return version.id;
+    case Kind::LatestRelease:
+      return TRY(get_version_manifest(state)).latest.release;
+    case Kind::LatestSnapshot:
+      return TRY(get_version_manifest(state)).latest.snapshot;
+    case Kind::Unknown:
+      break;
+  }
+  return fail(Error::msg("Couldn't tell which Minecraft version this uses."));
+}
+
+void carry_over(const FoundInstance& found, Instance& instance) {
+  instance.imported_from = found.path;
+  instance.last_played = found.last_played;
+  instance.play_time_secs = found.play_time_secs;
+  instance.memory_mb = found.memory_mb;
+  if (found.jvm_args) instance.jvm_args = *found.jvm_args;
+  if (found.window) instance.window = *found.window;
+}
+
+// The copy with its task; on failure the new folder is removed again before
+// the task ends.
+Status copy_under_task(AppState& state, const FoundInstance& found,
+                       const CreatedInstance& created) {
+  Runtime& runtime = *state.app_handle.runtime;
+  TaskHandle task =
+      start_task(state.task_registry, "copy", fmt::format("Importing {}", created.instance.name),
+                 created.instance.id);
+  TaskGuard guard(task);
+  const ImportCopyHooks hooks = state.importer ? state.importer->copy_hooks : ImportCopyHooks{};
+  const fs::path target = created.folder / "minecraft";
+  auto ran = runtime.run_blocking(
+      [&] { return import_copy_worker(*found.game_dir, target, found.copy_filter, task, hooks); });
+  Status copied = ran ? std::move(*ran) : Status(fail(std::move(ran.error())));
+  if (!copied) {
+    // The folder create_instance claimed, whatever the game data folder is
+    // by now.
+    (void)runtime.run_blocking([&created] {
+      std::error_code ec;
+      fs::remove_all(created.folder, ec);
+    });
+    fail_task(task, copied.error());
+    return copied;
+  }
+  finish_task(task);
+  return ok();
+}
+
+}  // namespace
+
+std::optional<FoundInstance> reread_external_instance(std::string_view path) {
+  if (path.ends_with("#folder")) {
+    const fs::path folder(std::string(path.substr(0, path.size() - 7)));
+    if (auto found = read_minecraft_folder(folder)) return found;
+  }
+  if (auto found = reread_profile(path)) return found;
+  return found_with_path(read_external_folder(fs::path(std::string(path))), path);
+}
+
+Result<std::string> import_external_instance(AppState& state, const std::string& path) {
+  auto reread = TRY(
+      state.app_handle.runtime->run_blocking([&path] { return reread_external_instance(path); }));
+  if (!reread)
+    return fail(
+        Error::msg("That instance can't be found any more. Refresh the list and try again."));
+  const FoundInstance found = std::move(*reread);
+  if (found.problem) return fail(Error::msg(*found.problem));
+  std::string game_version = TRY(resolve_found_version(state, found.game_version));
+  if (!found.game_dir) return fail(Error::msg("This instance has no game folder."));
+
+  CreateInstance request;
+  request.name = found.name;
+  request.game_version = std::move(game_version);
+  request.loader = found.loader;
+  request.loader_version = found.loader_version;
+  request.icon = found.loader == "vanilla" ? "grass" : "diamond";
+  CreatedInstance created = TRY(create_instance_claimed(state, request));
+  carry_over(found, created.instance);
+  TRY(save_instance_in(created.folder, created.instance));
+  TRY(copy_under_task(state, found, created));
+
+  const std::string id = created.instance.id;
+  auto stored = TRY(update_settings(state, [&id](Settings& s) { s.selected_instance = id; }));
+  (void)emit_settings_changed(state.app_handle, stored);
+  return instance_view_json(instance_view(state, std::move(created.instance)));
+}
+
+}  // namespace quarn

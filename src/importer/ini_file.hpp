@@ -1,0 +1,32 @@
+#pragma once
+// The INI files of the MultiMC family (instance.cfg, prismlauncher.cfg and
+// their kin): the keys of their section "General".
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+using IniMap = std::map<std::string, std::string>;
+
+// The keys and values of the section "General" (and of the lines before any
+// section header): each line trimmed of Unicode white space, "key=value"
+// split at the first "=", both sides trimmed, a value in double quotes
+// unquoted with its backslash escapes; a later key replaces an earlier one.
+// Empty when the file can't be read or isn't UTF-8. Never fails; blocks on
+// the disk.
+IniMap read_ini_general(const std::filesystem::path& file);
+// The same rules over a text already read.
+IniMap parse_ini_general(std::string_view text);
+
+// A decimal value as the MultiMC family writes numbers: ASCII digits after
+// at most one "+" (for the signed kind also "-"), within the type.
+std::optional<std::uint64_t> ini_u64(std::string_view value);
+std::optional<std::int64_t> ini_i64(std::string_view value);
+std::optional<std::uint32_t> ini_u32(std::string_view value);
+
+}  // namespace quarn

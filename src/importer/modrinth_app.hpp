@@ -1,0 +1,31 @@
+#pragma once
+// The Modrinth App: profiles are folders under its data folder's `profiles`,
+// each described by a row of the SQLite database app.db beside that folder
+// or by its own profile.json.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "importer/found_instance.hpp"
+
+namespace quarn {
+
+// One profile folder by its profile.json; nothing only when that file can't
+// be read as JSON. Blocks on the disk.
+std::optional<FoundInstance> read_modrinth_profile(const std::filesystem::path& folder);
+
+// Every profile of the data folder: the database's when it gives any,
+// otherwise those of the profile.json files under `profiles`. The database
+// is never opened where it lies: opening a database in write-ahead-log mode
+// makes SQLite leave its -shm and -wal files beside it, even read-only, so
+// app.db (with its -wal file) is copied into a private temporary folder and
+// read there. Never fails; blocks on the disk.
+std::vector<FoundInstance> read_modrinth_app_db(const std::filesystem::path& data_folder);
+
+// The records whose path is exactly `path`, in their order.
+std::vector<FoundInstance> keep_found_by_path(std::vector<FoundInstance> found,
+                                              std::string_view path);
+
+}  // namespace quarn

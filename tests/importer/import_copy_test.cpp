@@ -1,0 +1,185 @@
+// The import's file copy on fixture game folders: what is left behind, what
+// is counted, and how a failure or a cancel ends it; and the import's own
+// clean-up when the game data folder changes under it.
+
+#include "importer/import_copy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "importer/importer_state.hpp"
+#include "instances/store.hpp"
+#include "support/launcher_fixtures.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_state.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::files_below;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+struct ImportCopy : ::testing::Test {
+  testing::TestApp app{false};
+  TaskHandle task = start_task(app.state->task_registry, "copy", "Importing", std::nullopt);
+};
+
+TEST_F(ImportCopy, LeavesBehindLogsNativesLauncherFilesLocksLinksAndFifos) {
+  TempDir home;
+  const auto h = testing::lay_out_launcher_home(home.path());
+  const fs::path source = h.prism_fabric() / ".minecraft";
+  const fs::path target = home / "target";
+  ASSERT_TRUE(import_copy_worker(source, target, CopyFilter{}, task));
+
+  const std::set<std::string> expected = {
+      "config/logs/kept.txt",
+      "mods/B.JAR",
+      "mods/a.jar",
+      "mods/c.jar.disabled",
+      "mods/d.zip",
+      "mods/e.jar/inside.txt",
+      "options.txt",
+      "saves/World One/level.dat",
+      "saves/World One/region/r.0.0.mca",
+      "saves/World Two/SESSION.LOCK",
+      "saves/World Two/level.dat",
+      "saves/not a world/readme.txt",
+  };
+  EXPECT_EQ(files_below(target), expected);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target / "outside-link")));
+  EXPECT_EQ(read_text(target / "saves/World One/region/r.0.0.mca"), std::string(300, 'r'));
+
+  std::uint64_t bytes = 0;
+  for (const auto& f : expected) bytes += fs::file_size(source / f);
+  EXPECT_EQ(task.task->files_total.load(), expected.size());
+  EXPECT_EQ(task.task->files_done.load(), expected.size());
+  EXPECT_EQ(task.task->bytes_total.load(), bytes);
+  EXPECT_EQ(task.task->bytes_done.load(), bytes);
+  EXPECT_TRUE(task.task->determinate.load());
+  EXPECT_EQ(task.task->stage.with_locked([](const std::string& s) { return s; }),
+            "Copying mods, settings and worlds");
+}
+
+TEST_F(ImportCopy, OnlyTheNamedTopLevelEntriesInAnyCase) {
+  TempDir dir;
+  write_text(dir / "src/SAVES/w/level.dat", "w");
+  write_text(dir / "src/mods/m.jar", "m");
+  write_text(dir / "src/Options.TXT", "o");
+  fs::create_directories(dir / "src/resourcepacks/none");
+  fs::create_directories(dir / "src/empty/inner");
+  const CopyFilter only{true, {"saves", "resourcepacks", "options.txt", "empty"}};
+  ASSERT_TRUE(import_copy_worker(dir / "src", dir / "dst", only, task));
+  EXPECT_EQ(files_below(dir / "dst"), (std::set<std::string>{"Options.TXT", "SAVES/w/level.dat"}));
+  EXPECT_FALSE(fs::exists(dir / "dst/empty"));  // only files are copied
+
+  const CopyFilter nothing{true, {}};
+  ASSERT_TRUE(import_copy_worker(dir / "src", dir / "none", nothing, task));
+  EXPECT_TRUE(fs::is_directory(dir / "none"));
+  EXPECT_EQ(task.task->files_total.load(), 0u);
+  EXPECT_EQ(task.task->bytes_total.load(), 0u);
+}
+
+TEST_F(ImportCopy, AFileGoneBeforeItsTurnStopsTheCopyWithItsName) {
+  TempDir dir;
+  write_text(dir / "src/config/a.toml", "a");
+  write_text(dir / "src/config/b.toml", "b");
+  ImportCopyHooks hooks;
+  int seen = 0;
+  hooks.before_file = [&](const fs::path& file) {
+    if (++seen == 2) fs::remove(file);
+  };
+  auto copied = import_copy_worker(dir / "src", dir / "dst", CopyFilter{}, task, hooks);
+  ASSERT_FALSE(copied);
+  EXPECT_TRUE(copied.error().is(ErrorKind::Msg));
+  EXPECT_TRUE(copied.error().display().starts_with("Couldn't copy config/"));
+  EXPECT_TRUE(copied.error().display().ends_with(".toml: No such file or directory (os error 2)"))
+      << copied.error().display();
+  EXPECT_EQ(task.task->files_done.load(), 1u);
+}
+
+TEST_F(ImportCopy, ACancelStopsBeforeTheNextFile) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i) write_text(dir / "src" / ("f" + std::to_string(i)), "x");
+  ImportCopyHooks hooks;
+  int seen = 0;
+  hooks.before_file = [&](const fs::path&) {
+    if (++seen == 2) request_task_cancel(app.state->task_registry, task.task->id);
+  };
+  auto copied = import_copy_worker(dir / "src", dir / "dst", CopyFilter{}, task, hooks);
+  ASSERT_FALSE(copied);
+  EXPECT_TRUE(copied.error().is_cancelled());
+  EXPECT_EQ(files_below(dir / "dst").size(), 1u);
+}
+
+TEST_F(ImportCopy, AFolderThatShowsAgainBelowItselfIsListedOnce) {
+  // As a bind mount of the game folder inside itself shows it.
+  auto listing = [](const fs::path& folder, Links) -> Result<DirListing> {
+    DirListing l;
+    auto file = [](std::uint64_t size) {
+      FileInfo i;
+      i.kind = FileKind::Regular;
+      i.size = size;
+      return i;
+    };
+    FileInfo dir;
+    dir.kind = FileKind::Directory;
+    if (folder == "/game" || folder == "/game/saves/mount") {
+      l.self = {FileKind::Directory, 0, 0, 0, 1, 10};
+      l.entries = {{"options.txt", file(5)}, {"saves", dir}};
+    } else if (folder == "/game/saves" || folder == "/game/saves/mount/saves") {
+      l.self = {FileKind::Directory, 0, 0, 0, 1, 11};
+      l.entries = {{"level.dat", file(7)}, {"mount", dir}};
+    } else {
+      return fail(Error::msg("unexpected " + folder.string()));
+    }
+    return l;
+  };
+  std::vector<ImportFile> files;
+  ASSERT_TRUE(collect_import_files_with("/game", "/game", CopyFilter{}, files, listing));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].path, "/game/options.txt");
+  EXPECT_EQ(files[1].path, "/game/saves/level.dat");
+}
+
+TEST_F(ImportCopy, AFolderThatCantBeListedEndsTheListing) {
+  TempDir dir;
+  std::vector<ImportFile> files;
+  auto listed = collect_import_files(dir / "missing", dir / "missing", CopyFilter{}, files);
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error().display(), "File error: No such file or directory (os error 2)");
+}
+
+TEST(ImportCleanUp, AFailedCopyRemovesTheFolderItMadeEvenWhenTheGameDataFolderMoved) {
+  testing::TestApp app(false);
+  TempDir home;
+  const auto h = testing::lay_out_launcher_home(home.path());
+  const fs::path moved = app.dir / "moved";
+  fs::create_directories(moved);
+  fs::path claimed;
+  int seen = 0;
+  app.state->importer->copy_hooks.before_file = [&](const fs::path&) {
+    if (++seen > 1) return;
+    // The player points the game data folder elsewhere while the copy runs;
+    // the instance folder stays where it was made.
+    for (const auto& e : fs::directory_iterator(instances_dir(*app.state))) claimed = e.path();
+    app.change_settings([&](Settings& s) { s.game_data_dir = moved.string(); });
+    fs::remove(h.prism / "custom-instances/old-world/minecraft/saves/Classic/level.dat");
+  };
+  const Reply reply = app.invoke("import_external_instance",
+                                 {{"path", (h.prism / "custom-instances/old-world").string()}});
+  const std::string error = testing::error_text(reply);
+  EXPECT_TRUE(error.starts_with("Couldn't copy saves/Classic/level.dat: ")) << error;
+  ASSERT_FALSE(claimed.empty());
+  EXPECT_FALSE(fs::exists(claimed));
+  EXPECT_FALSE(fs::exists(moved / "instances"));
+  const auto tasks = app.state->task_registry.all();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(task_snapshot(*tasks[0]).state, "failed");
+}
+
+}  // namespace
+}  // namespace quarn
