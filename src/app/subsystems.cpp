@@ -9,6 +9,7 @@
 #include "cosmetics/session_token.hpp"
 #include "importer/importer_state.hpp"
 #include "memories/advancement_matchers.hpp"
+#include "memories/media_seam.hpp"
 #include "minecraft/forge/install_forge.hpp"
 #include "minecraft/install/loader_seam.hpp"
 #include "minecraft/launch/memory_seam.hpp"
@@ -166,6 +167,7 @@ CommandTable install_subsystems(AppState& state) {
   if (!seams.proof) seams.proof = std::make_shared<const ProofSeam>();
   if (!seams.servers) seams.servers = std::make_shared<const ServerSeam>();
   if (!seams.memories) seams.memories = std::make_shared<const MemorySeam>();
+  if (!seams.media) seams.media = std::make_shared<const MediaSeam>();
 
   install_test_hooks(state, commands);
   return commands;

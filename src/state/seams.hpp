@@ -14,12 +14,14 @@ struct LoaderSeam;  // minecraft/install/loader_seam.hpp: the installer asks the
 struct ProofSeam;   // cosmetics/proof_seam.hpp: the cosmetics token asks the skins
 struct ServerSeam;  // presence/server_seam.hpp: the presence asks the server list
 struct MemorySeam;  // minecraft/launch/memory_seam.hpp: the launch tells the memories
+struct MediaSeam;   // memories/media_seam.hpp: a saved memory asks the capture for its media
 
 struct Seams {
   std::shared_ptr<const LoaderSeam> loaders;
   std::shared_ptr<const ProofSeam> proof;
   std::shared_ptr<const ServerSeam> servers;
   std::shared_ptr<const MemorySeam> memories;
+  std::shared_ptr<const MediaSeam> media;
 };
 
 }  // namespace quarn

@@ -20,7 +20,8 @@
 namespace quarn {
 
 struct AppState;
-struct ClipRecorder;  // made and run by the memories subsystem
+struct ClipRecorder;  // made and run by the capture subsystem
+struct Settings;
 
 enum class AdvancementFrame { Task, Goal, Challenge };
 
@@ -95,6 +96,12 @@ struct MemorySeam {
   std::function<void(const std::filesystem::path& assets, std::shared_ptr<const GameSession>,
                      std::shared_ptr<MatcherSlot>)>
       load_advancement_matchers;
+  // Starts recording the game's window when the settings copy has memories
+  // and clips both on; null when they are off or recording can't start.
+  // Called once per game, after its output readers start.
+  std::function<std::shared_ptr<ClipRecorder>(const AppState&, const GameSession&,
+                                              const Settings&)>
+      start_clip_recorder;
 };
 
 }  // namespace quarn
