@@ -99,8 +99,7 @@ struct MemorySeam {
   // Starts recording the game's window when the settings copy has memories
   // and clips both on; null when they are off or recording can't start.
   // Called once per game, after its output readers start.
-  std::function<std::shared_ptr<ClipRecorder>(const AppState&, const GameSession&,
-                                              const Settings&)>
+  std::function<std::shared_ptr<ClipRecorder>(const AppState&, const GameSession&, const Settings&)>
       start_clip_recorder;
 };
 
