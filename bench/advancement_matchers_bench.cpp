@@ -18,6 +18,7 @@
 
 #include "bench_timing.hpp"
 #include "memories/advancement_matchers.hpp"
+#include "platform/this_process.hpp"
 #include "util/json.hpp"
 #include "util/zip_write.hpp"
 
@@ -54,6 +55,7 @@ std::string language_json(int keys, const char* task, const char* word) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pin_local_time_zone();  // as the program's entry points do
   int keys = 7000, entries = 20000;
   bool keep = false;
   for (int k = 1; k < argc; ++k) {

@@ -8,6 +8,7 @@ packages=(
   clang-format
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
   libzip-dev zlib1g-dev libbrotli-dev libc-ares-dev pci.ids libicu-dev libsqlite3-dev
+  libturbojpeg0-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   curl zip unzip openjdk-17-jdk-headless
   libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin

@@ -1,6 +1,7 @@
 #include "app/subsystems.hpp"
 
 #include "auth/device_code.hpp"
+#include "capture/screenshot.hpp"
 #include "commands/families.hpp"
 #include "commands/test_commands.hpp"
 #include "content/content_lock.hpp"
@@ -9,7 +10,10 @@
 #include "cosmetics/session_token.hpp"
 #include "importer/importer_state.hpp"
 #include "memories/advancement_matchers.hpp"
+#include "memories/advancement_memories.hpp"
+#include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
+#include "memories/recording.hpp"
 #include "minecraft/forge/install_forge.hpp"
 #include "minecraft/install/loader_seam.hpp"
 #include "minecraft/launch/memory_seam.hpp"
@@ -135,7 +139,16 @@ void install_memories(AppState& state, CommandTable& commands) {
   add_memory_commands(commands);
   auto seam = std::make_shared<MemorySeam>();
   seam->load_advancement_matchers = load_advancement_matchers;
+  seam->find_advancement = find_advancement;
+  seam->record_memory = [](PlayContext& ctx, MomentEvent event) {
+    record_memory(ctx, std::move(event));
+  };
+  seam->current_world = current_world;
   state.seams.memories = std::move(seam);
+
+  auto media = std::make_shared<MediaSeam>();
+  media->capture_screenshot = capture_screenshot;
+  state.seams.media = std::move(media);
 }
 
 void install_importer(AppState& state, CommandTable& commands) {

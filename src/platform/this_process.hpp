@@ -16,6 +16,16 @@ std::uint32_t this_process_id();
 // for it; fails only when the thread cannot be made.
 Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes = 8u << 20);
 
+// Reads the local time zone once for the whole run. Without TZ the C library
+// looks at /etc/localtime again at every local-time conversion, and libzip
+// makes one for each entry of an archive it opens: a client jar's 20,000
+// cost four times the rest of the open. When TZ is unset this sets it to that
+// same file, so local times stay what they were; spawned children get the
+// environment without it. Call first in main, before any thread starts.
+void pin_local_time_zone();
+// Whether pin_local_time_zone set TZ itself.
+bool local_time_zone_pinned();
+
 // Flushes the standard streams and ends the process with `status` at once:
 // threads still at work are abandoned, no destructor runs.
 [[noreturn]] void end_process(int status);

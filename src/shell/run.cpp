@@ -93,6 +93,7 @@ void on_second_instance(Shell& shell) {
 }
 
 void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make_shell) {
+  pin_local_time_zone();
   std::unique_ptr<InstanceLock> instance = claim_or_hand_over(argc, argv);
   const SetupOptions setup = setup_options(argc, argv);
   const AppConfig config = build_configuration(assets);

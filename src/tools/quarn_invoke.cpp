@@ -75,6 +75,7 @@ std::string error_line(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::pin_local_time_zone();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   auto parsed_options = parse_invoke_options(args, kTestSwitches);
   if (!parsed_options) {

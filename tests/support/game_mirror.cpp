@@ -70,6 +70,26 @@ void write_zip(const std::filesystem::path& file, const std::vector<ZipItem>& en
   if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
 }
 
+std::string add_to_zip(std::string zip,
+                       const std::vector<std::pair<std::string, std::string>>& entries) {
+  TempDir dir;
+  auto file = dir / "a.zip";
+  write_text(file, zip);
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), 0, &err);
+  if (!z) throw std::runtime_error("zip_open failed");
+  for (const auto& [name, data] : entries) {
+    // Borrowed, not copied: the entries outlive zip_close below.
+    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+    if (zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+      zip_source_free(src);
+      throw std::runtime_error("zip add failed: " + name);
+    }
+  }
+  if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
+  return read_text(file);
+}
+
 std::string make_zip_with_modes(const std::vector<ZipItem>& entries) {
   TempDir dir;
   auto file = dir / "a.zip";

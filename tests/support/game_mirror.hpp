@@ -102,6 +102,11 @@ class GameMirror {
 // A zip archive with these entries (a name ending in "/" is a folder entry).
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The archive `zip` with these entries added, or put in place of entries
+// of the same name (the client jar with a language file of the test's).
+std::string add_to_zip(std::string zip,
+                       const std::vector<std::pair<std::string, std::string>>& entries);
+
 // An entry with the Unix mode its archive states, as a tool on Unix records
 // it: 0100644 a plain file, 0120777 a link whose bytes are its target. No
 // mode: none recorded.

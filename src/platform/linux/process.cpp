@@ -14,6 +14,7 @@
 
 #include "platform/linux/pipe_ends.hpp"
 #include "platform/linux/spawn_busy.hpp"
+#include "platform/this_process.hpp"
 
 extern char** environ;
 
@@ -40,6 +41,8 @@ std::vector<std::string> child_environment(const SpawnRequest& request) {
     std::string_view entry(*e);
     auto eq = entry.find('=');
     std::string_view name = entry.substr(0, eq);
+    // The game gets the time zone the player gave, not our own pin.
+    if (name == "TZ" && local_time_zone_pinned()) continue;
     bool replaced = false;
     for (const auto& [k, v] : request.env)
       if (k == name) replaced = true;

@@ -3,7 +3,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace quarn {
 
@@ -25,6 +28,23 @@ Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes
   if (rc != 0) return fail(Error::from_errno(rc));
   pthread_join(thread, nullptr);
   return ok();
+}
+
+namespace {
+
+std::atomic<bool> time_zone_pinned{false};
+
+}  // namespace
+
+void pin_local_time_zone() {
+  if (::getenv("TZ") != nullptr) return;
+  // ':' and a path: the zone file the library would read without TZ.
+  if (::setenv("TZ", ":/etc/localtime", 0) == 0) time_zone_pinned.store(true);
+  ::tzset();
+}
+
+bool local_time_zone_pinned() {
+  return time_zone_pinned.load();
 }
 
 void end_process(int status) {

@@ -22,6 +22,7 @@ import java.util.TreeMap;
 //   flood N                      N bytes of 'x' on standard output, no line feed
 //   crash                        a file in crash-reports/
 //   sleep MS | waitstop          wait (waitstop: up to two minutes)
+//   waitfile PATH                wait until PATH exists (up to two minutes)
 //   exit CODE                    end with that code (the default is 0)
 public class FakeGame {
   static String quote(String s) {
@@ -108,6 +109,11 @@ public class FakeGame {
         }
         case "sleep": Thread.sleep(Long.parseLong(rest)); break;
         case "waitstop": Thread.sleep(120_000); break;
+        case "waitfile": {
+          Path wanted = Paths.get(rest);
+          for (int i = 0; i < 6000 && !Files.exists(wanted); i++) Thread.sleep(20);
+          break;
+        }
         case "exit": code = Integer.parseInt(rest); break;
         default: break;
       }

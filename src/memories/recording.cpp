@@ -1,0 +1,89 @@
+#include "memories/recording.hpp"
+
+#include <ctime>
+
+#include "memories/current_world.hpp"
+#include "memories/media_seam.hpp"
+#include "memories/memories_folder.hpp"
+#include "platform/random.hpp"
+#include "presence/server_seam.hpp"
+#include "state/app_state.hpp"
+#include "state/settings_store.hpp"
+#include "util/clock.hpp"
+
+namespace quarn {
+
+namespace {
+
+// The record alone, where no capture is built to add a picture to it.
+Result<Memory> save_record_only(AppState& state, Memory memory) {
+  const auto folder = memories_dir(state);
+  TRY(write_memory(folder, memory));
+  return attach_memory_media(folder, std::move(memory));
+}
+
+void run_save(const std::shared_ptr<AppState>& state, Memory memory,
+              const std::shared_ptr<ClipRecorder>& clip, std::uint32_t pid) {
+  const std::shared_ptr<const MediaSeam> media = state->seams.media;
+  auto saved = state->app_handle.runtime->run_blocking([state, media, memory, pid]() {
+    if (media && media->capture_screenshot) return media->capture_screenshot(memory, *state, pid);
+    return save_record_only(*state, memory);
+  });
+  // Neither an unwritten record nor a job that never ran is announced.
+  if (!saved || !*saved) return;
+  const Memory added = std::move(**saved);
+  (void)state->app_handle.emit("memory://added", memory_reply(added));
+  if (!clip || !media || !media->cut_clip) return;
+  if (auto updated = media->cut_clip(added.id, clip, *state, added.at))
+    (void)state->app_handle.emit("memory://updated", memory_reply(*updated));
+}
+
+}  // namespace
+
+std::string memory_id_at(std::int64_t at) {
+  const std::time_t seconds = static_cast<std::time_t>(at >= 0 ? at / 1000 : (at - 999) / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return std::string(stamp) + "-" + uuid_v4_simple().substr(0, 6);
+}
+
+void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
+  const GameSession& session = *ctx.session;
+  Memory m;
+  if (ctx.place.kind == PresencePlace::Kind::Singleplayer) {
+    m.world = current_world(session.game_dir, session.start_time);
+  } else if (ctx.place.kind == PresencePlace::Kind::Server) {
+    const std::string& address = ctx.place.address;
+    // A server the game names no address for is a Realm.
+    m.server = address.empty() ? std::string("Realms")
+                               : find_known_server(ctx.app, address).value_or(address);
+  }
+  m.at = unix_time_ms();
+  m.id = memory_id_at(m.at);
+  m.instance_id = session.instance.id;
+  m.instance_name = session.instance.name;
+  m.game_version = session.instance.game_version;
+  m.loader = session.instance.loader;
+  m.category = std::move(event.category);
+  m.title = std::move(event.title);
+  m.description = std::move(event.description);
+  m.advancement = std::move(event.advancement);
+  m.advancement_id = std::move(event.advancement_id);
+  m.spot = std::move(event.spot);
+  // Read now, so clips switched off mid-game stop for the next memory even
+  // though the recorder goes on.
+  auto clip = ctx.clip && clone_settings(ctx.app).clips ? ctx.clip : nullptr;
+  save_memory(ctx.app.shared_from_this(), std::move(m), std::move(clip), session.pid, options);
+}
+
+void save_memory(std::shared_ptr<AppState> state, Memory memory, std::shared_ptr<ClipRecorder> clip,
+                 std::uint32_t pid, SaveOptions options) {
+  auto runtime = state->app_handle.runtime;
+  runtime->after(options.wait,
+                 [state = std::move(state), memory = std::move(memory), clip = std::move(clip),
+                  pid]() mutable { run_save(state, std::move(memory), clip, pid); });
+}
+
+}  // namespace quarn
