@@ -59,14 +59,21 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
     if (!host) return;
     const canvas = document.createElement('canvas');
     host.appendChild(canvas);
-    const v = new SkinViewer({
-      canvas,
-      width: Math.max(1, host.clientWidth),
-      height: Math.max(1, host.clientHeight),
-      fov: 40,
-      zoom: START_ZOOM,
-      pixelRatio: 'match-device',
-    });
+    let v: SkinViewer;
+    try {
+      v = new SkinViewer({
+        canvas,
+        width: Math.max(1, host.clientWidth),
+        height: Math.max(1, host.clientHeight),
+        fov: 40,
+        zoom: START_ZOOM,
+        pixelRatio: 'match-device',
+      });
+    } catch {
+      // A view without WebGL shows no figure, and everything else still works.
+      canvas.remove();
+      return;
+    }
     v.controls.enablePan = false;
     v.controls.enableDamping = true;
     v.controls.minDistance = 22;
