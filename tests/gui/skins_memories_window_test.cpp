@@ -1,0 +1,130 @@
+// The Skins stage and the Memories viewer in the real window: WebGL draws
+// the 3D player, an animated cape keeps its frames where the view has no
+// animation decoder of its own, and a clip plays and seeks through the
+// asset scheme.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "net/endpoints.hpp"
+#include "support/app_window.hpp"
+#include "support/sign_in_services.hpp"
+#include "support/skin_services.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_clip.hpp"
+#include "support/test_gif.hpp"
+
+namespace quarn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using json::Value;
+
+// The skin side's endpoints, and every other service at a closed port.
+fs::path endpoints_file(const DesktopSession& desktop, const SkinServices& skins) {
+  Value endpoints = skins.endpoints();
+  for (const auto& key : endpoint_keys())
+    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
+  const fs::path file = desktop.dir() / "endpoints.json";
+  write_text(file, endpoints.dump());
+  return file;
+}
+
+void open_page(AppWindow& w, const std::string& page) {
+  w.run("window.__quarnTest.stores.NavigationStore.getState().navigate('" + page + "');");
+}
+
+// Pixels that differ clearly between two pictures of the screen.
+int changed_pixels(const ScreenPicture& a, const ScreenPicture& b) {
+  int n = 0;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      const Pixel p = a.at(x, y), q = b.at(x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 90) ++n;
+    }
+  return n;
+}
+
+TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
+  SkinServices skins(kProfileId);
+  DesktopSession desktop;
+  AppWindow w(desktop, {}, {"--endpoints", endpoints_file(desktop, skins).string()});
+  ASSERT_TRUE(w.ready());
+  open_page(w, "skins");
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.skin-canvas-wrap canvas');", 60s))
+      << w.log();
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('[data-cape-choice]');", 30s))
+      << w.log();
+  w.run("await new Promise((r) => setTimeout(r, 1500));");
+  EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-skins-3d.png"));
+
+  auto shown = desktop.screenshot();
+  w.run(R"(document.querySelector('.skin-canvas-wrap canvas').style.visibility = 'hidden';
+           await new Promise((r) => setTimeout(r, 400));)");
+  auto hidden = desktop.screenshot();
+  ASSERT_TRUE(shown && hidden);
+  EXPECT_GT(changed_pixels(*shown, *hidden), 1500);
+  w.run("document.querySelector('.skin-canvas-wrap canvas').style.visibility = '';");
+
+  // 120 frames of 40 ms through the page's own GIF decoder.
+  const fs::path gif = desktop.dir() / "long.gif";
+  write_text(gif, gif_animation(80, 60, 120, 4, [](int f, int x, int y) {
+               return static_cast<std::uint8_t>((x / 10 * 7 + y / 10 * 3 + f * 5) % 128);
+             }));
+  EXPECT_EQ(w.run("return 'ImageDecoder' in window;"), false);
+  ASSERT_TRUE(w.send_keys("input[data-cape-upload]", gif.string()));
+  EXPECT_TRUE(w.wait_until(R"(
+    return document.querySelector('[data-cape-choice]')?.textContent === '48 frames · not applied yet';)",
+                           60s))
+      << w.run("return document.querySelector('.quarn-cape-panel')?.innerText;").dump() << w.log();
+  EXPECT_EQ(w.run("return window.__quarnTest.policyViolations;"), Value::array());
+}
+
+TEST(MemoriesWindow, AClipPlaysAndSeeksThroughTheAssetScheme) {
+  if (!test_clips_available()) GTEST_SKIP() << "this build has no clip writer";
+  DesktopSession desktop;
+  const fs::path folder = desktop.data_home() / "app.quarn.launcher" / "memories";
+  fs::create_directories(folder);
+  const std::string id = "20250310-120000-abcdef";
+  ASSERT_TRUE(write_test_clip(folder / (id + ".mp4")));
+  write_text(folder / (id + ".json"), Value{{"id", id},
+                                            {"at", 1741600000000},
+                                            {"instanceId", "survival-1a2b3c"},
+                                            {"instanceName", "Survival"},
+                                            {"gameVersion", "1.20.1"},
+                                            {"loader", "vanilla"},
+                                            {"world", "Home"},
+                                            {"server", nullptr},
+                                            {"category", "end"},
+                                            {"title", "The End?"},
+                                            {"description", "Entered the End."},
+                                            {"advancement", "The End?"},
+                                            {"spot", nullptr},
+                                            {"favorite", false}}
+                                          .dump(2));
+  AppWindow w(desktop);
+  ASSERT_TRUE(w.ready());
+  open_page(w, "memories");
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.memory-card');", 60s)) << w.log();
+  w.run("document.querySelector('.memory-card').click();");
+  ASSERT_TRUE(w.wait_until(
+      "return document.querySelector('.memory-viewer video')?.currentTime > 0.3;", 30s))
+      << w.run(
+              "const v = document.querySelector('.memory-viewer video');"
+              "return v && { src: v.src, error: v.error && v.error.code, state: v.readyState };")
+             .dump()
+      << w.log();
+  auto seeked = w.run(R"(
+    const v = document.querySelector('.memory-viewer video');
+    await new Promise((done) => { v.onseeked = done; v.currentTime = 2; });
+    return v.currentTime;)");
+  ASSERT_TRUE(seeked.is_number()) << seeked.dump();
+  EXPECT_GE(seeked.get<double>(), 1.9);
+  EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-memories-clip.png"));
+  EXPECT_EQ(w.run("return window.__quarnTest.policyViolations;"), Value::array());
+}
+
+}  // namespace
+}  // namespace quarn::testing
