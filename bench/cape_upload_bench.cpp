@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto result = w.run(fmt::format(
-      "const m = await window.__quarnTest.capeBench(); return await m.runCapeBench({});", runs + 1));
+      "const m = await window.__quarnTest.capeBench(); return await m.runCapeBench({});",
+      runs + 1));
   if (!result.is_array()) {
     fmt::print(stderr, "the benchmark failed: {}\n", result.dump());
     return 1;
