@@ -68,8 +68,10 @@ async function designCapes(run, page, label) {
 it('collects, finds and applies skins, capes and names', { timeout: 360_000 }, async () => {
   await withRun('skins', null, async (run) => {
     const { page } = run;
+    // The 3D viewer's chunk and a software WebGL start slowly on a busy machine.
+    page.setDefaultTimeout(60_000);
     await goTo(page, 'Skins');
-    await page.getByText('No saved skins').waitFor();
+    await page.getByText('No saved skins').waitFor({ timeout: 120_000 });
 
     // Signed out: the library works, nothing reaches the account.
     const skinFile = join(run.home.home, 'Blue Knight.PNG');
@@ -86,10 +88,14 @@ it('collects, finds and applies skins, capes and names', { timeout: 360_000 }, a
     assert.equal(await page.getByText('OptiFine cape').count(), 0);
     await screenshot(page, 'skins-signed-out');
 
-    // Signed in with a skin, two capes and an OptiFine cape.
+    // Signed in, then given a skin, two capes and an OptiFine cape (the
+    // account record keeps the skin address of the sign-in, which the page
+    // would show and the policy refuse for a loopback host).
+    await signIn(run);
     run.services.order({ skinProfile: true });
     run.services.order({ defaultSkinPlayers: ['Dinnerbone'] });
-    await signIn(run);
+    await goTo(page, 'Home');
+    await goTo(page, 'Skins');
     const account = panel(page, 'Account');
     await account.getByText('Current skin · classic').waitFor();
     await account.getByText('Your OptiFine cape').waitFor();
@@ -198,6 +204,7 @@ it('collects, finds and applies skins, capes and names', { timeout: 360_000 }, a
     // The same designer where the view has no animation decoder (WebKitGTK).
     const plain = await openApp(run.bridge, { initScript: () => delete window.ImageDecoder });
     try {
+      plain.page.setDefaultTimeout(60_000);
       await goTo(plain.page, 'Skins');
       assert.equal(await plain.page.evaluate(() => 'ImageDecoder' in window), false);
       await designCapes(run, plain.page, 'without ImageDecoder');
@@ -222,6 +229,7 @@ function memory(id, at, fields) {
 it('browses, plays and tidies memories', { timeout: 240_000 }, async () => {
   await withRun('memories', null, async (run) => {
     const { page } = run;
+    page.setDefaultTimeout(60_000);
     const now = Date.now();
     const picture = await drawn(page, 640, 360, ['#3a1f1f', '#d0452a', '#ffb347'], 'image/jpeg');
     const thumb = await drawn(page, 320, 180, ['#3a1f1f', '#d0452a', '#ffb347'], 'image/jpeg');

@@ -1,5 +1,5 @@
 import { Pencil, Upload } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 
 import { Button, Modal, Segmented, TextField } from '../../controls';
 import { api, errorMessage, toast } from '../../store';
@@ -26,14 +26,18 @@ export function AddSkinDialog({
   onClose: () => void;
   onAdded: (skin: SkinView) => void;
 }) {
-  const [name, setName] = useState('');
-  const [model, setModel] = useState('classic');
+  const [name, setName] = useState(adding?.name ?? '');
+  const [model, setModel] = useState(adding?.model ?? 'classic');
   const [busy, setBusy] = useState(false);
-  useEffect(() => {
-    if (!adding) return;
-    setName(adding.name);
-    setModel(adding.model);
-  }, [adding]);
+  // A new pick starts from its own name, already in the first frame.
+  const [shownFor, setShownFor] = useState(adding);
+  if (adding !== shownFor) {
+    setShownFor(adding);
+    if (adding) {
+      setName(adding.name);
+      setModel(adding.model);
+    }
+  }
 
   const add = async () => {
     if (!adding) return;
@@ -92,14 +96,17 @@ export function EditSkinDialog({
   onClose: () => void;
   onSaved: () => void;
 }) {
-  const [name, setName] = useState('');
-  const [model, setModel] = useState('classic');
+  const [name, setName] = useState(skin?.name ?? '');
+  const [model, setModel] = useState(skin?.model === 'slim' ? 'slim' : 'classic');
   const [busy, setBusy] = useState(false);
-  useEffect(() => {
-    if (!skin) return;
-    setName(skin.name);
-    setModel(skin.model === 'slim' ? 'slim' : 'classic');
-  }, [skin]);
+  const [shownFor, setShownFor] = useState(skin);
+  if (skin !== shownFor) {
+    setShownFor(skin);
+    if (skin) {
+      setName(skin.name);
+      setModel(skin.model === 'slim' ? 'slim' : 'classic');
+    }
+  }
 
   const save = async () => {
     if (!skin) return;
