@@ -221,7 +221,7 @@ const HOUR = 3_600_000;
 function memory(id, at, fields) {
   return {
     id, at, instanceId: 'survival-1a2b3c', instanceName: 'Survival', gameVersion: '1.20.1', loader: 'fabric',
-    world: 'Home', server: null, category: 'milestone', title: id, description: '', advancement: null,
+    world: 'Home', server: null, category: 'milestone', title: id, description: '', advancement: '',
     advancementId: null, spot: null, favorite: false, ...fields,
   };
 }

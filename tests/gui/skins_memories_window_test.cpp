@@ -32,19 +32,11 @@ fs::path endpoints_file(const DesktopSession& desktop, const SkinServices& skins
   return file;
 }
 
+// Once the boot has shown its first page.
 void open_page(AppWindow& w, const std::string& page) {
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('nav[aria-label=\"Main\"]');", 60s))
+      << w.log();
   w.run("window.__quarnTest.stores.NavigationStore.getState().navigate('" + page + "');");
-}
-
-// Pixels that differ clearly between two pictures of the screen.
-int changed_pixels(const ScreenPicture& a, const ScreenPicture& b) {
-  int n = 0;
-  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-      const Pixel p = a.at(x, y), q = b.at(x, y);
-      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 90) ++n;
-    }
-  return n;
 }
 
 TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
@@ -53,20 +45,38 @@ TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
   AppWindow w(desktop, {}, {"--endpoints", endpoints_file(desktop, skins).string()});
   ASSERT_TRUE(w.ready());
   open_page(w, "skins");
-  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.skin-canvas-wrap canvas');", 60s))
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.skin-canvas-wrap canvas');", 90s))
+      << w.run(R"(return { page: !!document.querySelector('.skins-page'),
+                          wrap: !!document.querySelector('.skin-canvas-wrap'),
+                          webgl: !!document.createElement('canvas').getContext('webgl2'),
+                          webgl1: !!document.createElement('canvas').getContext('webgl') };)")
+             .dump()
       << w.log();
   ASSERT_TRUE(w.wait_until("return !!document.querySelector('[data-cape-choice]');", 30s))
       << w.log();
   w.run("await new Promise((r) => setTimeout(r, 1500));");
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-skins-3d.png"));
 
-  auto shown = desktop.screenshot();
-  w.run(R"(document.querySelector('.skin-canvas-wrap canvas').style.visibility = 'hidden';
-           await new Promise((r) => setTimeout(r, 400));)");
-  auto hidden = desktop.screenshot();
-  ASSERT_TRUE(shown && hidden);
-  EXPECT_GT(changed_pixels(*shown, *hidden), 1500);
-  w.run("document.querySelector('.skin-canvas-wrap canvas').style.visibility = '';");
+  // Neither the web view's snapshot nor the X screen shows WebGL under Xvfb,
+  // so the figure is read from the viewer's own buffer, in a frame right
+  // after the viewer drew it (before the buffer is handed on and cleared).
+  auto drawn = w.run(R"(
+    // An unfocused window is idle, and the viewer stands still: focus it.
+    window.dispatchEvent(new Event('focus'));
+    await new Promise((r) => setTimeout(r, 300));
+    const canvas = document.querySelector('.skin-canvas-wrap canvas');
+    const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    await frame();
+    await frame();
+    const { drawingBufferWidth: w, drawingBufferHeight: h } = gl;
+    const pixels = new Uint8Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let shown = 0;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) shown++;
+    return document.documentElement.dataset.idle === 'true' ? 'idle' : shown;)");
+  ASSERT_TRUE(drawn.is_number()) << drawn.dump();
+  EXPECT_GT(drawn.get<int>(), 5000) << "the 3D player drew too little";
 
   // 120 frames of 40 ms through the page's own GIF decoder.
   const fs::path gif = desktop.dir() / "long.gif";

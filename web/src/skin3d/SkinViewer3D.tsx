@@ -82,6 +82,7 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
     v.cameraLight.intensity = 0.9;
     const resize = new ResizeObserver(() => {
       if (host.clientWidth > 0 && host.clientHeight > 0) v.setSize(host.clientWidth, host.clientHeight);
+      stillFrame(v);
     });
     resize.observe(host);
     const stopWatching = watchPause((paused) => (v.renderPaused = paused));
@@ -102,11 +103,16 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
     if (!viewer) return;
     if (typeof skin !== 'string') {
       viewer.loadSkin(skin, { model: slim ? 'slim' : 'default' });
+      stillFrame(viewer);
       return;
     }
     let live = true;
     loadPicture(skin).then(
-      (image) => live && !viewer.disposed && viewer.loadSkin(image, { model: slim ? 'slim' : 'default' }),
+      (image) => {
+        if (!live || viewer.disposed) return;
+        viewer.loadSkin(image, { model: slim ? 'slim' : 'default' });
+        stillFrame(viewer);
+      },
       () => undefined,
     );
     return () => {
@@ -126,7 +132,11 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
     if (typeof cape === 'string') {
       let live = true;
       loadPicture(cape).then(
-        (image) => live && !viewer.disposed && viewer.loadCape(image, { backEquipment: equipment() }),
+        (image) => {
+          if (!live || viewer.disposed) return;
+          viewer.loadCape(image, { backEquipment: equipment() });
+          stillFrame(viewer);
+        },
         () => undefined,
       );
       return () => {
@@ -176,10 +186,13 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
     camera.lookAt(0, 0, 0);
     viewer.playerWrapper.rotation.y = 0;
     viewer.controls.update();
+    stillFrame(viewer);
   }, [viewer, view, viewNonce]);
 
   useEffect(() => {
-    if (viewer) viewer.zoom = zoom;
+    if (!viewer) return;
+    viewer.zoom = zoom;
+    stillFrame(viewer);
   }, [viewer, zoom]);
 
   useEffect(() => {
@@ -191,4 +204,10 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
   }, [viewer, interactive]);
 
   return <div ref={wrap} className={className} data-skin-viewer="" />;
+}
+
+// A paused viewer draws nothing by itself: a change still shows, as one
+// frame, so a figure that starts while the app is idle isn't missing.
+function stillFrame(viewer: SkinViewer) {
+  if (viewer.renderPaused && !viewer.disposed) viewer.render();
 }
