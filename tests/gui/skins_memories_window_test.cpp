@@ -61,8 +61,10 @@ TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
   // so the figure is read from the viewer's own buffer, in a frame right
   // after the viewer drew it (before the buffer is handed on and cleared).
   auto drawn = w.run(R"(
-    // An unfocused window is idle, and the viewer stands still: focus it.
+    // An unfocused window, or one nobody touched for a minute, is idle, and
+    // the viewer stands still: focus it and move the pointer.
     window.dispatchEvent(new Event('focus'));
+    window.dispatchEvent(new PointerEvent('pointermove'));
     await new Promise((r) => setTimeout(r, 300));
     const canvas = document.querySelector('.skin-canvas-wrap canvas');
     const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
