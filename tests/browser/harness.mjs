@@ -224,26 +224,6 @@ export async function signIn(run) {
   await run.page.getByRole('button', { name: /^Account: / }).waitFor({ timeout: 30_000 });
 }
 
-// Pictures made by the browser itself: a JPEG of one colour with a band of
-// another, as bytes.
-export async function makeJpeg(run, width, height, colour, band = '#ffffff') {
-  const base64 = await run.page.evaluate(
-    ([w, h, c, b]) => {
-      const canvas = document.createElement('canvas');
-      canvas.width = w;
-      canvas.height = h;
-      const ctx = canvas.getContext('2d');
-      ctx.fillStyle = c;
-      ctx.fillRect(0, 0, w, h);
-      ctx.fillStyle = b;
-      ctx.fillRect(0, Math.floor(h * 0.4), w, Math.ceil(h * 0.2));
-      return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
-    },
-    [width, height, colour, band],
-  );
-  return Buffer.from(base64, 'base64');
-}
-
 // Memory records in the memories folder (<home>/app.quarn.launcher/memories),
 // each with its files: `media[id]` may give `jpg` and `thumb` bytes and a
 // `clip` file to copy.
