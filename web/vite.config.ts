@@ -25,6 +25,9 @@ function noncePlaceholders(): Plugin {
 function chunkOf(id: string): string | undefined {
   if (/\/src\/(shell|store)\//.test(id) || id.includes('/node_modules/zustand/')) return 'store';
   if (id.includes('/src/controls/') || /\/node_modules\/(motion|framer-motion|motion-dom|motion-utils)\//.test(id)) return 'Controls';
+  // The 3D player and its renderer, by far the largest file: loaded with the
+  // Skins page or the home's hero figure, once for both.
+  if (id.includes('/src/skin3d/') || /\/node_modules\/(skinview3d|three|skinview-utils)\//.test(id)) return 'SkinViewer3D';
   return undefined;
 }
 
@@ -44,6 +47,8 @@ export default defineConfig(({ mode }) => ({
     // Fonts and pictures stay files of their own, loaded when first needed.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The 3D viewer's chunk carries its renderer, about half a megabyte.
+    chunkSizeWarningLimit: 640,
     rollupOptions: { output: { manualChunks: chunkOf }, onwarn: quietDirectives },
   },
   server: { port: 1420, strictPort: true },

@@ -3,7 +3,7 @@
 // playwright-core, the page's policy violations and errors, and screenshots.
 
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -64,6 +64,8 @@ export async function startServices(dir) {
     approveSignIn: () => services.send({ approveSignIn: true }),
     // The mirror holds each answer under `prefix` back this long.
     delay: (prefix, millis) => services.send({ delay: prefix, millis }),
+    // Any other order of quarn-test-services (the skin side's, for one).
+    order: (o) => services.send(o),
   };
 }
 
@@ -81,9 +83,11 @@ export function makeHome() {
   };
 }
 
-export async function startBridge(home, { endpointsFile } = {}) {
+export async function startBridge(home, { endpointsFile, caFile } = {}) {
   const args = ['--data-home', home.home, '--credentials', 'memory'];
   if (endpointsFile) args.push('--endpoints', endpointsFile);
+  // The services' TLS host is trusted through its own authority.
+  if (caFile) args.push('--ca-file', caFile);
   const bridge = await startReporter(required('QUARN_UI_BRIDGE'), args, {}, join(home.home, 'bridge.log'));
   const { origin, token } = bridge.facts;
   // The bridge's own record of what the page asked for, read with its token.
@@ -100,6 +104,15 @@ export async function startBridge(home, { endpointsFile } = {}) {
     stop: bridge.stop,
     opened: () => record('opened'),
     calls: () => record('calls'),
+    // What the next file dialogs answer: the paths, or null to cancel.
+    answerDialogs: async (paths) => {
+      const r = await fetch(`${origin}/__bridge/dialog`, {
+        method: 'POST',
+        headers: { Cookie: `quarn_bridge=${token}` },
+        body: JSON.stringify(paths === null ? null : { paths }),
+      });
+      if (!r.ok) throw new Error(`the bridge refused the dialog answer (${r.status})`);
+    },
   };
 }
 
@@ -120,8 +133,11 @@ export async function closeBrowser() {
 
 // A page of the app in a fresh browser profile, at the window's size. Every
 // policy violation and page error is kept for the test to check.
-export async function openApp(bridge) {
+// `initScript` runs in the page before the app, as a view without some
+// facility would be.
+export async function openApp(bridge, { initScript } = {}) {
   const context = await (await sharedBrowser()).newContext({ viewport: { width: 1320, height: 820 } });
+  if (initScript) await context.addInitScript(initScript);
   await context.addInitScript(() => {
     window.__violations = [];
     document.addEventListener('securitypolicyviolation', (e) =>
@@ -134,6 +150,7 @@ export async function openApp(bridge) {
   await page.goto(bridge.url);
   return {
     page,
+    context,
     errors,
     violations: () => page.evaluate(() => window.__violations),
     invoke: (cmd, args = {}) => page.evaluate(([c, a]) => window.__quarnTest.invoke(c, a), [cmd, args]),
@@ -197,4 +214,28 @@ export async function withRun(name, seed, body) {
   } finally {
     await run.end();
   }
+}
+
+// Signs the player in through the loopback services, as the sign-in dialog
+// would, and waits until the page shows the account.
+export async function signIn(run) {
+  await run.app.invoke('begin_sign_in');
+  run.services.approveSignIn();
+  await run.page.getByRole('button', { name: /^Account: / }).waitFor({ timeout: 30_000 });
+}
+
+// Memory records in the memories folder (<home>/app.quarn.launcher/memories),
+// each with its files: `media[id]` may give `jpg` and `thumb` bytes and a
+// `clip` file to copy.
+export function seedMemories(home, memories, media = {}) {
+  const folder = join(home.data, 'memories');
+  mkdirSync(folder, { recursive: true });
+  for (const m of memories) {
+    writeFileSync(join(folder, `${m.id}.json`), JSON.stringify(m, null, 2));
+    const files = media[m.id] ?? {};
+    if (files.jpg) writeFileSync(join(folder, `${m.id}.jpg`), files.jpg);
+    if (files.thumb) writeFileSync(join(folder, `${m.id}.thumb.jpg`), files.thumb);
+    if (files.clip) copyFileSync(files.clip, join(folder, `${m.id}.mp4`));
+  }
+  return folder;
 }

@@ -40,6 +40,11 @@ class AppWindow {
                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     return driver_->wait_until(body, timeout);
   }
+  // WebDriver's Element Send Keys to the first element `css` selects.
+  ::testing::AssertionResult send_keys(const std::string& css, const std::string& text) {
+    if (driver_->send_keys(css, text)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "send keys to " << css << ": " << driver_->last_error();
+  }
   // Saves what the web view shows as a PNG file.
   ::testing::AssertionResult screenshot(const std::filesystem::path& png);
   const json::Value& driver_capabilities() const { return driver_->capabilities(); }

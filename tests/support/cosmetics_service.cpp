@@ -249,6 +249,7 @@ RawReply CosmeticsService::serve(const RawRequest& req) {
       const std::string image = body["image"].get<std::string>();
       if (auto fault = check(proof, "cape:image:" + sha256_hex(image))) return refusal(401, *fault);
       Value cape = sample_cape("upload-" + sha256_hex(image).substr(0, 8));
+      if (inline_uploads_) cape["url"] = "data:image/png;base64," + image;
       if (body["frames"].is_number()) cape["frames"] = body["frames"];
       cape["delay"] = body["delay"];
       capes_[uuid] = cape;

@@ -62,6 +62,9 @@ class CosmeticsService {
   // that sends one at a time fails instead of hanging.
   void hold_until(std::size_t n, std::chrono::milliseconds timeout);
 
+  // Uploaded capes answer with their picture as a data URL, for a page that
+  // shows only pictures it may load.
+  void inline_uploads() { inline_uploads_ = true; }
   void set_presets(json::Value presets);
   void set_stats(json::Value stats);
   void set_cape(const std::string& dashless_uuid, json::Value cape);
@@ -86,6 +89,7 @@ class CosmeticsService {
   std::size_t hold_for_ = 0;
   std::chrono::milliseconds hold_timeout_{0};
   bool stopping_ = false;
+  bool inline_uploads_ = false;
   std::map<std::string, std::vector<RawReply>> scripts_;
   std::map<std::string, std::size_t> served_;
   std::optional<std::string> key_der_;

@@ -64,6 +64,17 @@ std::optional<json::Value> WebDriverClient::run(const std::string& body) {
   return (*v)["value"];
 }
 
+bool WebDriverClient::send_keys(const std::string& css, const std::string& text) {
+  auto found = post("/session/" + session_ + "/element",
+                    {{"using", "css selector"}, {"value", css}}, std::chrono::seconds(10));
+  constexpr const char* kElement = "element-6066-11e4-a52e-4f735466cecf";
+  if (!found || !found->is_object() || !found->contains(kElement)) return false;
+  const std::string id = (*found)[kElement].get<std::string>();
+  return post("/session/" + session_ + "/element/" + id + "/value", {{"text", text}},
+              std::chrono::seconds(30))
+      .has_value();
+}
+
 bool WebDriverClient::wait_until(const std::string& body, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {

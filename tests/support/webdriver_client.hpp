@@ -26,6 +26,11 @@ class WebDriverClient {
   // Runs `body` until it returns true or `timeout` passes.
   bool wait_until(const std::string& body, std::chrono::milliseconds timeout);
 
+  // Types `text` into the first element `css` selects, as WebDriver's
+  // Element Send Keys does (for a file input: the path of the file it
+  // picks). False when there is no such element or the driver refused.
+  bool send_keys(const std::string& css, const std::string& text);
+
   // The web view's picture as base64 PNG text.
   std::optional<std::string> screenshot();
 

@@ -5,11 +5,12 @@
 // its file host). Every other service is pointed at a closed port.
 //
 //   quarn-test-services
-//   → {"endpoints":{…},"java":"/…/bin/java","fakeGameVersion":"1.20.1"} on
+//   → {"endpoints":{…},"java":"/…/bin/java","fakeGameVersion":"1.20.1","caFile":"/…"} on
 //     standard output. Then reads orders on standard input, one JSON line
 //     each: {"approveSignIn": true} lets the pending sign-in through;
 //     {"delay": PATH_PREFIX, "millis": N} holds the mirror's answers under
-//     that prefix back. Ends when standard input closes.
+//     that prefix back; the skin side's orders are in
+//     support/skin_services.hpp. Ends when standard input closes.
 
 #include <cstdio>
 #include <iostream>
@@ -19,7 +20,9 @@
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/sign_in_services.hpp"
+#include "support/skin_services.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_clip.hpp"
 
 int main() {
   using namespace quarn::testing;
@@ -40,16 +43,28 @@ int main() {
   ModrinthService modrinth;
   fill_catalogue(modrinth);
 
+  // The game services' skin side, the texture and OptiFine host, and the
+  // cosmetics service; the player signs in at the game services there.
+  SkinServices skins(kProfileId);
+  // A clip for the memories the tests seed, made by the capture's writer.
+  TempDir clips;
+  Value clip = nullptr;
+  if (test_clips_available() && write_test_clip(clips / "clip.mp4"))
+    clip = (clips / "clip.mp4").string();
+
   Value endpoints = Value::parse(services.endpoints_json());
   endpoints.update(Value::parse(mirror.endpoints_json()));
   endpoints.update(Value::parse(modrinth.endpoints_json()));
+  endpoints.update(skins.endpoints());
   // Every other service points at a closed loopback port: a test never
   // reaches out of the machine.
   for (const auto& key : quarn::endpoint_keys())
     if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
   const Value facts = {{"endpoints", endpoints},
                        {"java", java_executable().string()},
-                       {"fakeGameVersion", "1.20.1"}};
+                       {"fakeGameVersion", "1.20.1"},
+                       {"caFile", skins.ca_file()},
+                       {"clip", clip}};
   std::string line = facts.dump() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -64,7 +79,9 @@ int main() {
     else if (v && v->is_object() && v->contains("delay") && (*v)["delay"].is_string() &&
              v->contains("millis") && (*v)["millis"].is_number_integer())
       mirror.set_delay((*v)["delay"].get<std::string>(), (*v)["millis"].get<int>());
-    else
+    // The skin side's orders: see support/skin_services.hpp.
+    else if (v && skins.order(*v)) {
+    } else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
   }
   return 0;

@@ -167,6 +167,23 @@ class UiBridge {
       std::lock_guard lock(calls_m_);
       res.set_content(text_list(calls_), "application/json");
     });
+    // What the next file dialogs answer: {"paths": [...]} picks them, null
+    // cancels.
+    server_.Post("/__bridge/dialog", [this](const httplib::Request& req, httplib::Response& res) {
+      auto body = json::parse_value(req.body);
+      if (!body || !(body->is_null() || (body->is_object() && (*body)["paths"].is_array()))) {
+        res.status = 400;
+        return;
+      }
+      std::optional<std::vector<std::filesystem::path>> answer;
+      if (body->is_object()) {
+        answer.emplace();
+        for (const auto& p : (*body)["paths"])
+          if (p.is_string()) answer->push_back(p.get<std::string>());
+      }
+      shell_->set_dialog_answer(std::move(answer));
+      res.set_content("null", "application/json");
+    });
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string path = raw_path(req);
       if (path.starts_with(std::string(kFilePrefix) + "/")) {

@@ -1,4 +1,5 @@
 import { Boxes, Clock, FolderOpen, Package, Settings2 } from 'lucide-react';
+import { lazy, Suspense } from 'react';
 import { useStore } from 'zustand';
 import { classNames, IconButton } from '../controls';
 import {
@@ -18,13 +19,16 @@ import { HeroProgress } from './HeroProgress';
 import { heroStatus } from './heroStatus';
 import { InstanceSwitcher } from './InstanceSwitcher';
 
+// The 3D figure comes with the viewer's chunk, the first time a hero shows.
+const HeroPlayer = lazy(() => import('./HeroPlayer').then((m) => ({ default: m.HeroPlayer })));
+
 interface InstanceHeroProps {
   instance: InstanceView;
   // Worn by the 3D player figure.
   quarnCape: QuarnCape | null;
 }
 
-export function InstanceHero({ instance }: InstanceHeroProps) {
+export function InstanceHero({ instance, quarnCape }: InstanceHeroProps) {
   const running = useStore(InstancesStore, (s) => Boolean(s.running[instance.id]));
   const task = useStore(TasksStore, (s) => runningTaskFor(s.tasks, instance.id));
   const status = heroStatus(instance, running, task);
@@ -35,7 +39,9 @@ export function InstanceHero({ instance }: InstanceHeroProps) {
 
   return (
     <section className="hero hero--with-player">
-      {/* The 3D player figure takes the right side of the hero. */}
+      <Suspense fallback={null}>
+        <HeroPlayer quarnCape={quarnCape} />
+      </Suspense>
       <div className="hero-status">
         <span
           className={classNames(

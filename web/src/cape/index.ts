@@ -1,0 +1,2 @@
+export { prepareCapeUpload, type PreparedCape } from './prepareCapeUpload';
+export { CapeLimits, CapeTexts } from './capeLimits';

@@ -1,0 +1,213 @@
+import { useEffect, useRef, useState } from 'react';
+import { SkinViewer } from 'skinview3d';
+
+import { playerAnimation } from './animations';
+import { cameraSpot } from './cameraViews';
+import { loadPicture } from './loadPicture';
+import { watchPause } from './pause';
+
+export interface AnimatedCape {
+  frames: HTMLCanvasElement[];
+  delay: number;
+}
+
+export type ViewerCape = string | AnimatedCape | null;
+
+export interface SkinViewer3DProps {
+  skin: string | HTMLCanvasElement;
+  model?: string;
+  cape?: ViewerCape;
+  elytra?: boolean;
+  animation?: string;
+  autoRotate?: boolean;
+  rotateSpeed?: number;
+  view?: string;
+  viewNonce?: number;
+  zoom?: number;
+  nameTag?: string | null;
+  interactive?: boolean;
+  className?: string;
+}
+
+const START_ZOOM = 0.85;
+const MIN_FRAME_MS = 30;
+
+// The turning 3D player. The viewer owns a WebGL context, of which an engine
+// keeps only a few: each mount makes one on a canvas of its own and gives it
+// back when it goes.
+export function SkinViewer3D(props: SkinViewer3DProps) {
+  const {
+    skin,
+    model = 'classic',
+    cape = null,
+    elytra = false,
+    animation = 'idle',
+    autoRotate = false,
+    rotateSpeed = 1.4,
+    view = 'front',
+    viewNonce = 0,
+    zoom = START_ZOOM,
+    nameTag = null,
+    interactive = true,
+    className,
+  } = props;
+  const wrap = useRef<HTMLDivElement>(null);
+  const [viewer, setViewer] = useState<SkinViewer | null>(null);
+
+  useEffect(() => {
+    const host = wrap.current;
+    if (!host) return;
+    const canvas = document.createElement('canvas');
+    host.appendChild(canvas);
+    let v: SkinViewer;
+    try {
+      v = new SkinViewer({
+        canvas,
+        width: Math.max(1, host.clientWidth),
+        height: Math.max(1, host.clientHeight),
+        fov: 40,
+        zoom: START_ZOOM,
+        pixelRatio: 'match-device',
+      });
+    } catch {
+      // A view without WebGL shows no figure, and everything else still works.
+      canvas.remove();
+      return;
+    }
+    v.controls.enablePan = false;
+    v.controls.enableDamping = true;
+    v.controls.minDistance = 22;
+    v.controls.maxDistance = 90;
+    v.globalLight.intensity = 2.6;
+    v.cameraLight.intensity = 0.9;
+    const resize = new ResizeObserver(() => {
+      if (host.clientWidth > 0 && host.clientHeight > 0) v.setSize(host.clientWidth, host.clientHeight);
+      stillFrame(v);
+    });
+    resize.observe(host);
+    const stopWatching = watchPause((paused) => (v.renderPaused = paused));
+    setViewer(v);
+    return () => {
+      stopWatching();
+      resize.disconnect();
+      v.nameTag = null;
+      v.dispose();
+      v.renderer.forceContextLoss();
+      canvas.remove();
+      setViewer(null);
+    };
+  }, []);
+
+  const slim = model === 'slim';
+  useEffect(() => {
+    if (!viewer) return;
+    if (typeof skin !== 'string') {
+      viewer.loadSkin(skin, { model: slim ? 'slim' : 'default' });
+      stillFrame(viewer);
+      return;
+    }
+    let live = true;
+    loadPicture(skin).then(
+      (image) => {
+        if (!live || viewer.disposed) return;
+        viewer.loadSkin(image, { model: slim ? 'slim' : 'default' });
+        stillFrame(viewer);
+      },
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [viewer, skin, slim]);
+
+  const elytraRef = useRef(elytra);
+  elytraRef.current = elytra;
+  useEffect(() => {
+    if (!viewer) return;
+    const equipment = () => (elytraRef.current ? 'elytra' : 'cape');
+    if (cape === null) {
+      viewer.loadCape(null);
+      return;
+    }
+    if (typeof cape === 'string') {
+      let live = true;
+      loadPicture(cape).then(
+        (image) => {
+          if (!live || viewer.disposed) return;
+          viewer.loadCape(image, { backEquipment: equipment() });
+          stillFrame(viewer);
+        },
+        () => undefined,
+      );
+      return () => {
+        live = false;
+      };
+    }
+    if (cape.frames.length === 0) {
+      viewer.loadCape(null);
+      return;
+    }
+    viewer.loadCape(cape.frames[0], { backEquipment: equipment() });
+    if (cape.frames.length < 2) return;
+    let index = 0;
+    const timer = setInterval(() => {
+      if (viewer.renderPaused) return;
+      index = (index + 1) % cape.frames.length;
+      const ctx = viewer.capeCanvas.getContext('2d');
+      const texture = viewer.playerObject.cape.map;
+      if (!ctx || !texture) return;
+      ctx.clearRect(0, 0, viewer.capeCanvas.width, viewer.capeCanvas.height);
+      ctx.drawImage(cape.frames[index], 0, 0);
+      texture.needsUpdate = true;
+    }, Math.max(MIN_FRAME_MS, cape.delay));
+    return () => clearInterval(timer);
+  }, [viewer, cape]);
+
+  useEffect(() => {
+    if (!viewer || viewer.playerObject.backEquipment === null) return;
+    viewer.playerObject.backEquipment = elytra ? 'elytra' : 'cape';
+  }, [viewer, elytra]);
+
+  useEffect(() => {
+    if (viewer) viewer.animation = playerAnimation(animation);
+  }, [viewer, animation]);
+
+  useEffect(() => {
+    if (!viewer) return;
+    viewer.autoRotate = autoRotate;
+    viewer.autoRotateSpeed = rotateSpeed;
+  }, [viewer, autoRotate, rotateSpeed]);
+
+  useEffect(() => {
+    if (!viewer) return;
+    const camera = viewer.camera;
+    const spot = cameraSpot(view, camera.position.length());
+    camera.position.set(spot.x, spot.y, spot.z);
+    camera.lookAt(0, 0, 0);
+    viewer.playerWrapper.rotation.y = 0;
+    viewer.controls.update();
+    stillFrame(viewer);
+  }, [viewer, view, viewNonce]);
+
+  useEffect(() => {
+    if (!viewer) return;
+    viewer.zoom = zoom;
+    stillFrame(viewer);
+  }, [viewer, zoom]);
+
+  useEffect(() => {
+    if (viewer) viewer.nameTag = nameTag || null;
+  }, [viewer, nameTag]);
+
+  useEffect(() => {
+    if (viewer) viewer.controls.enableZoom = interactive;
+  }, [viewer, interactive]);
+
+  return <div ref={wrap} className={className} data-skin-viewer="" />;
+}
+
+// A paused viewer draws nothing by itself: a change still shows, as one
+// frame, so a figure that starts while the app is idle isn't missing.
+function stillFrame(viewer: SkinViewer) {
+  if (viewer.renderPaused && !viewer.disposed) viewer.render();
+}
