@@ -10,16 +10,23 @@
 //     each: {"approveSignIn": true} lets the pending sign-in through;
 //     {"delay": PATH_PREFIX, "millis": N} holds the mirror's answers under
 //     that prefix back. Ends when standard input closes.
+//     The update server is left out of "endpoints" (a run that wants it sets
+//     `updates` to "updates"."endpoint"); its other facts are its key file
+//     ("pubkey"), the program it offers and that program's version.
+//     {"updateServing": {"tampered": B, "declareLength": B, "hold": B}}
+//     picks how it serves the program (see update_feed.hpp).
 
 #include <cstdio>
 #include <iostream>
 
 #include "support/fake_game.hpp"
 #include "support/game_mirror.hpp"
+#include "support/minisign_fixture.hpp"
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/temp_dir.hpp"
+#include "support/update_feed.hpp"
 
 int main() {
   using namespace quarn::testing;
@@ -40,6 +47,9 @@ int main() {
   ModrinthService modrinth;
   fill_catalogue(modrinth);
 
+  TempDir update_dir;
+  UpdateFeedServer updates(update_dir.path());
+
   Value endpoints = Value::parse(services.endpoints_json());
   endpoints.update(Value::parse(mirror.endpoints_json()));
   endpoints.update(Value::parse(modrinth.endpoints_json()));
@@ -47,9 +57,13 @@ int main() {
   // reaches out of the machine.
   for (const auto& key : quarn::endpoint_keys())
     if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
-  const Value facts = {{"endpoints", endpoints},
-                       {"java", java_executable().string()},
-                       {"fakeGameVersion", "1.20.1"}};
+  Value facts = {{"endpoints", endpoints},
+                 {"java", java_executable().string()},
+                 {"fakeGameVersion", "1.20.1"}};
+  facts["updates"] = {{"endpoint", Value::parse(updates.endpoints_json())["updates"]},
+                      {"pubkey", updates.public_key_file().string()},
+                      {"program", update_probe_program().string()},
+                      {"version", updates.version()}};
   std::string line = facts.dump() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -64,7 +78,16 @@ int main() {
     else if (v && v->is_object() && v->contains("delay") && (*v)["delay"].is_string() &&
              v->contains("millis") && (*v)["millis"].is_number_integer())
       mirror.set_delay((*v)["delay"].get<std::string>(), (*v)["millis"].get<int>());
-    else
+    // Orders of the update server.
+    else if (v && v->is_object() && v->contains("updateServing") &&
+             (*v)["updateServing"].is_object()) {
+      const Value& o = (*v)["updateServing"];
+      UpdateFeedServer::Serving serving;
+      serving.tampered = o.value("tampered", false);
+      serving.declare_length = o.value("declareLength", true);
+      serving.hold = o.value("hold", false);
+      updates.set_serving(serving);
+    } else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
   }
   return 0;
