@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       std::exit(1);
     }
   };
-  fetch();
+  // Idle: everything set up, nothing fetched yet.
   const long idle = bench::status_kib("VmRSS");
   bench::reset_peak();
   const auto ours_t = bench::time_it(fetch, runs);

@@ -67,7 +67,10 @@ TEST(WindowUpdate, InstallsTheOfferedUpdateOverItsCopyAndStartsIt) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(read_text(copy.string() + ".args"),
             "--automation\n" + args[0] + "\n" + args[1] + "\n" + args[2] + "\n" + args[3] + "\n");
-  EXPECT_EQ(names_in(copy.parent_path()), (std::vector<std::string>{"quarn", "quarn.args"}));
+  // Nothing of the window's came along: no blocked signal, no descriptor.
+  EXPECT_EQ(read_text(copy.string() + ".state"), "blocked 0\nfds\n");
+  EXPECT_EQ(names_in(copy.parent_path()),
+            (std::vector<std::string>{"quarn", "quarn.args", "quarn.state"}));
 }
 
 }  // namespace
