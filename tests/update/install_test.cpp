@@ -134,6 +134,21 @@ TEST_F(UpdateInstallTest, SwapsTheProgramKeepingItsModeAndRestartsWithItsArgumen
   EXPECT_TRUE(testing::names_in(app.state->data_dir / "cache" / "updates").empty());
 }
 
+// A game that started while the update came would lose its output and play
+// time to the restart: the new file waits for the next start instead.
+TEST_F(UpdateInstallTest, AGameStartedDuringTheDownloadHoldsTheRestartBack) {
+  file_reply = [&] {
+    EXPECT_TRUE(app.state->running_games.claim("world"));
+    return RawReply::with_body(update_bytes);
+  };
+  EXPECT_EQ(
+      install(),
+      "Quarn is updated but couldn't restart (a game started meanwhile). Close and reopen it.");
+  EXPECT_EQ(testing::read_text(program), update_bytes);
+  EXPECT_TRUE(execs.empty());
+  EXPECT_FALSE(released);
+}
+
 TEST_F(UpdateInstallTest, ProgressAddsUpToTheSizeWithOrWithoutADeclaredLength) {
   for (bool declared : {true, false}) {
     SCOPED_TRACE(declared ? "with a length" : "without a length");

@@ -135,6 +135,21 @@ describe('installUpdate', () => {
     });
   });
 
+  it('keeps an install under way when a check started before it answers', async () => {
+    const { fake, store } = await freshStore();
+    fake.replies['shell:updater_check'] = () => offer;
+    await store.checkForUpdate(false);
+    const answer = pending<unknown>();
+    fake.replies['shell:updater_check'] = () => answer.promise;
+    fake.replies['shell:updater_install'] = () => new Promise(() => {});
+    const check = store.checkForUpdate(true);
+    void store.installUpdate();
+    await vi.advanceTimersByTimeAsync(0);
+    answer.resolve(null);
+    await check;
+    expect(store.UpdaterStore.getState()).toMatchObject({ status: 'downloading', update: offer });
+  });
+
   it('tells the share of a download whose length is known', async () => {
     const { fake, store } = await freshStore();
     fake.replies['shell:updater_check'] = () => offer;
