@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_memory.hpp"
 #include "minecraft/install/assets.hpp"
 #include "minecraft/install/version_json.hpp"
 #include "platform/fs.hpp"
@@ -32,6 +33,8 @@ extern char** environ;
 namespace {
 
 using namespace quarn;
+using bench::reset_peak;
+using bench::status_kib;
 namespace fs = std::filesystem;
 
 constexpr double kTarget = 10.0;
@@ -80,24 +83,6 @@ std::string version_document_text(std::size_t libraries) {
   }
   out += "]}";
   return out;
-}
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
-long status_kib(std::string_view key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':')
-      return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
-  return -1;
-}
-
-// Starts the peak over from the present resident set (Linux 4.0 and later).
-bool reset_peak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  out.flush();
-  return static_cast<bool>(out);
 }
 
 int child(std::string_view kind, const fs::path& file) {

@@ -14,7 +14,7 @@ packages=(
   libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox dbus webkit2gtk-driver x11-utils
   x11-apps xdotool
-  chromium
+  chromium minisign
 )
 
 missing=()

@@ -40,7 +40,11 @@ function quietDirectives(warning: { code?: string }, warn: (w: { code?: string }
 export default defineConfig(({ mode }) => ({
   plugins: [noncePlaceholders()],
   esbuild: { jsx: 'automatic' },
-  define: { __QUARN_TEST_HOOKS__: JSON.stringify(mode === 'hooks') },
+  define: {
+    __QUARN_TEST_HOOKS__: JSON.stringify(mode === 'hooks'),
+    // The build's cosmetics host (the CMake value QUARN_COSMETICS_HOST).
+    __QUARN_COSMETICS_HOST__: JSON.stringify(process.env.QUARN_COSMETICS_HOST ?? 'cosmetics.quarn.app'),
+  },
   build: {
     outDir: process.env.QUARN_WEB_OUT ?? 'dist',
     emptyOutDir: true,

@@ -11,9 +11,10 @@
 namespace quarn {
 
 struct HeadlessOptions {
-  std::filesystem::path endpoints_file;  // empty: the real services
-  bool memory_credentials = false;       // the sealed store's key dies with the run
-  std::filesystem::path ca_file;         // empty: the system's certificate authorities
+  std::filesystem::path endpoints_file;   // empty: the real services
+  bool memory_credentials = false;        // the sealed store's key dies with the run
+  std::filesystem::path ca_file;          // empty: the system's certificate authorities
+  std::filesystem::path update_key_file;  // empty: the build's update-signing key
 };
 
 // Fails before anything is written when the endpoints file is bad.

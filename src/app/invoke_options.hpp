@@ -2,10 +2,11 @@
 // The command line of the headless runner, quarn-invoke. Two of its switches
 // exist for tests alone: `--endpoints FILE` points the outside services at
 // other addresses (plain http allowed), `--ca-file FILE` trusts the loopback
-// servers' own certificate authority and `--credentials memory` keeps the
-// sealed store's key for the run only. The shipped runner works on the
-// player's real data folder and keyring, so it refuses both; the test-hooks
-// build accepts them.
+// servers' own certificate authority, `--update-pubkey FILE` takes updates
+// signed with a test's own key and `--credentials memory` keeps the sealed
+// store's key for the run only. The shipped runner works on the player's
+// real data folder and keyring, so it refuses them; the test-hooks build
+// accepts them.
 
 #include <span>
 #include <string>
@@ -24,8 +25,8 @@ struct InvokeOptions {
 
 // Reads the arguments after the program's name. `test_switches` is whether
 // the build has its test hooks (QUARN_TEST_HOOKS); without them
-// `--endpoints`, `--ca-file` and `--credentials` are refused. Errors are Msg, one line
-// naming the argument.
+// `--endpoints`, `--ca-file`, `--update-pubkey` and `--credentials` are
+// refused. Errors are Msg, one line naming the argument.
 Result<InvokeOptions> parse_invoke_options(std::span<const std::string_view> args,
                                            bool test_switches);
 

@@ -13,6 +13,7 @@
 #include "platform/temporaries.hpp"
 #include "presence/presence_loop.hpp"
 #include "state/settings_store.hpp"
+#include "update/updater.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -93,6 +94,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   state->endpoints = options.endpoints;
   state->credentials = options.credentials;
   auto commands = std::make_shared<const CommandTable>(install_subsystems(*state));
+  if (!options.update_key.empty()) state->updater->key_base64 = options.update_key;
 
   allow_asset_dirs(*state);
 

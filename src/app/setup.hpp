@@ -21,6 +21,9 @@ struct SetupOptions {
   // one process end each one's, so an old loop never talks to a later
   // test's Discord.
   std::shared_ptr<std::atomic<bool>> presence_stop;
+  // The key updates must be signed with, in the build's form; empty means
+  // the build's own (test runs sign with a key of their own).
+  std::string update_key;
 };
 
 // The application as the setup step leaves it: the shared state, wired, and

@@ -25,6 +25,7 @@
 #include "servers/ping.hpp"
 #include "servers/server_list.hpp"
 #include "skins/library.hpp"
+#include "update/updater.hpp"
 
 namespace quarn {
 
@@ -156,6 +157,10 @@ void install_importer(AppState& state, CommandTable& commands) {
   add_import_commands(commands);
 }
 
+void install_update(AppState& state, CommandTable&) {
+  state.updater = make_updater_state();
+}
+
 CommandTable install_subsystems(AppState& state) {
   CommandTable commands;
   install_core(state, commands);
@@ -173,6 +178,7 @@ CommandTable install_subsystems(AppState& state) {
   install_cosmetics(state, commands);
   install_memories(state, commands);
   install_importer(state, commands);
+  install_update(state, commands);
 
   // Seams whose subsystem isn't built: the launch records no memories.
   Seams& seams = state.seams;

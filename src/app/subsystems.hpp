@@ -41,6 +41,8 @@ void install_cosmetics(AppState& state, CommandTable& commands);
 void install_memories(AppState& state, CommandTable& commands);
 // Importing instances from other launchers.
 void install_importer(AppState& state, CommandTable& commands);
+// Self-update: its state, which the shell's updater operations use.
+void install_update(AppState& state, CommandTable& commands);
 
 // Call once, on a state that no command, task or loop uses yet; returns
 // every command of the run. Never fails.

@@ -40,6 +40,7 @@ const std::vector<EndpointKey>& endpoint_keys() {
       {"sessionServer", &Endpoints::session_server},
       {"optifine", &Endpoints::optifine},
       {"textures", &Endpoints::textures},
+      {"updates", &Endpoints::updates},
   };
   return keys;
 }
@@ -77,6 +78,7 @@ Endpoints Endpoints::defaults() {
   e.session_server.host = "sessionserver.mojang.com";
   e.optifine.host = "optifine.net";
   e.textures.host = "textures.minecraft.net";
+  e.updates.host = "updates.quarn.app";
   return e;
 }
 

@@ -73,6 +73,10 @@ struct Endpoints {
   Endpoint optifine;
   Endpoint textures;
 
+  // Quarn's own update feed and the origin its files may come from over
+  // plain http (a loopback server in tests; https by default).
+  Endpoint updates;
+
   static Endpoints defaults();
 };
 

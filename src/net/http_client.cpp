@@ -291,6 +291,9 @@ struct TransferSet::Transfer {
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     head.url = effective ? effective : url;
+    char* redirect = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect);
+    if (redirect) head.redirect_url = redirect;
     head.headers = std::move(incoming);
     incoming.clear();
     return call([&] { return !handlers.on_head || handlers.on_head(head); });
@@ -388,7 +391,8 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
   if (receive_buffer_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(receive_buffer_));
   curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cfg.connect_timeout.count()));
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.follow_redirects ? 1L : 0L);
+  if (req.timeout) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout->count()));
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, cfg.max_redirects);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,

@@ -68,6 +68,12 @@ struct HttpRequest {
   // Redirects may lead to https addresses only, so an https link can't bounce
   // to plain http.
   bool https_redirects_only = false;
+  // Off: a redirect is the answer, with its target in HttpHead::redirect_url,
+  // for a caller that judges every hop itself.
+  bool follow_redirects = true;
+  // The longest the whole transfer may take, connecting included; none by
+  // default, only the client's silence limit.
+  std::optional<std::chrono::milliseconds> timeout;
 
   static HttpRequest get(std::string url) { return make("GET", std::move(url)); }
   static HttpRequest post(std::string url) { return make("POST", std::move(url)); }
@@ -92,6 +98,9 @@ struct HttpHead {
   std::optional<std::uint64_t> content_length;  // as declared by the server
   std::vector<HttpHeader> headers;
   std::string url;  // where the response came from
+  // Where a redirect that was not followed points, made absolute; empty
+  // otherwise.
+  std::string redirect_url;
 
   // First header of that name, compared without regard to ASCII case.
   std::optional<std::string> header(std::string_view name) const;

@@ -27,6 +27,10 @@ class InstanceLock {
   // each given 2 s for its whole message, so a client that never finishes
   // keeps no second start waiting.
   virtual void on_second_start(std::function<void(SecondStart)> handler) = 0;
+  // Gives the lock and the socket up before the process becomes another
+  // program (an update restarting): the next start then claims them afresh.
+  // Second starts are no longer handed to the handler. Idempotent.
+  virtual void release() = 0;
 };
 
 struct InstanceClaim {

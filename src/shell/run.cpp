@@ -7,9 +7,11 @@
 
 #include "app/endpoints_file.hpp"
 #include "app/setup.hpp"
+#include "app/update_key_file.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/this_process.hpp"
 #include "ui/bridge.hpp"
+#include "update/updater.hpp"
 
 namespace quarn {
 
@@ -67,7 +69,8 @@ AppConfig build_configuration(const AssetSet& assets) {
 }
 
 // The test-hooks build lets the window tests point the outside services at
-// loopback servers (--endpoints FILE); the shipped window has no such switch.
+// loopback servers (--endpoints FILE) and sign updates with a key of their
+// own (--update-pubkey FILE); the shipped window has no such switch.
 SetupOptions setup_options(int argc, char** argv) {
   SetupOptions options;
 #ifdef QUARN_TEST_HOOKS
@@ -76,6 +79,10 @@ SetupOptions setup_options(int argc, char** argv) {
       auto endpoints = load_endpoints_file(argv[i + 1]);
       if (!endpoints) fatal(endpoints.error());
       options.endpoints = std::move(*endpoints);
+    } else if (std::strcmp(argv[i], "--update-pubkey") == 0) {
+      auto key = load_update_key_file(argv[i + 1]);
+      if (!key) fatal(key.error());
+      options.update_key = std::move(*key);
     }
 #else
   (void)argc;
@@ -96,6 +103,13 @@ void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make
   pin_local_time_zone();
   std::unique_ptr<InstanceLock> instance = claim_or_hand_over(argc, argv);
   const SetupOptions setup = setup_options(argc, argv);
+  // An update starts the new program as this one was started, before the
+  // shell takes its own switches out.
+  RestartPlan restart;
+  restart.args.assign(argv + 1, argv + argc);
+  restart.before_exec = [lock = instance.get()] {
+    if (lock) lock->release();
+  };
   const AppConfig config = build_configuration(assets);
 
   auto built = make_shell(argc, argv);
@@ -106,6 +120,7 @@ void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make
   AppHandle app{shell, std::make_shared<Runtime>()};
   auto wired = setup_app(app, setup);
   if (!wired) fatal(wired.error());
+  wired->state->updater->restart.replace(std::move(restart));
 
   auto bridge = std::make_shared<Bridge>(*wired->commands, *shell);
   bridge->set_state(wired->state);

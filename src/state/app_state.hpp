@@ -25,6 +25,7 @@ struct CosmeticsSessionSlot;  // cosmetics/session_token.hpp
 struct ContentLocks;          // content/content_lock.hpp
 struct SkinLibrary;           // skins/library.hpp
 struct ImporterState;         // importer/importer_state.hpp
+struct UpdaterState;          // update/updater.hpp
 
 // Always made with make_shared: detached work (a running game's readers,
 // pump and exit watcher) keeps it alive through shared_from_this().
@@ -50,6 +51,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<ContentLocks> content_locks;
   std::shared_ptr<SkinLibrary> skin_library;
   std::shared_ptr<ImporterState> importer;
+  std::shared_ptr<UpdaterState> updater;
 
   Seams seams;
 };

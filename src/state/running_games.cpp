@@ -32,6 +32,11 @@ bool RunningGames::is_starting_or_running(const std::string& id) const {
       [&](const Games& g) { return g.starting.contains(id) || g.running.contains(id); });
 }
 
+bool RunningGames::any_starting_or_running() const {
+  return games_.with_locked(
+      [](const Games& g) { return !g.starting.empty() || !g.running.empty(); });
+}
+
 std::vector<RunningGameInfo> RunningGames::list() const {
   return games_.with_locked([](const Games& g) {
     std::vector<RunningGameInfo> out;

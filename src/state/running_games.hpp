@@ -39,6 +39,8 @@ class RunningGames {
   void remove(const std::string& id);
   bool is_running(const std::string& id) const;
   bool is_starting_or_running(const std::string& id) const;
+  // Whether any game of this run runs or is being started.
+  bool any_starting_or_running() const;
   // By instance id.
   std::vector<RunningGameInfo> list() const;
   // Asks the game's exit watcher to end it; false when it isn't running.

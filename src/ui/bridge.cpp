@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/fs.hpp"
+#include "update/updater.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -103,7 +106,54 @@ Result<double> zoom_factor(const json::Value& args) {
   return f;
 }
 
+// The check's time limit: the page's, within reason.
+std::chrono::milliseconds check_timeout(const json::Value& args) {
+  constexpr std::int64_t kDefault = 20'000, kLongest = 120'000;
+  auto it = args.find("timeoutMs");
+  std::int64_t ms = kDefault;
+  if (it != args.end() && it->is_number()) ms = static_cast<std::int64_t>(it->get<double>());
+  return std::chrono::milliseconds(std::clamp<std::int64_t>(ms, 1, kLongest));
+}
+
+Result<std::uint64_t> update_handle(const json::Value& args) {
+  auto it = args.find("handle");
+  if (it == args.end() || !it->is_number_unsigned())
+    return fail(Error::msg("invalid update: `handle` must be a whole number"));
+  return it->get<std::uint64_t>();
+}
+
 }  // namespace
+
+// The updater's operations work on the state; before the setup step there
+// is none to update.
+bool Bridge::handle_updater_op(std::string_view op, const json::Value& args, const Answer& answer) {
+  if (op != "updater_check" && op != "updater_install") return false;
+  std::shared_ptr<AppState> state;
+  {
+    std::lock_guard lock(m_);
+    state = state_;
+  }
+  if (!state || !state->updater) {
+    answer(error_envelope(Error::shell("the updater isn't ready yet")));
+    return true;
+  }
+  if (op == "updater_check") {
+    state->app_handle.runtime->spawn([state, timeout = check_timeout(args), answer] {
+      auto offer = check_for_update(*state, timeout);
+      answer(offer ? value_envelope(std::move(*offer)) : error_envelope(offer.error()));
+    });
+    return true;
+  }
+  auto handle = update_handle(args);
+  if (!handle) {
+    answer(error_envelope(handle.error()));
+    return true;
+  }
+  // Answered only when the install or the restart failed: on success this
+  // process has become the new program.
+  start_update_install(state, *handle, [answer](Status s) { answer(status_envelope(s)); });
+  return true;
+}
 
 bool Bridge::handle_shell_op(const std::string& name, const json::Value& args,
                              const Answer& answer) {
@@ -124,6 +174,7 @@ bool Bridge::handle_shell_op(const std::string& name, const json::Value& args,
       {"window_is_focused", &Shell::is_window_focused},
   };
   const std::string_view op = std::string_view(name).substr(kShellPrefix.size());
+  if (handle_updater_op(op, args, answer)) return true;
   for (const auto& [key, action] : kActions)
     if (op == key) {
       answer(status_envelope((shell_.*action)()));

@@ -3,7 +3,8 @@
 // {"cmd": name, "args": {...}}, answered once with
 // {"ok": true, "value": ...} or {"ok": false, "error": "text"}. Names that
 // begin with "shell:" are the shell's own operations (window, zoom, dialogs,
-// app version); every other name goes to the command router.
+// app version, the updater's check and install); every other name goes to
+// the command router.
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ class Bridge {
 
  private:
   bool handle_shell_op(const std::string& name, const json::Value& args, const Answer& answer);
+  bool handle_updater_op(std::string_view op, const json::Value& args, const Answer& answer);
   const CommandTable& table_;
   Shell& shell_;
   std::mutex m_;

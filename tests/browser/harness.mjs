@@ -3,7 +3,7 @@
 // playwright-core, the page's policy violations and errors, and screenshots.
 
 import { spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -56,9 +56,16 @@ export async function startServices(dir) {
   const services = await startReporter(required('QUARN_TEST_SERVICES'), [], {});
   const endpointsFile = join(dir, 'endpoints.json');
   writeFileSync(endpointsFile, JSON.stringify(services.facts.endpoints));
+  // The same with the update server as the update feed.
+  const updateEndpointsFile = join(dir, 'endpoints-updates.json');
+  writeFileSync(
+    updateEndpointsFile,
+    JSON.stringify({ ...services.facts.endpoints, updates: services.facts.updates.endpoint }),
+  );
   return {
     ...services.facts,
     endpointsFile,
+    updateEndpointsFile,
     stop: services.stop,
     // The pending sign-in goes through: Microsoft says yes.
     approveSignIn: () => services.send({ approveSignIn: true }),
@@ -66,6 +73,8 @@ export async function startServices(dir) {
     delay: (prefix, millis) => services.send({ delay: prefix, millis }),
     // Any other order of quarn-test-services (the skin side's, for one).
     order: (o) => services.send(o),
+    // How the update server serves the program: {tampered, declareLength, hold}.
+    updateServing: (serving) => services.send({ updateServing: serving }),
   };
 }
 
@@ -83,12 +92,23 @@ export function makeHome() {
   };
 }
 
-export async function startBridge(home, { endpointsFile, caFile } = {}) {
+// With `ownCopy` the bridge runs from a copy in the home, so an update it
+// installs replaces that copy and never the build's; `updatePubkey` is the
+// key such an update is signed with.
+export async function startBridge(home, { endpointsFile, caFile, updatePubkey, ownCopy = false } = {}) {
   const args = ['--data-home', home.home, '--credentials', 'memory'];
   if (endpointsFile) args.push('--endpoints', endpointsFile);
   // The services' TLS host is trusted through its own authority.
   if (caFile) args.push('--ca-file', caFile);
-  const bridge = await startReporter(required('QUARN_UI_BRIDGE'), args, {}, join(home.home, 'bridge.log'));
+  if (updatePubkey) args.push('--update-pubkey', updatePubkey);
+  let program = required('QUARN_UI_BRIDGE');
+  if (ownCopy) {
+    const copy = join(home.home, 'quarn-ui-bridge');
+    copyFileSync(program, copy);
+    chmodSync(copy, 0o755);
+    program = copy;
+  }
+  const bridge = await startReporter(program, args, {}, join(home.home, 'bridge.log'));
   const { origin, token } = bridge.facts;
   // The bridge's own record of what the page asked for, read with its token.
   const record = async (what) => {
@@ -98,6 +118,8 @@ export async function startBridge(home, { endpointsFile, caFile } = {}) {
   return {
     origin,
     token,
+    program,
+    args,
     pid: bridge.pid,
     url: `${origin}/?token=${token}`,
     log: bridge.log,
@@ -134,8 +156,9 @@ export async function closeBrowser() {
 // A page of the app in a fresh browser profile, at the window's size. Every
 // policy violation and page error is kept for the test to check.
 // `initScript` runs in the page before the app, as a view without some
-// facility would be.
-export async function openApp(bridge, { initScript } = {}) {
+// facility would be. `clock` installs Playwright's clock before the page
+// loads (true, or its options).
+export async function openApp(bridge, { initScript, clock } = {}) {
   const context = await (await sharedBrowser()).newContext({ viewport: { width: 1320, height: 820 } });
   if (initScript) await context.addInitScript(initScript);
   await context.addInitScript(() => {
@@ -147,6 +170,7 @@ export async function openApp(bridge, { initScript } = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e?.stack ?? e)));
+  if (clock) await page.clock.install(clock === true ? {} : clock);
   await page.goto(bridge.url);
   return {
     page,
@@ -174,13 +198,21 @@ export const steve = {
 };
 
 // One whole run: a fresh home seeded by `seed`, the fake services, the
-// bridge pointed at them, and the app open in the browser.
-export async function startRun(seed) {
+// bridge pointed at them, and the app open in the browser. `options.updates`
+// points the update feed at the update server and runs the bridge from its
+// own copy with that server's key;
+// `options.clock` is openApp's.
+export async function startRun(seed, options = {}) {
   const home = makeHome();
   seed?.(home);
   const services = await startServices(home.home);
-  const bridge = await startBridge(home, services);
-  const app = await openApp(bridge);
+  const bridge = await startBridge(
+    home,
+    options.updates
+      ? { endpointsFile: services.updateEndpointsFile, updatePubkey: services.updates.pubkey, ownCopy: true }
+      : { endpointsFile: services.endpointsFile },
+  );
+  const app = await openApp(bridge, { clock: options.clock });
   return {
     home,
     services,
@@ -203,8 +235,8 @@ export async function startRun(seed) {
 
 // Runs `body` on a fresh run and always ends it; a failure leaves a picture
 // of the page as it was (<name>-failure.png).
-export async function withRun(name, seed, body) {
-  const run = await startRun(seed);
+export async function withRun(name, seed, body, options = {}) {
+  const run = await startRun(seed, options);
   try {
     await body(run);
   } catch (e) {

@@ -154,6 +154,26 @@ TEST(SingleInstance, AfterTheRunningCopyEndsTheNextStartRunsDespiteTheOldSocket)
   EXPECT_FALSE(next->handed_over);
 }
 
+// An update restarting the program lets go while the old process still
+// lives: the start after it is the running copy, and nothing reaches the old.
+TEST(SingleInstance, AReleasedLockLetsTheNextStartRunWhileTheHolderLives) {
+  TempDir tmp;
+  const fs::path dir = private_dir(tmp);
+  auto first = claim_single_instance(dir, {{}, "/"});
+  ASSERT_TRUE(first && first->lock);
+  Arrivals arrivals;
+  first->lock->on_second_start(arrivals.handler());
+  first->lock->release();
+  first->lock->release();
+  EXPECT_FALSE(fs::exists(dir / "instance.sock"));
+  auto next = claim_single_instance(dir, {{"--after"}, "/"});
+  ASSERT_TRUE(next) << next.error().display();
+  EXPECT_NE(next->lock, nullptr);
+  EXPECT_FALSE(next->handed_over);
+  std::lock_guard lock(arrivals.m);
+  EXPECT_TRUE(arrivals.seen.empty());
+}
+
 TEST(SingleInstance, TheLockFolderMustBeTheUsersOwnAndClosed) {
   TempDir tmp;
   ASSERT_EQ(setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1), 0);

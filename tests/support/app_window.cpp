@@ -28,11 +28,11 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 }
 
 AppWindow::AppWindow(const DesktopSession& desktop, std::vector<std::string> extra_env,
-                     std::vector<std::string> extra_args)
+                     std::vector<std::string> extra_args, std::string binary)
     : desktop_(desktop) {
   const int inspector = free_port();
   app_ = std::make_unique<ChildProcess>(
-      joined({quarn_binary(), "--automation"}, extra_args),
+      joined({binary.empty() ? quarn_binary() : binary, "--automation"}, extra_args),
       joined(
           joined(desktop.env(), {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector)}),
           extra_env),

@@ -27,8 +27,10 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 
 class AppWindow {
  public:
+  // `binary`: the program to start, quarn_binary() when empty (a test that
+  // lets the program replace itself starts a copy).
   explicit AppWindow(const DesktopSession& desktop, std::vector<std::string> extra_env = {},
-                     std::vector<std::string> extra_args = {});
+                     std::vector<std::string> extra_args = {}, std::string binary = {});
 
   // The page is up and its shell module is there.
   ::testing::AssertionResult ready();

@@ -26,9 +26,12 @@ TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
        "--credentials exists only in the test-hooks build"},
       {{"--credentials", "system"}, false, "--credentials exists only in the test-hooks build"},
       {{"--ca-file", "/tmp/ca.pem"}, false, "--ca-file exists only in the test-hooks build"},
+      {{"--update-pubkey", "/tmp/k.pub"},
+       false,
+       "--update-pubkey exists only in the test-hooks build"},
       {{"--wait-tasks"}, false, ""},
       {{"--endpoints", "/tmp/e.json", "--wait-tasks", "--credentials", "memory", "--ca-file",
-        "/tmp/ca.pem"},
+        "/tmp/ca.pem", "--update-pubkey", "/tmp/k.pub"},
        true,
        ""},
       {{"--credentials", "disk"}, true, "unknown option --credentials"},
@@ -47,10 +50,12 @@ TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
     EXPECT_EQ(parsed->setup.memory_credentials, c.test_build);
     EXPECT_EQ(parsed->setup.endpoints_file.empty(), !c.test_build);
     EXPECT_EQ(parsed->setup.ca_file.empty(), !c.test_build);
+    EXPECT_EQ(parsed->setup.update_key_file.empty(), !c.test_build);
   }
   EXPECT_EQ(invoke_usage(false).find("--endpoints"), std::string::npos);
   EXPECT_EQ(invoke_usage(false).find("--credentials"), std::string::npos);
   EXPECT_EQ(invoke_usage(false).find("--ca-file"), std::string::npos);
+  EXPECT_EQ(invoke_usage(false).find("--update-pubkey"), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
 
 namespace quarn {
@@ -108,6 +109,27 @@ TEST_F(BridgeTest, DialogsAnswerWithTheChosenPaths) {
   EXPECT_EQ(
       ask(R"({"cmd":"shell:dialog_open","args":{"options":{"filters":[{"name":"x"}]}}})"),
       R"({"ok":false,"error":"invalid dialog options: a filter needs a `name` and a list of `extensions`"})");
+}
+
+// The page's two updater operations: the check hands back an offer by its
+// handle alone; an install names a handle the check gave.
+TEST_F(BridgeTest, TheUpdaterOperationsCheckTheFeedAndInstallByHandle) {
+  testing::RawHttpServer feed([](const testing::RawRequest& r) {
+    if (r.target != "/quarn/updates/latest.json") return testing::RawReply::text(404, "");
+    return testing::RawReply::with_body(
+        R"({"version":"0.2.0","notes":"Faster","platforms":{"linux-x86_64":)"
+        R"({"url":"https://u.test/q","signature":"c2ln"}}})");
+  });
+  app.state->endpoints.updates = *parse_endpoint(feed.url(""));
+  EXPECT_EQ(
+      ask(R"({"cmd":"shell:updater_check","args":{"timeoutMs":20000}})"),
+      R"({"ok":true,"value":{"handle":1,"currentVersion":"0.1.9","version":"0.2.0",)"
+      R"("date":null,"body":"Faster","rawJson":{"notes":"Faster","platforms":)"
+      R"({"linux-x86_64":{"signature":"c2ln","url":"https://u.test/q"}},"version":"0.2.0"}}})");
+  EXPECT_EQ(ask(R"({"cmd":"shell:updater_install","args":{"handle":7}})"),
+            R"({"ok":false,"error":"That update isn't known any more. Check for updates again."})");
+  EXPECT_EQ(ask(R"({"cmd":"shell:updater_install","args":{"handle":"1"}})"),
+            R"({"ok":false,"error":"invalid update: `handle` must be a whole number"})");
 }
 
 }  // namespace

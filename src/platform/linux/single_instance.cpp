@@ -240,16 +240,21 @@ struct Listener {
 
 class LinuxInstanceLock : public InstanceLock {
  public:
-  LinuxInstanceLock(Fd lock, Fd socket)
-      : lock_(std::move(lock)), listener_(std::make_shared<Listener>()) {
+  LinuxInstanceLock(Fd lock, Fd socket, fs::path socket_path)
+      : lock_(std::move(lock)),
+        listener_(std::make_shared<Listener>()),
+        socket_path_(std::move(socket_path)) {
     listener_->socket = std::move(socket);
     std::thread([l = listener_] { l->accept_loop(); }).detach();
   }
 
-  ~LinuxInstanceLock() override {
-    listener_->stopping = true;
-    // Wakes the thread's poll; the thread closes the socket as it leaves.
-    ::shutdown(listener_->socket.get(), SHUT_RDWR);
+  ~LinuxInstanceLock() override { stop_listening(); }
+
+  void release() override {
+    if (!lock_) return;
+    stop_listening();
+    ::unlink(socket_path_.c_str());
+    lock_.reset();
   }
 
   void on_second_start(std::function<void(SecondStart)> handler) override {
@@ -263,8 +268,19 @@ class LinuxInstanceLock : public InstanceLock {
   }
 
  private:
+  void stop_listening() {
+    {
+      std::lock_guard lock(listener_->m);
+      listener_->handler = nullptr;
+    }
+    listener_->stopping = true;
+    // Wakes the thread's poll; the thread closes the socket as it leaves.
+    ::shutdown(listener_->socket.get(), SHUT_RDWR);
+  }
+
   Fd lock_;
   std::shared_ptr<Listener> listener_;
+  fs::path socket_path_;
 };
 
 Status check_private_dir(const fs::path& dir) {
@@ -327,7 +343,8 @@ Result<InstanceClaim> claim_single_instance(const fs::path& dir, const SecondSta
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
       auto listener = TRY(listen_at(addr));
       InstanceClaim claim;
-      claim.lock = std::make_unique<LinuxInstanceLock>(std::move(lock), std::move(listener));
+      claim.lock = std::make_unique<LinuxInstanceLock>(std::move(lock), std::move(listener),
+                                                       dir / "instance.sock");
       return claim;
     }
     if (errno != EWOULDBLOCK && errno != EINTR)

@@ -11,18 +11,25 @@
 //     {"delay": PATH_PREFIX, "millis": N} holds the mirror's answers under
 //     that prefix back; the skin side's orders are in
 //     support/skin_services.hpp. Ends when standard input closes.
+//     The update server is left out of "endpoints" (a run that wants it sets
+//     `updates` to "updates"."endpoint"); its other facts are its key file
+//     ("pubkey"), the program it offers and that program's version.
+//     {"updateServing": {"tampered": B, "declareLength": B, "hold": B}}
+//     picks how it serves the program (see update_feed.hpp).
 
 #include <cstdio>
 #include <iostream>
 
 #include "support/fake_game.hpp"
 #include "support/game_mirror.hpp"
+#include "support/minisign_fixture.hpp"
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/skin_services.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_clip.hpp"
+#include "support/update_feed.hpp"
 
 int main() {
   using namespace quarn::testing;
@@ -51,6 +58,8 @@ int main() {
   Value clip = nullptr;
   if (test_clips_available() && write_test_clip(clips / "clip.mp4"))
     clip = (clips / "clip.mp4").string();
+  TempDir update_dir;
+  UpdateFeedServer updates(update_dir.path());
 
   Value endpoints = Value::parse(services.endpoints_json());
   endpoints.update(Value::parse(mirror.endpoints_json()));
@@ -60,11 +69,15 @@ int main() {
   // reaches out of the machine.
   for (const auto& key : quarn::endpoint_keys())
     if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
-  const Value facts = {{"endpoints", endpoints},
-                       {"java", java_executable().string()},
-                       {"fakeGameVersion", "1.20.1"},
-                       {"caFile", skins.ca_file()},
-                       {"clip", clip}};
+  Value facts = {{"endpoints", endpoints},
+                 {"java", java_executable().string()},
+                 {"fakeGameVersion", "1.20.1"},
+                 {"caFile", skins.ca_file()},
+                 {"clip", clip}};
+  facts["updates"] = {{"endpoint", Value::parse(updates.endpoints_json())["updates"]},
+                      {"pubkey", updates.public_key_file().string()},
+                      {"program", update_probe_program().string()},
+                      {"version", updates.version()}};
   std::string line = facts.dump() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -81,6 +94,16 @@ int main() {
       mirror.set_delay((*v)["delay"].get<std::string>(), (*v)["millis"].get<int>());
     // The skin side's orders: see support/skin_services.hpp.
     else if (v && skins.order(*v)) {
+    }
+    // Orders of the update server.
+    else if (v && v->is_object() && v->contains("updateServing") &&
+             (*v)["updateServing"].is_object()) {
+      const Value& o = (*v)["updateServing"];
+      UpdateFeedServer::Serving serving;
+      serving.tampered = o.value("tampered", false);
+      serving.declare_length = o.value("declareLength", true);
+      serving.hold = o.value("hold", false);
+      updates.set_serving(serving);
     } else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
   }

@@ -7,6 +7,7 @@
 // opened it with the token it printed.
 //
 //   quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--ca-file FILE] [--credentials memory]
+//                   [--update-pubkey FILE]
 //   → {"origin":"http://127.0.0.1:PORT","token":"…"} on standard output;
 //     open ORIGIN/?token=TOKEN. Ends when standard input closes.
 
@@ -29,6 +30,7 @@
 #include "ui/asset_protocol.hpp"
 #include "ui/bridge.hpp"
 #include "ui/web_assets.hpp"
+#include "update/updater.hpp"
 
 namespace {
 
@@ -43,6 +45,7 @@ struct Options {
   std::string endpoints_file;
   bool memory_credentials = false;
   std::string ca_file;
+  std::string update_key_file;
 };
 
 [[noreturn]] void usage_error(const std::string& why) {
@@ -65,6 +68,8 @@ Options parse_options(int argc, char** argv) {
       o.endpoints_file = argv[++i];
     else if (a == "--ca-file" && has_value)
       o.ca_file = argv[++i];
+    else if (a == "--update-pubkey" && has_value)
+      o.update_key_file = argv[++i];
     else if (a == "--credentials" && has_value && std::string_view(argv[i + 1]) == "memory") {
       o.memory_credentials = true;
       ++i;
@@ -303,12 +308,14 @@ int main(int argc, char** argv) {
 
   auto shell = std::make_shared<HttpShell>();
   AppHandle app{shell, std::make_shared<Runtime>()};
-  auto wired =
-      setup_headless(app, {options.endpoints_file, options.memory_credentials, options.ca_file});
+  auto wired = setup_headless(app, {options.endpoints_file, options.memory_credentials,
+                                    options.ca_file, options.update_key_file});
   if (!wired) {
     std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;
   }
+  // An update restarts the bridge as the test started it.
+  wired->state->updater->restart.replace({std::vector<std::string>(argv + 1, argv + argc), {}});
 
   UiBridge bridge(shell, wired->state, *wired->commands, std::move(*config));
   if (auto listening = bridge.listen(); !listening) usage_error(listening.error().display());

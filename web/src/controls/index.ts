@@ -43,3 +43,4 @@ export {
   type OpenDialogOptions,
   type SaveDialogOptions,
 } from './shellHelpers';
+export { useAppVersion } from './useAppVersion';

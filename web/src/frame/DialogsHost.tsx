@@ -6,6 +6,7 @@ import { CrashDialog } from '../play/CrashDialog';
 import { InstallPlanDialog } from '../dialogs/InstallPlanDialog';
 import { NewInstanceDialog } from '../dialogs/NewInstanceDialog';
 import { DialogStore } from '../store';
+import { UpdateDialog } from './UpdateDialog';
 
 // The app-wide dialogs any page may open through the dialog store.
 export function DialogsHost() {
@@ -26,6 +27,7 @@ export function DialogsHost() {
         onClose={() => set({ plan: null })}
       />
       <CrashDialog open={d.crash !== null} exit={d.crash} onClose={() => set({ crash: null })} />
+      <UpdateDialog />
       <ToastViewport />
     </>
   );

@@ -170,6 +170,50 @@ export const saveFileDialog = (options: SaveDialogOptions = {}) =>
 
 export const appVersion = () => invoke<string>('shell:app_version');
 
+// An update the feed offers; the native side keeps its address and signature
+// behind the handle.
+export interface UpdateOfferInfo {
+  handle: number;
+  currentVersion: string;
+  version: string;
+  date?: string | null;
+  body?: string | null;
+  rawJson?: unknown;
+}
+
+export type UpdateProgress =
+  | { event: 'Started'; data: { contentLength?: number } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished'; data: Record<string, never> };
+
+interface ProgressPayload {
+  handle: number;
+  event: UpdateProgress['event'];
+  contentLength?: number;
+  chunkLength?: number;
+}
+
+// The self-updater: a check of the feed (null when nothing newer), and the
+// download and install of an offer, which ends with the program starting
+// again; the promise then never settles.
+export const updater = {
+  check: (timeoutMs = 20_000) => invoke<UpdateOfferInfo | null>('shell:updater_check', { timeoutMs }),
+  async downloadAndInstall(handle: number, onEvent: (progress: UpdateProgress) => void): Promise<void> {
+    const unlisten = await listen<ProgressPayload>('updater://progress', ({ payload }) => {
+      if (payload.handle !== handle) return;
+      if (payload.event === 'Started')
+        onEvent({ event: 'Started', data: payload.contentLength == null ? {} : { contentLength: payload.contentLength } });
+      else if (payload.event === 'Progress') onEvent({ event: 'Progress', data: { chunkLength: payload.chunkLength ?? 0 } });
+      else onEvent({ event: 'Finished', data: {} });
+    });
+    try {
+      await invoke<null>('shell:updater_install', { handle });
+    } finally {
+      unlisten();
+    }
+  },
+};
+
 // The asset-protocol address of a local file; the native side serves it only
 // inside the program's own folders.
 export function assetProtocolUrl(path: string): string {

@@ -19,7 +19,13 @@ export async function listen<T>(event: string, handler: (e: { event: string; id:
   const list = handlers.get(event) ?? [];
   list.push(handler as Handler);
   handlers.set(event, list);
-  return () => {};
+  return () => {
+    const now = handlers.get(event) ?? [];
+    handlers.set(
+      event,
+      now.filter((h) => h !== handler),
+    );
+  };
 }
 
 export function emit(event: string, payload: unknown): void {
@@ -38,6 +44,43 @@ export async function setZoom(factor: number) {
 
 export function assetProtocolUrl(path: string): string {
   return 'asset://localhost/' + encodeURIComponent(path);
+}
+
+// The updater as the real shell offers it, over the fake's commands and
+// events: tests answer 'shell:updater_check' and 'shell:updater_install' and
+// emit 'updater://progress'.
+export const updater = {
+  check: (timeoutMs = 20_000) => invoke('shell:updater_check', { timeoutMs }),
+  async downloadAndInstall(handle: number, onEvent: (progress: unknown) => void): Promise<void> {
+    const off = await listen<{ handle: number; event: string; contentLength?: number; chunkLength?: number }>(
+      'updater://progress',
+      ({ payload }) => {
+        if (payload.handle !== handle) return;
+        const data =
+          payload.event === 'Started'
+            ? payload.contentLength == null
+              ? {}
+              : { contentLength: payload.contentLength }
+            : payload.event === 'Progress'
+              ? { chunkLength: payload.chunkLength ?? 0 }
+              : {};
+        onEvent({ event: payload.event, data });
+      },
+    );
+    try {
+      await invoke('shell:updater_install', { handle });
+    } finally {
+      off();
+    }
+  },
+};
+
+export async function appVersion() {
+  return invoke<string>('shell:app_version');
+}
+
+export async function openFileDialog(options: Record<string, unknown> = {}) {
+  return invoke('shell:dialog_open', { options });
 }
 
 export function callsOf(cmd: string) {

@@ -12,8 +12,9 @@ export interface SettingsState {
   update: (partial: Partial<Settings>) => void;
   external: (settings: Settings) => void;
   replace: (settings: Settings) => void;
-  // Saves now a change that waits for its timer; nothing when none waits.
-  flush: () => void;
+  // Saves now a change that waits for its timer. Resolves once the last save
+  // has been answered (at once when none is under way); never rejects.
+  flush: () => Promise<void>;
   pendingEdits: () => Partial<Settings>;
 }
 
@@ -28,6 +29,9 @@ export function createSettingsStore(): StoreApi<SettingsState> {
   let pendingEdits: Partial<Settings> = {};
   let lastMerged: Settings | null = null;
   let flushHooked = false;
+  // The save on its way, for a flush that must know it has landed (an update
+  // restarts the program without a pagehide).
+  let inFlight: Promise<void> = Promise.resolve();
 
   return createStore<SettingsState>()((set, get) => {
     function save(): void {
@@ -35,13 +39,20 @@ export function createSettingsStore(): StoreApi<SettingsState> {
       pendingEdits = {};
       const record = get().settings ?? lastMerged;
       if (!record) return;
-      api.saveSettings(record).catch((e) => toast.error("Couldn't save settings", errorMessage(e)));
+      inFlight = api.saveSettings(record).then(
+        () => undefined,
+        (e) => {
+          toast.error("Couldn't save settings", errorMessage(e));
+        },
+      );
     }
 
-    function flush(): void {
-      if (saveTimer === null) return;
-      clearTimeout(saveTimer);
-      save();
+    function flush(): Promise<void> {
+      if (saveTimer !== null) {
+        clearTimeout(saveTimer);
+        save();
+      }
+      return inFlight;
     }
 
     // A change made just before the window goes away would otherwise wait
@@ -49,9 +60,9 @@ export function createSettingsStore(): StoreApi<SettingsState> {
     function hookFlush(): void {
       if (flushHooked || typeof window === 'undefined') return;
       flushHooked = true;
-      window.addEventListener('pagehide', flush);
+      window.addEventListener('pagehide', () => void flush());
       document.addEventListener('visibilitychange', () => {
-        if (document.visibilityState === 'hidden') flush();
+        if (document.visibilityState === 'hidden') void flush();
       });
     }
 
@@ -92,8 +103,8 @@ export function createSettingsStore(): StoreApi<SettingsState> {
 
 export const SettingsStore = createSettingsStore();
 
-export function flushSettingsSave(): void {
-  SettingsStore.getState().flush();
+export function flushSettingsSave(): Promise<void> {
+  return SettingsStore.getState().flush();
 }
 
 export function getPendingEdits(): Partial<Settings> {

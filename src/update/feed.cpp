@@ -1,0 +1,72 @@
+#include "update/feed.hpp"
+
+#include <fmt/format.h>
+
+#include "update/semver.hpp"
+
+namespace quarn {
+
+using json::Node;
+using json::Road;
+
+json::ReadResult<UpdateDownload> read_node(const Node& n, Road road,
+                                           std::type_identity<UpdateDownload>) {
+  return json::read_record<UpdateDownload>(
+      n, road, "struct UpdateDownload", UpdateDownload{},
+      {json::field("url", &UpdateDownload::url, true),
+       json::field("signature", &UpdateDownload::signature, true)});
+}
+
+Result<UpdateFeed> parse_update_feed(std::string_view text) {
+  auto doc = json::parse_document(text);
+  if (!doc) return fail(json::to_error(doc.error()));
+  auto feed = json::read_record<UpdateFeed>(
+      *doc, Road::Text, "struct UpdateFeed", UpdateFeed{},
+      {json::field("version", &UpdateFeed::version, true), json::field("notes", &UpdateFeed::notes),
+       json::field("pub_date", &UpdateFeed::pub_date),
+       json::field("platforms", &UpdateFeed::platforms, true)});
+  if (!feed) return fail(json::to_error(feed.error()));
+  return std::move(*feed);
+}
+
+Result<std::optional<UpdateOffer>> offer_from_feed(std::string_view text,
+                                                   std::string_view current_version,
+                                                   std::string_view platform) {
+  auto feed = TRY(parse_update_feed(text));
+  auto offered = parse_semver(feed.version);
+  if (!offered)
+    return fail(Error::json(
+        fmt::format("the update's version \"{}\" is not a semantic version", feed.version)));
+  auto running = parse_semver(current_version);
+  if (!running)
+    return fail(Error::json(
+        fmt::format("the running version \"{}\" is not a semantic version", current_version)));
+  if (compare_semver(*offered, *running) != std::strong_ordering::greater)
+    return std::optional<UpdateOffer>();
+  auto entry = feed.platforms.find(std::string(platform));
+  if (entry == feed.platforms.end()) return std::optional<UpdateOffer>();
+
+  UpdateOffer offer;
+  offer.current_version = std::string(current_version);
+  offer.version = feed.version;
+  offer.date = feed.pub_date;
+  offer.body = feed.notes;
+  offer.raw = TRY(json::parse_value(text));
+  offer.download = entry->second;
+  return std::optional<UpdateOffer>(std::move(offer));
+}
+
+std::string offer_json(const UpdateOffer& offer, std::uint64_t handle) {
+  json::Writer w;
+  w.begin_object()
+      .member("handle", handle)
+      .member("currentVersion", offer.current_version)
+      .member("version", offer.version)
+      .member("date", offer.date)
+      .member("body", offer.body)
+      .member("rawJson", offer.raw)
+      .end_object();
+  return w.take();
+}
+
+}  // namespace quarn

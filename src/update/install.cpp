@@ -1,0 +1,140 @@
+#include "update/install.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/fs.hpp"
+#include "platform/program_file.hpp"
+#include "platform/random.hpp"
+#include "update/elf_check.hpp"
+#include "update/fetch.hpp"
+#include "util/base64.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error too_large(std::uint64_t cap) {
+  return Error::msg(
+      fmt::format("The update is larger than {} MiB, more than Quarn takes.", cap >> 20));
+}
+
+// The download in the cache, removed whatever happens to the install.
+class CachedDownload {
+ public:
+  explicit CachedDownload(fs::path path) : path_(std::move(path)) {}
+  ~CachedDownload() {
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+  CachedDownload(const CachedDownload&) = delete;
+  CachedDownload& operator=(const CachedDownload&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Streams the program into `file`, feeding the verifier and telling the
+// page; fails unless the body arrived whole.
+Status download(const UpdateInstall& u, FileHandle& file, MinisignVerifier& verifier) {
+  using Clock = std::chrono::steady_clock;
+  const std::string title = "Quarn " + u.offer.version;
+  std::optional<Error> refused;
+  std::optional<std::uint64_t> declared;
+  std::uint64_t received = 0, unreported = 0;
+  auto last_report = Clock::now();
+  auto report_progress = [&] {
+    if (unreported == 0) return;
+    u.on_event({UpdateEvent::Kind::Progress, std::nullopt, unreported});
+    unreported = 0;
+    last_report = Clock::now();
+  };
+
+  StreamHandlers handlers;
+  handlers.on_head = [&](const HttpHead& head) {
+    if (!head.success()) {
+      refused = Error::http(status_error_text(head.status, head.url));
+      return false;
+    }
+    if (head.content_length && *head.content_length > u.size_cap) {
+      refused = too_large(u.size_cap);
+      return false;
+    }
+    declared = head.content_length;
+    last_report = Clock::now();
+    u.on_event({UpdateEvent::Kind::Started, declared, 0});
+    return true;
+  };
+  handlers.on_chunk = [&](std::string_view piece) {
+    if (received + piece.size() > u.size_cap) {
+      refused = too_large(u.size_cap);
+      return false;
+    }
+    if (auto written = file.write_all(piece); !written) {
+      refused = written.error();
+      return false;
+    }
+    verifier.update(piece);
+    received += piece.size();
+    unreported += piece.size();
+    if (Clock::now() - last_report >= u.progress_interval) report_progress();
+    return true;
+  };
+  auto end = stream_update_address(u.client, u.updates, u.offer.download.url, title, std::nullopt,
+                                   handlers);
+  if (refused) return fail(*std::move(refused));
+  if (!end) return fail(std::move(end.error()));
+  if (declared && received != *declared)
+    return fail(
+        Error::http(fmt::format("request to {} failed: the answer ended after {} of {} bytes",
+                                u.offer.download.url, received, *declared)));
+  report_progress();
+  u.on_event({UpdateEvent::Kind::Finished, std::nullopt, 0});
+  return ok();
+}
+
+}  // namespace
+
+std::string update_event_json(std::uint64_t handle, const UpdateEvent& event) {
+  static constexpr const char* kNames[] = {"Started", "Progress", "Finished"};
+  json::Writer w;
+  w.begin_object().member("handle", handle).member("event", kNames[static_cast<int>(event.kind)]);
+  if (event.kind == UpdateEvent::Kind::Started && event.content_length)
+    w.member("contentLength", *event.content_length);
+  if (event.kind == UpdateEvent::Kind::Progress) w.member("chunkLength", event.chunk_length);
+  return w.end_object().take();
+}
+
+Status install_update_file(const UpdateInstall& u) {
+  if (u.games_busy && u.games_busy())
+    return fail(Error::msg("Close Minecraft first. Updating restarts Quarn."));
+  auto replacement = TRY(ProgramReplacement::create_beside(u.program));
+  if (!replacement)
+    return fail(Error::msg(
+        "This copy of Quarn can't update itself because its folder is read-only. Install the new "
+        "version the way you installed this one."));
+
+  std::error_code ec;
+  fs::create_directories(u.cache_dir, ec);
+  if (ec) return fail(Error(ec));
+  CachedDownload cached(u.cache_dir / fmt::format("quarn-update-{}.part", uuid_v4_simple()));
+  TRY(fetch_signed_update(u, cached.path()));
+  TRY(check_x86_64_program(cached.path()));
+  return replacement->replace_with(cached.path());
+}
+
+Status fetch_signed_update(const UpdateInstall& u, const fs::path& into) {
+  auto signature = base64_decode(u.offer.download.signature);
+  if (!signature) return fail(signature_mismatch());
+  auto verifier = TRY(MinisignVerifier::begin(u.key, *signature));
+  {
+    auto file = TRY(create_or_truncate(into, 0600));
+    TRY(download(u, file, verifier));
+    TRY(file.close());
+  }
+  return verifier.finish(into);
+}
+
+}  // namespace quarn

@@ -1,0 +1,6 @@
+# The program a test update brings: a small x86-64 executable that records
+# how it was started.
+add_executable(quarn-update-probe ${CMAKE_CURRENT_LIST_DIR}/update_probe.cpp)
+add_dependencies(quarn_test_support quarn-update-probe)
+target_compile_definitions(quarn_test_support PUBLIC
+  QUARN_UPDATE_PROBE="$<TARGET_FILE:quarn-update-probe>")

@@ -1,0 +1,310 @@
+// The whole install of an offered update against a loopback feed and file
+// server: the checks, the download with its events, the signature, the swap
+// and the restart, with the program's file and the exec those of the test.
+
+#include "update/install.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "support/minisign_fixture.hpp"
+#include "support/raw_http_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_state.hpp"
+#include "update/updater.hpp"
+#include "util/hash.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RawReply;
+using testing::RawRequest;
+
+constexpr const char* kOldProgram = "the program as it was before the update\n";
+
+struct Exec {
+  fs::path program;
+  std::vector<std::string> args;
+};
+
+class UpdateInstallTest : public ::testing::Test {
+ protected:
+  testing::TestApp app;
+  testing::MinisignFixture signer{app.dir / "keys"};
+  fs::path program_dir = app.dir / "program-folder";
+  fs::path program = program_dir / "quarn";
+  fs::path update_file = app.dir / "release" / "quarn-0.2.0";
+  std::string update_bytes;
+  std::string signature;
+  std::string file_url_path = "/files/quarn-0.2.0";
+  std::string file_url;  // what the feed names
+  // What the file server answers with, changed by each test.
+  std::function<RawReply()> file_reply = [this] { return RawReply::with_body(update_bytes); };
+  testing::RawHttpServer server{[this](const RawRequest& req) { return answer(req); }};
+  std::vector<Exec> execs;
+  bool released = false;
+
+  void SetUp() override {
+    fs::create_directories(program_dir);
+    testing::write_text(program, kOldProgram);
+    ::chmod(program.c_str(), 0751);
+    fs::create_directories(update_file.parent_path());
+    fs::copy_file(testing::update_probe_program(), update_file);
+    update_bytes = testing::read_text(update_file);
+    signature = signer.feed_signature(update_file);
+
+    app.state->endpoints.updates = *parse_endpoint(server.url(""));
+    file_url = server.url(file_url_path);
+    UpdaterState& updater = *app.state->updater;
+    updater.key_base64 = signer.public_key_base64();
+    updater.program_file = [this]() -> Result<fs::path> { return program; };
+    updater.exec = [this](const fs::path& p, const std::vector<std::string>& args) {
+      execs.push_back({p, args});
+      return Error::msg("recorded");
+    };
+    updater.restart.replace(
+        {{"--endpoints", "/tmp/e.json", "two words"}, [this] { released = true; }});
+  }
+
+  RawReply answer(const RawRequest& req) {
+    if (req.target == "/quarn/updates/latest.json") {
+      json::Value feed = {
+          {"version", "0.2.0"},
+          {"notes", "- Faster start"},
+          {"pub_date", "2026-01-02T03:04:05Z"},
+          {"platforms", {{"linux-x86_64", {{"url", file_url}, {"signature", signature}}}}}};
+      return RawReply::with_body(feed.dump());
+    }
+    if (req.target == file_url_path) return file_reply();
+    return RawReply::text(404, "");
+  }
+
+  std::uint64_t check() {
+    auto offer = check_for_update(*app.state, std::chrono::seconds(20));
+    EXPECT_TRUE(offer) << offer.error().display();
+    auto value = json::Value::parse(*offer);
+    EXPECT_EQ(value["version"], "0.2.0");
+    return value["handle"].get<std::uint64_t>();
+  }
+
+  // The install's failure text.
+  std::string install() {
+    const auto handle = check();
+    std::promise<Status> done;
+    start_update_install(app.state, handle, [&](Status s) { done.set_value(std::move(s)); });
+    Status s = done.get_future().get();
+    return s ? "" : s.error().display();
+  }
+
+  std::vector<json::Value> progress_events() {
+    std::vector<json::Value> out;
+    for (const auto& e : app.shell->events_named("updater://progress"))
+      out.push_back(json::Value::parse(e.payload));
+    return out;
+  }
+
+  void expect_untouched() {
+    EXPECT_EQ(testing::read_text(program), kOldProgram);
+    EXPECT_EQ(testing::names_in(program_dir), std::vector<std::string>{"quarn"});
+    EXPECT_TRUE(execs.empty());
+    EXPECT_FALSE(released);
+  }
+};
+
+TEST_F(UpdateInstallTest, SwapsTheProgramKeepingItsModeAndRestartsWithItsArguments) {
+  EXPECT_EQ(install(), "Quarn is updated but couldn't restart (recorded). Close and reopen it.");
+  EXPECT_EQ(sha256_hex(testing::read_text(program)), sha256_hex(update_bytes));
+  struct stat st {};
+  ASSERT_EQ(::stat(program.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0751u);
+  EXPECT_EQ(testing::names_in(program_dir), std::vector<std::string>{"quarn"});
+  ASSERT_EQ(execs.size(), 1u);
+  EXPECT_EQ(execs[0].program, program);
+  EXPECT_EQ(execs[0].args, (std::vector<std::string>{"--endpoints", "/tmp/e.json", "two words"}));
+  EXPECT_TRUE(released);
+  // The download left nothing in the cache.
+  EXPECT_TRUE(testing::names_in(app.state->data_dir / "cache" / "updates").empty());
+}
+
+// A game that started while the update came would lose its output and play
+// time to the restart: the new file waits for the next start instead.
+TEST_F(UpdateInstallTest, AGameStartedDuringTheDownloadHoldsTheRestartBack) {
+  file_reply = [&] {
+    EXPECT_TRUE(app.state->running_games.claim("world"));
+    return RawReply::with_body(update_bytes);
+  };
+  EXPECT_EQ(
+      install(),
+      "Quarn is updated but couldn't restart (a game started meanwhile). Close and reopen it.");
+  EXPECT_EQ(testing::read_text(program), update_bytes);
+  EXPECT_TRUE(execs.empty());
+  EXPECT_FALSE(released);
+}
+
+TEST_F(UpdateInstallTest, ProgressAddsUpToTheSizeWithOrWithoutADeclaredLength) {
+  for (bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "with a length" : "without a length");
+    app.shell->clear();
+    testing::write_text(program, kOldProgram);
+    file_reply = [&] {
+      RawReply r = RawReply::with_body(update_bytes);
+      r.no_length = !declared;
+      return r;
+    };
+    install();
+    auto events = progress_events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front()["event"], "Started");
+    EXPECT_EQ(events.front().contains("contentLength"), declared);
+    if (declared) {
+      EXPECT_EQ(events.front()["contentLength"], update_bytes.size());
+    }
+    EXPECT_EQ(events.back()["event"], "Finished");
+    std::uint64_t sum = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+      EXPECT_EQ(events[i]["event"], "Progress");
+      sum += events[i]["chunkLength"].get<std::uint64_t>();
+    }
+    EXPECT_EQ(sum, update_bytes.size());
+    EXPECT_EQ(testing::read_text(program), update_bytes);
+  }
+}
+
+TEST_F(UpdateInstallTest, EveryRefusalLeavesTheProgramAsItWas) {
+  const std::string not_elf = "#!/bin/sh\necho not a program\n";
+  const fs::path script = app.dir / "script";
+  testing::write_text(script, not_elf);
+  const std::string script_signature = signer.feed_signature(script);
+  std::string tampered = update_bytes;
+  tampered[tampered.size() / 2] ^= 1;
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+    bool downloaded;  // whether the whole body came before the verdict
+  };
+  const Case cases[] = {
+      {"a bad signature", [&] { file_reply = [&] { return RawReply::with_body(tampered); }; },
+       "The update's signature doesn't match Quarn's signing key.", true},
+      {"not a program",
+       [&] {
+         signature = script_signature;
+         file_reply = [&] { return RawReply::with_body(not_elf); };
+       },
+       "The update isn't a Linux x86-64 program.", true},
+      {"a game starting", [&] { ASSERT_TRUE(app.state->running_games.claim("world")); },
+       "Close Minecraft first. Updating restarts Quarn.", false},
+      {"a game running",
+       [&] { app.state->running_games.add("world", std::make_shared<RunningGame>()); },
+       "Close Minecraft first. Updating restarts Quarn.", false},
+      {"an http address", [&] { file_url = "http://localhost:1" + file_url_path; },
+       "Refusing non-HTTPS download for Quarn 0.2.0", false},
+      {"a redirect to http elsewhere",
+       [&] {
+         file_reply = [&] {
+           RawReply r = RawReply::text(302, "");
+           return r.header("Location", "http://localhost:1/quarn");
+         };
+       },
+       "Refusing non-HTTPS download for Quarn 0.2.0", false},
+      {"a declared length over 256 MiB",
+       [&] {
+         file_reply = [&] {
+           RawReply r = RawReply::with_body(update_bytes);
+           r.content_length = (std::uint64_t{256} << 20) + 1;
+           r.send_only = 16;
+           return r;
+         };
+       },
+       "The update is larger than 256 MiB, more than Quarn takes.", false},
+      {"a body cut short",
+       [&] {
+         file_reply = [&] {
+           RawReply r = RawReply::with_body(update_bytes);
+           r.send_only = update_bytes.size() / 2;
+           return r;
+         };
+       },
+       "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.shell->clear();
+    signature = signer.feed_signature(update_file);
+    file_url = server.url(file_url_path);
+    file_reply = [&] { return RawReply::with_body(update_bytes); };
+    c.arrange();
+    const std::string error = install();
+    if (c.error.empty()) {
+      EXPECT_TRUE(error.starts_with("Network error: ")) << error;
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+    expect_untouched();
+    auto events = progress_events();
+    EXPECT_EQ(!events.empty() && events.back()["event"] == "Finished", c.downloaded);
+    app.state->running_games.release("world");
+    app.state->running_games.remove("world");
+  }
+}
+
+// A folder mounted read-only, as a system install leaves the program's:
+// refused before anything is fetched.
+TEST_F(UpdateInstallTest, AReadOnlyFolderIsRefusedBeforeTheDownload) {
+  const auto handle = check();
+  (void)handle;
+  auto key = parse_minisign_key_base64(signer.public_key_base64());
+  ASSERT_TRUE(key);
+  UpdateOffer offer;
+  offer.version = "0.2.0";
+  offer.download = {file_url, signature};
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    const char* dir = program_dir.c_str();
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      ::_exit(77);
+    UpdateInstall install{.client = *app.state->client,
+                          .updates = app.state->endpoints.updates,
+                          .offer = offer,
+                          .key = *key,
+                          .cache_dir = app.dir / "cache",
+                          .program = program};
+    auto s = install_update_file(install);
+    const std::string text = s ? "installed" : s.error().display();
+    (void)!::write(out[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(text,
+            "This copy of Quarn can't update itself because its folder is read-only. Install the "
+            "new version the way you installed this one.");
+  EXPECT_EQ(server.request_count(), 1u);  // the check alone
+  expect_untouched();
+}
+
+}  // namespace
+}  // namespace quarn
