@@ -209,8 +209,13 @@ export async function startRun(seed, options = {}) {
   const bridge = await startBridge(
     home,
     options.updates
-      ? { endpointsFile: services.updateEndpointsFile, updatePubkey: services.updates.pubkey, ownCopy: true }
-      : { endpointsFile: services.endpointsFile },
+      ? {
+          endpointsFile: services.updateEndpointsFile,
+          caFile: services.caFile,
+          updatePubkey: services.updates.pubkey,
+          ownCopy: true,
+        }
+      : { endpointsFile: services.endpointsFile, caFile: services.caFile },
   );
   const app = await openApp(bridge, { clock: options.clock });
   return {
