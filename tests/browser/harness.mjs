@@ -295,3 +295,22 @@ export async function dropFiles(run, paths) {
     ],
   });
 }
+
+// Every command the page sends from now on, with its arguments, in order
+// (the bridge's own record keeps the names only).
+export async function recordCommands(page) {
+  const sent = [];
+  await page.route('**/ipc', (route) => {
+    try {
+      sent.push(JSON.parse(route.request().postData() ?? '{}'));
+    } catch {}
+    return route.continue();
+  });
+  return {
+    all: sent,
+    of: (cmd) => sent.filter((c) => c.cmd === cmd).map((c) => c.args),
+  };
+}
+
+// The instance record the router holds now.
+export const instanceOf = (run, id) => run.app.invoke('get_instance', { id });
