@@ -20,7 +20,8 @@ describe.each([
   it('defines every custom property it reads', () => {
     const own = readFileSync(join(import.meta.dirname, '..', page, file), 'utf8');
     const defined = names(global + own, /(--[a-z0-9-]+):/g);
-    defined.add('--cat'); // set on each card, chip and viewer
+    defined.add('--cat'); // set on each memory card, chip and viewer
+    defined.add('--lines'); // set on each block of log lines
     const used = names(own, /var\((--[a-z0-9-]+)/g);
     expect([...used].filter((t) => !defined.has(t))).toEqual([]);
   });

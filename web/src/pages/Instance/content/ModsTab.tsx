@@ -1,5 +1,5 @@
 import { ArchiveRestore, Boxes, Compass, Ellipsis, ExternalLink, FilePlus, RefreshCw, Trash2 } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 
 import { Button, EmptyState, IconButton, Menu, Notice, openFileDialog, SearchField, Skeleton, Toggle } from '../../../controls';
@@ -69,7 +69,9 @@ function ModdedTab({ instance }: { instance: InstanceView }) {
   const [updates, setUpdates] = useState<ContentUpdate[] | null>(null);
   const [checking, setChecking] = useState(false);
   const [trashOpen, setTrashOpen] = useState(false);
-  const shown = useMemo(() => filterMods(rows ?? [], filter), [rows, filter]);
+  // Rows the filter leaves out are hidden, not unmounted: a keystroke then
+  // touches only the rows whose visibility changed.
+  const shown = useMemo(() => new Set(filterMods(rows ?? [], filter).map((r) => r.key)), [rows, filter]);
   const updateFor = useMemo(() => new Map((updates ?? []).map((u) => [u.key, u])), [updates]);
 
   const addFiles = async (paths: string[]) => {
@@ -135,6 +137,19 @@ function ModdedTab({ instance }: { instance: InstanceView }) {
     }
   };
 
+  // One object for every row, whose members always run the newest handlers,
+  // so a row re-renders only when its own record changes.
+  const latestActions = useRef({ toggle, remove, plan });
+  latestActions.current = { toggle, remove, plan };
+  const actions = useMemo<RowActions>(
+    () => ({
+      toggle: (row, on) => void latestActions.current.toggle(row, on),
+      remove: (row) => void latestActions.current.remove(row),
+      update: (u) => void latestActions.current.plan([u]),
+    }),
+    [],
+  );
+
   return (
     <div className="content-tab">
       <div className="content-toolbar">
@@ -190,40 +205,50 @@ function ModdedTab({ instance }: { instance: InstanceView }) {
         >
           Install mods from Modrinth with their dependencies resolved automatically, or drop .jar files here.
         </EmptyState>
-      ) : shown.length === 0 ? (
-        <div className="t-faint content-none">{`No mods match "${filter}".`}</div>
       ) : (
-        <div className="content-list">
-          {shown.map((row) => (
-            <ModRow
-              key={row.key}
-              row={row}
-              update={updateFor.get(row.key)}
-              onToggle={(on) => void toggle(row, on)}
-              onRemove={() => void remove(row)}
-              onUpdate={(u) => void plan([u])}
-            />
-          ))}
-        </div>
+        <>
+          {shown.size === 0 && <div className="t-faint content-none">{`No mods match "${filter}".`}</div>}
+          <div className="content-list">
+            {rows.map((row) => (
+              <ModRow
+                key={row.key}
+                row={row}
+                hidden={!shown.has(row.key)}
+                update={updateFor.get(row.key)}
+                actions={actions}
+              />
+            ))}
+          </div>
+        </>
       )}
       <TrashDialog instanceId={instance.id} open={trashOpen} onClose={() => setTrashOpen(false)} onRestored={read} />
     </div>
   );
 }
 
-function ModRow({
-  row,
-  update,
-  onToggle,
-  onRemove,
-  onUpdate,
-}: {
+interface RowActions {
+  toggle: (row: ContentRow, on: boolean) => void;
+  remove: (row: ContentRow) => void;
+  update: (u: ContentUpdate) => void;
+}
+
+interface RowProps {
   row: ContentRow;
   update?: ContentUpdate;
-  onToggle: (on: boolean) => void;
-  onRemove: () => void;
-  onUpdate: (u: ContentUpdate) => void;
-}) {
+  actions: RowActions;
+}
+
+// The slot takes the filter's verdict; the row inside renders again only for
+// its own record.
+function ModRow({ hidden, ...props }: RowProps & { hidden: boolean }) {
+  return (
+    <div className="content-slot" hidden={hidden}>
+      <ModRowBody {...props} />
+    </div>
+  );
+}
+
+const ModRowBody = memo(function ModRowBody({ row, update, actions }: RowProps) {
   const sub = `${row.version ?? row.fileName} · ${formatBytes(row.size)} · added ${formatRelativeTime(row.modified).toLowerCase()}`;
   const menu = [
     ...(row.projectId
@@ -235,7 +260,7 @@ function ModRow({
           },
         ]
       : []),
-    { label: 'Remove', icon: Trash2, danger: true, onSelect: onRemove },
+    { label: 'Remove', icon: Trash2, danger: true, onSelect: () => actions.remove(row) },
   ];
   return (
     <div className={row.enabled ? 'content-row' : 'content-row content-row--disabled'}>
@@ -249,11 +274,11 @@ function ModRow({
         <div className="content-sub truncate">{sub}</div>
       </div>
       {update && (
-        <Button size="sm" onClick={() => onUpdate(update)}>
+        <Button size="sm" onClick={() => actions.update(update)}>
           Update
         </Button>
       )}
-      <Toggle label={row.enabled ? 'Disable' : 'Enable'} checked={row.enabled} onChange={onToggle} />
+      <Toggle label={row.enabled ? 'Disable' : 'Enable'} checked={row.enabled} onChange={(on) => actions.toggle(row, on)} />
       <Menu
         trigger={(t) => (
           <IconButton label="More" size="sm" ref={t.ref} onClick={t.onClick} aria-expanded={t.open}>
@@ -264,4 +289,4 @@ function ModRow({
       />
     </div>
   );
-}
+});

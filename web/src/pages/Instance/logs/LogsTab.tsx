@@ -1,6 +1,6 @@
 import { memo } from 'react';
 import { ArrowDownToLine, Copy, FileText, FileWarning, FolderOpen, Radio } from 'lucide-react';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useStore } from 'zustand';
 
 import { Button, classNames, EmptyState, IconButton, SearchField, Segmented } from '../../../controls';
@@ -36,14 +36,39 @@ function lineKey(line: ShownLine): number {
   return key;
 }
 
-const LogLine = memo(function LogLine({ line }: { line: ShownLine }) {
+// Lines are laid out in blocks of a fixed run of keys, each skipped by the
+// browser while off screen; a new batch re-renders only the blocks it
+// touched (the last, and the first once the cap drops old lines).
+const BLOCK = 100;
+
+function logBlocks(lines: ShownLine[]): { key: number; lines: ShownLine[] }[] {
+  const blocks: { key: number; lines: ShownLine[] }[] = [];
+  let lastKey = -1;
+  for (const line of lines) {
+    const key = Math.max(lastKey, Math.floor(lineKey(line) / BLOCK));
+    const last = blocks[blocks.length - 1];
+    if (last && key === lastKey) last.lines.push(line);
+    else blocks.push({ key, lines: [line] });
+    lastKey = key;
+  }
+  return blocks;
+}
+
+const sameLines = (a: { lines: ShownLine[] }, b: { lines: ShownLine[] }) =>
+  a.lines.length === b.lines.length && a.lines.every((l, i) => l === b.lines[i]);
+
+const LogBlock = memo(function LogBlock({ lines }: { lines: ShownLine[] }) {
   return (
-    <div className={`log-line log-line--${line.level.toLowerCase()}`}>
-      {line.thread && <span className="log-thread">{`[${line.thread}]`}</span>}
-      {line.text}
+    <div className="log-block" style={{ '--lines': lines.length } as CSSProperties}>
+      {lines.map((line) => (
+        <div key={lineKey(line)} className={`log-line log-line--${line.level.toLowerCase()}`}>
+          {line.thread && <span className="log-thread">{`[${line.thread}]`}</span>}
+          {line.text}
+        </div>
+      ))}
     </div>
   );
-});
+}, sameLines);
 
 type Read = { text: string } | { failed: true } | null;
 
@@ -80,8 +105,10 @@ export function LogsTab({ instance }: { instance: InstanceView }) {
   );
 
   const lines: ShownLine[] = useMemo(() => {
-    if (selected === 'live') return live;
-    return read && 'text' in read ? fileLines(read.text) : [];
+    const all = selected === 'live' ? live : read && 'text' in read ? fileLines(read.text) : [];
+    // Keyed in their order before any filter, so the blocks follow it.
+    all.forEach(lineKey);
+    return all;
   }, [selected, live, read]);
   const shown = useMemo(() => filterLogLines(lines, level, search), [lines, level, search]);
 
@@ -178,7 +205,7 @@ export function LogsTab({ instance }: { instance: InstanceView }) {
               {selected === 'live' ? 'Start the game and its output streams here in real time.' : undefined}
             </EmptyState>
           ) : (
-            shown.map((l) => <LogLine key={lineKey(l)} line={l} />)
+            logBlocks(shown).map((block) => <LogBlock key={block.key} lines={block.lines} />)
           )}
         </div>
         {selected === 'live' && live.length > 0 && !instance.running && (
