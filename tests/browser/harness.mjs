@@ -302,13 +302,15 @@ export async function recordCommands(page) {
   const sent = [];
   await page.route('**/ipc', (route) => {
     try {
-      sent.push(JSON.parse(route.request().postData() ?? '{}'));
+      sent.push({ ...JSON.parse(route.request().postData() ?? '{}'), at: Date.now() });
     } catch {}
     return route.continue();
   });
   return {
     all: sent,
     of: (cmd) => sent.filter((c) => c.cmd === cmd).map((c) => c.args),
+    // When the n-th call of `cmd` left the page (Date.now()).
+    at: (cmd, n) => sent.filter((c) => c.cmd === cmd)[n]?.at,
   };
 }
 

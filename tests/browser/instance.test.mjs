@@ -40,11 +40,21 @@ it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, 
     const name = page.getByRole('textbox', { name: 'Name' });
     await name.waitFor();
 
-    // Quick typing sends one update, 400 ms after the last key, with every key.
-    await name.selectText();
-    await name.pressSequentially('Typed fast', { delay: 40 });
-    await page.waitForTimeout(250);
-    assert.equal(sent.of('update_instance').length, 0);
+    // Quick typing sends one update, 400 ms after the last key, with every
+    // key. The keys are typed by the page's own timers, 40 ms apart, so a
+    // busy machine cannot stretch the pauses between them.
+    await page.evaluate(async () => {
+      const input = document.querySelector('input[aria-label="Name"]');
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      for (let n = 1; n <= 'Typed fast'.length; n++) {
+        setValue.call(input, 'Typed fast'.slice(0, n));
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await new Promise((r) => setTimeout(r, 40));
+      }
+    });
+    const typed = Date.now();
+    for (let i = 0; i < 50 && sent.of('update_instance').length === 0; i++) await page.waitForTimeout(50);
+    assert.ok(sent.at('update_instance', 0) - typed >= 300, `sent ${sent.at('update_instance', 0) - typed} ms after`);
     await page.waitForTimeout(700);
     assert.equal(sent.of('update_instance').length, 1);
     assert.equal(sent.of('update_instance')[0].instance.name, 'Typed fast');
