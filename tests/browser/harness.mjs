@@ -3,7 +3,7 @@
 // playwright-core, the page's policy violations and errors, and screenshots.
 
 import { spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -95,7 +95,9 @@ export function makeHome() {
 // With `ownCopy` the bridge runs from a copy in the home, so an update it
 // installs replaces that copy and never the build's; `updatePubkey` is the
 // key such an update is signed with.
-export async function startBridge(home, { endpointsFile, caFile, updatePubkey, ownCopy = false } = {}) {
+// `env` adds to the bridge's environment (HOME and XDG_* for the importer's
+// scan, QUARN_TEST_COPY_PAUSE_MS to slow an import's copy down).
+export async function startBridge(home, { endpointsFile, caFile, updatePubkey, ownCopy = false, env = {} } = {}) {
   const args = ['--data-home', home.home, '--credentials', 'memory'];
   if (endpointsFile) args.push('--endpoints', endpointsFile);
   // The services' TLS host is trusted through its own authority.
@@ -108,7 +110,7 @@ export async function startBridge(home, { endpointsFile, caFile, updatePubkey, o
     chmodSync(copy, 0o755);
     program = copy;
   }
-  const bridge = await startReporter(program, args, {}, join(home.home, 'bridge.log'));
+  const bridge = await startReporter(program, args, env, join(home.home, 'bridge.log'));
   const { origin, token } = bridge.facts;
   // The bridge's own record of what the page asked for, read with its token.
   const record = async (what) => {
@@ -201,22 +203,18 @@ export const steve = {
 // bridge pointed at them, and the app open in the browser. `options.updates`
 // points the update feed at the update server and runs the bridge from its
 // own copy with that server's key;
-// `options.clock` is openApp's.
+// `options.clock` is openApp's; `options.env(home)` gives startBridge's env.
 export async function startRun(seed, options = {}) {
   const home = makeHome();
   seed?.(home);
   const services = await startServices(home.home);
-  const bridge = await startBridge(
-    home,
-    options.updates
-      ? {
-          endpointsFile: services.updateEndpointsFile,
-          caFile: services.caFile,
-          updatePubkey: services.updates.pubkey,
-          ownCopy: true,
-        }
-      : { endpointsFile: services.endpointsFile, caFile: services.caFile },
-  );
+  const bridge = await startBridge(home, {
+    ...(options.updates
+      ? { endpointsFile: services.updateEndpointsFile, updatePubkey: services.updates.pubkey, ownCopy: true }
+      : { endpointsFile: services.endpointsFile }),
+    caFile: services.caFile,
+    env: options.env?.(home) ?? {},
+  });
   const app = await openApp(bridge, { clock: options.clock });
   return {
     home,
@@ -276,3 +274,46 @@ export function seedMemories(home, memories, media = {}) {
   }
   return folder;
 }
+
+// The importer's launcher fixtures laid out by quarn-test-services under
+// `dir` (a HOME with its default XDG folders); resolves once they are there.
+export async function layOutLaunchers(services, dir) {
+  mkdirSync(dir, { recursive: true });
+  services.order({ layOutLaunchers: dir });
+  for (let i = 0; i < 300 && !existsSync(join(dir, '.launchers-ready')); i++)
+    await new Promise((r) => setTimeout(r, 100));
+  if (!existsSync(join(dir, '.launchers-ready'))) throw new Error('the launcher fixtures were not laid out');
+}
+
+// A fake window file drop: the shell's enter, then the drop of `paths`.
+export async function dropFiles(run, paths) {
+  const position = { x: 400, y: 400 };
+  await run.app.invoke('test_emit', {
+    event: 'window://file-drop',
+    payloads: [
+      { type: 'enter', paths, position },
+      { type: 'drop', paths, position },
+    ],
+  });
+}
+
+// Every command the page sends from now on, with its arguments, in order
+// (the bridge's own record keeps the names only).
+export async function recordCommands(page) {
+  const sent = [];
+  await page.route('**/ipc', (route) => {
+    try {
+      sent.push({ ...JSON.parse(route.request().postData() ?? '{}'), at: Date.now() });
+    } catch {}
+    return route.continue();
+  });
+  return {
+    all: sent,
+    of: (cmd) => sent.filter((c) => c.cmd === cmd).map((c) => c.args),
+    // When the n-th call of `cmd` left the page (Date.now()).
+    at: (cmd, n) => sent.filter((c) => c.cmd === cmd)[n]?.at,
+  };
+}
+
+// The instance record the router holds now.
+export const instanceOf = (run, id) => run.app.invoke('get_instance', { id });

@@ -57,6 +57,22 @@ it('walks every screen without a policy violation', { timeout: 240_000 }, async 
     await page.keyboard.press('Escape');
     await settle(page);
 
+    // The Library and the instance page: the card, every tab, the menus and
+    // the export dialog (their own tests save the named pictures).
+    await nav.getByRole('button', { name: 'Library', exact: true }).click();
+    await page.getByRole('button', { name: 'Open Walkabout' }).click();
+    for (const tab of ['Mods', 'Resource packs', 'Shaders', 'Worlds', 'Logs', 'Settings']) {
+      await page.getByRole('tab', { name: tab }).click();
+      await settle(page);
+    }
+    await screenshot(page, 'screen-instance');
+    await page.getByRole('button', { name: 'More actions' }).click();
+    await page.getByRole('menuitem', { name: 'Export as modpack' }).click();
+    await page.getByRole('dialog').filter({ hasText: 'Export as Modrinth modpack' }).waitFor();
+    await settle(page);
+    await page.keyboard.press('Escape');
+    await settle(page);
+
     await run.assertClean(assert);
   });
 });

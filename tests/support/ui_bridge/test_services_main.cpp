@@ -16,12 +16,18 @@
 //     ("pubkey"), the program it offers and that program's version.
 //     {"updateServing": {"tampered": B, "declareLength": B, "hold": B}}
 //     picks how it serves the program (see update_feed.hpp).
+//     {"layOutLaunchers": HOME} lays the importer's launcher fixtures out
+//     under HOME (its default XDG folders) and then writes
+//     HOME/.launchers-ready, which the test waits for.
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "support/fake_game.hpp"
 #include "support/game_mirror.hpp"
+#include "support/launcher_fixtures.hpp"
 #include "support/minisign_fixture.hpp"
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
@@ -104,6 +110,13 @@ int main() {
       serving.declare_length = o.value("declareLength", true);
       serving.hold = o.value("hold", false);
       updates.set_serving(serving);
+    }
+    // The Library's import dialog: other launchers' instances in a home.
+    else if (v && v->is_object() && v->contains("layOutLaunchers") &&
+             (*v)["layOutLaunchers"].is_string()) {
+      const std::filesystem::path home = (*v)["layOutLaunchers"].get<std::string>();
+      quarn::testing::lay_out_launcher_home(home);
+      std::ofstream(home / ".launchers-ready") << "ready\n";
     } else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
   }

@@ -1,9 +1,91 @@
+import { Boxes, Earth, Image, ScrollText, Settings2, Sparkles } from 'lucide-react';
+import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { InstancesStore } from '../../store';
-import { PageFrame } from '../../frame/PageFrame';
+import { Button, EmptyState, Tabs, type TabItem } from '../../controls';
+import { InstancesStore, NavigationStore, SettingsStore } from '../../store';
+import type { InstanceView } from '../../store';
+import { ModsTab } from './content/ModsTab';
+import { ResourcePacksTab } from './content/ResourcePacksTab';
+import { ShadersTab } from './content/ShadersTab';
+import { InstanceHeader } from './InstanceHeader';
+import { firstTab, type TabId } from './instanceModel';
+import { LogsTab } from './logs/LogsTab';
+import { InstanceSettingsTab } from './settings/InstanceSettingsTab';
+import { WorldsTab } from './worlds/WorldsTab';
+import './instance.css';
 
-export function InstancePage({ id }: { id?: string; tab?: string }) {
-  const name = useStore(InstancesStore, (s) => s.instances.find((i) => i.id === id)?.name);
-  return <PageFrame title={name ?? 'Instance'} />;
+const TABS: TabItem<TabId>[] = [
+  { id: 'mods', label: 'Mods', icon: Boxes },
+  { id: 'resourcepacks', label: 'Resource packs', icon: Image },
+  { id: 'shaders', label: 'Shaders', icon: Sparkles },
+  { id: 'worlds', label: 'Worlds', icon: Earth },
+  { id: 'logs', label: 'Logs', icon: ScrollText },
+  { id: 'settings', label: 'Settings', icon: Settings2 },
+];
+
+export function InstancePage({ id, tab }: { id?: string; tab?: string }) {
+  const instance = useStore(InstancesStore, (s) => s.instances.find((i) => i.id === id));
+  const loaded = useStore(InstancesStore, (s) => s.loaded);
+
+  // The rest of the application follows the page to this instance.
+  useEffect(() => {
+    if (id && instance) SettingsStore.getState().update({ selectedInstance: id });
+  }, [id, instance !== undefined]);
+
+  if (!instance) {
+    if (!loaded) return <div className="page" />;
+    return (
+      <div className="page">
+        <div className="page-inner">
+          <div className="glass instance-missing">
+            <EmptyState
+              title="Instance not found"
+              action={<Button onClick={() => NavigationStore.getState().navigate('library')}>Back to Library</Button>}
+            >
+              It may have been deleted.
+            </EmptyState>
+          </div>
+        </div>
+      </div>
+    );
+  }
+  return <InstanceShown instance={instance} initialTab={tab} />;
+}
+
+function InstanceShown({ instance, initialTab }: { instance: InstanceView; initialTab?: string }) {
+  const [tab, setTab] = useState<TabId>(() => firstTab(instance, initialTab));
+  useEffect(() => {
+    if (initialTab) setTab(firstTab(instance, initialTab));
+  }, [initialTab]);
+  return (
+    <div className="page">
+      <div className="page-inner">
+        <InstanceHeader instance={instance} />
+        <div className="glass instance-body">
+          <Tabs items={TABS} value={tab} onChange={setTab} className="instance-tabs" />
+          <div className="instance-tab">
+            <TabContent tab={tab} instance={instance} />
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function TabContent({ tab, instance }: { tab: TabId; instance: InstanceView }) {
+  switch (tab) {
+    case 'mods':
+      return <ModsTab instance={instance} />;
+    case 'resourcepacks':
+      return <ResourcePacksTab instance={instance} />;
+    case 'shaders':
+      return <ShadersTab instance={instance} />;
+    case 'worlds':
+      return <WorldsTab instance={instance} />;
+    case 'logs':
+      return <LogsTab instance={instance} />;
+    case 'settings':
+      return <InstanceSettingsTab instance={instance} />;
+  }
 }

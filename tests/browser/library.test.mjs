@@ -1,0 +1,144 @@
+// The Library page against the real router: cards of made instances, a
+// filter that matches nothing, duplicate with the default name, back up and
+// delete; the import dialog over a home of other launchers' instances
+// (groups, a problem row, "Import again"), an import that opens the new
+// instance and installs it, a picked empty folder, and a cancelled import.
+
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, it } from 'node:test';
+
+import { closeBrowser, layOutLaunchers, screenshot, withRun } from './harness.mjs';
+
+after(closeBrowser);
+
+const settle = (page) => page.waitForTimeout(600);
+const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
+const card = (page, name) => page.locator('.instance-card').filter({ has: page.locator('.instance-card-name', { hasText: new RegExp(`^${name}$`) }) });
+
+const launchersHome = (home) => join(home.home, 'launchers');
+const env = (home) => ({
+  HOME: launchersHome(home),
+  XDG_DATA_HOME: join(launchersHome(home), '.local', 'share'),
+  XDG_CONFIG_HOME: join(launchersHome(home), '.config'),
+  QUARN_TEST_COPY_PAUSE_MS: '800',
+});
+
+it('lists, filters, duplicates, backs up, deletes and imports instances', { timeout: 240_000 }, async () => {
+  await withRun(
+    'library',
+    null,
+    async (run) => {
+      const { page } = run;
+      page.setDefaultTimeout(30_000);
+      await layOutLaunchers(run.services, launchersHome(run.home));
+      const nav = page.getByRole('navigation', { name: 'Main' });
+
+      // The empty state, then two cards.
+      await nav.getByRole('button', { name: 'Library', exact: true }).click();
+      await page.getByText('No instances yet').waitFor();
+      await screenshot(page, 'library-empty');
+      await run.app.invoke('create_instance', { req: { name: 'Survival', gameVersion: '1.20.1', loader: 'vanilla' } });
+      await run.app.invoke('create_instance', { req: { name: 'Modded', gameVersion: '1.20.1', loader: 'fabric', loaderVersion: '0.15.11' } });
+      await page.evaluate(() => window.__quarnTest.stores.InstancesStore.getState().refresh());
+      await card(page, 'Survival').waitFor();
+      assert.equal(await page.locator('.instance-card:not(.instance-card--new)').count(), 2);
+      assert.match(await card(page, 'Survival').locator('.instance-card-stats').textContent(), /Not installed/);
+      assert.match(await card(page, 'Modded').locator('.instance-card-meta').textContent(), /1\.20\.1 · Fabric/);
+      await settle(page);
+      await screenshot(page, 'library-grid');
+
+      // A filter that matches nothing leaves the new-instance cell; the head counts all.
+      await page.getByPlaceholder('Filter instances').fill('no such thing');
+      await page.locator('.instance-card:not(.instance-card--new)').first().waitFor({ state: 'detached' });
+      assert.equal(await page.locator('.instance-card--new').count(), 1);
+      assert.match(await page.locator('.library-count').textContent(), /^2 instances · /);
+      await page.getByPlaceholder('Filter instances').fill('FABRIC');
+      await card(page, 'Modded').waitFor();
+      assert.equal(await card(page, 'Survival').count(), 0);
+      await page.getByPlaceholder('Filter instances').fill('');
+
+      // Duplicate with the name emptied: the default travels.
+      await card(page, 'Survival').getByRole('button', { name: 'More' }).click();
+      await page.getByRole('menuitem', { name: 'Duplicate' }).click();
+      const dialog = page.getByRole('dialog').filter({ hasText: 'Duplicate instance' });
+      const name = dialog.getByRole('textbox', { name: 'Name' });
+      await name.fill('Other');
+      await name.fill('');
+      assert.equal(await name.inputValue(), 'Survival (copy)');
+      await settle(page);
+      await screenshot(page, 'library-duplicate');
+      await dialog.getByRole('button', { name: 'Duplicate' }).click();
+      await card(page, 'Survival \\(copy\\)').waitFor();
+      assert.ok((await run.bridge.calls()).includes('duplicate_instance'));
+
+      // Back up, then delete the copy.
+      await card(page, 'Survival').getByRole('button', { name: 'More' }).click();
+      await page.getByRole('menuitem', { name: 'Back up' }).click();
+      await toast(page, 'Backup saved').waitFor();
+      await card(page, 'Survival \\(copy\\)').getByRole('button', { name: 'More' }).click();
+      await page.getByRole('menuitem', { name: 'Delete' }).click();
+      const confirm = page.getByRole('dialog').filter({ hasText: 'Delete Survival (copy)?' });
+      await confirm.waitFor();
+      await settle(page);
+      await screenshot(page, 'library-delete');
+      await confirm.getByRole('button', { name: 'Delete forever' }).click();
+      await toast(page, 'Survival (copy) was deleted').waitFor();
+      await card(page, 'Survival \\(copy\\)').waitFor({ state: 'detached' });
+
+      // The import dialog over the launchers' home.
+      const openImport = async () => {
+        await page.getByRole('button', { name: 'Import', exact: true }).click();
+        await page.getByRole('menuitem', { name: 'From another launcher' }).click();
+        const d = page.getByRole('dialog').filter({ hasText: 'Import from another launcher' });
+        await d.locator('.import-row').first().waitFor();
+        return d;
+      };
+      let imports = await openImport();
+      const groups = await imports.locator('.import-group > .t-label').allTextContents();
+      assert.ok(groups.length >= 4, `groups: ${groups}`);
+      assert.equal(new Set(groups).size, groups.length);
+      const problem = imports.locator('.import-row').filter({ has: page.getByRole('button', { name: 'Import', disabled: true }) }).first();
+      assert.ok((await problem.locator('.import-row-line').textContent()).length > 0);
+      await settle(page);
+      await screenshot(page, 'library-import');
+
+      // An import that opens the new instance and installs it.
+      const row = imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first();
+      await row.getByRole('button', { name: 'Import', exact: true }).click();
+      await page.locator('.instance-head h1').filter({ hasText: 'Fabric Pack' }).waitFor({ timeout: 60_000 });
+      for (let i = 0; i < 50 && !(await run.bridge.calls()).includes('install_instance_cmd'); i++)
+        await page.waitForTimeout(200);
+      assert.ok((await run.bridge.calls()).includes('install_instance_cmd'));
+
+      // Imported before: "Already imported" and "Import again".
+      await nav.getByRole('button', { name: 'Library', exact: true }).click();
+      imports = await openImport();
+      const again = imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first();
+      await again.getByText('Already imported').waitFor();
+      await again.getByRole('button', { name: 'Import again' }).waitFor();
+
+      // A picked empty folder's message shows in the notice.
+      const empty = join(run.home.home, 'empty-folder');
+      mkdirSync(empty);
+      await run.bridge.answerDialogs([empty]);
+      await imports.getByRole('button', { name: 'Choose folder…' }).click();
+      await imports.locator('.notice--danger').filter({ hasText: 'No instances from a supported launcher were found there.' }).waitFor();
+      assert.equal(await imports.getByText('No instances found').count(), 0);
+      await imports.getByRole('button', { name: 'Close', exact: true }).last().click();
+
+      // A cancelled import shows nothing.
+      imports = await openImport();
+      await imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first().getByRole('button', { name: 'Import again' }).click();
+      await page.getByRole('button', { name: 'Downloads', exact: true }).click();
+      await page.locator('.popover').getByRole('button', { name: 'Cancel', exact: true }).first().click();
+      await page.waitForTimeout(1500);
+      assert.equal(await page.locator('.toast').filter({ hasText: "Couldn't import" }).count(), 0);
+      await page.keyboard.press('Escape');
+
+      await run.assertClean(assert);
+    },
+    { env },
+  );
+});

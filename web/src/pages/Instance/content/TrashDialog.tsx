@@ -1,0 +1,87 @@
+import { ArchiveRestore, Undo2 } from 'lucide-react';
+import { useEffect, useState } from 'react';
+
+import { Button, Modal } from '../../../controls';
+import { api, errorMessage, formatRelativeTime, toast } from '../../../store';
+import type { TrashItem } from '../../../store';
+
+export function TrashDialog({
+  instanceId,
+  open,
+  onClose,
+  onRestored,
+}: {
+  instanceId: string;
+  open: boolean;
+  onClose: () => void;
+  onRestored: () => void;
+}) {
+  const [items, setItems] = useState<TrashItem[] | null>(null);
+  const read = () =>
+    api.listTrash(instanceId).then(
+      (list) => setItems(list),
+      () => setItems([]),
+    );
+  useEffect(() => {
+    if (!open) return;
+    setItems(null);
+    void read();
+  }, [open, instanceId]);
+
+  const restore = async (item: TrashItem) => {
+    try {
+      await api.restoreTrash(instanceId, item.trashName);
+      await read();
+      onRestored();
+    } catch (e) {
+      toast.error("Couldn't restore", errorMessage(e));
+    }
+  };
+  const empty = async () => {
+    try {
+      await api.emptyTrash(instanceId);
+    } catch (e) {
+      toast.error("Couldn't empty the trash", errorMessage(e));
+    }
+    await read();
+  };
+
+  return (
+    <Modal
+      open={open}
+      onClose={onClose}
+      icon={ArchiveRestore}
+      title="Recently removed"
+      description="Removed mods and packs are kept here until you empty it."
+      footer={
+        <>
+          <Button variant="danger" disabled={!items || items.length === 0} onClick={() => void empty()}>
+            Empty
+          </Button>
+          <span className="spacer" />
+          <Button onClick={onClose}>Done</Button>
+        </>
+      }
+    >
+      {items && items.length === 0 ? (
+        <div className="t-faint">Nothing here.</div>
+      ) : (
+        <div className="trash-list">
+          {(items ?? []).map((item) => (
+            <div key={item.trashName} className="trash-row">
+              <div className="grow trash-row-text">
+                <div className="content-title truncate">{item.title}</div>
+                <div className="content-sub">
+                  {`${item.key.split('/')[0]} · removed ${formatRelativeTime(item.removedAt).toLowerCase()}`}
+                </div>
+              </div>
+              <Button size="sm" icon={Undo2} onClick={() => void restore(item)}>
+                Restore
+              </Button>
+            </div>
+          ))}
+        </div>
+      )}
+    </Modal>
+  );
+}
