@@ -32,7 +32,7 @@ export function htmlToMarkdown(html: string): string {
         const src = /\bsrc\s*=/i.test(tag) ? attributeOf(tag.replace(/\bhref\s*=/gi, 'x=')) : undefined;
         return src ? `![](${src})` : '';
       })
-      .replace(/<a\b([^>]*)>([\s\S]*?)<\/a\s*>/gi, (whole, attrs: string, inner: string) => {
+      .replace(/<a\b([^>]*)>([\s\S]*?)<\/a\s*>/gi, (_whole, attrs: string, inner: string) => {
         if (!/\bhref\s*=/i.test(attrs)) return stripTags(inner);
         const href = attributeOf(attrs.replace(/\bsrc\s*=/gi, 'x=')) ?? '';
         const text = stripTags(inner).trim();
