@@ -24,6 +24,11 @@ namespace quarn::testing {
 inline constexpr char kHostileLink[] = "https://example.org/docs";
 inline constexpr char kHostilePicture[] = "https://cdn.modrinth.com/data/HOSTILE1/images/shot.png";
 
+// A grey square as a data URL.
+inline constexpr char kPlainIcon[] =
+    "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8'%3E"
+    "%3Crect width='8' height='8' fill='%23778'/%3E%3C/svg%3E";
+
 void fill_discover_catalogue(ModrinthService& modrinth);
 
 }  // namespace quarn::testing

@@ -251,6 +251,11 @@ void ModrinthService::delay_prefix(const std::string& path_prefix,
     prefix_delays_[path_prefix] = delay;
 }
 
+void ModrinthService::set_icons(const std::string& icon_url) {
+  std::lock_guard lock(m_);
+  for (auto& [id, p] : projects_) p["icon_url"] = icon_url;
+}
+
 void ModrinthService::set_categories(json::Value categories) {
   std::lock_guard lock(m_);
   categories_ = std::move(categories);

@@ -108,6 +108,9 @@ class ModrinthService {
   // `path_prefix`; 0 clears it.
   void delay_prefix(const std::string& path_prefix, std::chrono::milliseconds delay);
   void set_categories(json::Value categories);
+  // Gives every project added so far this icon_url (a browser page shows
+  // no loopback picture).
+  void set_icons(const std::string& icon_url);
 
   std::vector<RawRequest> requests() const;
   // When each of requests() arrived, in the same order.

@@ -62,6 +62,7 @@ int main() {
   mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
   ModrinthService modrinth;
   fill_catalogue(modrinth);
+  modrinth.set_icons(kPlainIcon);
   fill_discover_catalogue(modrinth);
 
   // The game servers the Servers page pings instead of the real featured hosts.
