@@ -3,11 +3,13 @@
 #include "app/endpoints_file.hpp"
 #include "app/setup.hpp"
 #include "app/update_key_file.hpp"
+#include "platform/fs.hpp"
 #include "platform/memory_credentials.hpp"
+#include "servers/featured_servers.hpp"
 
 namespace quarn {
 
-Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& options) {
+Result<SetupOptions> headless_setup_options(const HeadlessOptions& options) {
   auto endpoints = TRY(load_endpoints_file(options.endpoints_file));
   SetupOptions setup;
   setup.endpoints = std::move(endpoints);
@@ -15,7 +17,15 @@ Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& 
   if (options.memory_credentials) setup.credentials = std::make_shared<MemoryCredentialStore>();
   if (!options.update_key_file.empty())
     setup.update_key = TRY(load_update_key_file(options.update_key_file));
-  return setup_app(app, setup);
+  if (!options.featured_servers_file.empty()) {
+    auto text = TRY(read_file(options.featured_servers_file));
+    setup.featured_servers = std::make_shared<const FeaturedTable>(TRY(FeaturedTable::parse(text)));
+  }
+  return setup;
+}
+
+Result<Application> setup_headless(const AppHandle& app, const HeadlessOptions& options) {
+  return setup_app(app, TRY(headless_setup_options(options)));
 }
 
 }  // namespace quarn

@@ -4,6 +4,27 @@
 
 namespace quarn {
 
+bool is_test_switch(std::string_view a) {
+  return a == "--endpoints" || a == "--credentials" || a == "--ca-file" || a == "--update-pubkey" ||
+         a == "--featured-servers";
+}
+
+bool take_test_switch(std::string_view a, std::string_view value, HeadlessOptions& o) {
+  if (a == "--endpoints")
+    o.endpoints_file = std::string(value);
+  else if (a == "--ca-file")
+    o.ca_file = std::string(value);
+  else if (a == "--update-pubkey")
+    o.update_key_file = std::string(value);
+  else if (a == "--featured-servers")
+    o.featured_servers_file = std::string(value);
+  else if (a == "--credentials" && (value == "memory" || value == "system"))
+    o.memory_credentials = value == "memory";
+  else
+    return false;
+  return true;
+}
+
 Result<InvokeOptions> parse_invoke_options(std::span<const std::string_view> args,
                                            bool test_switches) {
   InvokeOptions o;
@@ -14,19 +35,10 @@ Result<InvokeOptions> parse_invoke_options(std::span<const std::string_view> arg
       o.wait_tasks = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
-    } else if ((a == "--endpoints" || a == "--credentials" || a == "--ca-file" ||
-                a == "--update-pubkey") &&
-               !test_switches) {
+    } else if (is_test_switch(a) && !test_switches) {
       return fail(Error::msg(fmt::format("{} exists only in the test-hooks build", a)));
-    } else if (a == "--endpoints" && has_value) {
-      o.setup.endpoints_file = std::string(args[++i]);
-    } else if (a == "--ca-file" && has_value) {
-      o.setup.ca_file = std::string(args[++i]);
-    } else if (a == "--update-pubkey" && has_value) {
-      o.setup.update_key_file = std::string(args[++i]);
-    } else if (a == "--credentials" && has_value &&
-               (args[i + 1] == "memory" || args[i + 1] == "system")) {
-      o.setup.memory_credentials = args[++i] == "memory";
+    } else if (has_value && take_test_switch(a, args[i + 1], o.setup)) {
+      ++i;
     } else {
       return fail(Error::msg(fmt::format("unknown option {}", a)));
     }
@@ -34,11 +46,19 @@ Result<InvokeOptions> parse_invoke_options(std::span<const std::string_view> arg
   return o;
 }
 
+HeadlessOptions window_test_switches(std::span<const std::string_view> args) {
+  HeadlessOptions o;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (take_test_switch(args[i], args[i + 1], o)) ++i;
+  return o;
+}
+
 std::string invoke_usage(bool test_switches) {
   return fmt::format(
       "usage: quarn-invoke {}\n"
       "Reads {{\"id\":…,\"cmd\":\"name\",\"args\":{{…}}}} lines on standard input.\n",
-      test_switches ? "[--endpoints FILE] [--ca-file FILE] [--update-pubkey FILE] [--wait-tasks] "
+      test_switches ? "[--endpoints FILE] [--ca-file FILE] [--update-pubkey FILE] "
+                      "[--featured-servers FILE] [--wait-tasks] "
                       "[--credentials system|memory]"
                     : "[--wait-tasks]");
 }

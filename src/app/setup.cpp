@@ -93,6 +93,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   state->task_registry.set_app(app);
   state->endpoints = options.endpoints;
   state->credentials = options.credentials;
+  state->featured_servers = options.featured_servers;
   auto commands = std::make_shared<const CommandTable>(install_subsystems(*state));
   if (!options.update_key.empty()) state->updater->key_base64 = options.update_key;
 

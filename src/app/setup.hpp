@@ -7,6 +7,7 @@
 
 #include "commands/router.hpp"
 #include "net/http_client.hpp"
+#include "servers/featured_servers.hpp"
 #include "state/app_state.hpp"
 
 namespace quarn {
@@ -24,6 +25,8 @@ struct SetupOptions {
   // The key updates must be signed with, in the build's form; empty means
   // the build's own (test runs sign with a key of their own).
   std::string update_key;
+  // The featured servers in place of the program's own; empty means its own.
+  std::shared_ptr<const FeaturedTable> featured_servers;
 };
 
 // The application as the setup step leaves it: the shared state, wired, and

@@ -78,9 +78,9 @@ void install_loaders(AppState& state, CommandTable& commands) {
 
 void install_servers(AppState& state, CommandTable& commands) {
   auto seam = std::make_shared<ServerSeam>();
-  seam->server_entries = [](const std::filesystem::path& data_dir) {
+  seam->server_entries = [table = state.featured_servers](const std::filesystem::path& data_dir) {
     std::vector<KnownServer> known;
-    for (auto& [name, address] : known_servers(data_dir))
+    for (auto& [name, address] : known_servers(data_dir, featured_servers(table.get())))
       known.push_back({std::move(name), std::move(address)});
     return known;
   };

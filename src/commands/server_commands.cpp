@@ -17,7 +17,8 @@ namespace {
 Result<std::string> list_servers(AppState& state, const Args&) {
   json::Writer w;
   w.begin_array();
-  for (const ServerEntry& row : server_entries(load_servers(state.data_dir)))
+  for (const ServerEntry& row :
+       server_entries(load_servers(state.data_dir), featured_servers(state.featured_servers.get())))
     write_server_entry(w, row);
   w.end_array();
   return w.take();
@@ -37,7 +38,8 @@ Result<std::string> add_server(AppState& state, const Args& args) {
   store.custom.insert(store.custom.begin(), std::move(added));
   TRY(replace_servers(state.data_dir, store));
   json::Writer w;
-  for (const ServerEntry& row : server_entries(store))
+  for (const ServerEntry& row :
+       server_entries(store, featured_servers(state.featured_servers.get())))
     if (!row.featured && row.id == id) {
       write_server_entry(w, row);
       break;

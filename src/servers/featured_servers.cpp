@@ -1,6 +1,10 @@
 #include "servers/featured_servers.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -41,6 +45,36 @@ constexpr std::array kFeatured{
 
 std::span<const FeaturedServer> featured_servers() {
   return kFeatured;
+}
+
+Result<FeaturedTable> FeaturedTable::parse(std::string_view text) {
+  auto value = TRY(json::parse_value(text));
+  if (!value.is_array()) return fail(Error::json("The featured servers must be a JSON array."));
+  static constexpr std::array<const char*, 5> kKeys{"id", "name", "address", "category",
+                                                    "description"};
+  FeaturedTable table;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const json::Value& row = value[i];
+    std::array<std::string, 5> texts;
+    for (std::size_t k = 0; k < kKeys.size(); ++k) {
+      if (!row.is_object() || !row.contains(kKeys[k]) || !row[kKeys[k]].is_string())
+        return fail(
+            Error::json(fmt::format("Featured server {} has no text \"{}\".", i + 1, kKeys[k])));
+      texts[k] = row[kKeys[k]].get<std::string>();
+    }
+    table.texts_.push_back(std::move(texts));
+  }
+  table.point();
+  return table;
+}
+
+void FeaturedTable::point() {
+  views_.clear();
+  for (const auto& t : texts_) views_.push_back({t[0], t[1], t[2], t[3], t[4]});
+}
+
+std::span<const FeaturedServer> featured_servers(const FeaturedTable* table) {
+  return table ? table->rows() : featured_servers();
 }
 
 }  // namespace quarn

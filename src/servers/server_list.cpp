@@ -23,15 +23,16 @@ const std::vector<json::Field<ServerEntry>>& entry_fields() {
 
 }  // namespace
 
-std::vector<ServerEntry> server_entries(const ServerStore& store) {
+std::vector<ServerEntry> server_entries(const ServerStore& store,
+                                        std::span<const FeaturedServer> featured) {
   auto is_hidden = [&](std::string_view id) {
     return std::ranges::find(store.hidden, id) != store.hidden.end();
   };
   std::vector<ServerEntry> rows;
-  rows.reserve(store.custom.size() + featured_servers().size());
+  rows.reserve(store.custom.size() + featured.size());
   for (const CustomServer& s : store.custom)
     rows.push_back({s.id, s.name, s.address, std::nullopt, std::nullopt, false, is_hidden(s.id)});
-  for (const FeaturedServer& f : featured_servers())
+  for (const FeaturedServer& f : featured)
     rows.push_back({std::string(f.id), std::string(f.name), std::string(f.address),
                     std::string(f.category), std::string(f.description), true, is_hidden(f.id)});
   return rows;
@@ -42,9 +43,9 @@ void write_server_entry(json::Writer& w, const ServerEntry& entry) {
 }
 
 std::vector<std::pair<std::string, std::string>> known_servers(
-    const std::filesystem::path& data_dir) {
+    const std::filesystem::path& data_dir, std::span<const FeaturedServer> featured) {
   std::vector<std::pair<std::string, std::string>> known;
-  for (ServerEntry& row : server_entries(load_servers(data_dir)))
+  for (ServerEntry& row : server_entries(load_servers(data_dir), featured))
     known.emplace_back(std::move(row.name), std::move(row.address));
   return known;
 }

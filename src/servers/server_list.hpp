@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "servers/featured_servers.hpp"
 #include "servers/server_store.hpp"
 #include "util/json.hpp"
 
@@ -23,7 +24,8 @@ struct ServerEntry {
   bool hidden = false;  // the id is among the store's hidden marks
 };
 
-std::vector<ServerEntry> server_entries(const ServerStore& store);
+std::vector<ServerEntry> server_entries(
+    const ServerStore& store, std::span<const FeaturedServer> featured = featured_servers());
 
 // One row as compact JSON for the UI, absent texts as null.
 void write_server_entry(json::Writer& w, const ServerEntry& entry);
@@ -32,6 +34,7 @@ void write_server_entry(json::Writer& w, const ServerEntry& entry);
 // included, read from servers.json in `data_dir`. Never fails and never
 // writes; any thread may call it.
 std::vector<std::pair<std::string, std::string>> known_servers(
-    const std::filesystem::path& data_dir);
+    const std::filesystem::path& data_dir,
+    std::span<const FeaturedServer> featured = featured_servers());
 
 }  // namespace quarn

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string_view>
+#include <vector>
 
-#include "app/endpoints_file.hpp"
+#include "app/headless_setup.hpp"
+#include "app/invoke_options.hpp"
 #include "app/setup.hpp"
-#include "app/update_key_file.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/this_process.hpp"
 #include "ui/bridge.hpp"
@@ -69,26 +71,20 @@ AppConfig build_configuration(const AssetSet& assets) {
 }
 
 // The test-hooks build lets the window tests point the outside services at
-// loopback servers (--endpoints FILE) and sign updates with a key of their
-// own (--update-pubkey FILE); the shipped window has no such switch.
+// loopback servers, sign updates with a key of their own and show featured
+// servers of their own, with the runners' switches; the shipped window has
+// no such switch.
 SetupOptions setup_options(int argc, char** argv) {
-  SetupOptions options;
 #ifdef QUARN_TEST_HOOKS
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--endpoints") == 0) {
-      auto endpoints = load_endpoints_file(argv[i + 1]);
-      if (!endpoints) fatal(endpoints.error());
-      options.endpoints = std::move(*endpoints);
-    } else if (std::strcmp(argv[i], "--update-pubkey") == 0) {
-      auto key = load_update_key_file(argv[i + 1]);
-      if (!key) fatal(key.error());
-      options.update_key = std::move(*key);
-    }
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto options = headless_setup_options(window_test_switches(args));
+  if (!options) fatal(options.error());
+  return std::move(*options);
 #else
   (void)argc;
   (void)argv;
+  return {};
 #endif
-  return options;
 }
 
 }  // namespace

@@ -31,12 +31,22 @@ async function startReporter(command, args, env, logFile) {
     lines.once('line', (line) => (clearTimeout(timer), resolve(line)));
     child.once('exit', (code) => reject(new Error(`${command} ended with ${code}: ${log.join('')}`)));
   });
-  lines.on('line', (line) => log.push(line + '\n'));
+  // A line that answers an order goes to the first one waiting for it.
+  const waiting = [];
+  lines.on('line', (line) => {
+    log.push(line + '\n');
+    waiting.shift()?.(line);
+  });
   return {
     facts: JSON.parse(first),
     pid: child.pid,
     log: () => log.join(''),
     send: (order) => child.stdin.write(JSON.stringify(order) + '\n'),
+    ask: (order) =>
+      new Promise((resolve) => {
+        waiting.push((line) => resolve(JSON.parse(line)));
+        child.stdin.write(JSON.stringify(order) + '\n');
+      }),
     stop: () =>
       new Promise((resolve) => {
         if (child.exitCode !== null) return resolve(child.exitCode);
@@ -62,10 +72,19 @@ export async function startServices(dir) {
     updateEndpointsFile,
     JSON.stringify({ ...services.facts.endpoints, updates: services.facts.updates.endpoint }),
   );
+  // The loopback game servers as the featured table, so that no test pings
+  // the real featured hosts.
+  const featuredServersFile = join(dir, 'featured-servers.json');
+  writeFileSync(featuredServersFile, JSON.stringify(services.facts.servers.featured));
   return {
     ...services.facts,
     endpointsFile,
     updateEndpointsFile,
+    featuredServersFile,
+    // How many pings each answering game server has taken: {answering, busy}.
+    mcConnections: () => services.ask({ mcConnections: true }),
+    // Modrinth holds each answer under this API path back this long.
+    modrinthDelay: (prefix, millis) => services.send({ modrinthDelay: prefix, millis }),
     stop: services.stop,
     // The pending sign-in goes through: Microsoft says yes.
     approveSignIn: () => services.send({ approveSignIn: true }),
@@ -97,9 +116,13 @@ export function makeHome() {
 // key such an update is signed with.
 // `env` adds to the bridge's environment (HOME and XDG_* for the importer's
 // scan, QUARN_TEST_COPY_PAUSE_MS to slow an import's copy down).
-export async function startBridge(home, { endpointsFile, caFile, updatePubkey, ownCopy = false, env = {} } = {}) {
+export async function startBridge(
+  home,
+  { endpointsFile, caFile, updatePubkey, featuredServersFile, ownCopy = false, env = {} } = {},
+) {
   const args = ['--data-home', home.home, '--credentials', 'memory'];
   if (endpointsFile) args.push('--endpoints', endpointsFile);
+  if (featuredServersFile) args.push('--featured-servers', featuredServersFile);
   // The services' TLS host is trusted through its own authority.
   if (caFile) args.push('--ca-file', caFile);
   if (updatePubkey) args.push('--update-pubkey', updatePubkey);
@@ -213,6 +236,7 @@ export async function startRun(seed, options = {}) {
       ? { endpointsFile: services.updateEndpointsFile, updatePubkey: services.updates.pubkey, ownCopy: true }
       : { endpointsFile: services.endpointsFile }),
     caFile: services.caFile,
+    featuredServersFile: services.featuredServersFile,
     env: options.env?.(home) ?? {},
   });
   const app = await openApp(bridge, { clock: options.clock });

@@ -73,6 +73,21 @@ it('walks every screen without a policy violation', { timeout: 240_000 }, async 
     await page.keyboard.press('Escape');
     await settle(page);
 
+    // The dialogs of Discover, Servers and Performance's plan.
+    await nav.getByRole('button', { name: 'Discover', exact: true }).click();
+    await page.locator('.result-card:not(.result-card--placeholder)').first().click();
+    await page.locator('.project-body .markdown').waitFor({ state: 'attached' });
+    await settle(page);
+    await screenshot(page, 'screen-discover-project');
+    await page.keyboard.press('Escape');
+    await nav.getByRole('button', { name: 'Servers', exact: true }).click();
+    await page.getByRole('button', { name: 'Add server' }).click();
+    await page.getByRole('dialog').filter({ hasText: 'Add a server' }).waitFor();
+    await settle(page);
+    await screenshot(page, 'screen-servers-add');
+    await page.keyboard.press('Escape');
+    await settle(page);
+
     await run.assertClean(assert);
   });
 });

@@ -126,6 +126,26 @@ TEST(ServerList, OwnRowsFirstThenTheFeaturedTable) {
                       R"("description":null,"featured":false,"hidden":true})");
 }
 
+TEST(ServerList, AFeaturedTableInPlaceOfTheProgramsOwn) {
+  auto table = FeaturedTable::parse(
+      R"([{"id":"one","name":"One","address":"127.0.0.1:25570","category":"Test",)"
+      R"("description":"Answers"}])");
+  ASSERT_TRUE(table) << table.error().display();
+  const FeaturedTable copy = *table;
+  auto rows = server_entries({{}, {"one"}}, copy.rows());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].address, "127.0.0.1:25570");
+  EXPECT_TRUE(rows[0].featured && rows[0].hidden);
+  EXPECT_EQ(featured_servers(nullptr).size(), 14u);
+  for (const char* bad : {"{}", R"([{"id":"x"}])",
+                          R"([{"id":"x","name":"X","address":"a",)"
+                          R"("category":"C","description":5}])"}) {
+    auto parsed = FeaturedTable::parse(bad);
+    ASSERT_FALSE(parsed) << bad;
+    EXPECT_EQ(parsed.error().kind(), ErrorKind::Json);
+  }
+}
+
 TEST(ServerList, KnownServersForThePresence) {
   TempDir dir;
   ASSERT_TRUE(save_servers(dir.path(), {{{"a", "Home", "home.example.com:25566", 1}}, {"a"}}));

@@ -171,6 +171,7 @@ void ModrinthService::add_project(const std::string& id, const std::string& titl
              {"project_type", project_type}};
   merge(p, extra);
   std::lock_guard lock(m_);
+  if (!projects_.contains(id)) added_.push_back(id);
   projects_[id] = std::move(p);
 }
 
@@ -241,6 +242,25 @@ void ModrinthService::delay_answers(std::chrono::milliseconds delay) {
   delay_ = delay;
 }
 
+void ModrinthService::delay_prefix(const std::string& path_prefix,
+                                   std::chrono::milliseconds delay) {
+  std::lock_guard lock(m_);
+  if (delay.count() <= 0)
+    prefix_delays_.erase(path_prefix);
+  else
+    prefix_delays_[path_prefix] = delay;
+}
+
+void ModrinthService::set_icons(const std::string& icon_url) {
+  std::lock_guard lock(m_);
+  for (auto& [id, p] : projects_) p["icon_url"] = icon_url;
+}
+
+void ModrinthService::set_categories(json::Value categories) {
+  std::lock_guard lock(m_);
+  categories_ = std::move(categories);
+}
+
 std::vector<RawRequest> ModrinthService::requests() const {
   auto all = server_->requests();
   std::lock_guard lock(m_);
@@ -298,6 +318,8 @@ RawReply ModrinthService::answer(const RawRequest& request) {
     return r;
   }();
   reply.delay += delay_;
+  for (const auto& [prefix, delay] : prefix_delays_)
+    if (target.starts_with(prefix)) reply.delay += delay;
   return reply;
 }
 
@@ -404,12 +426,75 @@ RawReply ModrinthService::answer_api(const RawRequest& request, std::string_view
       }
     return json_reply(out);
   }
+  if (seg.size() == 2 && head == "project") {
+    const Value* project = find_project(seg[1]);
+    return project ? json_reply(*project) : not_found();
+  }
+  if (seg.size() == 1 && head == "search") return search(target);
+  if (seg.size() == 2 && head == "tag" && seg[1] == "category") return json_reply(categories_);
   if (seg.size() == 2 && head == "version") {
     auto it = versions_.find(seg[1]);
     if (it == versions_.end()) return not_found();
     return json_reply(it->second);
   }
   return not_found();
+}
+
+RawReply ModrinthService::search(std::string_view target) const {
+  auto lower = [](std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  const std::string query = lower(query_value(target, "query").value_or(""));
+  Value facets = Value::parse(query_value(target, "facets").value_or("[]"), nullptr, false);
+  if (!facets.is_array()) return bad_request("facets must be a JSON array");
+  auto number = [&](const char* key, long fallback) {
+    auto text = query_value(target, key);
+    return text ? std::stol(*text) : fallback;
+  };
+  const long offset = number("offset", 0);
+  const long limit = number("limit", 10);
+  auto passes_one = [](const Value& p, const std::string& facet) {
+    auto colon = facet.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string key = facet.substr(0, colon), value = facet.substr(colon + 1);
+    if (key == "project_type") return p.value("project_type", "") == value;
+    const char* list = key == "categories" ? "categories"
+                       : key == "versions" ? "game_versions"
+                                           : "";
+    if (!*list || !p.contains(list) || !p[list].is_array()) return true;
+    return std::ranges::find(p[list], Value(value)) != p[list].end();
+  };
+  Value hits = Value::array();
+  long matched = 0;
+  for (const auto& id : added_) {
+    const Value& p = projects_.at(id);
+    if (lower(p.value("title", "")).find(query) == std::string::npos) continue;
+    bool ok = true;
+    for (const auto& group : facets) {
+      bool any = false;
+      if (group.is_array())
+        for (const auto& f : group)
+          any = any || (f.is_string() && passes_one(p, f.get<std::string>()));
+      ok = ok && any;
+    }
+    if (!ok) continue;
+    if (matched >= offset && matched < offset + limit)
+      hits.push_back({{"project_id", p["id"]},
+                      {"slug", p["slug"]},
+                      {"project_type", p["project_type"]},
+                      {"title", p["title"]},
+                      {"author", p.value("author", "Quarn Tests")},
+                      {"description", p["description"]},
+                      {"icon_url", p["icon_url"]},
+                      {"downloads", p.value("downloads", 1000)},
+                      {"follows", p.value("follows", 10)},
+                      {"date_modified", p.value("date_modified", "2024-05-01T00:00:00Z")},
+                      {"display_categories", p.value("display_categories", Value::array())}});
+    ++matched;
+  }
+  return json_reply(
+      {{"hits", hits}, {"offset", offset}, {"limit", limit}, {"total_hits", matched}});
 }
 
 }  // namespace quarn::testing

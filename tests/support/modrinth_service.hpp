@@ -12,6 +12,16 @@
 //                                 filtered by ?loaders=[...] and
 //                                 ?game_versions=[...] when given
 //   GET  /version/{id}            → one version
+//   GET  /project/{id}            → the project as added
+//   GET  /search?query=&facets=&offset=&limit=
+//                                 → the projects whose title holds the query
+//                                 (case ignored), in the order added, that
+//                                 pass every facet group ("project_type:",
+//                                 "categories:" and "versions:" against the
+//                                 project's project_type, categories and
+//                                 game_versions; a project without such a
+//                                 list passes), as Modrinth's hits
+//   GET  /tag/category            → the categories set_categories() gave
 // and, outside "/v2", the files as a CDN serves them:
 //   GET  /data/{project}/versions/{version}/{name} → a file's bytes (the
 //                                 versions' file urls point here)
@@ -94,6 +104,13 @@ class ModrinthService {
   void answer_all(std::optional<RawReply> reply);
   // Silence before every later answer, as a distant server would keep.
   void delay_answers(std::chrono::milliseconds delay);
+  // Silence before the answers whose path (as for answer_next) starts with
+  // `path_prefix`; 0 clears it.
+  void delay_prefix(const std::string& path_prefix, std::chrono::milliseconds delay);
+  void set_categories(json::Value categories);
+  // Gives every project added so far this icon_url (a browser page shows
+  // no loopback picture).
+  void set_icons(const std::string& icon_url);
 
   std::vector<RawRequest> requests() const;
   // When each of requests() arrived, in the same order.
@@ -109,7 +126,11 @@ class ModrinthService {
   const json::Value* find_project(const std::string& id_or_slug) const;
   std::unique_ptr<RawHttpServer> server_;
   mutable std::mutex m_;
+  RawReply search(std::string_view target) const;
   std::map<std::string, json::Value> projects_;
+  std::vector<std::string> added_;  // project ids in the order added
+  json::Value categories_ = json::Value::array();
+  std::map<std::string, std::chrono::milliseconds> prefix_delays_;
   std::map<std::string, json::Value> versions_;                 // by version id
   std::map<std::string, std::vector<std::string>> by_project_;  // version ids, newest first
   std::map<std::string, std::string> files_;                    // url path → bytes

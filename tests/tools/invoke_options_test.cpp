@@ -29,9 +29,12 @@ TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
       {{"--update-pubkey", "/tmp/k.pub"},
        false,
        "--update-pubkey exists only in the test-hooks build"},
+      {{"--featured-servers", "/tmp/f.json"},
+       false,
+       "--featured-servers exists only in the test-hooks build"},
       {{"--wait-tasks"}, false, ""},
       {{"--endpoints", "/tmp/e.json", "--wait-tasks", "--credentials", "memory", "--ca-file",
-        "/tmp/ca.pem", "--update-pubkey", "/tmp/k.pub"},
+        "/tmp/ca.pem", "--update-pubkey", "/tmp/k.pub", "--featured-servers", "/tmp/f.json"},
        true,
        ""},
       {{"--credentials", "disk"}, true, "unknown option --credentials"},
@@ -51,11 +54,25 @@ TEST(InvokeOptions, TestSwitchesExistOnlyInTheTestHooksBuild) {
     EXPECT_EQ(parsed->setup.endpoints_file.empty(), !c.test_build);
     EXPECT_EQ(parsed->setup.ca_file.empty(), !c.test_build);
     EXPECT_EQ(parsed->setup.update_key_file.empty(), !c.test_build);
+    EXPECT_EQ(parsed->setup.featured_servers_file.empty(), !c.test_build);
   }
   EXPECT_EQ(invoke_usage(false).find("--endpoints"), std::string::npos);
   EXPECT_EQ(invoke_usage(false).find("--credentials"), std::string::npos);
   EXPECT_EQ(invoke_usage(false).find("--ca-file"), std::string::npos);
   EXPECT_EQ(invoke_usage(false).find("--update-pubkey"), std::string::npos);
+  EXPECT_EQ(invoke_usage(false).find("--featured-servers"), std::string::npos);
+}
+
+// The window's arguments also carry the toolkit's; the same switches are
+// read among them and the rest is left alone.
+TEST(InvokeOptions, TheWindowReadsTheSameSwitchesAmongItsOwn) {
+  const std::vector<std::string_view> args{"--gtk-debug", "all",         "--featured-servers",
+                                           "/tmp/f.json", "--endpoints", "/tmp/e.json",
+                                           "--display"};
+  HeadlessOptions o = window_test_switches(args);
+  EXPECT_EQ(o.featured_servers_file, "/tmp/f.json");
+  EXPECT_EQ(o.endpoints_file, "/tmp/e.json");
+  EXPECT_TRUE(o.update_key_file.empty());
 }
 
 }  // namespace

@@ -19,13 +19,26 @@
 //     {"layOutLaunchers": HOME} lays the importer's launcher fixtures out
 //     under HOME (its default XDG folders) and then writes
 //     HOME/.launchers-ready, which the test waits for.
+//     Modrinth also holds the Discover catalogue (discover_catalogue.hpp);
+//     {"modrinthDelay": PATH_PREFIX, "millis": N} holds its answers under
+//     that API path ("/search", "/project/ID") back.
+//     "servers" names loopback game servers by "127.0.0.1:PORT" (no SRV
+//     lookup with a port): "answering", "busy" (more players, a favicon and
+//     a coloured status text) and "refusing" (nothing listens), and
+//     "featured" is a featured table over them for --featured-servers.
+//     {"mcConnections": true} prints {"answering": N, "busy": N} on a line
+//     of its own: how many pings each answering server took.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
+#include "support/discover_catalogue.hpp"
 #include "support/fake_game.hpp"
+#include "support/fake_mc_server.hpp"
 #include "support/game_mirror.hpp"
 #include "support/launcher_fixtures.hpp"
 #include "support/minisign_fixture.hpp"
@@ -55,6 +68,32 @@ int main() {
   mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
   ModrinthService modrinth;
   fill_catalogue(modrinth);
+  modrinth.set_icons(kPlainIcon);
+  fill_discover_catalogue(modrinth);
+
+  // The game servers the Servers page pings instead of the real featured hosts.
+  FakeMcServer answering;
+  McScript busy_script;
+  busy_script.status =
+      R"({"version":{"name":"§6Paper 1.20.1","protocol":763},"players":{"max":1000,"online":512},)"
+      R"("description":{"text":"","extra":[{"text":"Busy ","color":"gold","bold":true},)"
+      R"({"text":"Network\n","color":"aqua"},"§aall §lgames"]},)"
+      R"("favicon":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="})";
+  FakeMcServer busy(busy_script);
+  const std::uint16_t refusing = unused_tcp_port();
+  auto at = [](std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); };
+  Value featured = Value::array();
+  auto feature = [&](const char* id, const char* name, const std::string& address,
+                     const char* category) {
+    featured.push_back({{"id", id},
+                        {"name", name},
+                        {"address", address},
+                        {"category", category},
+                        {"description", std::string(name) + " for the tests."}});
+  };
+  feature("alpha", "Alpha Craft", at(answering.port()), "Survival");
+  feature("busy", "Busy Network", at(busy.port()), "Minigames");
+  feature("down", "Down Server", at(refusing), "PvP");
 
   // The game services' skin side, the texture and OptiFine host, and the
   // cosmetics service; the player signs in at the game services there.
@@ -80,6 +119,10 @@ int main() {
                  {"fakeGameVersion", "1.20.1"},
                  {"caFile", skins.ca_file()},
                  {"clip", clip}};
+  facts["servers"] = {{"answering", at(answering.port())},
+                      {"busy", at(busy.port())},
+                      {"refusing", at(refusing)},
+                      {"featured", featured}};
   facts["updates"] = {{"endpoint", Value::parse(updates.endpoints_json())["updates"]},
                       {"pubkey", updates.public_key_file().string()},
                       {"program", update_probe_program().string()},
@@ -117,6 +160,18 @@ int main() {
       const std::filesystem::path home = (*v)["layOutLaunchers"].get<std::string>();
       quarn::testing::lay_out_launcher_home(home);
       std::ofstream(home / ".launchers-ready") << "ready\n";
+    }
+    // Orders of the Discover side.
+    else if (v && v->is_object() && v->contains("modrinthDelay") &&
+             (*v)["modrinthDelay"].is_string() && v->contains("millis") &&
+             (*v)["millis"].is_number_integer()) {
+      modrinth.delay_prefix((*v)["modrinthDelay"].get<std::string>(),
+                            std::chrono::milliseconds((*v)["millis"].get<int>()));
+    } else if (v && v->is_object() && v->contains("mcConnections")) {
+      std::string counts =
+          Value{{"answering", answering.connections()}, {"busy", busy.connections()}}.dump() + "\n";
+      std::fwrite(counts.data(), 1, counts.size(), stdout);
+      std::fflush(stdout);
     } else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());
   }

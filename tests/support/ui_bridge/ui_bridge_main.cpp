@@ -7,7 +7,7 @@
 // opened it with the token it printed.
 //
 //   quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--ca-file FILE] [--credentials memory]
-//                   [--update-pubkey FILE]
+//                   [--update-pubkey FILE] [--featured-servers FILE]
 //   → {"origin":"http://127.0.0.1:PORT","token":"…"} on standard output;
 //     open ORIGIN/?token=TOKEN. Ends when standard input closes.
 
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/headless_setup.hpp"
+#include "app/invoke_options.hpp"
 #include "http_shell.hpp"
 #include "platform/random.hpp"
 #include "platform/this_process.hpp"
@@ -42,17 +43,15 @@ constexpr const char* kFilePrefix = "/asset-file";
 
 struct Options {
   std::string data_home;
-  std::string endpoints_file;
-  bool memory_credentials = false;
-  std::string ca_file;
-  std::string update_key_file;
+  HeadlessOptions setup;  // the runners' test switches
 };
 
 [[noreturn]] void usage_error(const std::string& why) {
   std::fprintf(
       stderr,
       "quarn-ui-bridge: %s\n"
-      "usage: quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--credentials memory]\n",
+      "usage: quarn-ui-bridge [--data-home DIR] [--endpoints FILE] [--credentials memory]\n"
+      "       [--ca-file FILE] [--update-pubkey FILE] [--featured-servers FILE]\n",
       why.c_str());
   std::exit(2);
 }
@@ -64,16 +63,9 @@ Options parse_options(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (a == "--data-home" && has_value)
       o.data_home = argv[++i];
-    else if (a == "--endpoints" && has_value)
-      o.endpoints_file = argv[++i];
-    else if (a == "--ca-file" && has_value)
-      o.ca_file = argv[++i];
-    else if (a == "--update-pubkey" && has_value)
-      o.update_key_file = argv[++i];
-    else if (a == "--credentials" && has_value && std::string_view(argv[i + 1]) == "memory") {
-      o.memory_credentials = true;
+    else if (has_value && take_test_switch(a, argv[i + 1], o.setup))
       ++i;
-    } else
+    else
       usage_error("unknown option " + a);
   }
   return o;
@@ -308,8 +300,7 @@ int main(int argc, char** argv) {
 
   auto shell = std::make_shared<HttpShell>();
   AppHandle app{shell, std::make_shared<Runtime>()};
-  auto wired = setup_headless(app, {options.endpoints_file, options.memory_credentials,
-                                    options.ca_file, options.update_key_file});
+  auto wired = setup_headless(app, options.setup);
   if (!wired) {
     std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;

@@ -64,6 +64,36 @@ describe('HomePage', () => {
     expect(SettingsStore.getState().settings).toMatchObject({ selectedInstance: 'minecraft-1-21-5-abc123', onboarded: true });
   });
 
+  it('installs the whole performance catalogue after a Fabric quick start, without a dialog', async () => {
+    replies.latest_release = () => '1.21.5';
+    replies.list_loader_game_versions = () => ['1.21.4'];
+    replies.list_game_versions = () => [
+      { id: '1.21.5', kind: 'release' },
+      { id: '1.21.4', kind: 'release' },
+    ];
+    replies.create_instance = ({ req }) => ({ id: 'fabric-1', ...(req as object) });
+    replies.install_instance_cmd = () => 'task-1';
+    const plan = { instanceId: 'fabric-1', files: [{}, {}, {}], warnings: ['w'], conflicts: [], skipped: [] };
+    replies.plan_install = () => plan;
+    replies.apply_plan = () => null;
+    await showHome([]);
+    await click(byText('button.welcome-card', 'Fabric + performance'));
+
+    expect(calls.find((c) => c.cmd === 'create_instance')?.args.req).toMatchObject({
+      name: 'Fabric 1.21.4 · Performance', loader: 'fabric', icon: 'diamond',
+    });
+    const requests = calls.find((c) => c.cmd === 'plan_install')?.args.requests as { projectId: string }[];
+    expect(requests.map((r) => r.projectId)).toEqual([
+      'sodium', 'lithium', 'ferrite-core', 'immediatelyfast', 'entityculling', 'moreculling', 'modernfix', 'dynamic-fps',
+    ]);
+    expect(requests[0]).toEqual({ projectId: 'sodium', projectType: 'mod', title: 'Sodium' });
+    expect(calls.find((c) => c.cmd === 'apply_plan')?.args.plan).toEqual(plan);
+    expect(DialogStore.getState().plan).toBeNull();
+    expect(ToastStore.getState().toasts.map((t) => [t.title, t.body])).toEqual([
+      ['Performance pack on its way', '3 optimization mods are downloading.'],
+    ]);
+  });
+
   it('keeps a quick start failure to one toast and frees the cards again', async () => {
     replies.latest_release = () => {
       throw 'Network error: offline';

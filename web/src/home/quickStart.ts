@@ -1,4 +1,5 @@
-import { api, InstancesStore, SettingsStore } from '../store';
+import { performanceModsFor, planRequestFor } from '../performance/catalogue';
+import { api, InstancesStore, SettingsStore, toast } from '../store';
 import type { GameVersion } from '../store';
 
 export type QuickStartKind = 'vanilla' | 'fabric';
@@ -16,7 +17,8 @@ const QuickStarts: Record<QuickStartKind, { name: (v: string) => string; icon: s
 };
 
 // Creates the instance, selects it and starts its install; the install then
-// runs as a task. Rejects with the first failure.
+// runs as a task. A Fabric start also downloads the whole performance
+// catalogue without asking. Rejects with the first failure.
 export async function runQuickStart(kind: QuickStartKind): Promise<void> {
   let version: string = await api.latestRelease();
   if (kind === 'fabric') {
@@ -33,4 +35,8 @@ export async function runQuickStart(kind: QuickStartKind): Promise<void> {
   SettingsStore.getState().update({ selectedInstance: created.id, onboarded: true });
   await InstancesStore.getState().refresh();
   await api.installInstance(created.id, false);
+  if (kind !== 'fabric') return;
+  const plan = await api.planInstall(created.id, performanceModsFor('fabric', 'all').map(planRequestFor));
+  await api.applyPlan(plan);
+  toast.success('Performance pack on its way', `${plan.files.length} optimization mods are downloading.`);
 }

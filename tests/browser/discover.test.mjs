@@ -1,0 +1,126 @@
+// The Discover page against the loopback Modrinth: the debounced search and
+// its request counter, pages of 24, installs through a plan (applied at once
+// or reviewed), a modpack that becomes an instance, and a hostile project
+// body that stays text.
+
+import assert from 'node:assert/strict';
+import { after, it } from 'node:test';
+
+import { closeBrowser, screenshot, withRun } from './harness.mjs';
+
+after(closeBrowser);
+
+// A 1 × 1 PNG, answered for every picture on the CDN's https origin.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+);
+const searches = async (run) => (await run.bridge.calls()).filter((c) => c === 'modrinth_search').length;
+const until = async (check, what, timeout = 15_000) => {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+};
+
+it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_000 }, async () => {
+  await withRun('discover', null, async (run) => {
+    const { page } = run;
+    await page.route('https://cdn.modrinth.com/**', (route) =>
+      route.fulfill({ status: 200, contentType: 'image/png', body: PNG }),
+    );
+    await run.app.invoke('create_instance', { req: { name: 'Fabric Test', gameVersion: '1.20.1', loader: 'fabric' } });
+    await page.reload();
+    await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Discover', exact: true }).click();
+    const cards = page.locator('.result-card:not(.result-card--placeholder)');
+    await cards.first().waitFor();
+    await page.waitForTimeout(600);
+    await screenshot(page, 'discover-mods');
+
+    // An early "lith" search is held back; "sodium" typed after it wins, and
+    // goes out once, 300 ms after its last key.
+    run.services.modrinthDelay('/search?query=lith&', 2000);
+    const field = page.getByPlaceholder('Search mods');
+    const before = await searches(run);
+    await field.pressSequentially('lith', { delay: 30 });
+    await until(async () => (await searches(run)) === before + 1, 'the lith search');
+    await field.fill('');
+    await page.waitForTimeout(100);
+    await field.pressSequentially('sodium', { delay: 40 });
+    const lastKey = Date.now();
+    await until(async () => (await searches(run)) === before + 2, 'the sodium search');
+    const waited = Date.now() - lastKey;
+    assert.ok(waited >= 280, `sent ${waited} ms after the last key`);
+    await page.getByRole('button', { name: 'Sodium Extra 1', exact: true }).waitFor();
+    await page.waitForTimeout(2500);
+    assert.equal(await searches(run), before + 2, 'one search for "sodium"');
+    assert.equal(await page.getByRole('button', { name: 'Lithium', exact: true }).count(), 0);
+
+    // 50 hits: 24, then 24 more, then 2, and nothing after.
+    assert.equal(await cards.count(), 24);
+    for (const expected of [48, 50]) {
+      await page.locator('.discover-sentinel').scrollIntoViewIfNeeded();
+      await until(async () => (await cards.count()) === expected, `${expected} cards`);
+    }
+    const settled = await searches(run);
+    await page.locator('.discover-sentinel').scrollIntoViewIfNeeded();
+    await page.waitForTimeout(500);
+    assert.equal(await searches(run), settled);
+
+    // A one-file plan is applied without a dialog, and the card says so.
+    await field.fill('sodium');
+    const sodium = page.getByRole('button', { name: 'Sodium', exact: true });
+    await sodium.getByRole('button', { name: 'Add' }).click();
+    await sodium.getByRole('button', { name: 'Installed' }).waitFor({ timeout: 30_000 });
+    assert.equal(await page.getByRole('dialog').count(), 0);
+
+    // A plan with a warning opens for review.
+    await page.getByRole('button', { name: 'Sodium Beta', exact: true }).getByRole('button', { name: 'Add' }).click();
+    const plan = page.getByRole('dialog').filter({ hasText: 'Install Sodium Beta' });
+    await plan.getByText('only beta/alpha versions are available').waitFor();
+    await page.waitForTimeout(400);
+    await screenshot(page, 'discover-plan');
+    await page.keyboard.press('Escape');
+    await plan.waitFor({ state: 'detached' });
+
+    // The hostile body: text and elements only, one https link, one CDN picture.
+    await field.fill('hostile');
+    await page.getByRole('button', { name: 'Hostile Body', exact: true }).click();
+    const project = page.getByRole('dialog');
+    const body = project.locator('.markdown');
+    await body.getByText('stays text').waitFor();
+    assert.match(await body.innerText(), /<script>alert\(1\)<\/script> stays text/);
+    assert.equal(await body.locator('script, iframe, [onerror]').count(), 0);
+    assert.deepEqual(
+      await body.locator('img').evaluateAll((imgs) => imgs.map((i) => i.getAttribute('src'))),
+      ['https://cdn.modrinth.com/data/HOSTILE1/images/shot.png'],
+    );
+    await body.getByText('this', { exact: true }).click();
+    await body.getByText('that', { exact: true }).click();
+    await body.getByRole('link', { name: 'docs' }).click();
+    await project.getByRole('button', { name: 'modrinth.com' }).click();
+    await until(async () => (await run.bridge.opened()).length === 2, 'two opened links');
+    assert.deepEqual(await run.bridge.opened(), ['url:https://example.org/docs', 'url:https://modrinth.com/mod/hostile-body']);
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+    await page.waitForTimeout(300);
+    await screenshot(page, 'discover-project-about');
+    await project.getByRole('tab', { name: 'Versions' }).click();
+    await project.getByText('Only versions for Fabric 1.20.1').waitFor();
+    await project.getByText('No matching versions').waitFor();
+    await project.getByRole('switch', { name: 'Only compatible' }).click();
+    await page.waitForTimeout(400);
+    await screenshot(page, 'discover-project-versions');
+    await project.getByRole('button', { name: 'Close' }).click();
+
+    // A modpack becomes an instance.
+    await page.getByRole('tab', { name: 'Modpacks' }).click();
+    await page.getByPlaceholder('Search modpacks').fill('tiny');
+    await page.getByRole('button', { name: 'Tiny Pack', exact: true }).getByRole('button', { name: 'Install' }).click();
+    await until(async () => (await run.app.invoke('list_instances')).length === 2, 'the modpack instance', 90_000);
+    const made = (await run.app.invoke('list_instances')).find((i) => i.name !== 'Fabric Test');
+    assert.equal(made.modpack?.title, 'Tiny Pack');
+
+    await run.assertClean(assert);
+  });
+});

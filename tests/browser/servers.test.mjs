@@ -1,0 +1,113 @@
+// The Servers page against loopback game servers in place of the featured
+// table: live cards and the hero, a refusing server's second attempt, the
+// hidden fold, adding with a preview, the minute-long cache, and joining a
+// server through a launch of the fake game.
+
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, it } from 'node:test';
+
+import { closeBrowser, screenshot, signIn, withRun } from './harness.mjs';
+
+after(closeBrowser);
+
+const until = async (check, what, timeout = 20_000) => {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+};
+const nav = (page) => page.getByRole('navigation', { name: 'Main' });
+const goTo = (page, name) => nav(page).getByRole('button', { name, exact: true }).click();
+const card = (page, name) => page.locator('.server-card', { has: page.locator('.server-name', { hasText: name }) });
+const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
+
+it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
+  const seed = (home) =>
+    home.seed('servers.json', {
+      custom: [{ id: 'old', name: 'Old Spot', address: 'old.example.invalid', addedAt: 1_700_000_000_000 }],
+      hidden: ['old'],
+    });
+  await withRun('servers', seed, async (run) => {
+    const { page } = run;
+    const { servers } = run.services;
+    const opened = Date.now();
+    await goTo(page, 'Servers');
+
+    // The busiest server becomes the hero once every featured row answered.
+    const hero = page.locator('.servers-hero');
+    await hero.locator('.servers-hero-name', { hasText: 'Busy Network' }).waitFor();
+    await hero.locator('.servers-hero-count', { hasText: /512/ }).waitFor();
+    await card(page, 'Alpha Craft').locator('.players-pill', { hasText: '3' }).waitFor();
+    // A refusing server is tried twice, 1.2 s apart, before it shows offline.
+    const down = card(page, 'Down Server');
+    await down.getByText('Offline').waitFor();
+    assert.ok(Date.now() - opened >= 1100, `offline after ${Date.now() - opened} ms`);
+    assert.notEqual((await down.locator('.server-error').innerText()).trim(), '');
+    assert.equal(await page.locator('.server-card--offline').count(), 1);
+    await page.waitForTimeout(500);
+    await screenshot(page, 'servers');
+
+    // Play without an instance.
+    await card(page, 'Alpha Craft').getByRole('button', { name: 'Play' }).click();
+    await toast(page, 'Create an instance first').waitFor();
+
+    // The hidden fold.
+    await page.getByRole('button', { name: 'Show 1 hidden server' }).click();
+    await page.locator('.hidden-row', { hasText: 'Old Spot' }).waitFor();
+    await page.waitForTimeout(500);
+    await screenshot(page, 'servers-hidden');
+
+    // Adding with a preview; an empty name stores the address.
+    await page.getByRole('button', { name: 'Add server' }).click();
+    const dialog = page.getByRole('dialog').filter({ hasText: 'Add a server' });
+    await dialog.getByLabel('Address').fill(servers.busy);
+    await dialog.locator('.server-preview').getByText(/512 online · Paper 1\.20\.1 · \d+ ms/).waitFor();
+    await page.waitForTimeout(300);
+    await screenshot(page, 'servers-dialog-preview');
+    await dialog.getByRole('button', { name: 'Add server' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await page.locator('.servers-section', { hasText: 'Your servers' }).waitFor();
+    const rows = await run.app.invoke('list_servers');
+    assert.equal(rows.find((r) => !r.featured && !r.hidden)?.name, servers.busy);
+    await until(async () => (await page.locator('.players-pill').count()) === 2, 'the new card pinged');
+
+    // Within a minute, coming back pings nothing.
+    await page.waitForTimeout(300);
+    const before = await run.services.mcConnections();
+    await goTo(page, 'Home');
+    await goTo(page, 'Servers');
+    await hero.waitFor();
+    await page.waitForTimeout(1500);
+    assert.deepEqual(await run.services.mcConnections(), before);
+
+    // Playing with an instance launches the fake game straight into the server.
+    await signIn(run);
+    const made = await run.app.invoke('create_instance', {
+      req: { name: 'Joiner', gameVersion: '1.20.1', loader: 'vanilla' },
+    });
+    const script = join(run.home.home, 'game-script.txt');
+    writeFileSync(script, ['sleep 500', 'exit 0', ''].join('\n'));
+    const instance = await run.app.invoke('get_instance', { id: made.id });
+    await run.app.invoke('update_instance', {
+      instance: { ...instance, javaPath: run.services.java, jvmArgs: `-Dfake.script=${script}` },
+    });
+    await page.reload();
+    await goTo(page, 'Servers');
+    await card(page, 'Alpha Craft').getByRole('button', { name: 'Play' }).click();
+    await toast(page, 'Joining Alpha Craft').waitFor();
+    const capture = join(instance.resolvedGameDir, 'fakegame-capture.json');
+    await until(() => existsSync(capture), 'the fake game', 120_000);
+    const { args } = JSON.parse(readFileSync(capture, 'utf8'));
+    const [host, port] = servers.answering.split(':');
+    const joined = args.join(' ');
+    assert.ok(
+      joined.includes(`--quickPlayMultiplayer ${servers.answering}`) || joined.includes(`--server ${host} --port ${port}`),
+      joined,
+    );
+
+    await run.assertClean(assert);
+  });
+});
