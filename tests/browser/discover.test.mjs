@@ -51,7 +51,9 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     const lastKey = Date.now();
     await until(async () => (await searches(run)) === before + 2, 'the sodium search');
     const waited = Date.now() - lastKey;
-    assert.ok(waited >= 280, `sent ${waited} ms after the last key`);
+    // Measured from here, after the last key has already gone in, so a busy
+    // machine shortens it; a missing debounce would send within a few ms.
+    assert.ok(waited >= 200, `sent ${waited} ms after the last key`);
     await page.getByRole('button', { name: 'Sodium Extra 1', exact: true }).waitFor();
     await page.waitForTimeout(2500);
     assert.equal(await searches(run), before + 2, 'one search for "sodium"');

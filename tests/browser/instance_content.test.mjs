@@ -78,7 +78,10 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await toast(page, 'Added 1 mod').waitFor();
     await rows.filter({ hasText: 'extra-mod' }).waitFor();
     assert.deepEqual(sent.of('import_content_files').at(-1).paths, [jar]);
-    await rows.filter({ hasText: 'Glow' }).locator('.content-icon--empty').filter({ hasText: /^G$/ }).waitFor();
+    // Glow came from Modrinth with its project's (inline) icon; a local file
+    // has none and shows its title's letter.
+    await rows.filter({ hasText: 'Glow' }).locator('img.content-icon[src^="data:"]').waitFor();
+    await rows.filter({ hasText: 'extra-mod' }).locator('.content-icon--empty').waitFor();
     await settle(page);
     await screenshot(page, 'instance-mods');
 
@@ -188,10 +191,7 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     const copied = (await page.evaluate(() => navigator.clipboard.readText())).split('\n');
     assert.deepEqual(copied, ['line 9990', 'line 9991', 'line 9992', 'line 9993', 'line 9994', 'line 9995', 'line 9996', 'line 9997', 'line 9998', 'line 9999'].map((t) => `[12:00:00] [main/INFO]: ${t}`));
 
-    // The loopback Modrinth serves its icons over plain http, which the
-    // shipped policy refuses; the rows then show their title's letter.
-    const loopbackIcon = /^img-src http:\/\/127\.0\.0\.1:\d+\/icons\/\w+\.png /;
-    assert.deepEqual((await run.app.violations()).filter((v) => !loopbackIcon.test(v)), []);
+    assert.deepEqual(await run.app.violations(), []);
     assert.deepEqual(run.app.errors, []);
   });
 });
