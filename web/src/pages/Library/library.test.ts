@@ -1,8 +1,11 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../shell', () => import('../../store/fakeShell'));
 
+import { NavigationStore, ToastStore } from '../../store';
 import type { ExternalInstance, InstanceView } from '../../store';
+import { calls, callsOf, replies, resetFake } from '../../store/fakeShell';
+import { importFound } from './ImportLauncherDialog';
 import { countLine, coverKey, filterInstances, groupBySource, importRowLine } from './libraryModel';
 
 function view(fields: Partial<InstanceView>): InstanceView {
@@ -80,5 +83,32 @@ describe('the import row line', () => {
       ['B', ['1', '3']],
       ['A', ['2']],
     ]);
+  });
+});
+
+describe('importing a found instance', () => {
+  beforeEach(() => {
+    resetFake();
+    ToastStore.setState({ toasts: [] });
+    replies.list_instances = () => [];
+  });
+
+  it('opens the new instance, then installs it', async () => {
+    replies.import_external_instance = () => view({ id: 'made' });
+    replies.install_instance_cmd = () => 'task';
+    await importFound(found({ name: 'Fabric Pack' }));
+    expect(NavigationStore.getState().params).toEqual({ id: 'made' });
+    expect(calls.map((c) => c.cmd)).toEqual(['import_external_instance', 'list_instances', 'install_instance_cmd']);
+    expect(callsOf('install_instance_cmd')[0].args).toEqual({ id: 'made', verify: false });
+  });
+
+  it.each([
+    ['Cancelled', []],
+    ['The disk is full.', ["Couldn't import Fabric Pack: The disk is full."]],
+  ])('after %j shows %j and reads the list again', async (error, toasts) => {
+    replies.import_external_instance = () => Promise.reject(error);
+    await importFound(found({ name: 'Fabric Pack' }));
+    expect(ToastStore.getState().toasts.map((t) => `${t.title}: ${t.body}`)).toEqual(toasts);
+    expect(callsOf('list_instances')).toHaveLength(1);
   });
 });
