@@ -22,7 +22,7 @@ const env = (home) => ({
   HOME: launchersHome(home),
   XDG_DATA_HOME: join(launchersHome(home), '.local', 'share'),
   XDG_CONFIG_HOME: join(launchersHome(home), '.config'),
-  QUARN_TEST_COPY_PAUSE_MS: '800',
+  QUARN_TEST_COPY_PAUSE_MS: '1500',
 });
 
 it('lists, filters, duplicates, backs up, deletes and imports instances', { timeout: 240_000 }, async () => {
@@ -104,10 +104,19 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       await settle(page);
       await screenshot(page, 'library-import');
 
+      // A cancelled import shows nothing (each copied file waits 1.5 s).
+      await imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first().getByRole('button', { name: 'Import', exact: true }).click();
+      await page.getByRole('button', { name: 'Downloads', exact: true }).click();
+      await page.locator('.popover').getByRole('button', { name: 'Cancel', exact: true }).first().click();
+      await page.waitForTimeout(1500);
+      assert.equal(await page.locator('.toast').filter({ hasText: "Couldn't import" }).count(), 0);
+      await page.keyboard.press('Escape');
+
       // An import that opens the new instance and installs it.
-      const row = imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first();
+      imports = await openImport();
+      const row = imports.locator('.import-row').filter({ hasText: 'Old World' }).first();
       await row.getByRole('button', { name: 'Import', exact: true }).click();
-      await page.locator('.instance-head h1').filter({ hasText: 'Fabric Pack' }).waitFor({ timeout: 60_000 });
+      await page.locator('.instance-head h1').filter({ hasText: 'Old World' }).waitFor({ timeout: 60_000 });
       for (let i = 0; i < 50 && !(await run.bridge.calls()).includes('install_instance_cmd'); i++)
         await page.waitForTimeout(200);
       assert.ok((await run.bridge.calls()).includes('install_instance_cmd'));
@@ -115,9 +124,10 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       // Imported before: "Already imported" and "Import again".
       await nav.getByRole('button', { name: 'Library', exact: true }).click();
       imports = await openImport();
-      const again = imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first();
+      const again = imports.locator('.import-row').filter({ hasText: 'Old World' }).first();
       await again.getByText('Already imported').waitFor();
       await again.getByRole('button', { name: 'Import again' }).waitFor();
+      assert.equal(await imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).getByText('Already imported').count(), 0);
 
       // A picked empty folder's message shows in the notice.
       const empty = join(run.home.home, 'empty-folder');
@@ -127,15 +137,6 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       await imports.locator('.notice--danger').filter({ hasText: 'No instances from a supported launcher were found there.' }).waitFor();
       assert.equal(await imports.getByText('No instances found').count(), 0);
       await imports.getByRole('button', { name: 'Close', exact: true }).last().click();
-
-      // A cancelled import shows nothing.
-      imports = await openImport();
-      await imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first().getByRole('button', { name: 'Import again' }).click();
-      await page.getByRole('button', { name: 'Downloads', exact: true }).click();
-      await page.locator('.popover').getByRole('button', { name: 'Cancel', exact: true }).first().click();
-      await page.waitForTimeout(1500);
-      assert.equal(await page.locator('.toast').filter({ hasText: "Couldn't import" }).count(), 0);
-      await page.keyboard.press('Escape');
 
       await run.assertClean(assert);
     },

@@ -13,7 +13,7 @@ import './library.css';
 
 const newInstance = () => DialogStore.getState().set({ createInstance: true });
 
-async function importModpackFile() {
+export async function importModpackFile() {
   const path = await openFileDialog({ filters: [{ name: 'Modrinth modpack', extensions: ['mrpack', 'zip'] }] });
   if (typeof path !== 'string') return;
   try {

@@ -1,8 +1,12 @@
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../shell', () => import('../../store/fakeShell'));
 
+import { NavigationStore, ToastStore } from '../../store';
 import type { ExternalInstance, InstanceView } from '../../store';
+import { calls, callsOf, replies, resetFake } from '../../store/fakeShell';
+import { importFound } from './ImportLauncherDialog';
+import { importModpackFile } from './Library';
 import { countLine, coverKey, filterInstances, groupBySource, importRowLine } from './libraryModel';
 
 function view(fields: Partial<InstanceView>): InstanceView {
@@ -80,5 +84,61 @@ describe('the import row line', () => {
       ['B', ['1', '3']],
       ['A', ['2']],
     ]);
+  });
+});
+
+describe('importing a found instance', () => {
+  beforeEach(() => {
+    resetFake();
+    ToastStore.setState({ toasts: [] });
+    replies.list_instances = () => [];
+  });
+
+  it('opens the new instance, then installs it', async () => {
+    replies.import_external_instance = () => view({ id: 'made' });
+    replies.install_instance_cmd = () => 'task';
+    await importFound(found({ name: 'Fabric Pack' }));
+    expect(NavigationStore.getState().params).toEqual({ id: 'made' });
+    expect(calls.map((c) => c.cmd)).toEqual(['import_external_instance', 'list_instances', 'install_instance_cmd']);
+    expect(callsOf('install_instance_cmd')[0].args).toEqual({ id: 'made', verify: false });
+  });
+
+  it.each([
+    ['Cancelled', []],
+    ['The disk is full.', ["Couldn't import Fabric Pack: The disk is full."]],
+  ])('after %j shows %j and reads the list again', async (error, toasts) => {
+    replies.import_external_instance = () => Promise.reject(error);
+    await importFound(found({ name: 'Fabric Pack' }));
+    expect(ToastStore.getState().toasts.map((t) => `${t.title}: ${t.body}`)).toEqual(toasts);
+    expect(callsOf('list_instances')).toHaveLength(1);
+  });
+});
+
+describe('importing a modpack file', () => {
+  beforeEach(() => {
+    resetFake();
+    ToastStore.setState({ toasts: [] });
+    replies.list_instances = () => [];
+  });
+
+  it('asks for a .mrpack or .zip, imports it and opens the new instance', async () => {
+    replies['shell:dialog_open'] = () => '/home/p/Pack.mrpack';
+    replies.import_modpack_file = () => view({ id: 'pack' });
+    await importModpackFile();
+    expect(callsOf('shell:dialog_open')[0].args).toEqual({
+      options: { filters: [{ name: 'Modrinth modpack', extensions: ['mrpack', 'zip'] }] },
+    });
+    expect(callsOf('import_modpack_file')[0].args).toEqual({ path: '/home/p/Pack.mrpack' });
+    expect(NavigationStore.getState().params).toEqual({ id: 'pack' });
+  });
+
+  it('does nothing when the picker is cancelled, and names a failure', async () => {
+    replies['shell:dialog_open'] = () => null;
+    await importModpackFile();
+    expect(callsOf('import_modpack_file')).toHaveLength(0);
+    replies['shell:dialog_open'] = () => '/p/cf.zip';
+    replies.import_modpack_file = () => Promise.reject('This is a CurseForge modpack.');
+    await importModpackFile();
+    expect(ToastStore.getState().toasts.map((t) => t.title)).toEqual(["Couldn't import the modpack"]);
   });
 });
