@@ -33,23 +33,25 @@ await withRun('servers-bench', null, async (run) => {
   }, addresses);
   console.log(`(all ${count} ping_server calls at once straight through the bridge: ${parallelMs.toFixed(0)} ms)`);
 
-  const pageMs = await page.evaluate(async (n) => {
+  const [pageMs, cardsMs] = await page.evaluate(async (n) => {
     const t = performance.now();
     const nav = document.querySelector('nav[aria-label="Main"]');
     [...nav.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Servers').click();
     return new Promise((resolve) => {
+      let cards = 0;
       const check = () => {
+        if (!cards && document.querySelectorAll('.server-card').length >= n) cards = performance.now() - t;
         const done = [...document.querySelectorAll('.server-card')].filter(
           (c) => c.querySelector('.players-pill') || c.classList.contains('server-card--offline'),
         ).length;
-        if (done >= n) resolve(performance.now() - t);
+        if (done >= n) resolve([performance.now() - t, cards]);
         else requestAnimationFrame(check);
       };
       check();
     });
   }, count);
   const pings = (await run.bridge.calls()).filter((c) => c === 'ping_server').length - 2 * count;
-  console.log(`(${pings} ping_server calls from the page)`);
+  console.log(`(${pings} ping_server calls from the page; ${count} cards drawn after ${cardsMs.toFixed(0)} ms)`);
   console.log(
     `servers page (Chromium): ${count} cards with their status in ${pageMs.toFixed(0)} ms; the slowest ` +
       `single ping ${slowest.toFixed(0)} ms; ${(pageMs / slowest).toFixed(2)}x (goal: within 1.2x)`,
