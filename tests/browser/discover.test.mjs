@@ -111,6 +111,7 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     await project.getByText('Only versions for Fabric 1.20.1').waitFor();
     await project.getByText('No matching versions').waitFor();
     await project.getByRole('switch', { name: 'Only compatible' }).click();
+    await project.locator('.version-row', { hasText: 'Fabric · 1.19.2' }).getByText('beta').waitFor();
     await page.waitForTimeout(400);
     await screenshot(page, 'discover-project-versions');
     await project.getByRole('button', { name: 'Close' }).click();

@@ -83,6 +83,10 @@ export async function startServices(dir) {
     featuredServersFile,
     // How many pings each answering game server has taken: {answering, busy}.
     mcConnections: () => services.ask({ mcConnections: true }),
+    // Starts `count` more answering game servers, each waiting `delayMs`
+    // before its status; resolves to their "127.0.0.1:PORT" addresses.
+    startMcServers: async (count, delayMs = 0) =>
+      (await services.ask({ startMcServers: count, delayMs })).addresses,
     // Modrinth holds each answer under this API path back this long.
     modrinthDelay: (prefix, millis) => services.send({ modrinthDelay: prefix, millis }),
     stop: services.stop,

@@ -82,6 +82,14 @@ void fill_discover_catalogue(ModrinthService& mr) {
                            {{"description", "<img src=x onerror=alert(1)> a description"},
                             {"body", kHostileBody}}));
 
+  // Only for another game version: none with "Only compatible", one without.
+  mr.add_version("HOSTILE1", "hostile-1.0", "hostile-1.0.jar", "bytes of hostile",
+                 {{"loaders", {"fabric"}},
+                  {"game_versions", {"1.19.2"}},
+                  {"version_number", "1.0"},
+                  {"version_type", "beta"},
+                  {"date_published", "2024-04-01T00:00:00Z"}});
+
   MrpackBuilder pack("Tiny Pack");
   pack.override_file("config/tiny.txt", "tiny");
   mr.add_project("TINYPAK1", "Tiny Pack", "modpack",

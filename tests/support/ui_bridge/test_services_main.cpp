@@ -28,13 +28,17 @@
 //     "featured" is a featured table over them for --featured-servers.
 //     {"mcConnections": true} prints {"answering": N, "busy": N} on a line
 //     of its own: how many pings each answering server took.
+//     {"startMcServers": N, "delayMs": D} starts N more answering servers
+//     that wait D ms before each status, and prints {"addresses": [...]}.
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/discover_catalogue.hpp"
 #include "support/fake_game.hpp"
@@ -80,6 +84,7 @@ int main() {
       R"({"text":"Network\n","color":"aqua"},"§aall §lgames"]},)"
       R"("favicon":"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="})";
   FakeMcServer busy(busy_script);
+  std::vector<std::unique_ptr<FakeMcServer>> more_servers;
   const std::uint16_t refusing = unused_tcp_port();
   auto at = [](std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); };
   Value featured = Value::array();
@@ -171,6 +176,18 @@ int main() {
       std::string counts =
           Value{{"answering", answering.connections()}, {"busy", busy.connections()}}.dump() + "\n";
       std::fwrite(counts.data(), 1, counts.size(), stdout);
+      std::fflush(stdout);
+    } else if (v && v->is_object() && v->contains("startMcServers") &&
+               (*v)["startMcServers"].is_number_integer()) {
+      McScript slow;
+      slow.delay = std::chrono::milliseconds(v->value("delayMs", 0));
+      Value addresses = Value::array();
+      for (int i = 0; i < (*v)["startMcServers"].get<int>(); ++i) {
+        more_servers.push_back(std::make_unique<FakeMcServer>(slow));
+        addresses.push_back(at(more_servers.back()->port()));
+      }
+      std::string reply = Value{{"addresses", addresses}}.dump() + "\n";
+      std::fwrite(reply.data(), 1, reply.size(), stdout);
       std::fflush(stdout);
     } else
       std::fprintf(stderr, "quarn-test-services: unknown order %s\n", order.c_str());

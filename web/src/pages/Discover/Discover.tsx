@@ -134,10 +134,10 @@ export function DiscoverPage({ type: initialType, target: initialTarget }: { typ
               options={DiscoverSorts.map((s) => ({ value: s.value, label: s.label }))}
             />
             {target && content && (
-              <label className="discover-compat">
+              <div className="discover-compat">
                 <Toggle checked={compatible} onChange={setCompatible} label="Only compatible" />
                 Only for {compatText(type, target)}
-              </label>
+              </div>
             )}
           </div>
           {chips.length > 0 && (

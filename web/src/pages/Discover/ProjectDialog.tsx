@@ -201,10 +201,10 @@ function Versions({
   return (
     <div className="col project-versions">
       {target && content && (
-        <label className="discover-compat">
+        <div className="discover-compat">
           <Toggle checked={compatible} onChange={onCompatible} label="Only compatible" />
           Only versions for {compatText(type, target)}
-        </label>
+        </div>
       )}
       {versions === null ? (
         [0, 1, 2, 3].map((i) => <Skeleton key={i} h={52} r={12} />)

@@ -1,5 +1,6 @@
 import { Play } from 'lucide-react';
 import { motion } from 'motion/react';
+import { memo } from 'react';
 
 import { Button, classNames, Skeleton } from '../../controls';
 import type { ServerEntry } from '../../store';
@@ -8,7 +9,8 @@ import type { PingEntry } from './pingCache';
 import { PingBars, PlayersPill, RowMenu, ServerFavicon, type RowActions } from './ServerParts';
 import { versionText } from './motd';
 
-export function ServerCard({
+// Each answer redraws only its own card.
+export const ServerCard = memo(function ServerCard({
   row,
   entry,
   index,
@@ -64,4 +66,4 @@ export function ServerCard({
       </div>
     </motion.div>
   );
-}
+});

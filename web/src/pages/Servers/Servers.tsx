@@ -1,6 +1,6 @@
 import { Eye, EyeOff, Plus, RefreshCw, Trash2 } from 'lucide-react';
 import { AnimatePresence, motion } from 'motion/react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 
 import { Button, ConfirmDialog, IconButton, InstanceIcon, Notice, Select, Skeleton } from '../../controls';
@@ -67,13 +67,16 @@ export function ServersPage() {
   const own = visible.filter((r) => !r.featured && passesFilter(r, filter));
   const popular = featured.filter((r) => passesFilter(r, filter) && r !== hero);
 
-  const actions: RowActions = {
-    onEdit: setDialogTarget,
-    onRemove: setRemoving,
-    onChanged: () => void reload(),
-  };
+  const actions: RowActions = useMemo(
+    () => ({ onEdit: setDialogTarget, onRemove: setRemoving, onChanged: () => void reload() }),
+    [reload],
+  );
 
-  const play = (row: ServerEntry) => {
+  // Stable for the memoised cards; reads the choice as it is at the click.
+  const chooser = useRef({ playWith, current, instances });
+  chooser.current = { playWith, current, instances };
+  const play = useCallback((row: ServerEntry) => {
+    const { playWith, current, instances } = chooser.current;
     const instance = playWithInstance(playWith, current, instances);
     if (!instance) {
       toast.info('Create an instance first', 'Servers launch through one of your instances.');
@@ -81,7 +84,7 @@ export function ServersPage() {
     }
     toast.info(`Joining ${row.name}`, `Starting ${instance.name}…`);
     void playInstance(instance.id, { server: row.address });
-  };
+  }, []);
 
   const saved = async (address: string) => {
     forgetPings([address]);
