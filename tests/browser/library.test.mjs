@@ -22,7 +22,7 @@ const env = (home) => ({
   HOME: launchersHome(home),
   XDG_DATA_HOME: join(launchersHome(home), '.local', 'share'),
   XDG_CONFIG_HOME: join(launchersHome(home), '.config'),
-  QUARN_TEST_COPY_PAUSE_MS: '1500',
+  QUARN_TEST_COPY_PAUSE_MS: '4000',
 });
 
 it('lists, filters, duplicates, backs up, deletes and imports instances', { timeout: 240_000 }, async () => {
@@ -104,7 +104,7 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       await settle(page);
       await screenshot(page, 'library-import');
 
-      // A cancelled import shows nothing (each copied file waits 1.5 s).
+      // A cancelled import shows nothing (each copied file waits 4 s, so a busy machine still cancels mid-copy).
       await imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first().getByRole('button', { name: 'Import', exact: true }).click();
       await page.getByRole('button', { name: 'Downloads', exact: true }).click();
       await page.locator('.popover').getByRole('button', { name: 'Cancel', exact: true }).first().click();
