@@ -26,6 +26,7 @@ struct ContentLocks;          // content/content_lock.hpp
 struct SkinLibrary;           // skins/library.hpp
 struct ImporterState;         // importer/importer_state.hpp
 struct UpdaterState;          // update/updater.hpp
+class ClipRecorders;          // capture/clip_recorder.hpp
 
 // Always made with make_shared: detached work (a running game's readers,
 // pump and exit watcher) keeps it alive through shared_from_this().
@@ -52,6 +53,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<SkinLibrary> skin_library;
   std::shared_ptr<ImporterState> importer;
   std::shared_ptr<UpdaterState> updater;
+  std::shared_ptr<ClipRecorders> clip_recorders;
 
   Seams seams;
 };
