@@ -22,6 +22,8 @@
 #include "bench_memory.hpp"
 #include "bench_timing.hpp"
 #include "capture/clip_recorder.hpp"
+#include "capture/downscale.hpp"
+#include "capture/jpeg.hpp"
 #include "capture/record_clips.hpp"
 #include "capture/screenshot.hpp"
 #include "platform/video.hpp"
@@ -101,17 +103,31 @@ void recorder_cost(int seconds) {
 
   // The largest gap between samples, from each segment's start and its
   // samples' own times.
-  double worst_gap = 0, last = -1;
+  double worst_gap = 0, worst_across = 0, last = -1;
+  // How many frames the window drew across the largest gap: about one when
+  // the window itself stalled, many when the recorder did.
+  std::uint32_t last_number = 0, drawn_in_gap = 0;
   std::size_t samples = 0;
   const auto segments = recorder->segments.with_locked([](const auto& q) { return q; });
   for (const ClipSegment& s : segments) {
+    bool first = true;
     for (const auto& f : testing::probe_clip(s.path).frames) {
       const double t = s.start_ms + f.seconds * 1000;
-      if (last >= 0) worst_gap = std::max(worst_gap, t - last);
+      if (last >= 0 && t - last > std::max(worst_gap, worst_across))
+        drawn_in_gap = f.number - last_number;
+      double& worst = first ? worst_across : worst_gap;
+      if (last >= 0) worst = std::max(worst, t - last);
       last = t;
+      last_number = f.number;
+      first = false;
       ++samples;
     }
   }
+  std::printf(
+      "largest gap inside a segment %.0f ms, between segments %.0f ms; the window drew %u "
+      "frames across the largest\n",
+      worst_gap, worst_across, drawn_in_gap);
+  worst_gap = std::max(worst_gap, worst_across);
   const double theirs = child_cpu_seconds({"ffmpeg",
                                            "-nostdin",
                                            "-y",
@@ -131,6 +147,8 @@ void recorder_cost(int seconds) {
                                            "veryfast",
                                            "-b:v",
                                            "6M",
+                                           "-pix_fmt",
+                                           "yuv420p",
                                            "-profile:v",
                                            "main",
                                            "-bf",
@@ -208,20 +226,39 @@ void screenshot_cost() {
   testing::FakeWindow game(desktop, testing::window_options("2560x1440", 30));
   if (!testing::wait_for_window(game.pid())) std::exit(1);
   testing::TempDir dir;
+  double grab_ms = 0, picture_ms = 0;
   int n = 0;
-  const Timing t = time_it(
+  const Timing whole = time_it(
       [&] {
+        auto t = Clock::now();
         const Grab grab = grab_game_window(game.pid(), 1500ms);
         if (grab.outcome != GrabOutcome::Taken) std::exit(1);
+        grab_ms += ms_since(t);
+        t = Clock::now();
+        const Picture image = downscale_rgba(grab.picture, 2560);
+        const Picture thumb = downscale_rgba(image, 640);
+        if (!encode_jpeg(image, 90, ChromaSampling::Full) ||
+            !encode_jpeg(thumb, 82, ChromaSampling::Half))
+          std::exit(1);
+        picture_ms += ms_since(t);
+        ++n;
+      },
+      9);
+  // The same with the files and the record written and flushed, as a
+  // memory's save does.
+  const Timing saved = time_it(
+      [&] {
+        const Grab grab = grab_game_window(game.pid(), 1500ms);
         Memory m;
         m.id = "shot-" + std::to_string(n++);
         if (!save_screenshot(dir.path(), m, &grab.picture)) std::exit(1);
       },
-      9);
+      5);
   std::printf(
-      "screenshot of 2560x1440 (grab, two scalings, two JPEGs, record): median %.1f ms (best "
-      "%.1f; target under 150 ms)\n",
-      t.median, t.best);
+      "screenshot of 2560x1440: grab, two scalings and two JPEGs median %.1f ms (best %.1f; "
+      "grab %.1f ms and pictures %.1f ms on average; target under 150 ms); with the files "
+      "written and flushed: median %.1f ms\n",
+      whole.median, whole.best, grab_ms / 10, picture_ms / 10, saved.median);
 }
 
 }  // namespace

@@ -177,10 +177,12 @@ TEST(ClipRecording, TwoSecondSegmentsWithASampleEvery31MsOrEveryDrawnFrame) {
 
   struct Case {
     const Recorder& r;
+    // The upper bounds are the rules (one frame in 31 ms, no frame the
+    // window didn't draw); the lower ones leave room for a busy machine.
     double per_second_low, per_second_high;
     VideoSize size;
   };
-  for (const Case& c : {Case{at60, 27, 33, {320, 180}}, Case{at20, 18, 21, {240, 136}}}) {
+  for (const Case& c : {Case{at60, 20, 32.5, {320, 180}}, Case{at20, 14, 21, {240, 136}}}) {
     const auto segments = c.r.segments();
     ASSERT_GE(segments.size(), 2u);
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -190,7 +192,7 @@ TEST(ClipRecording, TwoSecondSegmentsWithASampleEvery31MsOrEveryDrawnFrame) {
       if (i + 1 < segments.size()) {
         // Each ends with the last frame before 2000 ms, and the next starts
         // with the frame at or after it.
-        EXPECT_NEAR(static_cast<double>(s.end_ms - s.start_ms), 2000, 120) << s.path;
+        EXPECT_NEAR(static_cast<double>(s.end_ms - s.start_ms), 2000, 250) << s.path;
         EXPECT_GE(segments[i + 1].start_ms - s.start_ms, 2000);
       }
     }

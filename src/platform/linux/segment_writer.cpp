@@ -72,6 +72,9 @@ Result<std::unique_ptr<SegmentWriter>> SegmentWriter::create(const std::filesyst
   e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "veryfast", 0);
+  // No look-ahead: a frame leaves the encoder as it goes in, so finishing a
+  // segment every 2 s doesn't stall the capture, and no frames are held.
+  av_dict_set(&options, "tune", "zerolatency", 0);
   av_dict_set(&options, "profile", "main", 0);
   const int opened = avcodec_open2(&e, codec, &options);
   av_dict_free(&options);
