@@ -155,6 +155,13 @@ void recorder_cost(int seconds) {
                                            "0",
                                            (dir / "ffmpeg.mp4").string()},
                                           {});
+  // ffmpeg stamps its grabs with the wall clock too: its own largest gap,
+  // on the same machine at the same time, for comparison.
+  double ffmpeg_gap = 0;
+  const auto grabbed = testing::probe_clip(dir / "ffmpeg.mp4").frames;
+  for (std::size_t i = 1; i < grabbed.size(); ++i)
+    ffmpeg_gap = std::max(ffmpeg_gap, (grabbed[i].seconds - grabbed[i - 1].seconds) * 1000);
+  std::printf("ffmpeg's largest gap between samples: %.0f ms\n", ffmpeg_gap);
   std::printf(
       "recorder, 1280x720 at 60 fps for %d s: %.2f s CPU (%zu samples, %.1f a second, largest "
       "gap %.0f ms, peak RSS %.1f MiB); ffmpeg x11grab: %.2f s CPU; ratio %.2f (target <= 1.2, "

@@ -83,7 +83,9 @@ TEST_F(OnADesktop, AMomentGetsThePictureAndThenTheClipOfTheGamesWindow) {
   ASSERT_GE(probed.frames.size(), 30u);
   for (std::size_t i = 1; i < probed.frames.size(); ++i) {
     EXPECT_GT(probed.frames[i].pts, probed.frames[i - 1].pts);
-    EXPECT_GT(probed.frames[i].number, probed.frames[i - 1].number);
+    // A window drawing at 30 fps may be sampled twice in one of its frames
+    // (the rest of a frame drawn after the first sample), never backwards.
+    EXPECT_GE(probed.frames[i].number, probed.frames[i - 1].number);
   }
   // The moment came 2.5 s after the window's first frame, at 30 fps: the
   // clip holds it, and nothing more than 3 s after it.

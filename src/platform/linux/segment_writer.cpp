@@ -70,6 +70,9 @@ Result<std::unique_ptr<SegmentWriter>> SegmentWriter::create(const std::filesyst
   // which keeps the joined clips' times simple.
   e.max_b_frames = 0;
   e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // Each frame waits for all of its slice threads: a few keep a busy
+  // machine from holding the capture up while one of many waits its turn.
+  e.thread_count = 2;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "veryfast", 0);
   // No look-ahead: a frame leaves the encoder as it goes in, so finishing a
