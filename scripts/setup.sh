@@ -9,6 +9,8 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
   libzip-dev zlib1g-dev libbrotli-dev libc-ares-dev pci.ids libicu-dev libsqlite3-dev
   libturbojpeg0-dev
+  libxcb-composite0-dev libxcb-shm0-dev libxcb-res0-dev libxcb-damage0-dev libxcb-xfixes0-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libx264-164 gstreamer1.0-libav
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   curl zip unzip openjdk-17-jdk-headless
   libsecret-1-dev libsecret-tools gnome-keyring dbus-daemon dbus-bin

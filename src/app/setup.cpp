@@ -6,6 +6,7 @@
 #include "access/own_folders.hpp"
 #include "app/subsystems.hpp"
 #include "auth/client_id.hpp"
+#include "capture/clip_recorder.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/known_folders.hpp"
@@ -115,6 +116,9 @@ void handle_exit(const std::shared_ptr<AppState>& state) {
     clear_presence(*state, deadline);
     done->set_value();
   });
+  // Beside the clear: no recorder thread may still run the encoder or the
+  // display connection while the program's statics are destroyed.
+  if (state->clip_recorders) state->clip_recorders->stop_all(deadline);
   // The clear keeps its own deadline; the margin only guards against a clear
   // that forgets to.
   finished.wait_for(deadline + std::chrono::milliseconds(200));

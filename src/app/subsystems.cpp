@@ -1,6 +1,8 @@
 #include "app/subsystems.hpp"
 
 #include "auth/device_code.hpp"
+#include "capture/cut_clip.hpp"
+#include "capture/record_clips.hpp"
 #include "capture/screenshot.hpp"
 #include "commands/families.hpp"
 #include "commands/test_commands.hpp"
@@ -145,10 +147,18 @@ void install_memories(AppState& state, CommandTable& commands) {
     record_memory(ctx, std::move(event));
   };
   seam->current_world = current_world;
+  state.clip_recorders = std::make_shared<ClipRecorders>();
+  seam->start_clip_recorder = [live = state.clip_recorders](const AppState& app,
+                                                            const GameSession& session,
+                                                            const Settings& settings) {
+    return start_clip_recorder(app, session, settings, live);
+  };
   state.seams.memories = std::move(seam);
 
   auto media = std::make_shared<MediaSeam>();
   media->capture_screenshot = capture_screenshot;
+  media->cut_clip = [](const std::string& id, std::shared_ptr<ClipRecorder> recorder, AppState& app,
+                       std::int64_t at) { return cut_clip(id, std::move(recorder), app, at); };
   state.seams.media = std::move(media);
 }
 

@@ -24,6 +24,11 @@ enum class TemporaryKind {
 // gives its temporaries.
 bool is_temporary_name(std::string_view file_name, TemporaryKind kind);
 
+// A fresh name of write_atomic's form beside `target`, for writers that
+// finish a file of their own and rename it over `target`: what a killed run
+// leaves there is swept like write_atomic's own.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
 // Removes the regular files directly in `dir` (not below it, no link
 // followed) whose names are temporaries of `kind` and that were last written
 // before `before`. A temporary of this run or of a writer still at work is

@@ -16,6 +16,10 @@ std::uint32_t this_process_id();
 // for it; fails only when the thread cannot be made.
 Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes = 8u << 20);
 
+// Names the calling thread as debuggers and process lists show it (at most
+// 15 bytes are kept).
+void name_this_thread(const char* name);
+
 // Reads the local time zone once for the whole run. Without TZ the C library
 // looks at /etc/localtime again at every local-time conversion, and libzip
 // makes one for each entry of an archive it opens: a client jar's 20,000

@@ -27,6 +27,7 @@ struct SkinLibrary;           // skins/library.hpp
 struct ImporterState;         // importer/importer_state.hpp
 struct UpdaterState;          // update/updater.hpp
 class FeaturedTable;          // servers/featured_servers.hpp
+class ClipRecorders;          // capture/clip_recorder.hpp
 
 // Always made with make_shared: detached work (a running game's readers,
 // pump and exit watcher) keeps it alive through shared_from_this().
@@ -56,6 +57,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   // The featured servers in place of the program's own (test runs); empty
   // means the program's own.
   std::shared_ptr<const FeaturedTable> featured_servers;
+  std::shared_ptr<ClipRecorders> clip_recorders;
 
   Seams seams;
 };

@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "capture/clip_recorder.hpp"
 #include "memories/advancement_memories.hpp"
 #include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
@@ -171,9 +172,7 @@ struct RecordingApp : TestApp {
 
   // Stands for the launch's recorder: never looked into by the memories,
   // only handed on to the cutter.
-  std::shared_ptr<int> recorder_owner = std::make_shared<int>(0);
-  std::shared_ptr<ClipRecorder> clip{recorder_owner,
-                                     reinterpret_cast<ClipRecorder*>(recorder_owner.get())};
+  std::shared_ptr<ClipRecorder> clip = std::make_shared<ClipRecorder>();
   std::mutex m;
   std::vector<std::string> cuts;
   std::atomic<int> captures{0};

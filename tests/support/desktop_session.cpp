@@ -110,7 +110,7 @@ std::optional<int> reported(const std::string& report, const std::string& label)
 
 }  // namespace
 
-DesktopSession::DesktopSession() {
+DesktopSession::DesktopSession(DesktopOptions options) {
   for (const char* d : {"home", "data", "config", "cache", "runtime"})
     fs::create_directories(dir_ / d);
   fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -118,8 +118,8 @@ DesktopSession::DesktopSession() {
   using Args = std::vector<std::string>;
   std::string number = start_and_read(
       x_,
-      [](const std::string& fd) {
-        return Args{"Xvfb", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-displayfd", fd};
+      [&](const std::string& fd) {
+        return Args{"Xvfb", "-screen", "0", options.screen, "-nolisten", "tcp", "-displayfd", fd};
       },
       log());
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
@@ -133,6 +133,7 @@ DesktopSession::DesktopSession() {
       log());
   if (bus_.empty()) throw std::runtime_error("dbus-daemon did not start");
 
+  if (!options.window_manager) return;
   // openbox runs its startup command once it manages the screen.
   const fs::path ready = dir_ / "wm-ready";
   wm_ = std::make_unique<ChildProcess>(

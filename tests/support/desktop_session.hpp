@@ -38,9 +38,14 @@ class ScreenPicture {
   std::vector<Pixel> pixels_;
 };
 
+struct DesktopOptions {
+  bool window_manager = true;  // false: a bare X server, as some kiosks run
+  std::string screen = "1600x1000x24";
+};
+
 class DesktopSession {
  public:
-  DesktopSession();  // throws when a part cannot start
+  explicit DesktopSession(DesktopOptions options = {});  // throws when a part cannot start
   ~DesktopSession();
 
   // DISPLAY, the session bus and the XDG folders, as "NAME=value" entries.

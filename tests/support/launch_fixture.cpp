@@ -13,10 +13,12 @@ void LaunchFixture::SetUp() {
   Value endpoints = Value::parse(services.endpoints_json());
   endpoints.update(Value::parse(mirror.endpoints_json()));
   write_text(home / "endpoints.json", endpoints.dump());
+  std::vector<std::string> env{"XDG_DATA_HOME=" + home.path().string()};
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   session = std::make_unique<InvokeSession>(
       std::vector<std::string>{"--endpoints", (home / "endpoints.json").string(), "--credentials",
                                "memory"},
-      std::vector<std::string>{"XDG_DATA_HOME=" + home.path().string()});
+      env);
   ASSERT_EQ(call("begin_sign_in")["ok"], true);
   ASSERT_FALSE(session->wait_event("auth://success").is_null()) << session->raw();
 }

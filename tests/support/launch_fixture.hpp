@@ -34,6 +34,9 @@ class LaunchFixture : public ::testing::Test {
   // Every line text of the instance's "game://log" events so far.
   std::vector<std::string> logged_texts(const std::string& id);
 
+  // Laid over the runner's environment (a desktop's DISPLAY, say); set
+  // before SetUp runs.
+  std::vector<std::string> extra_env;
   SignInServices services;
   GameMirror mirror;
   TempDir home;

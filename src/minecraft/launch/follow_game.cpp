@@ -54,6 +54,11 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game, Follo
   session->player_name = game.player_name;
   session->start_time = start;
   session->pid = pid;
+  // Started before the matcher loader so the first seconds of play are
+  // already recorded when a memory comes early.
+  std::shared_ptr<ClipRecorder> clip;
+  if (const auto& start_recorder = state->seams.memories->start_clip_recorder)
+    clip = start_recorder(*state, *session, clone_settings(*state));
   auto matchers = std::make_shared<MatcherSlot>();
   if (const auto& load = state->seams.memories->load_advancement_matchers) {
     auto assets = game_data_dir(*state) / "assets";
@@ -63,10 +68,11 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game, Follo
   auto pump_done = std::make_shared<std::promise<std::vector<std::string>>>();
   std::shared_future<std::vector<std::string>> pump = pump_done->get_future().share();
   PumpOptions pump_options{options.tick, game.access_token};
-  runtime.spawn([state, id, session, matchers, output, pump_done, pump_options] {
+  runtime.spawn([state, id, session, matchers, output, pump_done, pump_options,
+                 clip = std::move(clip)]() mutable {
     try {
       pump_done->set_value(
-          pump_game_output(state, id, session, matchers, output, nullptr, pump_options));
+          pump_game_output(state, id, session, matchers, output, std::move(clip), pump_options));
     } catch (...) {
       pump_done->set_exception(std::current_exception());
     }

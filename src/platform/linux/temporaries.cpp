@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/random.hpp"
+#include "util/text.hpp"
+
 namespace quarn {
 
 namespace {
@@ -52,6 +55,11 @@ std::int64_t ns_since_epoch(std::chrono::system_clock::time_point t) {
 }
 
 }  // namespace
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+  const std::string name = lossy_utf8(target.filename().native());
+  return target.parent_path() / ("." + name + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
+}
 
 bool is_temporary_name(std::string_view file_name, TemporaryKind kind) {
   return kind == TemporaryKind::AtomicWrite ? is_atomic_write_name(file_name)

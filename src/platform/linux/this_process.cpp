@@ -14,6 +14,10 @@ std::uint32_t this_process_id() {
   return static_cast<std::uint32_t>(::getpid());
 }
 
+void name_this_thread(const char* name) {
+  pthread_setname_np(pthread_self(), name);
+}
+
 Status run_on_big_stack(const std::function<void()>& fn, std::size_t stack_bytes) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);

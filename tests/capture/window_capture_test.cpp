@@ -1,0 +1,291 @@
+// The game window on a real X server (Xvfb): finding it by its process,
+// grabbing it, and recording it into segments.
+#include "platform/window_capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "capture/clip_recorder.hpp"
+#include "capture/record_clips.hpp"
+#include "capture/screenshot.hpp"
+#include "memories/memories_folder.hpp"
+#include "support/clip_probe.hpp"
+#include "support/fake_window.hpp"
+#include "support/jpeg_facts.hpp"
+#include "support/test_state.hpp"
+#include "util/clock.hpp"
+#include "util/text.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using testing::DesktopSession;
+using testing::DisplayOf;
+using testing::FakeWindow;
+using testing::FakeWindowOptions;
+
+// The 16 columns of the fake window's frame number, read from a grab.
+std::uint32_t number_in(const Picture& p) {
+  std::uint32_t n = 0;
+  for (std::uint32_t bit = 0; bit < 16; ++bit) {
+    const std::uint32_t x = (2 * bit + 1) * p.width / 32;
+    n = n << 1 | (p.bgra[(std::size_t{p.height / 2} * p.width + x) * 4] > 128 ? 1u : 0u);
+  }
+  return n;
+}
+
+TEST(WindowCapture, TheGamesOwnWindowIsFoundAndAnotherThatClaimsItsPidIsNot) {
+  for (bool wm : {true, false}) {
+    SCOPED_TRACE(wm ? "with a window manager" : "without one");
+    DesktopSession desktop(testing::desktop_options(wm));
+    DisplayOf display(desktop);
+    FakeWindow game(desktop, testing::window_options("320x180", 60));
+    ASSERT_TRUE(testing::wait_for_window(game.pid()));
+    // Larger, and claiming the game's pid in _NET_WM_PID.
+    FakeWindow impostor(desktop, testing::window_options("640x480", 60, "", game.pid()));
+    ASSERT_TRUE(testing::wait_for_window(impostor.pid()));
+
+    auto screen = GameDisplay::open();
+    ASSERT_TRUE(screen);
+    auto found = (*screen)->find_game_window(game.pid());
+    ASSERT_TRUE(found);
+    const WindowLook look = (*screen)->look(*found);
+    EXPECT_EQ(look.state, WindowState::Shown);
+    EXPECT_EQ(look.client, (VideoSize{320, 180}));
+    EXPECT_NE((*screen)->find_game_window(impostor.pid()), found);
+    EXPECT_EQ((*screen)->find_game_window(999'999), std::nullopt);
+
+    const Grab grab = grab_game_window(game.pid(), 1500ms);
+    ASSERT_EQ(grab.outcome, GrabOutcome::Taken);
+    EXPECT_EQ(grab.picture.width, 320u);
+    EXPECT_EQ(grab.picture.height, 180u);
+    bool opaque = true;
+    for (std::size_t i = 3; i < grab.picture.bgra.size(); i += 4)
+      opaque &= grab.picture.bgra[i] == 255;
+    EXPECT_TRUE(opaque);
+    // The fake window counts its frames: a later grab shows a later one.
+    const std::uint32_t first = number_in(grab.picture);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(number_in(grab_game_window(game.pid(), 1500ms).picture), first);
+
+    game.toggle_mapped();  // unmapped: no window to find
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(grab_game_window(game.pid(), 200ms).outcome, GrabOutcome::NoWindow);
+  }
+}
+
+TEST(WindowCapture, AMinimisedWindowGivesNoPicture) {
+  DesktopSession desktop;
+  DisplayOf display(desktop);
+  FakeWindow game(desktop, testing::window_options("320x180", 60));
+  ASSERT_TRUE(testing::wait_for_window(game.pid()));
+  game.toggle_iconic();
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  Grab grab;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (grab = grab_game_window(game.pid(), 200ms)).outcome != GrabOutcome::Minimised)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(grab.outcome, GrabOutcome::Minimised);
+}
+
+TEST(WindowCapture, ScreenshotsAtTheirSizes) {
+  struct Case {
+    std::string size;
+    int image_w, image_h, thumb_w, thumb_h;
+  };
+  const std::vector<Case> cases = {{"2600x400", 2560, 393, 640, 98},
+                                   {"600x400", 600, 400, 600, 400}};
+  DesktopSession desktop(testing::desktop_options(false, "2800x900x24"));
+  DisplayOf display(desktop);
+  testing::TestApp app(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    FakeWindow game(desktop, testing::window_options(c.size, 10));
+    ASSERT_TRUE(testing::wait_for_window(game.pid()));
+    Memory memory;
+    memory.id = "shot-" + c.size;
+    memory.at = unix_time_ms();
+    auto saved = capture_screenshot(memory, *app.state, game.pid());
+    ASSERT_TRUE(saved) << saved.error().display();
+    ASSERT_TRUE(saved->image && saved->thumb);
+    auto image = testing::jpeg_facts(testing::read_text(*saved->image));
+    auto thumb = testing::jpeg_facts(testing::read_text(*saved->thumb));
+    ASSERT_TRUE(image && thumb);
+    EXPECT_EQ(image->width, c.image_w);
+    EXPECT_EQ(image->height, c.image_h);
+    EXPECT_EQ(thumb->width, c.thumb_w);
+    EXPECT_EQ(thumb->height, c.thumb_h);
+  }
+  // No such game: the memory is kept without pictures.
+  Memory lonely;
+  lonely.id = "no-window";
+  auto saved = capture_screenshot(lonely, *app.state, 999'999);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->image);
+  EXPECT_TRUE(fs::exists(memories_dir(*app.state) / "no-window.json"));
+}
+
+TEST(WindowCapture, AWaylandOnlySessionHasNoCapture) {
+  const char* old = std::getenv("DISPLAY");
+  const std::string kept = old ? old : "";
+  ::unsetenv("DISPLAY");
+  ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  auto opened = GameDisplay::open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().display(), "Capture needs an X11 session (or XWayland).");
+  EXPECT_EQ(grab_game_window(std::uint32_t(::getpid()), 100ms).outcome, GrabOutcome::NoWindow);
+  ::unsetenv("WAYLAND_DISPLAY");
+  if (old) ::setenv("DISPLAY", kept.c_str(), 1);
+}
+
+// A recorder on a test folder, its thread running until the test ends.
+struct Recorder {
+  explicit Recorder(const fs::path& folder, std::uint32_t pid) {
+    fs::create_directories(folder);
+    recorder->folder = folder;
+    recorder->before_ms = 20000;
+    recorder->after_ms = 10000;
+    thread = std::thread([r = recorder, pid] { record_clips(*r, pid); });
+  }
+  ~Recorder() { stop(); }
+  void stop() {
+    recorder->stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  std::deque<ClipSegment> segments() const {
+    return recorder->segments.with_locked([](const auto& q) { return q; });
+  }
+  std::shared_ptr<ClipRecorder> recorder = std::make_shared<ClipRecorder>();
+  std::thread thread;
+};
+
+TEST(ClipRecording, TwoSecondSegmentsWithASampleEvery31MsOrEveryDrawnFrame) {
+  DesktopSession desktop(testing::desktop_options(false));
+  DisplayOf display(desktop);
+  testing::TempDir dir;
+  FakeWindow fast(desktop, testing::window_options("320x180", 60));
+  FakeWindow slow(desktop, testing::window_options("240x136", 20));
+  ASSERT_TRUE(testing::wait_for_window(fast.pid()) && testing::wait_for_window(slow.pid()));
+  Recorder at60(dir / "fast", fast.pid()), at20(dir / "slow", slow.pid());
+  std::this_thread::sleep_for(5500ms);
+  at60.stop();
+  at20.stop();
+
+  struct Case {
+    const Recorder& r;
+    // The upper bounds are the rules (one frame in 31 ms, no frame the
+    // window didn't draw); the lower ones leave room for a busy machine.
+    double per_second_low, per_second_high;
+    VideoSize size;
+  };
+  for (const Case& c : {Case{at60, 20, 32.5, {320, 180}}, Case{at20, 14, 21, {240, 136}}}) {
+    const auto segments = c.r.segments();
+    ASSERT_GE(segments.size(), 2u);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const ClipSegment& s = segments[i];
+      EXPECT_EQ(s.path.filename(), fmt::format("segment-{}.mp4", i + 1));
+      EXPECT_EQ((VideoSize{s.width, s.height}), c.size);
+      if (i + 1 < segments.size()) {
+        // Each ends with the last frame before 2000 ms, and the next starts
+        // with the frame at or after it.
+        EXPECT_NEAR(static_cast<double>(s.end_ms - s.start_ms), 2000, 250) << s.path;
+        EXPECT_GE(segments[i + 1].start_ms - s.start_ms, 2000);
+      }
+    }
+    const auto probed = testing::probe_clip(segments.front().path);
+    ASSERT_TRUE(probed.opened);
+    EXPECT_EQ(probed.profile, 77);
+    EXPECT_EQ(probed.decode_errors, 0);
+    const double seconds = (segments.front().end_ms - segments.front().start_ms) / 1000.0;
+    const double rate = probed.frames.size() / seconds;
+    EXPECT_GE(rate, c.per_second_low);
+    EXPECT_LE(rate, c.per_second_high);
+    for (std::size_t i = 1; i < probed.frames.size(); ++i) {
+      EXPECT_GT(probed.frames[i].number, probed.frames[i - 1].number);
+      EXPECT_EQ(probed.frames[i].pts, probed.frames[i].dts);
+      // Stamped with its own time: at least 31 ms after the one before.
+      EXPECT_GE(probed.frames[i].seconds - probed.frames[i - 1].seconds, 0.0305);
+    }
+  }
+}
+
+TEST(ClipRecording, AResizeOrAMinimisedWindowFinishesTheSegment) {
+  DesktopSession desktop;
+  DisplayOf display(desktop);
+  testing::TempDir dir;
+  FakeWindow game(desktop, testing::window_options("320x180", 30, "480x270"));
+  ASSERT_TRUE(testing::wait_for_window(game.pid()));
+  Recorder r(dir / "clips", game.pid());
+  std::this_thread::sleep_for(1200ms);
+  const std::int64_t resized_at = unix_time_ms();
+  game.resize();
+  std::this_thread::sleep_for(1200ms);
+  const std::int64_t iconic_at = unix_time_ms();
+  game.toggle_iconic();
+  std::this_thread::sleep_for(1500ms);
+  const std::int64_t restored_at = unix_time_ms();
+  game.toggle_iconic();
+  std::this_thread::sleep_for(1800ms);
+  r.stop();
+
+  const auto segments = r.segments();
+  ASSERT_GE(segments.size(), 3u);
+  std::vector<std::string> names;
+  for (const auto& s : segments) names.push_back(s.path.filename().string());
+  // Numbered across the captures, never reused.
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    EXPECT_EQ(names[i], fmt::format("segment-{}.mp4", i + 1));
+  EXPECT_EQ((VideoSize{segments.front().width, segments.front().height}), (VideoSize{320, 180}));
+  EXPECT_LE(segments.front().end_ms, resized_at + 600);
+  EXPECT_EQ((VideoSize{segments.back().width, segments.back().height}), (VideoSize{480, 270}));
+  // The segment before the minimising ends by then; the next starts after
+  // the restore.
+  const auto after_restore =
+      std::find_if(segments.begin(), segments.end(),
+                   [&](const ClipSegment& s) { return s.start_ms >= restored_at; });
+  ASSERT_NE(after_restore, segments.end());
+  ASSERT_NE(after_restore, segments.begin());
+  EXPECT_LE(std::prev(after_restore)->end_ms, iconic_at + 700);
+  for (const auto& s : segments) EXPECT_EQ(testing::probe_clip(s.path).decode_errors, 0);
+}
+
+TEST(ClipRecording, ExitStopsEveryRecorderWithinASecondAndTheFolderGoesWithTheLastHandle) {
+  DesktopSession desktop(testing::desktop_options(false));
+  DisplayOf display(desktop);
+  FakeWindow game(desktop, testing::window_options("320x180", 30));
+  ASSERT_TRUE(testing::wait_for_window(game.pid()));
+  testing::TestApp app(false);
+  Settings settings = default_settings();
+  settings.memories = settings.clips = true;
+  GameSession session;
+  session.instance.id = "exit-test";
+  session.pid = game.pid();
+  auto live = std::make_shared<ClipRecorders>();
+  auto handle = start_clip_recorder(*app.state, session, settings, live);
+  ASSERT_TRUE(handle);
+  const fs::path folder = handle->folder;
+  EXPECT_EQ(folder,
+            app.state->data_dir / "cache" / "clips" / fmt::format("exit-test-{}", game.pid()));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (handle->segments.with_locked([](const auto& q) { return q.empty(); }) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(handle->segments.with_locked([](const auto& q) { return q.empty(); }));
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_TRUE(live->stop_all(1000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1000ms);
+  EXPECT_TRUE(fs::exists(folder));  // a cut may still read it
+  handle.reset();
+  EXPECT_FALSE(fs::exists(folder));
+
+  settings.clips = false;
+  EXPECT_EQ(start_clip_recorder(*app.state, session, settings, live), nullptr);
+}
+
+}  // namespace
+}  // namespace quarn
