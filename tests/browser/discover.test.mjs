@@ -47,7 +47,9 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     await until(async () => (await searches(run)) === before + 1, 'the lith search');
     await field.fill('');
     await page.waitForTimeout(100);
-    await field.pressSequentially('sodium', { delay: 40 });
+    // One input event: typed key by key, a busy machine can stall between
+    // two keys for longer than the debounce and send a search for "sodiu".
+    await field.fill('sodium');
     const lastKey = Date.now();
     await until(async () => (await searches(run)) === before + 2, 'the sodium search');
     const waited = Date.now() - lastKey;
