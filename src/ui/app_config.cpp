@@ -21,16 +21,17 @@ constexpr std::string_view kImageOrigins[] = {
 ContentPolicy app_content_policy() {
   std::vector<std::string> images{"'self'", "data:", "blob:", "asset:"};
   for (auto o : kImageOrigins) images.emplace_back(o);
-  // The bridge is a script message handler, not a fetch, so connect-src
-  // needs nothing beyond the app itself.
+  // The bridge is a script message handler, not a fetch. The window's media
+  // player cannot stream from the asset scheme, so the page reads a clip
+  // from it (the same scope <video> could show) into a blob it then plays.
   return {
       {"default-src", {"'self'"}},
       {"script-src", {"'self'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"font-src", {"'self'", "data:"}},
       {"img-src", std::move(images)},
-      {"media-src", {"'self'", "asset:"}},
-      {"connect-src", {"'self'"}},
+      {"media-src", {"'self'", "asset:", "blob:"}},
+      {"connect-src", {"'self'", "asset:"}},
       {"worker-src", {"'self'", "blob:"}},
   };
 }

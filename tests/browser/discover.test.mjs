@@ -45,10 +45,9 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     const before = await searches(run);
     await field.pressSequentially('lith', { delay: 30 });
     await until(async () => (await searches(run)) === before + 1, 'the lith search');
-    await field.fill('');
-    await page.waitForTimeout(100);
-    // One input event: typed key by key, a busy machine can stall between
-    // two keys for longer than the debounce and send a search for "sodiu".
+    // One input event that replaces "lith": typed key by key, or after
+    // clearing the field, a busy machine can stall longer than the debounce
+    // between two changes and send a search of its own for what lies between.
     await field.fill('sodium');
     const lastKey = Date.now();
     await until(async () => (await searches(run)) === before + 2, 'the sodium search');

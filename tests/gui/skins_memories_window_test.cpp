@@ -120,15 +120,13 @@ TEST(MemoriesWindow, AClipPlaysAndSeeksThroughTheAssetScheme) {
   ASSERT_TRUE(w.ready());
   open_page(w, "memories");
   ASSERT_TRUE(w.wait_until("return !!document.querySelector('.memory-card');", 60s)) << w.log();
-  w.run("document.querySelector('.memory-card').click();");
-  // Where the view's GStreamer refuses the clip's format (error 4, no
-  // usable demuxer or decoder on this machine) there is nothing to seek.
-  w.wait_until(
-      "const v = document.querySelector('.memory-viewer video');"
-      "return !!v && (v.currentTime > 0.3 || !!v.error);",
-      30s);
-  if (w.run("return document.querySelector('.memory-viewer video')?.error?.code ?? 0;") == 4)
-    GTEST_SKIP() << "this web view refuses the clip's format (MEDIA_ERR_SRC_NOT_SUPPORTED)";
+  // A click that lands while the page is still settling its list is lost,
+  // so the card is clicked until the viewer shows.
+  ASSERT_TRUE(w.wait_until(
+      "if (document.querySelector('.memory-viewer video')) return true;"
+      "document.querySelector('.memory-card').click(); return false;",
+      30s))
+      << w.log();
   ASSERT_TRUE(w.wait_until(
       "return document.querySelector('.memory-viewer video')?.currentTime > 0.3;", 30s))
       << w.run(

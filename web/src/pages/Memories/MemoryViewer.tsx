@@ -7,6 +7,7 @@ import type { Memory } from '../../store';
 import { categoryOf } from './categories';
 import { MemoryShot } from './MemoryShot';
 import { coordinatesText, factLabel, placeText, whenText } from './memoryText';
+import { usePlayableUrl } from './usePlayableUrl';
 
 export interface MemoryViewerProps {
   memory: Memory | null;
@@ -104,7 +105,7 @@ export function MemoryViewer(props: MemoryViewerProps) {
         )}
         <div className="memory-view-shot">
           {clipMode ? (
-            <video key={m.id} src={assetUrl(m.clip)} controls autoPlay muted loop playsInline />
+            <ClipPlayer key={m.id} url={assetUrl(m.clip)} />
           ) : (
             <MemoryShot memory={m} full />
           )}
@@ -178,3 +179,9 @@ function CopyCoordinates({ text }: { text: string }) {
     </button>
   );
 }
+
+function ClipPlayer({ url }: { url: string | undefined }) {
+  const src = usePlayableUrl(url);
+  return <video src={src} controls autoPlay muted loop playsInline />;
+}
+
