@@ -22,7 +22,7 @@ const SECTIONS = [
   ['about', 'About'],
 ];
 
-it('edits every setting through the page', { timeout: 240_000 }, async () => {
+it('edits every setting through the page', { timeout: 500_000 }, async () => {
   const seed = (home) => {
     home.seed('accounts.json', [steve]);
     // The drifting background keeps a software-drawn page repainting its

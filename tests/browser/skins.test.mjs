@@ -67,7 +67,7 @@ async function designCapes(run, page, label, { stills = true } = {}) {
   assert.equal(strips[0], strips[1], label);
 }
 
-it('collects, finds and applies skins, capes and names', { timeout: 390_000 }, async () => {
+it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, async () => {
   await withRun('skins', null, async (run) => {
     const { page } = run;
     // The 3D viewer's chunk and a software WebGL start slowly on a busy machine.

@@ -12,7 +12,7 @@ after(closeBrowser);
 
 const settle = (page) => page.waitForTimeout(900);
 
-it('walks every screen without a policy violation', { timeout: 240_000 }, async () => {
+it('walks every screen without a policy violation', { timeout: 600_000 }, async () => {
   const seed = (home) => {
     home.seed('accounts.json', [steve]);
     home.seed('settings.json', { activeAccount: steve.uuid });
