@@ -6,4 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"
-ctest --preset test -j "$(nproc)"
+# Most suites wait on processes, servers and pages rather than compute, so
+# ctest keeps a couple more of them going than there are cores.
+ctest --preset test -j "$(($(nproc) + 2))"

@@ -109,6 +109,23 @@ std::string raw_path(const httplib::Request& req) {
   return target.substr(0, target.find('?'));
 }
 
+// Loopback answers go as they are, as the window's schemes give them. The
+// server would brotli every body of a kind the browser accepts it for, at a
+// quality that costs about a second of CPU per megabyte of script; a body
+// behind a provider of known length is sent untouched.
+void set_uncompressed(httplib::Response& res, std::string body, const std::string& type) {
+  if (body.empty()) {
+    res.set_content(std::string(), type);
+    return;
+  }
+  auto shared = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(
+      shared->size(), type,
+      [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(shared->data() + offset, length);
+      });
+}
+
 // Sends what the scheme answered as the window does: a file's stretch is
 // pulled in slices, and the request's Range, which the scheme has already
 // answered, is not applied a second time by the server.
@@ -119,7 +136,7 @@ void send(const httplib::Request& req, httplib::Response& res, SchemeResponse r)
   res.set_header("Cache-Control", "no-store");
   // The server sends a provider of nothing with no length at all.
   if (!r.file || r.file->size() == 0) {
-    res.set_content(std::move(r.body), r.content_type);
+    set_uncompressed(res, std::move(r.body), r.content_type);
     return;
   }
   const auto length = static_cast<std::size_t>(r.content_length());
@@ -254,7 +271,7 @@ class UiBridge {
       bridge_.handle(
           message, [answered](std::string envelope) { answered->set_value(std::move(envelope)); });
     });
-    res.set_content(answer.get(), "application/json");
+    set_uncompressed(res, answer.get(), "application/json");
   }
 
   void events(const httplib::Request&, httplib::Response& res) {
