@@ -234,15 +234,19 @@ int serve_afl(const char* shm_id, const std::string& input_path) {
     std::perror("fuzz: shmat");
     return 2;
   }
+  // afl makes its map as large as 8 MiB unless told the target's size: a
+  // small map is what keeps afl's per-run scan (and our clearing) cheap.
   struct shmid_ds ds {};
   std::size_t size = kLocalMapSize;
-  if (::shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_segsz >= 256) {
-    size = 1;
+  if (::shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_segsz < size) {
+    size = 256;
     while (size * 2 <= ds.shm_segsz) size *= 2;
   }
   use_map(static_cast<std::uint8_t*>(shm), size);
 
-  std::uint32_t hello = 0;
+  constexpr std::uint32_t kOptionsEnabled = 0x80000001, kOptionMapSize = 0x40000000;
+  std::uint32_t hello =
+      kOptionsEnabled | kOptionMapSize | ((static_cast<std::uint32_t>(size) - 1) << 1);
   bool served = ::write(199, &hello, 4) == 4;
   if (served) {
     pid_t child = -1;
