@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "memories/advancement_matchers.hpp"
 #include "minecraft/launch/log_markers.hpp"
 #include "minecraft/launch/moment_lines.hpp"
 #include "support/record_checks.hpp"
@@ -71,7 +70,12 @@ void check_line(const Setup& s, const std::string& line) {
 
 void check_markers(std::string_view line) {
   static const AdvancementMatchers matchers = [] {
-    AdvancementMatchers m = advancement_chat_formats();
+    // The game's three English announcements, as the language file cuts them.
+    AdvancementMatchers m;
+    m.patterns = {{"", " has made the advancement ", "", false, AdvancementFrame::Task},
+                  {"", " has reached the goal ", "", false, AdvancementFrame::Goal},
+                  {"", " has completed the challenge ", "", false, AdvancementFrame::Challenge},
+                  {"[", "] was earned by ", "", true, AdvancementFrame::Task}};
     m.titles = {{"Diamonds!", "story/mine_diamond"}, {"Stone Age", "story/mine_stone"}};
     m.descriptions = {{"story/mine_diamond", "Acquire diamonds"}};
     return m;

@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "importer/classify.hpp"
 #include "importer/found_instance.hpp"
-#include "importer/import.hpp"
-#include "importer/scan.hpp"
+#include "importer/modrinth_app.hpp"
+#include "importer/multimc.hpp"
+#include "importer/reread.hpp"
 #include "support/scratch_folder.hpp"
-#include "util/paths.hpp"
 
 namespace {
 
@@ -73,19 +74,35 @@ extern "C" int fuzz_one(const uint8_t* data, size_t size) {
                std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
                (data[0] & 0x80) != 0);
 
+  std::vector<FoundInstance> found = read_external_folder(launcher / layout.folder);
+  for (FoundInstance& f : read_external_folder(launcher)) found.push_back(std::move(f));
+  for (FoundInstance& f : read_modrinth_app_db(launcher)) found.push_back(std::move(f));
+  (void)multimc_instances_dir(launcher);
+
   std::vector<ExternalInstance> rows;
-  for (const fs::path& picked : {launcher, launcher / layout.folder}) {
-    for (FoundInstance& found : scan_picked_folder(picked)) {
-      auto again = reread_external_instance(found.path);
-      fuzz::expect(again.has_value() && again->path == found.path,
-                   "a record found by the scan is not found again by its path", found.path);
-      // Sizes and counts are read from the game folder: only ever from ours.
-      if (found.game_dir && !path_starts_with(found.game_dir->lexically_normal(), scratch))
-        found.game_dir.reset();
-      rows.push_back(external_row(found, {}));
+  for (const FoundInstance& f : found) {
+    // The import finds a database row again through the "profiles" folder
+    // its path lies in; a row naming a folder elsewhere (an absolute path
+    // the database holds) is shown but can't be found that way.
+    const bool through_profiles =
+        f.source != "Modrinth App" || fs::path(f.path).parent_path().filename() == "profiles";
+    if (through_profiles) {
+      auto again = reread_external_instance(f.path);
+      fuzz::expect(again.has_value() && again->path == f.path,
+                   "a record found by the scan is not found again by its path", f.path);
     }
+    ExternalInstance row;
+    row.source = f.source;
+    row.path = f.path;
+    row.name = f.name;
+    row.game_version = f.game_version.id;
+    row.loader = f.loader;
+    row.loader_version = f.loader_version;
+    row.play_time_secs = f.play_time_secs;
+    row.note = f.note;
+    row.problem = f.problem;
+    rows.push_back(std::move(row));
   }
-  sort_external_instances(rows);
   const std::string text = external_instances_json(rows);
   fuzz::expect(json::parse_document(text).has_value(), "the rows are not JSON", text);
   return 0;

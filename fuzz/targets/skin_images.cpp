@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "optifine/optifine_cape.hpp"
+#include "optifine/cape_png.hpp"
 #include "skins/skin_png.hpp"
 #include "support/record_checks.hpp"
 #include "util/base64.hpp"
