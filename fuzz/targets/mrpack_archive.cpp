@@ -1,6 +1,7 @@
-// A .mrpack as the archive comes: its index read from the zip, and its
-// overrides unpacked into a new game folder, where every file must land
-// inside that folder and nothing else may appear.
+// A .mrpack as the archive comes: its index read from the zip, each entry
+// read whole as other archives' entries are, and its overrides unpacked into
+// a new game folder, where every file must land inside that folder and
+// nothing else may appear.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "modpack/overrides.hpp"
 #include "support/scratch_folder.hpp"
 #include "util/paths.hpp"
+#include "util/zip_reader.hpp"
 
 extern "C" int fuzz_one(const uint8_t* data, size_t size) {
   using namespace quarn;
@@ -22,6 +24,10 @@ extern "C" int fuzz_one(const uint8_t* data, size_t size) {
   fs::create_directories(game_dir);
 
   (void)read_mrpack_index_worker(archive);
+  // Each entry whole, as the installers' files are read: what is held must
+  // follow the bytes read, whatever size the directory states.
+  if (auto zip = ZipReader::open(archive))
+    for (std::uint64_t i = 0; i < zip->count() && i < 64; ++i) (void)zip->read_at(i);
   (void)extract_overrides_worker(archive, game_dir);
 
   std::error_code ec;
