@@ -32,7 +32,10 @@ OptionList parse_option_lines(std::string_view text, char separator) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    // Every CR that ends a line goes, the last line's too: the game reads a
+    // CR as a line break, and a value kept with a CR at its end would lose
+    // it at the next read of the line written back with its LF.
+    while (line.ends_with('\r')) line.remove_suffix(1);
     if (is_blank(line)) continue;
     const std::size_t at = line.find(separator);
     if (at == std::string_view::npos)

@@ -39,6 +39,28 @@ TEST(OptionLines, FollowTheGamesLineRules) {
             (OptionList{{"shaderPack", "a=b"}, {"#comment", ""}}));
 }
 
+// A line ending in CRs ("k:v\r\r\n", or "k:v\r" at the end) kept a CR in
+// its value, which the line written back with its LF then lost.
+TEST(OptionLines, CarriageReturnsThatEndALineStayOutOfTheValue) {
+  struct Case {
+    const char* text;
+    char separator;
+    OptionList pairs;
+  };
+  const Case cases[] = {
+      {"::\r", ':', {{"", ":"}}},
+      {"k:v\r\r\n", ':', {{"k", "v"}}},
+      {"k:v\r", ':', {{"k", "v"}}},
+      {"k=a\rb\r\r\r", '=', {{"k", "a\rb"}}},
+  };
+  for (const Case& c : cases) {
+    const OptionList read = parse_option_lines(c.text, c.separator);
+    EXPECT_EQ(read, c.pairs) << c.text;
+    EXPECT_EQ(parse_option_lines(option_lines_text(read, c.separator), c.separator), read)
+        << c.text;
+  }
+}
+
 TEST(OptionLines, WriteOneLineFeedEndedLinePerPair) {
   EXPECT_EQ(option_lines_text({}, ':'), "");
   EXPECT_EQ(option_lines_text({{"junk", ""}, {"a", "b:c"}}, ':'), "junk:\na:b:c\n");

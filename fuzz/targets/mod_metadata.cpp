@@ -1,0 +1,54 @@
+// What a mod jar says of itself: the input is the jar's bytes. An input that
+// is no zip is taken as the metadata file itself, put in a jar under the name
+// its first byte picks, so the readers of each format get text to chew on.
+
+#include "content/mod_metadata.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "support/check.hpp"
+#include "support/scratch.hpp"
+#include "support/zip_bytes.hpp"
+
+namespace {
+
+constexpr const char* kMetadataNames[] = {"fabric.mod.json", "quilt.mod.json",
+                                          "META-INF/neoforge.mods.toml", "META-INF/mods.toml"};
+
+// A PNG header the icon check takes.
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(16, '\0');
+
+void check_toml_scan(std::string_view text) {
+  for (const char* key : {"displayName", "version", "logoFile"}) {
+    auto value = quarn::toml_string_value(text, key);
+    if (!value) continue;
+    // A value is one line, without its quotes.
+    FUZZ_CHECK(value->find('\n') == std::string::npos);
+    FUZZ_CHECK(!value->starts_with('"') && !value->ends_with('"'));
+  }
+}
+
+}  // namespace
+
+extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
+  using namespace quarn;
+  auto input = fuzz::as_text(data, size);
+  std::string jar;
+  if (input.starts_with("PK")) {
+    jar = std::string(input);
+  } else if (!input.empty()) {
+    std::string_view body = input.substr(1);
+    check_toml_scan(body);
+    jar = fuzz::zip_bytes({{kMetadataNames[data[0] % 4], std::string(body)},
+                           {"icon.png", kPng},
+                           {"assets/mod/icon.png", kPng}});
+  }
+  auto path = fuzz::scratch_file("mod.jar", jar);
+  const auto data_dir = fuzz::scratch_dir() / "data";
+  auto meta = read_mod_metadata(path, "0123456789abcdef0123456789abcdef01234567", data_dir);
+  if (meta.local_icon) {
+    FUZZ_CHECK(fuzz::lies_within(*meta.local_icon, data_dir / "cache" / "icons"));
+  }
+  return 0;
+}
