@@ -2,21 +2,18 @@
 // What fuzz-b's targets check of a record once a reader accepted it: the
 // writer's text reads back to the same text, and the two reading roads agree.
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "support/check.hpp"
 #include "util/json.hpp"
 
 namespace quarn::fuzz {
 
-// A broken property ends the run with what broke, so the engine keeps the
-// input as a crash.
+// check.hpp's failure for properties that name themselves: what broke and
+// the text that shows it.
 [[noreturn]] inline void broken(const char* what, std::string_view detail = {}) {
-  std::fprintf(stderr, "broken property: %s\n%.*s\n", what, static_cast<int>(detail.size()),
-               detail.data());
-  std::abort();
+  fail(what, "fuzz target", 0, detail);
 }
 
 inline void expect(bool holds, const char* what, std::string_view detail = {}) {

@@ -1,43 +1,27 @@
 #pragma once
-// A folder of the fuzzing process's own for targets whose readers take files:
-// made once under the temporary folder, emptied before each input, removed
-// when the process ends.
+// An empty folder for each input of a target whose readers walk a folder
+// (a launcher's files, a game folder being filled): a folder of the
+// process's scratch_dir(), emptied before it is handed out.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <string_view>
 
 #include "support/record_checks.hpp"
+#include "support/scratch.hpp"
 
 namespace quarn::fuzz {
 
-class ScratchFolder {
- public:
-  // The folder, empty.
-  static const std::filesystem::path& fresh() {
-    static ScratchFolder folder;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path_, ec))
-      std::filesystem::remove_all(entry.path(), ec);
-    return folder.path_;
-  }
+inline const std::filesystem::path& fresh_folder() {
+  static const std::filesystem::path folder = scratch_dir() / "fresh";
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::create_directories(folder, ec);
+  if (ec) broken("no scratch folder", folder.string());
+  return folder;
+}
 
- private:
-  ScratchFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) broken("no scratch folder", pattern);
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path path_;
-};
-
+// `bytes` as `file`, its folders made.
 inline void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

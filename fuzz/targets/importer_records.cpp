@@ -68,7 +68,7 @@ void write_layout(const fs::path& launcher, const Layout& layout, std::string_vi
 extern "C" int fuzz_one(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Layout& layout = kLayouts[(data[0] & 0x7F) % std::size(kLayouts)];
-  const fs::path& scratch = fuzz::ScratchFolder::fresh();
+  const fs::path& scratch = fuzz::fresh_folder();
   const fs::path launcher = scratch / "launcher";
   write_layout(launcher, layout,
                std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),

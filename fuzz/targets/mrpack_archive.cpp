@@ -17,7 +17,7 @@
 extern "C" int fuzz_one(const uint8_t* data, size_t size) {
   using namespace quarn;
   namespace fs = std::filesystem;
-  const fs::path& scratch = fuzz::ScratchFolder::fresh();
+  const fs::path& scratch = fuzz::fresh_folder();
   const fs::path archive = scratch / "pack.mrpack";
   const fs::path game_dir = scratch / "instance" / "minecraft";
   fuzz::write_bytes(archive, std::string_view(reinterpret_cast<const char*>(data), size));
