@@ -1,5 +1,7 @@
 #include "support/scratch.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +16,11 @@ namespace {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
+    // Memory-backed when the machine has it: a target writes a file for
+    // every input, and on a disk that costs ten times the reading.
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quarn-fuzz-XXXXXX";
+    std::string base = tmp && *tmp ? tmp : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/quarn-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       std::perror("fuzz: mkdtemp");
       std::abort();

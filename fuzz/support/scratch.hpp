@@ -1,6 +1,6 @@
 #pragma once
 // A private folder for targets whose readers take a path: made once per
-// process under $TMPDIR (or /tmp), removed at exit.
+// process under $TMPDIR (else /dev/shm, else /tmp), removed at exit.
 
 #include <filesystem>
 #include <string_view>
