@@ -12,7 +12,9 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   if (!read) return 0;
   std::string written = accounts_text(*read);
   auto again = parse_accounts(written);
-  if (!again) fuzz::fail("the written accounts read back", __FILE__, __LINE__, written);
+  if (!again)
+    fuzz::fail("the written accounts read back", __FILE__, __LINE__,
+               again.error().display() + "\n" + written);
   FUZZ_CHECK(*again == *read);
   FUZZ_CHECK_EQ(accounts_text(*again), written);
   for (const auto& account : *read)

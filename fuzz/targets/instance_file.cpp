@@ -19,7 +19,9 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   if (!read) return 0;
   std::string written = instance_file_text(*read);
   auto again = parse_instance_json(written);
-  if (!again) fuzz::fail("the written instance reads back", __FILE__, __LINE__, written);
+  if (!again)
+    fuzz::fail("the written instance reads back", __FILE__, __LINE__,
+               again.error().display() + "\n" + written);
   FUZZ_CHECK(*again == *read);
   FUZZ_CHECK_EQ(instance_file_text(*again), written);
   return 0;

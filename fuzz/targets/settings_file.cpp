@@ -1,4 +1,6 @@
-// settings.json on both roads, written back, and the range rules.
+// settings.json on both roads, and what the program stores of it: every
+// record it reads passes the range rules before it is kept or written, so
+// the sanitised record is the one that must write and read back.
 
 #include <cstdint>
 
@@ -14,14 +16,14 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK_ROADS_AGREE(read, from_value, &settings_file_text);
   }
   if (!read) return 0;
-  std::string written = settings_file_text(*read);
-  auto again = parse_settings(written);
-  if (!again) fuzz::fail("the written settings read back", __FILE__, __LINE__, written);
-  FUZZ_CHECK(*again == *read);
-  // The range rules settle at once.
   Settings sane = sanitize_settings_for(*read, 16384);
+  // The range rules settle at once.
   FUZZ_CHECK(sanitize_settings_for(sane, 16384) == sane);
-  auto sane_again = parse_settings(settings_file_text(sane));
-  FUZZ_CHECK(sane_again.has_value() && *sane_again == sane);
+  std::string written = settings_file_text(sane);
+  auto again = parse_settings(written);
+  if (!again)
+    fuzz::fail("the written settings read back", __FILE__, __LINE__,
+               again.error().display() + "\n" + written);
+  FUZZ_CHECK(*again == sane);
   return 0;
 }

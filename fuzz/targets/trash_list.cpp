@@ -36,7 +36,9 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   if (!read) return 0;
   std::string written = list_text(*read);
   auto again = read_list(written);
-  if (!again) fuzz::fail("the written list reads back", __FILE__, __LINE__, written);
+  if (!again)
+    fuzz::fail("the written list reads back", __FILE__, __LINE__,
+               again.error().text() + "\n" + written);
   FUZZ_CHECK(*again == *read);
   return 0;
 }

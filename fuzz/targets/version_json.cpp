@@ -19,7 +19,9 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   // What the writer writes reads back as the same document.
   std::string written = version_json_text(*read);
   auto again = read_version_json(written);
-  if (!again) fuzz::fail("the written document reads back", __FILE__, __LINE__, written);
+  if (!again)
+    fuzz::fail("the written document reads back", __FILE__, __LINE__,
+               again.error().display() + "\n" + written);
   FUZZ_CHECK(*again == *read);
   FUZZ_CHECK_EQ(version_json_text(*again), written);
   return 0;

@@ -3,7 +3,8 @@
 file(GLOB_RECURSE sources
   ${ROOT}/src/*.cpp ${ROOT}/src/*.hpp ${ROOT}/src/*.inl
   ${ROOT}/tests/*.cpp ${ROOT}/tests/*.hpp ${ROOT}/tests/*.inl
-  ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp)
+  ${ROOT}/bench/*.cpp ${ROOT}/bench/*.hpp
+  ${ROOT}/fuzz/*.cpp ${ROOT}/fuzz/*.hpp)
 list(LENGTH sources count)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}
   WORKING_DIRECTORY ${ROOT} RESULT_VARIABLE rc ERROR_VARIABLE out)
