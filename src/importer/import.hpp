@@ -3,24 +3,15 @@
 // instance with what it carries over, and copying its game files under a
 // task of kind "copy".
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "importer/found_instance.hpp"
+#include "importer/reread.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
 
 struct AppState;
-
-// The source of a row's path as it is now, or nothing when it is gone or no
-// longer reads so. "{folder}#folder" is a plain game folder;
-// "{folder}#{profile key}" (the folder or its launcher_profiles.json, the
-// "#" tried from the right, so a "#" in a folder name or a key does no harm)
-// is a profile of the official launcher; anything else an instance folder.
-// Never fails; blocks on the disk.
-std::optional<FoundInstance> reread_external_instance(std::string_view path);
 
 // The command's body: reads the source again, creates the instance (icon
 // "grass" for vanilla, else "diamond") with the source's play time, last

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "instances/create.hpp"
+#include "instances/record.hpp"
 #include "platform/fs.hpp"
 #include "util/rfc3339.hpp"
 #include "util/text.hpp"

@@ -28,12 +28,6 @@ json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node
   return json::read_record(node, road, "struct CreateInstance", CreateInstance{}, fields);
 }
 
-bool is_known_loader(std::string_view loader) {
-  for (std::string_view known : {"vanilla", "fabric", "forge", "quilt", "neoforge"})
-    if (loader == known) return true;
-  return false;
-}
-
 Result<Instance> create_instance(const AppState& state, const CreateInstance& request) {
   auto created = TRY(create_instance_claimed(state, request));
   return std::move(created.instance);

@@ -25,9 +25,6 @@ struct CreateInstance {
 
 json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road);
 
-// "vanilla", "fabric", "forge", "quilt" or "neoforge", exactly.
-bool is_known_loader(std::string_view loader);
-
 // Checks the request, claims a fresh folder, makes the game folder and its
 // usual subfolders and saves the record. Touches no settings.
 Result<Instance> create_instance(const AppState& state, const CreateInstance& request);

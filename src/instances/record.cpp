@@ -9,6 +9,12 @@
 
 namespace quarn {
 
+bool is_known_loader(std::string_view loader) {
+  for (std::string_view known : {"vanilla", "fabric", "forge", "quilt", "neoforge"})
+    if (loader == known) return true;
+  return false;
+}
+
 using json::field;
 using json::Field;
 using json::Node;

@@ -31,6 +31,9 @@ struct ModpackRef {
   bool operator==(const ModpackRef&) const = default;
 };
 
+// "vanilla", "fabric", "forge", "quilt" or "neoforge", exactly.
+bool is_known_loader(std::string_view loader);
+
 struct Instance {
   std::string id;
   std::string name = "New instance";

@@ -84,10 +84,9 @@ Result<MrpackIndex> read_mrpack_index_worker(const std::filesystem::path& archiv
   const auto entry = zip.find(kIndexName);
   if (!entry)
     return fail(Error::msg("This isn't a Modrinth modpack (modrinth.index.json is missing)."));
+  // The text grows with the bytes read, never with the size the archive
+  // states, and the cap holds on the bytes read.
   std::string text;
-  // The stated size only sizes the buffer; the cap holds on the bytes read.
-  text.reserve(
-      static_cast<std::size_t>(std::min(zip.stated_size(*entry).value_or(0), kMaxIndexBytes)));
   auto read = zip.stream_at(*entry, [&text](std::string_view slice) -> Status {
     if (slice.size() > kMaxIndexBytes - text.size())
       return fail(Error::msg(

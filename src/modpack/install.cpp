@@ -12,6 +12,7 @@
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "modpack/format.hpp"
+#include "modpack/overrides.hpp"
 #include "modrinth/client.hpp"
 #include "net/download.hpp"
 #include "platform/place_file.hpp"
@@ -46,29 +47,6 @@ class ProvisionalFolder {
   fs::path folder_;
   bool kept_ = false;
 };
-
-// A name made only of "" and "." components joins to the game folder itself,
-// which no file may replace.
-bool names_game_folder(std::string_view name) {
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view part = name.substr(start, end - start);
-    if (!part.empty() && part != ".") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// Where a file named by the pack goes. The game folder is new and only
-// regular files are ever written into it, so no link lies on the way.
-Result<fs::path> pack_place(const fs::path& game_dir, std::string_view name) {
-  auto place = TRY(safe_archive_path(game_dir, name));
-  if (names_game_folder(name))
-    return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name)));
-  return place;
-}
 
 // A stated sha1 is checked unless empty; a size of 0 means unknown.
 DownloadItem download_item(std::string url, const fs::path& path, const json::TextMap& hashes,
@@ -106,29 +84,6 @@ Result<std::vector<DownloadItem>> pack_downloads(const Endpoints& endpoints,
     items.push_back(download_item(*url, place, f.hashes, f.file_size));
   }
   return items;
-}
-
-// Entry modes are ignored: a link entry becomes a plain file of its bytes.
-// The file is renamed into place, so a file already there is replaced, never
-// written through.
-Status unpack_override(const ZipReader& zip, std::uint64_t index, const fs::path& place) {
-  return place_new_file(place, [&](FileHandle& out) -> Status {
-    return zip.stream_at(index, [&out](std::string_view slice) { return out.write_all(slice); });
-  });
-}
-
-Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::path& game_dir) {
-  const std::uint64_t count = zip.count();
-  for (std::uint64_t i = 0; i < count; ++i) {
-    auto entry = zip.name(i);
-    if (!entry) return fail(Error::zip(fmt::format("Can't read the name of entry {}", i)));
-    std::string_view name = *entry;
-    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
-    if (name.back() == '/' || name.back() == '\\') continue;
-    auto place = TRY(pack_place(game_dir, name.substr(prefix.size())));
-    TRY(unpack_override(zip, i, place));
-  }
-  return ok();
 }
 
 // Steps after the record is saved: any failure here undoes the instance.
@@ -259,12 +214,6 @@ std::uint32_t modpack_memory_mb(std::uint64_t total_bytes) {
   const std::uint64_t half = total_bytes / (std::uint64_t{1} << 20) / 2;
   const std::uint64_t clamped = std::clamp<std::uint64_t>(half, 1024, 6144);
   return static_cast<std::uint32_t>(clamped / 512 * 512);
-}
-
-Status extract_overrides_worker(const fs::path& archive, const fs::path& game_dir) {
-  auto zip = TRY(ZipReader::open(archive));
-  TRY(extract_prefix(zip, "overrides/", game_dir));
-  return extract_prefix(zip, "client-overrides/", game_dir);
 }
 
 Result<std::string> install_modpack(AppState& state, const ModpackProject& project) {

@@ -26,11 +26,6 @@ Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
 // Half the machine's memory in MiB, 1024..6144, a multiple of 512.
 std::uint32_t modpack_memory_mb(std::uint64_t total_bytes);
 
-// Blocking: "overrides/" then "client-overrides/", each entry streamed to its
-// place under the game folder.
-Status extract_overrides_worker(const std::filesystem::path& archive,
-                                const std::filesystem::path& game_dir);
-
 struct ModpackProject {
   std::string project_id;
   std::optional<std::string> version_id;

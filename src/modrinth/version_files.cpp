@@ -19,6 +19,21 @@ std::string lookup_body(const std::vector<std::string>& sha1s) {
   return w.take();
 }
 
+std::string update_body(const std::vector<std::string>& sha1s, const std::string& game_version,
+                        const std::vector<std::string>& loaders) {
+  json::Writer w;
+  w.begin_object().member("algorithm", "sha1");
+  w.key("game_versions").begin_array().value(game_version).end_array();
+  w.key("hashes").begin_array();
+  for (const auto& digest : sha1s) w.value(digest);
+  w.end_array().key("loaders").begin_array();
+  for (const auto& loader : loaders) w.value(loader);
+  w.end_array().end_object();
+  return w.take();
+}
+
+}  // namespace
+
 // read_as would keep the last of a repeated digest; two answers for one
 // file are a broken body, not a choice to make here.
 Result<std::map<std::string, MrVersion>> read_versions_by_hash(std::string_view body) {
@@ -39,21 +54,6 @@ Result<std::map<std::string, MrVersion>> read_versions_by_hash(std::string_view 
   }
   return out;
 }
-
-std::string update_body(const std::vector<std::string>& sha1s, const std::string& game_version,
-                        const std::vector<std::string>& loaders) {
-  json::Writer w;
-  w.begin_object().member("algorithm", "sha1");
-  w.key("game_versions").begin_array().value(game_version).end_array();
-  w.key("hashes").begin_array();
-  for (const auto& digest : sha1s) w.value(digest);
-  w.end_array().key("loaders").begin_array();
-  for (const auto& loader : loaders) w.value(loader);
-  w.end_array().end_object();
-  return w.take();
-}
-
-}  // namespace
 
 Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
     AppState& state, const std::vector<std::string>& sha1s) {

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modrinth/records.hpp"
@@ -11,6 +12,11 @@
 namespace quarn {
 
 struct AppState;
+
+// An answer of either lookup: an object of versions by digest. Http error
+// (the client's decoding failure) for anything else, a digest given twice
+// included.
+Result<std::map<std::string, MrVersion>> read_versions_by_hash(std::string_view body);
 
 // POST {modrinthApi}/version_files with {"hashes":[...],"algorithm":"sha1"}:
 // the versions Modrinth knows, by digest (unknown digests are missing). A

@@ -32,12 +32,6 @@ bool is_optifine_name(std::string_view name) {
   });
 }
 
-bool is_acceptable_cape_png(std::string_view bytes) {
-  auto size = png_size(bytes);
-  return size && size->width >= 22 && size->width <= 2048 && size->height >= 17 &&
-         size->height <= 1024;
-}
-
 std::string optifine_editor_url(const Endpoint& optifine, std::string_view profile_id,
                                 std::string_view name, std::string_view server_id) {
   return optifine.url(fmt::format("/capeChange?u={}&n={}&s={}", profile_id, name, server_id));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "optifine/cape_png.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -17,9 +18,6 @@ struct Endpoint;
 
 // 1 to 16 characters, each an ASCII letter, digit or "_".
 bool is_optifine_name(std::string_view name);
-
-// A PNG header with a size from 22×17 to 2048×1024.
-bool is_acceptable_cape_png(std::string_view bytes);
 
 // base/capeChange?u={profile id}&n={name}&s={server id}, the values as given.
 std::string optifine_editor_url(const Endpoint& optifine, std::string_view profile_id,

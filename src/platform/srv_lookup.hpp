@@ -2,6 +2,7 @@
 // DNS SRV lookups through c-ares, with a deadline of the caller's.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ struct SrvRecord {
   std::string target;  // as the answer names it
   bool operator==(const SrvRecord&) const = default;
 };
+
+// The SRV records of a DNS answer message as it came off the wire, in the
+// answer's order; empty when the message doesn't parse or holds none.
+std::vector<SrvRecord> srv_records_from_answer(const unsigned char* answer, std::size_t length);
 
 // A resolver configuration, made once and shared. Each lookup works on a
 // copy of its own (a c-ares channel is not safe for use by two threads), so

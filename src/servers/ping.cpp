@@ -21,7 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kTimedOut = "The server didn't answer in time.";
 constexpr std::string_view kRefused = "The server refused the connection.";
 constexpr std::string_view kUnreachable = "Couldn't reach the server. Check the address.";
-constexpr std::uint32_t kMaxStatusBytes = 2'000'000;
 
 Error message(std::string_view text) {
   return Error::msg(std::string(text));
@@ -99,16 +98,6 @@ class StreamSource : public ByteSource {
   Clock::time_point deadline_;
 };
 
-Result<std::string> read_status_text(PacketReader& in) {
-  TRY(read_varint(in));
-  if (TRY(read_varint(in)) != 0) return fail(Error::msg("The server sent an unexpected response."));
-  auto length = static_cast<std::uint32_t>(TRY(read_varint(in)));
-  if (length > kMaxStatusBytes) return fail(Error::msg("The server sent an oversized response."));
-  std::string text(length, '\0');
-  TRY(in.read_exact(text.data(), text.size()));
-  return text;
-}
-
 Status read_pong(TcpStream& stream, PacketReader& in, Clock::time_point deadline) {
   TRY(stream.write_all(ping_packet(), deadline));
   TRY(read_varint(in));
@@ -130,7 +119,7 @@ Result<ServerStatus> exchange(TcpStream& stream, const ServerAddress& address, s
     return fail(timed_out(std::move(sent.error())));
   StreamSource source(stream, deadline);
   PacketReader in(source);
-  auto text = read_status_text(in);
+  auto text = read_status_response(in);
   if (!text) return fail(timed_out(std::move(text.error())));
   const Clock::time_point status_done = Clock::now();
 

@@ -77,4 +77,14 @@ Result<std::int32_t> read_varint(PacketReader& in) {
   return fail(Error::msg("The server sent an invalid response."));
 }
 
+Result<std::string> read_status_response(PacketReader& in) {
+  TRY(read_varint(in));
+  if (TRY(read_varint(in)) != 0) return fail(Error::msg("The server sent an unexpected response."));
+  auto length = static_cast<std::uint32_t>(TRY(read_varint(in)));
+  if (length > kMaxStatusBytes) return fail(Error::msg("The server sent an oversized response."));
+  std::string text(length, '\0');
+  TRY(in.read_exact(text.data(), text.size()));
+  return text;
+}
+
 }  // namespace quarn

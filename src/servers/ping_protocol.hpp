@@ -56,4 +56,13 @@ class PacketReader {
 // first: Io "unexpected end of file".
 Result<std::int32_t> read_varint(PacketReader& in);
 
+// The most status text a server may send.
+inline constexpr std::uint32_t kMaxStatusBytes = 2'000'000;
+
+// The status response packet: its length, id 0 (else Msg "The server sent an
+// unexpected response."), then the status text, at most kMaxStatusBytes (else
+// Msg "The server sent an oversized response."); read_varint's errors and
+// "early eof" when the stream ends first.
+Result<std::string> read_status_response(PacketReader& in);
+
 }  // namespace quarn

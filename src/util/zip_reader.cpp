@@ -113,10 +113,10 @@ std::optional<std::string> ZipReader::read_at(std::uint64_t index, std::uint64_t
 
   EntryPtr entry(zip_fopen_index(z, index, 0));
   if (!entry) return std::nullopt;
+  // The stated size is the archive's word only: the buffer grows with the
+  // bytes read, and their count is what holds memory to the cap. A few bytes
+  // of archive may state hundreds of MiB.
   std::string out;
-  if (sized) out.reserve(static_cast<std::size_t>(st.size));
-  // The stated size is the archive's word only: the count read is what holds
-  // memory to the cap.
   char slice[kSlice];
   for (;;) {
     zip_int64_t n = zip_fread(entry.get(), slice, sizeof slice);

@@ -5,6 +5,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "util/json.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -25,6 +26,21 @@ constexpr std::string_view kEventStart = "<log4j:Event";
 constexpr std::string_view kEventEnd = "</log4j:Event>";
 
 }  // namespace
+
+std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines) {
+  json::Writer w;
+  w.begin_object().member("instanceId", instance_id).key("lines").begin_array();
+  for (const auto& l : lines) {
+    w.begin_object()
+        .member("level", l.level)
+        .member("thread", l.thread)
+        .member("text", l.text)
+        .member("time", l.time)
+        .end_object();
+  }
+  w.end_array().end_object();
+  return w.take();
+}
 
 std::size_t backlog_cost(const GameLogLine& line) {
   return sizeof(GameLogLine) + line.level.size() + line.text.size() +

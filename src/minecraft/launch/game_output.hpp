@@ -28,6 +28,9 @@ struct GameLogLine {
   bool operator==(const GameLogLine&) const = default;
 };
 
+// The `game://log` event's payload: the instance and its lines, compact.
+std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines);
+
 // What the readers may hold ahead of the pump (texts plus a fixed cost per
 // line, see `backlog_cost`).
 inline constexpr std::size_t kMaxBacklogBytes = 32 << 20;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minecraft/launch/memory_seam.hpp"
+#include "minecraft/launch/moment_lines.hpp"
 #include "minecraft/loaders/string_list_map.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
@@ -68,23 +69,6 @@ const TableRow* find_row(std::span<const TableRow> table, std::string_view key) 
   for (const auto& row : table)
     if (row.key == key) return &row;
   return nullptr;
-}
-
-std::optional<std::string> text_member(const json::Value& v, const char* key) {
-  auto it = v.find(key);
-  if (it == v.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::int64_t int_member(const json::Value& v, const char* key) {
-  auto it = v.find(key);
-  if (it == v.end()) return 0;
-  if (it->is_number_unsigned()) {
-    auto u = it->get<std::uint64_t>();
-    return u > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<std::int64_t>(u);
-  }
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  return 0;
 }
 
 std::mutex& sightings_lock() {
@@ -150,42 +134,29 @@ bool note_sighting(PlayContext& ctx, const std::string& mob_id) {
 }
 
 void handle_moment(PlayContext& ctx, std::string_view json_text) {
-  auto parsed = json::parse_value(trim_unicode_ws(json_text));
-  if (!parsed || !parsed->is_object()) return;
-  const json::Value& m = *parsed;
+  auto line = read_moment_line(json_text);
+  if (!line) return;
   Settings settings = clone_settings(ctx.app);
-  auto id = text_member(m, "id");
-  if (!id) return;
-  std::optional<Spot> spot;
-  if (auto dim = text_member(m, "dimension"))
-    spot = Spot{*dim,
-                text_member(m, "biome"),
-                text_member(m, "biomeName"),
-                int_member(m, "x"),
-                int_member(m, "y"),
-                int_member(m, "z")};
-  auto kind = text_member(m, "kind");
-  if (!kind) return;
+  const std::string& id = line->id;
   const MemorySeam& hooks = *ctx.app.seams.memories;
-  auto name = text_member(m, "name");
 
-  if (*kind == "mob") {
-    const TableRow* row = find_row(kMobs, *id);
+  if (line->kind == "mob") {
+    const TableRow* row = find_row(kMobs, id);
     if (!row) return;
     MomentEvent e{"mob",
                   std::string(row->title),
                   std::string(row->description),
-                  name.value_or(std::string(row->title)),
-                  *id,
-                  spot};
+                  line->name.value_or(std::string(row->title)),
+                  id,
+                  line->spot};
     if (!settings.memories || !hooks.record_memory) return;
-    if (note_sighting(ctx, *id)) hooks.record_memory(ctx, std::move(e));
-  } else if (*kind == "biome") {
-    std::string display = name.value_or(*id);
-    MomentEvent e{"biome", "", "", display, *id, spot};
+    if (note_sighting(ctx, id)) hooks.record_memory(ctx, std::move(e));
+  } else if (line->kind == "biome") {
+    std::string display = line->name.value_or(id);
+    MomentEvent e{"biome", "", "", display, id, line->spot};
     const TableRow* row = nullptr;
-    if (std::string_view(*id).starts_with("minecraft:"))
-      row = find_row(kBiomes, std::string_view(*id).substr(10));
+    if (std::string_view(id).starts_with("minecraft:"))
+      row = find_row(kBiomes, std::string_view(id).substr(10));
     if (row) {
       e.title = row->title;
       e.description = row->description;
@@ -196,93 +167,22 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
       return;
     }
     if (!settings.memories || !hooks.record_memory) return;
-    if (note_sighting(ctx, *id)) hooks.record_memory(ctx, std::move(e));
-  } else if (*kind == "advancement") {
-    auto frame_text = text_member(m, "frame");
-    AdvancementFrame frame = frame_text == "goal"        ? AdvancementFrame::Goal
-                             : frame_text == "challenge" ? AdvancementFrame::Challenge
-                                                         : AdvancementFrame::Task;
-    std::string key = *id;
-    if (key.starts_with("minecraft:")) key.erase(0, 10);
-    std::replace(key.begin(), key.end(), '/', '.');
+    if (note_sighting(ctx, id)) hooks.record_memory(ctx, std::move(e));
+  } else if (line->kind == "advancement") {
     if (hooks.find_advancement)
-      hooks.find_advancement(ctx, key, frame, text_member(m, "title").value_or(*id),
-                             text_member(m, "description"), spot);
+      hooks.find_advancement(ctx, advancement_key(id), line->frame, line->title.value_or(id),
+                             line->description, line->spot);
   }
 }
-
-namespace {
-
-// The character just before a name decides whether the name stands alone:
-// letters and digits of any script, and '_', run on into it.
-bool is_name_char(std::string_view before) {
-  char32_t c = last_char(before);
-  return c == U'_' || is_unicode_alnum(c);
-}
-
-// "<Alex> …": what another player typed, which may read like an
-// announcement.
-bool is_player_chat(std::string_view chat) {
-  if (!chat.starts_with('<')) return false;
-  auto close = chat.find('>');
-  return close != std::string_view::npos && close > 1 && chat.substr(close + 1).starts_with(' ');
-}
-
-struct Split {
-  std::string name;
-  std::string player;
-};
-
-std::optional<Split> match_shape(const ChatPattern& p, std::string_view c) {
-  if (!c.starts_with(p.prefix)) return std::nullopt;
-  std::string_view rest = c.substr(p.prefix.size());
-  if (!rest.ends_with(p.suffix)) return std::nullopt;
-  std::string_view m = rest.substr(0, rest.size() - p.suffix.size());
-  if (p.separator.empty()) return std::nullopt;
-  for (std::size_t i = m.find(p.separator); i != std::string_view::npos;
-       i = m.find(p.separator, i + 1)) {
-    std::string_view before = m.substr(0, i);
-    std::string_view after = m.substr(i + p.separator.size());
-    if (p.advancement_first) {
-      if (i >= 2 && m.starts_with('[') && before.ends_with(']')) {
-        std::string_view name = before.substr(1, before.size() - 2);
-        std::string_view player = trim_unicode_ws(after);
-        if (!name.empty() && !player.empty()) return Split{std::string(name), std::string(player)};
-      }
-    } else {
-      if (after.size() >= 2 && after.starts_with('[') && m.ends_with(']')) {
-        std::string_view name = after.substr(1, after.size() - 2);
-        std::string_view player = trim_unicode_ws(before);
-        if (!name.empty() && !player.empty()) return Split{std::string(name), std::string(player)};
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 void handle_chat_advancement(PlayContext& ctx, std::string_view chat) {
   const AdvancementMatchers* matchers = ctx.matchers ? ctx.matchers->get() : nullptr;
-  if (!matchers || is_player_chat(chat)) return;
-  for (const auto& p : matchers->patterns) {
-    auto split = match_shape(p, chat);
-    if (!split) continue;
-    const std::string& me = ctx.session->player_name;
-    std::string_view player = split->player;
-    if (!player.ends_with(me)) return;
-    if (player.size() > me.size() && is_name_char(player.substr(0, player.size() - me.size())))
-      return;
-    std::optional<std::string> id, description;
-    if (auto t = matchers->titles.find(split->name); t != matchers->titles.end()) {
-      id = t->second;
-      if (auto d = matchers->descriptions.find(*id); d != matchers->descriptions.end())
-        description = d->second;
-    }
-    if (const auto& find = ctx.app.seams.memories->find_advancement)
-      find(ctx, id, p.frame, split->name, description, std::nullopt);
-    return;
-  }
+  if (!matchers) return;
+  auto found = match_chat_advancement(*matchers, ctx.session->player_name, chat);
+  if (!found) return;
+  if (const auto& find = ctx.app.seams.memories->find_advancement)
+    find(ctx, std::move(found->id), found->frame, std::move(found->name),
+         std::move(found->description), std::nullopt);
 }
 
 }  // namespace quarn

@@ -12,21 +12,6 @@
 
 namespace quarn {
 
-std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines) {
-  json::Writer w;
-  w.begin_object().member("instanceId", instance_id).key("lines").begin_array();
-  for (const auto& l : lines) {
-    w.begin_object()
-        .member("level", l.level)
-        .member("thread", l.thread)
-        .member("text", l.text)
-        .member("time", l.time)
-        .end_object();
-  }
-  w.end_array().end_object();
-  return w.take();
-}
-
 namespace {
 
 constexpr std::string_view kMoment = "Quarn moment: ";

@@ -41,6 +41,4 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
                                           std::shared_ptr<GameOutput> output,
                                           std::shared_ptr<ClipRecorder> clip, PumpOptions options);
 
-std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines);
-
 }  // namespace quarn

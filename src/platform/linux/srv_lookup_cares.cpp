@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <limits>
 #include <mutex>
 
 #include "platform/srv_lookup.hpp"
@@ -35,11 +36,7 @@ void on_answer(void* arg, int status, int, unsigned char* answer, int length) {
   auto* query = static_cast<Query*>(arg);
   query->done = true;
   if (status != ARES_SUCCESS) return;
-  ares_srv_reply* reply = nullptr;
-  if (::ares_parse_srv_reply(answer, length, &reply) != ARES_SUCCESS) return;
-  for (const ares_srv_reply* r = reply; r != nullptr; r = r->next)
-    query->records.push_back({r->priority, r->weight, r->port, r->host});
-  ::ares_free_data(reply);
+  query->records = srv_records_from_answer(answer, static_cast<std::size_t>(length));
 }
 
 timeval time_left(std::chrono::steady_clock::time_point deadline) {
@@ -107,6 +104,18 @@ Result<ares_channel> new_channel(const char* servers) {
 }
 
 }  // namespace
+
+std::vector<SrvRecord> srv_records_from_answer(const unsigned char* answer, std::size_t length) {
+  std::vector<SrvRecord> records;
+  if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) return records;
+  ares_srv_reply* reply = nullptr;
+  if (::ares_parse_srv_reply(answer, static_cast<int>(length), &reply) != ARES_SUCCESS)
+    return records;
+  for (const ares_srv_reply* r = reply; r != nullptr; r = r->next)
+    records.push_back({r->priority, r->weight, r->port, r->host});
+  ::ares_free_data(reply);
+  return records;
+}
 
 SrvResolver::SrvResolver(std::unique_ptr<Channel> channel) : channel_(std::move(channel)) {}
 SrvResolver::~SrvResolver() = default;

@@ -1,0 +1,70 @@
+#include "modpack/overrides.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/place_file.hpp"
+#include "util/paths.hpp"
+#include "util/zip_reader.hpp"
+
+namespace quarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name made only of "" and "." components joins to the game folder itself,
+// which no file may replace.
+bool names_game_folder(std::string_view name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Entry modes are ignored: a link entry becomes a plain file of its bytes.
+// The file is renamed into place, so a file already there is replaced, never
+// written through.
+Status unpack_override(const ZipReader& zip, std::uint64_t index, const fs::path& place) {
+  return place_new_file(place, [&](FileHandle& out) -> Status {
+    return zip.stream_at(index, [&out](std::string_view slice) { return out.write_all(slice); });
+  });
+}
+
+Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::path& game_dir) {
+  const std::uint64_t count = zip.count();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    auto entry = zip.name(i);
+    if (!entry) return fail(Error::zip(fmt::format("Can't read the name of entry {}", i)));
+    std::string_view name = *entry;
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+    if (name.back() == '/' || name.back() == '\\') continue;
+    auto place = TRY(pack_place(game_dir, name.substr(prefix.size())));
+    TRY(unpack_override(zip, i, place));
+  }
+  return ok();
+}
+
+}  // namespace
+
+Result<fs::path> pack_place(const fs::path& game_dir, std::string_view name) {
+  auto place = TRY(safe_archive_path(game_dir, name));
+  if (names_game_folder(name))
+    return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name)));
+  return place;
+}
+
+Status extract_overrides_worker(const fs::path& archive, const fs::path& game_dir) {
+  auto zip = TRY(ZipReader::open(archive));
+  TRY(extract_prefix(zip, "overrides/", game_dir));
+  return extract_prefix(zip, "client-overrides/", game_dir);
+}
+
+}  // namespace quarn
