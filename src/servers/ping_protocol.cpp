@@ -82,8 +82,15 @@ Result<std::string> read_status_response(PacketReader& in) {
   if (TRY(read_varint(in)) != 0) return fail(Error::msg("The server sent an unexpected response."));
   auto length = static_cast<std::uint32_t>(TRY(read_varint(in)));
   if (length > kMaxStatusBytes) return fail(Error::msg("The server sent an oversized response."));
-  std::string text(length, '\0');
-  TRY(in.read_exact(text.data(), text.size()));
+  // The text grows with what arrives, never with what the server claims:
+  // a stated length up to the cap costs nothing until its bytes come.
+  constexpr std::size_t kSlice = 64 * 1024;
+  std::string text;
+  while (text.size() < length) {
+    const std::size_t at = text.size();
+    text.resize(at + std::min<std::size_t>(kSlice, length - at));
+    TRY(in.read_exact(text.data() + at, text.size() - at));
+  }
   return text;
 }
 

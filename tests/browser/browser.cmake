@@ -6,10 +6,11 @@ foreach(test_file ${QUARN_BROWSER_TESTS})
   get_filename_component(test_name ${test_file} NAME)
   string(REGEX REPLACE "\\.test\\.mjs$" "" test_name ${test_name})
   add_test(NAME browser_${test_name} COMMAND ${NODE} --test ${test_file})
-  # A browser, the bridge and the services use well under one core between
-  # them (a run mostly waits on the page), so each takes one of ctest's
-  # slots. On a 2-core machine a run still takes a few times what it takes
-  # on a big one.
-  set_tests_properties(browser_${test_name} PROPERTIES TIMEOUT 1000 PROCESSORS 1 ENVIRONMENT
+  # A browser, the bridge and the services mostly wait on the page but draw
+  # in bursts, and two browsers on a 2-core machine starve each other past
+  # their 30 s actions: three of ctest's slots each, so with the two extra
+  # slots test.sh gives, a 2-core machine runs one browser beside one other
+  # suite. There a run takes a few times what it takes on a big machine.
+  set_tests_properties(browser_${test_name} PROPERTIES TIMEOUT 1000 PROCESSORS 3 ENVIRONMENT
     "QUARN_UI_BRIDGE=$<TARGET_FILE:quarn-ui-bridge>;QUARN_TEST_SERVICES=$<TARGET_FILE:quarn-test-services>;QUARN_WEB_DIR=${CMAKE_SOURCE_DIR}/web;QUARN_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
 endforeach()

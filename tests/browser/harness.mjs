@@ -214,7 +214,9 @@ export async function openApp(bridge, { initScript, clock } = {}) {
 export async function screenshot(page, name) {
   const dir = required('QUARN_SCREENSHOTS');
   mkdirSync(dir, { recursive: true });
-  await page.screenshot({ path: join(dir, `${name}.png`) });
+  // A screenshot waits for a frame; on a busy 2-core machine running other
+  // browsers that can take longer than an action's usual 30 s.
+  await page.screenshot({ path: join(dir, `${name}.png`), timeout: 120_000 });
 }
 
 // The fixtures a test seeds into the data folder.

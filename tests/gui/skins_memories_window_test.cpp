@@ -122,10 +122,10 @@ TEST(MemoriesWindow, AClipPlaysAndSeeksThroughTheAssetScheme) {
   ASSERT_TRUE(w.wait_until("return !!document.querySelector('.memory-card');", 60s)) << w.log();
   // A click that lands while the page is still settling its list is lost,
   // so the card is clicked until the viewer shows.
-  ASSERT_TRUE(w.wait_until(
-      "if (document.querySelector('.memory-viewer video')) return true;"
-      "document.querySelector('.memory-card').click(); return false;",
-      30s))
+  ASSERT_TRUE(
+      w.wait_until("if (document.querySelector('.memory-viewer video')) return true;"
+                   "document.querySelector('.memory-card').click(); return false;",
+                   30s))
       << w.log();
   ASSERT_TRUE(w.wait_until(
       "return document.querySelector('.memory-viewer video')?.currentTime > 0.3;", 30s))

@@ -41,8 +41,10 @@ TEST(PagePolicy, TheAppPolicyNamesTheLocalSchemesAndNoRemoteScript) {
       text.starts_with("default-src 'self'; script-src 'self'; style-src 'self' "
                        "'unsafe-inline'; font-src 'self' data:; img-src 'self' data: blob: "
                        "asset: https://"));
-  EXPECT_NE(text.find("; media-src 'self' asset: blob:; connect-src 'self' asset:; worker-src 'self' blob:"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(
+          "; media-src 'self' asset: blob:; connect-src 'self' asset:; worker-src 'self' blob:"),
+      std::string::npos);
 }
 
 TEST(PagePolicy, NoncesAreDecimal64BitNumbers) {
