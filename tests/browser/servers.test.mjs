@@ -99,8 +99,16 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     await card(page, 'Alpha Craft').getByRole('button', { name: 'Play' }).click();
     await toast(page, 'Joining Alpha Craft').waitFor();
     const capture = join(instance.resolvedGameDir, 'fakegame-capture.json');
-    await until(() => existsSync(capture), 'the fake game', 120_000);
-    const { args } = JSON.parse(readFileSync(capture, 'utf8'));
+    // The fake game writes the file as it goes: wait until it reads whole.
+    const captured = () => {
+      try {
+        return JSON.parse(readFileSync(capture, 'utf8'));
+      } catch {
+        return null;
+      }
+    };
+    await until(() => existsSync(capture) && captured() !== null, 'the fake game', 120_000);
+    const { args } = captured();
     const [host, port] = servers.answering.split(':');
     const joined = args.join(' ');
     assert.ok(
