@@ -1,10 +1,11 @@
-# The window: the web UI's build, the table that embeds it, the GTK shell and
-# the quarn program. Only quarn_shell links GTK and WebKit.
+# The window: the web UI's build, the table that embeds it, the icons, the
+# GTK shell and the quarn program. Only quarn_shell links GTK and WebKit.
 
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 include(${CMAKE_SOURCE_DIR}/cmake/node.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/icons.cmake)
 
 add_executable(quarn-embed src/tools/quarn_embed.cpp)
 target_link_libraries(quarn-embed PRIVATE PkgConfig::BROTLIENC)
@@ -49,7 +50,7 @@ add_library(quarn_web_assets STATIC ${QUARN_WEB_TABLE})
 target_link_libraries(quarn_web_assets PUBLIC quarn_core)
 
 file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
-add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES})
+add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES} ${QUARN_ICONS_RESOURCE})
 target_link_libraries(quarn_shell PUBLIC quarn_core PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(quarn src/main.cpp)
