@@ -32,12 +32,12 @@ set(CPACK_PACKAGE_VENDOR Quarn)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${QUARN_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quarn — a fast, beautiful Minecraft launcher")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Quarn — a fast, beautiful Minecraft launcher
- A desktop launcher for Minecraft: Java Edition: Microsoft sign-in, game
- instances of every version and mod loader, mods, resource packs, shader
- packs and modpacks from Modrinth, import from other launchers, skins and
- capes, a server list, and memories of play with pictures and clips.")
+# The package's long description, below the summary line.
+set(CPACK_PACKAGE_DESCRIPTION
+    "A desktop launcher for Minecraft: Java Edition: Microsoft sign-in, game
+instances of every version and mod loader, mods, resource packs, shader
+packs and modpacks from Modrinth, import from other launchers, skins and
+capes, a server list, and memories of play with pictures and clips.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
