@@ -11,11 +11,11 @@ namespace quarn::gtk {
 
 void name_the_program() {
   g_set_prgname(kAppIdentifier);
-  g_set_application_name("Quarn");
 }
 
 void set_class_and_icon() {
-  // GTK's own class would be the name with a capital letter.
+  // GTK's own class would be the name with a capital letter, and it takes
+  // its own when it starts: windows made from now on have this one.
   gdk_set_program_class(kAppIdentifier);
   quarn_icons_register_resource();
   // The same images as the installed icons, for a copy run where it was built.

@@ -8,9 +8,10 @@ namespace quarn::gtk {
 // Call before GTK starts, which reads the name.
 void name_the_program();
 
-// Call once GTK runs: the window class, and the icon theme's icon
-// "app.quarn.launcher" as every window's icon. The build's own PNGs are added
-// to the theme, so a copy that isn't installed shows its icon too.
+// Call once GTK runs, before the first window: the window class, and the
+// icon theme's icon "app.quarn.launcher" as every window's icon. The build's
+// own PNGs are added to the theme, so a copy that isn't installed shows its
+// icon too.
 void set_class_and_icon();
 
 }  // namespace quarn::gtk
