@@ -2,12 +2,13 @@
 # What `cmake --install` of a build lays out for the desktop, installed into
 # a prefix of the test's own: every file in its place, the desktop entry and
 # the AppStream metainfo valid, and each icon PNG the size it claims.
-#   tests/install/installed_files_test.sh BUILD_DIR
+#   tests/install/installed_files_test.sh BUILD_DIR [CMAKE]
 set -euo pipefail
 build=$1
+cmake=${2:-cmake}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || {
+"$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || {
   cat "$prefix.log" >&2
   rm -f "$prefix.log"
   exit 1
