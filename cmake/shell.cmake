@@ -1,10 +1,11 @@
-# The window: the web UI's build, the table that embeds it, the GTK shell and
-# the quarn program. Only quarn_shell links GTK and WebKit.
+# The window: the web UI's build, the table that embeds it, the icons, the
+# GTK shell and the quarn program. Only quarn_shell links GTK and WebKit.
 
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
-find_program(NPM npm REQUIRED)
+include(${CMAKE_SOURCE_DIR}/cmake/node.cmake)
+include(${CMAKE_SOURCE_DIR}/cmake/icons.cmake)
 
 add_executable(quarn-embed src/tools/quarn_embed.cpp)
 target_link_libraries(quarn-embed PRIVATE PkgConfig::BROTLIENC)
@@ -22,7 +23,7 @@ endif()
 # npm ci leaves node_modules/.package-lock.json; a changed lock file installs again.
 add_custom_command(
   OUTPUT ${QUARN_WEB_DIR}/node_modules/.package-lock.json
-  COMMAND ${NPM} ci --no-audit --no-fund
+  COMMAND ${QUARN_NPM} ci --no-audit --no-fund
   WORKING_DIRECTORY ${QUARN_WEB_DIR}
   DEPENDS ${QUARN_WEB_DIR}/package.json ${QUARN_WEB_DIR}/package-lock.json
   COMMENT "Installing the web UI's packages" VERBATIM)
@@ -32,7 +33,7 @@ file(GLOB_RECURSE QUARN_WEB_SOURCES CONFIGURE_DEPENDS
 add_custom_command(
   OUTPUT ${QUARN_WEB_STAMP}
   COMMAND ${CMAKE_COMMAND} -E env QUARN_WEB_OUT=${QUARN_WEB_OUT} QUARN_COSMETICS_HOST=${QUARN_COSMETICS_HOST}
-          ${NPM} run --silent build -- --mode ${QUARN_WEB_MODE} --logLevel warn
+          ${QUARN_NPM} run --silent build -- --mode ${QUARN_WEB_MODE} --logLevel warn
   COMMAND ${CMAKE_COMMAND} -E touch ${QUARN_WEB_STAMP}
   WORKING_DIRECTORY ${QUARN_WEB_DIR}
   DEPENDS ${QUARN_WEB_SOURCES} ${QUARN_WEB_DIR}/index.html ${QUARN_WEB_DIR}/vite.config.ts
@@ -49,12 +50,12 @@ add_library(quarn_web_assets STATIC ${QUARN_WEB_TABLE})
 target_link_libraries(quarn_web_assets PUBLIC quarn_core)
 
 file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
-add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES})
+add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES} ${QUARN_ICONS_RESOURCE})
 target_link_libraries(quarn_shell PUBLIC quarn_core PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(quarn src/main.cpp)
 target_link_libraries(quarn PRIVATE quarn_shell quarn_web_assets quarn_core)
 
 if(QUARN_BUILD_TESTS)
-  add_test(NAME web_unit COMMAND ${NPM} run --silent test WORKING_DIRECTORY ${QUARN_WEB_DIR})
+  add_test(NAME web_unit COMMAND ${QUARN_NPM} run --silent test WORKING_DIRECTORY ${QUARN_WEB_DIR})
 endif()

@@ -107,9 +107,20 @@ std::string update_event_json(std::uint64_t handle, const UpdateEvent& event) {
   return w.end_object().take();
 }
 
+Error package_managed_refusal(std::string_view package) {
+  return Error::msg(fmt::format(
+      "This copy of Quarn was installed by your system's package manager (package {}), so it "
+      "can't update itself. Install the new version through the package manager.",
+      package));
+}
+
 Status install_update_file(const UpdateInstall& u) {
   if (u.games_busy && u.games_busy())
     return fail(Error::msg("Close Minecraft first. Updating restarts Quarn."));
+  // Replacing a file the package manager owns would be undone, or break, at
+  // the package's next upgrade, and its checks would find the file changed.
+  if (u.owning_package)
+    if (auto package = u.owning_package(u.program)) return fail(package_managed_refusal(*package));
   auto replacement = TRY(ProgramReplacement::create_beside(u.program));
   if (!replacement)
     return fail(Error::msg(

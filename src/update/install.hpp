@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
@@ -44,26 +45,35 @@ struct UpdateInstall {
   std::uint64_t size_cap = kUpdateSizeCap;
   // Whether a game runs or starts now.
   std::function<bool()> games_busy = {};
+  // The package the system's package manager installed `program` from, if
+  // it did.
+  std::function<std::optional<std::string>(const std::filesystem::path&)> owning_package = {};
   std::function<void(const UpdateEvent&)> on_event = [](const UpdateEvent&) {};
   // Progress events come at most this often; the pieces between add up.
   std::chrono::milliseconds progress_interval{100};
 };
 
-// Steps 3 and 4 below: the program streamed into the file `into` and its
+// "This copy of Quarn was installed by your system's package manager
+// (package {}), so it can't update itself. Install the new version through
+// the package manager."
+Error package_managed_refusal(std::string_view package);
+
+// Steps 4 and 5 below: the program streamed into the file `into` and its
 // signature checked as it arrives (a legacy signature once it is whole).
 Status fetch_signed_update(const UpdateInstall& install, const std::filesystem::path& into);
 
 // In this order, each failure ending it with nothing at or beside `program`
 // changed:
 // 1. a game runs or starts: "Close Minecraft first. Updating restarts Quarn.";
-// 2. the program's folder can't be written (a temporary is made there now):
+// 2. the package manager owns the program: package_managed_refusal();
+// 3. the program's folder can't be written (a temporary is made there now):
 //    "This copy of Quarn can't update itself because its folder is read-only.
 //    Install the new version the way you installed this one.";
-// 3. the download, https or under `updates` at every hop, at most `size_cap`
+// 4. the download, https or under `updates` at every hop, at most `size_cap`
 //    bytes (a longer declared length is refused before the body);
-// 4. the signature against `key`: signature_mismatch();
-// 5. "The update isn't a Linux x86-64 program.";
-// 6. the swap: the temporary filled, flushed and renamed over `program`.
+// 5. the signature against `key`: signature_mismatch();
+// 6. "The update isn't a Linux x86-64 program.";
+// 7. the swap: the temporary filled, flushed and renamed over `program`.
 // Runs on a worker thread; blocks on the network and the disk.
 Status install_update_file(const UpdateInstall& install);
 

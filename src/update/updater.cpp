@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "net/http_client.hpp"
+#include "platform/package_owner.hpp"
 #include "platform/program_file.hpp"
 #include "update/fetch.hpp"
 #include "update/install.hpp"
@@ -56,6 +57,9 @@ std::shared_ptr<UpdaterState> make_updater_state() {
   updater->key_base64 = built_in_update_key();
   updater->program_file = running_program_file;
   updater->exec = exec_program;
+  updater->owning_package = [](const std::filesystem::path& file) {
+    return owning_package(file, package_lists_dir());
+  };
   return updater;
 }
 
@@ -101,6 +105,7 @@ void start_update_install(const std::shared_ptr<AppState>& state, std::uint64_t 
         .cache_dir = state->data_dir / "cache" / "updates",
         .program = *program,
         .games_busy = [&] { return games_busy(*state); },
+        .owning_package = updater.owning_package,
         .on_event =
             [&](const UpdateEvent& event) {
               (void)state->app_handle.emit("updater://progress", update_event_json(handle, event));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct UpdaterState {
   // ones unless a test puts its own.
   std::function<Result<std::filesystem::path>()> program_file;
   std::function<Error(const std::filesystem::path&, const std::vector<std::string>&)> exec;
+  // The package the system's package manager installed a file from, if any:
+  // by the system's own lists unless a test gives others.
+  std::function<std::optional<std::string>(const std::filesystem::path&)> owning_package;
 
   struct Offers {
     std::uint64_t next = 1;

@@ -1,11 +1,11 @@
 # Browser tests: Debian's Chromium, driven by playwright-core from the web
 # project's packages, against the loopback UI bridge. Test-hooks builds only.
-find_program(NODE node REQUIRED)
+include(${CMAKE_SOURCE_DIR}/cmake/node.cmake)
 file(GLOB QUARN_BROWSER_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
 foreach(test_file ${QUARN_BROWSER_TESTS})
   get_filename_component(test_name ${test_file} NAME)
   string(REGEX REPLACE "\\.test\\.mjs$" "" test_name ${test_name})
-  add_test(NAME browser_${test_name} COMMAND ${NODE} --test ${test_file})
+  add_test(NAME browser_${test_name} COMMAND ${QUARN_NODE} --test ${test_file})
   # A browser, the bridge and the services mostly wait on the page but draw
   # in bursts, and two browsers on a 2-core machine starve each other past
   # their 30 s actions: three of ctest's slots each, so with the two extra

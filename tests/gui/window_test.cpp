@@ -5,10 +5,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
@@ -92,6 +94,29 @@ TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
   EXPECT_GE(min_h, 660);
   EXPECT_LE(min_h, 680);
   EXPECT_NE(told.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0,"), std::string::npos) << told;
+
+  // The class the desktop entry names as StartupWMClass, and the icon a
+  // taskbar shows: the program's own PNGs (GTK takes the 32 and the 128 of
+  // them), though it isn't installed here.
+  const fs::path identity = desktop.dir() / "identity.txt";
+  ChildProcess who({"xprop", "-name", "Quarn", "WM_CLASS", "_NET_WM_ICON"}, desktop.env(),
+                   identity);
+  ASSERT_EQ(who.wait_for(20s), 0);
+  const std::string named = read_text(identity);
+  EXPECT_NE(named.find("WM_CLASS(STRING) = \"app.quarn.launcher\", \"app.quarn.launcher\""),
+            std::string::npos)
+      << named.substr(0, 200);
+  std::vector<int> icon_sizes;
+  for (auto icon = named.find("Icon ("); icon != std::string::npos;
+       icon = named.find("Icon (", icon + 1)) {
+    int w = 0, h = 0;
+    if (std::sscanf(named.c_str() + icon, "Icon (%d x %d)", &w, &h) == 2 && w == h)
+      icon_sizes.push_back(w);
+  }
+  std::sort(icon_sizes.begin(), icon_sizes.end());
+  const std::vector<int> ours{32, 128};
+  EXPECT_TRUE(std::includes(icon_sizes.begin(), icon_sizes.end(), ours.begin(), ours.end()))
+      << ::testing::PrintToString(icon_sizes) << " " << named.substr(0, 200);
 
   auto policy = w.run(R"(
     const load = async () => {

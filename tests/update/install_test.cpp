@@ -14,6 +14,7 @@
 
 #include <future>
 
+#include "platform/package_owner.hpp"
 #include "support/minisign_fixture.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/temp_dir.hpp"
@@ -304,6 +305,32 @@ TEST_F(UpdateInstallTest, AReadOnlyFolderIsRefusedBeforeTheDownload) {
             "new version the way you installed this one.");
   EXPECT_EQ(server.request_count(), 1u);  // the check alone
   expect_untouched();
+}
+
+// A copy the package manager installed is the package manager's to update,
+// even where its folder can be written (as root): dpkg's list of the package
+// names the program, here through a linked folder as a merged /usr's lists
+// name /bin for /usr/bin.
+TEST_F(UpdateInstallTest, AProgramThePackageManagerOwnsIsRefusedBeforeTheDownload) {
+  const fs::path lists = app.dir / "dpkg-info";
+  fs::create_directories(lists);
+  fs::create_directory_symlink(program_dir, app.dir / "linked");
+  testing::write_text(lists / "libc6:amd64.list", "/.\n/usr/lib/x86_64-linux-gnu/libc.so.6\n");
+  testing::write_text(lists / "quarn.list", "/.\n/usr/share/doc/quarn\n" +
+                                                (app.dir / "linked" / "quarn").string() + "\n");
+  app.state->updater->owning_package = [lists](const fs::path& file) {
+    return owning_package(file, lists);
+  };
+  EXPECT_EQ(install(),
+            "This copy of Quarn was installed by your system's package manager (package quarn), "
+            "so it can't update itself. Install the new version through the package manager.");
+  EXPECT_EQ(server.request_count(), 1u);  // the check alone
+  expect_untouched();
+
+  // Once no package lists it, the same copy updates.
+  fs::remove(lists / "quarn.list");
+  EXPECT_EQ(install(), "Quarn is updated but couldn't restart (recorded). Close and reopen it.");
+  EXPECT_EQ(sha256_hex(testing::read_text(program)), sha256_hex(update_bytes));
 }
 
 }  // namespace

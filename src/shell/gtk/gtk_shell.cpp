@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/known_folders.hpp"
+#include "shell/gtk/gtk_identity.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "ui/window_events.hpp"
 #include "util/json.hpp"
@@ -431,8 +432,10 @@ Result<std::shared_ptr<WindowShell>> make_gtk_shell(int& argc, char**& argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--automation") == 0) automation = true;
 #endif
+  gtk::name_the_program();
   if (!gtk_init_check(&argc, &argv))
     return fail(Error::shell("cannot open the display: GTK could not start"));
+  gtk::set_class_and_icon();
   return std::make_shared<gtk::GtkShell>(automation);
 }
 
