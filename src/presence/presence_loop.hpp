@@ -17,7 +17,8 @@ namespace quarn {
 
 struct AppState;
 
-// Quarn's application registered with Discord, and its product page.
+// The Discord application the presence names itself with (a placeholder until
+// the project registers its own), and the product page.
 inline constexpr const char* kDiscordAppId = "1318265421387436042";
 inline constexpr const char* kProductPage = "https://quarn.app";
 
