@@ -2,7 +2,9 @@
 // much memory its process tree holds once started, against a bare WebKitGTK
 // page of the same size on the same background (bench/bare_page_window.c).
 // Every start gets a desktop of its own (Xvfb, openbox, a fresh HOME); the
-// window is grabbed every 0.1 s from the start on. Mesa's shader cache is a
+// window is grabbed every 0.1 s from the start on. Quarn's version list
+// comes from a loopback game mirror, as it would come from the network on a
+// player's machine: offline, its boot waits out the request's retries. Mesa's shader cache is a
 // fresh folder for the cold starts and a folder that one unmeasured start
 // filled for the warm ones.
 //
@@ -35,6 +37,7 @@
 #include "support/app_window.hpp"
 #include "support/child_process.hpp"
 #include "support/desktop_session.hpp"
+#include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_png.hpp"
 
@@ -176,6 +179,7 @@ struct Start {
   double first_content = -1;  // seconds after the spawn; -1: never
   double home = -1;           // Quarn only
   double web_cpu = -1;        // the web processes' CPU seconds at first content
+  double idle_cpu = -1;       // their share of one core 15-20 s after the start, in %
   Memory memory;
 };
 
@@ -209,6 +213,9 @@ Start measure(const Program& program, const fs::path& shader_cache, const fs::pa
         grab_game_window(static_cast<std::uint32_t>(child.pid()), std::chrono::milliseconds(0));
     if (grab.outcome != GrabOutcome::Taken) continue;
     const double at = since();
+    if (std::getenv("WINDOW_BENCH_FRAMES"))
+      fmt::print(stderr, "{:.2f} s: {} content, {} title bar\n", at, content_pixels(grab.picture),
+                 title_bar_pixels(grab.picture));
     if (s.first_content < 0 && content_pixels(grab.picture) >= 100) {
       s.first_content = at;
       s.web_cpu = web_cpu(child.pid());
@@ -223,9 +230,12 @@ Start measure(const Program& program, const fs::path& shader_cache, const fs::pa
   }
   // Idle memory: the mean of six readings 15 to 20 s after the start.
   int readings = 0;
+  double cpu_at_15 = 0;
   for (int second = 15; second <= 20; ++second) {
     std::this_thread::sleep_until(spawned + std::chrono::seconds(second));
     if (child.wait_for(std::chrono::milliseconds(0))) break;
+    if (second == 15) cpu_at_15 = web_cpu(child.pid());
+    if (second == 20) s.idle_cpu = (web_cpu(child.pid()) - cpu_at_15) / 5 * 100;
     const Memory m = memory_of(child.pid());
     s.memory.program += m.program;
     s.memory.web += m.web;
@@ -279,10 +289,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--cache") == 0) only_cache = argv[i + 1];
     if (std::strcmp(argv[i], "--env") == 0) extra_env.push_back(argv[i + 1]);
   }
+  TempDir caches;
+  GameMirror mirror;
+  const fs::path endpoints = caches / "endpoints.json";
+  std::ofstream(endpoints) << mirror.endpoints_json();
   std::vector<Program> programs;
   if (only != "quarn") programs.push_back({"bare page", {BARE_PAGE_PATH}, false});
-  if (only != "bare") programs.push_back({"Quarn", {QUARN_PATH}, true});
-  TempDir caches;
+  if (only != "bare")
+    programs.push_back({"Quarn", {QUARN_PATH, "--endpoints", endpoints.string()}, true});
   std::map<std::string, std::map<std::string, std::vector<Start>>> results;
   for (const std::string cache : {"cold", "warm"}) {
     if (!only_cache.empty() && cache != only_cache) continue;
@@ -302,9 +316,10 @@ int main(int argc, char** argv) {
         Start s = measure(program, dir, pictures, label);
         fmt::print(
             "{:<9} {} cache, start {}: first content {:.2f} s, Home {:.2f} s, web CPU {:.2f} s, "
-            "PSS {:.0f} MiB (program {:.0f}, web {:.0f}, network {:.0f}, other {:.0f})\n",
-            program.name, cache, run + 1, s.first_content, s.home, s.web_cpu, s.memory.total(),
-            s.memory.program, s.memory.web, s.memory.network, s.memory.other);
+            "idle web CPU {:.0f} %, PSS {:.0f} MiB (program {:.0f}, web {:.0f}, network {:.0f}, "
+            "other {:.0f})\n",
+            program.name, cache, run + 1, s.first_content, s.home, s.web_cpu, s.idle_cpu,
+            s.memory.total(), s.memory.program, s.memory.web, s.memory.network, s.memory.other);
         std::fflush(stdout);
         results[cache][program.name].push_back(s);
       }
@@ -332,6 +347,9 @@ int main(int argc, char** argv) {
     const auto cpu = [](const Start& s) { return s.web_cpu; };
     fmt::print("| web process CPU to first content, {} | {:.2f} s | {:.2f} s | | |\n", cache,
                median(each(q, cpu)), median(each(b, cpu)));
+    const auto idle = [](const Start& s) { return s.idle_cpu; };
+    fmt::print("| web process CPU 15-20 s after the start, {} | {:.1f} % | {:.1f} % | | |\n", cache,
+               median(each(q, idle)), median(each(b, idle)));
   }
   std::vector<Start> all_q, all_b;
   for (const std::string cache : {"cold", "warm"}) {
