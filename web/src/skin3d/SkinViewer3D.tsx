@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { SkinViewer } from 'skinview3d';
 
+import { whenIdle } from '../store';
+
 import { playerAnimation } from './animations';
 import { cameraSpot } from './cameraViews';
 import { loadPicture } from './loadPicture';
@@ -54,9 +56,14 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
   const wrap = useRef<HTMLDivElement>(null);
   const [viewer, setViewer] = useState<SkinViewer | null>(null);
 
+  // The WebGL context, the slowest thing a page makes, waits for the page's
+  // frame and a moment to spare.
+  const [started, setStarted] = useState(false);
+  useEffect(() => whenIdle(() => setStarted(true)), []);
+
   useEffect(() => {
     const host = wrap.current;
-    if (!host) return;
+    if (!host || !started) return;
     const canvas = document.createElement('canvas');
     host.appendChild(canvas);
     let v: SkinViewer;
@@ -96,7 +103,7 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
       canvas.remove();
       setViewer(null);
     };
-  }, []);
+  }, [started]);
 
   const slim = model === 'slim';
   useEffect(() => {
