@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,44 @@ double pss_mib(int pid) {
   return 0;
 }
 
+// Within one process: what its mappings hold, by kind, in MiB of PSS.
+struct MappingSplit {
+  double anonymous = 0;  // the JavaScript heap, malloc, decoded pictures, glyphs
+  double shared = 0;     // shared memory: painted backing stores, buffers to the window
+  double files = 0;      // libraries, fonts and other mapped files
+  double graphics = 0;   // the GPU driver's mappings
+};
+
+MappingSplit split_of(int pid) {
+  MappingSplit m;
+  std::ifstream in(fmt::format("/proc/{}/smaps", pid));
+  std::string line;
+  double* kind = &m.anonymous;
+  while (std::getline(in, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      // "start-end perms offset dev inode   path"
+      std::istringstream head(line);
+      std::string range, perms, offset, dev, inode, path;
+      head >> range >> perms >> offset >> dev >> inode;
+      std::getline(head, path);
+      path.erase(0, path.find_first_not_of(' '));
+      if (path.rfind("/memfd:", 0) == 0 || path.rfind("/dev/shm", 0) == 0 ||
+          path.rfind("/SYSV", 0) == 0)
+        kind = &m.shared;
+      else if (path.rfind("/dev/dri", 0) == 0)
+        kind = &m.graphics;
+      else if (!path.empty() && path[0] == '/')
+        kind = &m.files;
+      else
+        kind = &m.anonymous;
+    } else if (line.rfind("Pss:", 0) == 0) {
+      *kind += std::atof(line.c_str() + 4) / 1024.0;
+    }
+  }
+  return m;
+}
+
 // `root` and everything it started, however deep (the web processes may sit
 // under a sandbox launcher).
 std::vector<ProcessFacts> tree_of(int root) {
@@ -120,6 +159,7 @@ double web_cpu(int root) {
 
 struct Memory {
   double program = 0, web = 0, network = 0, other = 0;
+  MappingSplit web_split;
   double total() const { return program + web + network + other; }
 };
 
@@ -129,9 +169,14 @@ Memory memory_of(int root) {
     const double pss = pss_mib(p.pid);
     if (p.pid == root)
       m.program += pss;
-    else if (is_web(p))
+    else if (is_web(p)) {
       m.web += pss;
-    else if (is_network(p))
+      const MappingSplit part = split_of(p.pid);
+      m.web_split.anonymous += part.anonymous;
+      m.web_split.shared += part.shared;
+      m.web_split.files += part.files;
+      m.web_split.graphics += part.graphics;
+    } else if (is_network(p))
       m.network += pss;
     else
       m.other += pss;
@@ -241,6 +286,10 @@ Start measure(const Program& program, const fs::path& shader_cache, const fs::pa
     s.memory.web += m.web;
     s.memory.network += m.network;
     s.memory.other += m.other;
+    s.memory.web_split.anonymous += m.web_split.anonymous;
+    s.memory.web_split.shared += m.web_split.shared;
+    s.memory.web_split.files += m.web_split.files;
+    s.memory.web_split.graphics += m.web_split.graphics;
     ++readings;
   }
   if (readings) {
@@ -248,6 +297,10 @@ Start measure(const Program& program, const fs::path& shader_cache, const fs::pa
     s.memory.web /= readings;
     s.memory.network /= readings;
     s.memory.other /= readings;
+    s.memory.web_split.anonymous /= readings;
+    s.memory.web_split.shared /= readings;
+    s.memory.web_split.files /= readings;
+    s.memory.web_split.graphics /= readings;
   }
   child.terminate();
   return s;
@@ -373,5 +426,15 @@ int main(int argc, char** argv) {
                             {"other", &Memory::other}})
     fmt::print("| - {} | {:.0f} MiB | {:.0f} MiB | | |\n", name, mem(all_q, part),
                mem(all_b, part));
+  auto web_part = [](const std::vector<Start>& v, double MappingSplit::*part) {
+    return median(each(v, [&](const Start& s) { return s.memory.web_split.*part; }));
+  };
+  for (auto [name, part] :
+       {std::pair{"anonymous: JS heap, malloc, decoded pictures", &MappingSplit::anonymous},
+        {"shared memory: painted backing stores", &MappingSplit::shared},
+        {"mapped files: libraries, fonts", &MappingSplit::files},
+        {"GPU driver mappings", &MappingSplit::graphics}})
+    fmt::print("| - web process, {} | {:.0f} MiB | {:.0f} MiB | | |\n", name, web_part(all_q, part),
+               web_part(all_b, part));
   return met ? 0 : 2;
 }
