@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
   const bool mem_ok = qt <= bt + 100;
   met = met && mem_ok;
   fmt::print(
-      "| tree PSS 15-20 s after the start | {:.0f} MiB | {:.0f} MiB | +{:.0f} MiB | +100 MiB {} "
+      "| tree PSS 15-20 s after the start | {:.0f} MiB | {:.0f} MiB | {:+.0f} MiB | +100 MiB {} "
       "|\n",
       qt, bt, qt - bt, mem_ok ? "met" : "MISSED");
   for (auto [name, part] : {std::pair{"program", &Memory::program},
