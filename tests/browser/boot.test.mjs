@@ -23,6 +23,39 @@ describe('boot', { timeout: 120_000 }, () => {
     });
   });
 
+  it('paints the boot card from the page itself before its scripts run', async () => {
+    await withRun('boot-static', null, async (run) => {
+      const { page } = run;
+      // The entry script never arrives: what shows is the page's own.
+      await run.app.context.route(/\/assets\/index-[^/]*\.js(\?.*)?$/, () => {});
+      await page.reload({ waitUntil: 'commit' });
+      const card = page.locator('[data-static-boot] .boot-card');
+      await card.waitFor();
+      const box = await page.evaluate(() => {
+        const r = document.querySelector('.boot-card').getBoundingClientRect();
+        const font = getComputedStyle(document.querySelector('.boot-title'));
+        return { x: r.x, y: r.y, width: r.width, height: r.height, size: font.fontSize, weight: font.fontWeight };
+      });
+      assert.equal(box.width, 380);
+      assert.ok(Math.abs(box.x + box.width / 2 - 660) <= 1 && Math.abs(box.y + box.height / 2 - 410) <= 1, JSON.stringify(box));
+      assert.deepEqual([box.size, box.weight], ['28px', '720']);
+      assert.deepEqual(await card.locator('.boot-stage-label').allTextContents(), [
+        'Loading your settings',
+        'Checking your account',
+        'Verifying installations',
+        'Syncing the Minecraft version list',
+      ]);
+      assert.equal(await card.locator('li').first().evaluate((li) => getComputedStyle(li).opacity), '0.45');
+      assert.deepEqual(await run.app.violations(), []);
+
+      // With its scripts, the boot screen takes the copy's place.
+      await run.app.context.unroute(/\/assets\/index-[^/]*\.js(\?.*)?$/);
+      await page.reload();
+      await page.getByRole('navigation', { name: 'Main' }).waitFor();
+      assert.equal(await page.locator('[data-static-boot]').count(), 0);
+    });
+  });
+
   it('shows the signed-in player', async () => {
     const seed = (home) => {
       home.seed('accounts.json', [steve]);

@@ -88,6 +88,11 @@ it('browses, plays and tidies memories', { timeout: 240_000 }, async () => {
     await viewer.getByText('Diamonds!').waitFor();
     await page.keyboard.press('ArrowLeft');
     await viewer.locator('.memory-view-title', { hasText: 'We Need to Go Deeper' }).waitFor();
+    // The place keeps its whole name beside its coordinates.
+    const place = await viewer
+      .locator('.memory-location .truncate')
+      .evaluate((e) => ({ text: e.textContent, scroll: e.scrollWidth, client: e.clientWidth }));
+    assert.ok(place.scroll <= place.client, JSON.stringify(place));
 
     await run.app.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: run.bridge.origin });
     await viewer.getByRole('button', { name: '12 64 -30' }).click();

@@ -63,6 +63,18 @@ it('tunes a vanilla and a Fabric instance', { timeout: 240_000 }, async () => {
     await page.waitForTimeout(500);
     assert.equal(await callsOf(run, 'set_game_options'), before + 1);
     assert.notEqual((await run.app.invoke('get_game_options', { id: plain.id })).renderDistance, '12');
+    // The memory slider takes its row, as the Fine tuning sliders take their
+    // field: only the row's button stands beside it.
+    const memory = await page.locator('.perf-memory').evaluate((row) => {
+      const gap = parseFloat(getComputedStyle(row).columnGap) || 0;
+      const others = [...row.children].filter((c) => !c.classList.contains('slider-row'));
+      return {
+        row: row.getBoundingClientRect().width,
+        slider: row.querySelector('.slider-row').getBoundingClientRect().width,
+        others: others.reduce((w, c) => w + c.getBoundingClientRect().width + gap, 0),
+      };
+    });
+    assert.ok(memory.slider >= memory.row - memory.others - 1, JSON.stringify(memory));
     await page.mouse.move(0, 0);
     await page.waitForTimeout(400);
     await screenshot(page, 'performance-vanilla');

@@ -53,6 +53,22 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
     await page.getByRole('button', { name: 'Home', exact: true }).click();
     const play = page.locator('.play-btn').first();
     await play.waitFor();
+    // The hero's name, cut to one line, keeps the tails of its letters.
+    const name = await page.locator('.hero-switch .t-hero').evaluate((e) => {
+      const text = document.createRange();
+      text.selectNodeContents(e);
+      const box = e.getBoundingClientRect();
+      return { scroll: e.scrollHeight, client: e.clientHeight, glyphs: text.getBoundingClientRect().bottom, box: box.bottom };
+    });
+    assert.ok(name.scroll <= name.client && name.glyphs <= name.box + 0.5, JSON.stringify(name));
+    // The account's tooltip gives way to the menu the button opens.
+    const account = page.getByRole('button', { name: 'Account: Steve' });
+    await account.hover();
+    await account.click();
+    await page.locator('.account-card').waitFor();
+    assert.equal(await account.evaluate((e) => getComputedStyle(e, '::after').display), 'none');
+    await page.keyboard.press('Escape');
+    await page.locator('.account-card').waitFor({ state: 'detached' });
     const busy = page.locator('.play-btn--busy').first().waitFor({ timeout: 60_000 });
     await play.click();
     await busy;

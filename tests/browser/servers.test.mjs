@@ -96,6 +96,13 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     });
     await page.reload();
     await goTo(page, 'Servers');
+    // The "Play with" select keeps its chevron at its right edge.
+    const playWith = page.locator('.servers-playwith .select-trigger');
+    await playWith.getByText('Joiner').waitFor();
+    const chevronGap = await playWith.evaluate(
+      (t) => t.getBoundingClientRect().right - t.querySelector('.select-chevron').getBoundingClientRect().right,
+    );
+    assert.ok(chevronGap <= 12, `the chevron is ${chevronGap} px from the edge`);
     await card(page, 'Alpha Craft').getByRole('button', { name: 'Play' }).click();
     await toast(page, 'Joining Alpha Craft').waitFor();
     const capture = join(instance.resolvedGameDir, 'fakegame-capture.json');

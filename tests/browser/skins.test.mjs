@@ -105,6 +105,24 @@ it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, a
     await toast(page, 'Skin updated').waitFor();
     await card.locator('.skin-applied').waitFor();
     await screenshot(page, 'skins-account');
+    // The name tag above the figure and the figure's feet stay inside the
+    // stage: where the camera projects them, in the stage's own coordinates
+    // (-1 to 1 from its bottom to its top).
+    const framing = await (
+      await page.waitForFunction(() => {
+        const viewer = document.querySelector('.skin-canvas-wrap')?.skinViewer;
+        const tag = viewer?.nameTag;
+        if (!tag) return null;
+        viewer.scene.updateMatrixWorld();
+        viewer.camera.updateMatrixWorld();
+        const top = tag.getWorldPosition(tag.position.clone());
+        top.y += tag.scale.y / 2;
+        const feet = viewer.playerObject.skin.leftLeg.getWorldPosition(tag.position.clone());
+        feet.y -= 12;
+        return { tag: top.project(viewer.camera).y, feet: feet.project(viewer.camera).y };
+      })
+    ).jsonValue();
+    assert.ok(framing.tag < 0.98 && framing.feet > -0.98, JSON.stringify(framing));
 
     // "None", then "Apply cape": the cape is hidden.
     await account.getByRole('button', { name: 'None' }).click();

@@ -52,6 +52,24 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
         await dialog.getByRole('button', { name: 'Later' }).click();
         await dialog.waitFor({ state: 'detached' });
         await pill.waitFor();
+        // With the pill the bar still fits the 1320 px window: the labels
+        // give way and the window's three buttons stay inside.
+        const bar = () =>
+          page.evaluate(() => ({
+            width: window.innerWidth,
+            scroll: document.querySelector('.topbar').scrollWidth,
+            client: document.querySelector('.topbar').clientWidth,
+            buttons: [...document.querySelectorAll('.win-btn')].map((b) => {
+              const r = b.getBoundingClientRect();
+              return [Math.round(r.left), Math.round(r.right)];
+            }),
+          }));
+        await until(async () => (await bar()).buttons.every(([, right]) => right <= 1320), 'the buttons inside').catch(() => {});
+        const fits = await bar();
+        assert.equal(fits.width, 1320);
+        assert.equal(fits.buttons.length, 3);
+        assert.ok(fits.buttons.every(([left, right]) => left >= 0 && right <= fits.width), JSON.stringify(fits));
+        assert.ok(fits.scroll <= fits.client, JSON.stringify(fits));
 
         // Six hours on: a second check, and the dialog stays shut.
         await page.clock.fastForward('06:00:00');

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/graphics.hpp"
 #include "support/app_window.hpp"
 #include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
@@ -30,6 +31,10 @@ TEST(WindowSmoke, BootReachesTheHomeScreenWithoutAPolicyViolation) {
   w.run("await new Promise((r) => setTimeout(r, 800));");
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-home.png"));
   EXPECT_EQ(w.run("return window.__quarnTest.policyViolations;"), json::Value::array());
+  // A machine without a GPU paints without compositing, and the page knows
+  // it from its first frame on.
+  EXPECT_EQ(w.run("return document.documentElement.dataset.render ?? null;"),
+            gpu_rendering_available() ? json::Value() : json::Value("software"));
 }
 
 TEST(WindowSmoke, EndpointsFileSendsTheWindowToLoopbackServices) {

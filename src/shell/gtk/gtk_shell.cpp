@@ -7,6 +7,7 @@
 #include <future>
 #include <string_view>
 
+#include "platform/graphics.hpp"
 #include "platform/known_folders.hpp"
 #include "shell/gtk/gtk_identity.hpp"
 #include "shell/gtk/gtk_window.hpp"
@@ -385,6 +386,20 @@ void GtkShell::attach_web_view() {
   connect_bridge(*this, content);
 
   WebKitSettings* settings = webkit_settings_new();
+  // A software rasteriser compiles the shaders of an accelerated page for
+  // seconds before its first frame, and then composites slower than plain
+  // painting: such a machine paints without compositing, and the page hears
+  // of it before its first frame, to keep its effects to what that carries.
+  if (!gpu_rendering_available()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    WebKitUserScript* mark =
+        webkit_user_script_new("document.documentElement.dataset.render = 'software';",
+                               WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, mark);
+    webkit_user_script_unref(mark);
+  }
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, config_.window.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

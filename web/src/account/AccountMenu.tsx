@@ -45,6 +45,8 @@ export function AccountMenu() {
         type="button"
         className={'account-orb' + (open ? ' account-orb--open' : '')}
         aria-label={current ? `Account: ${current.name}` : 'Sign in'}
+        aria-haspopup="menu"
+        aria-expanded={open}
         data-tip={label}
         data-tip-pos="bottom"
         onClick={() => setOpen((o) => !o)}

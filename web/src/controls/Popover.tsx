@@ -45,6 +45,13 @@ function PopoverLayer({ anchor, onClose, align = 'start', width, className, chil
   }, [anchor, width, align]);
 
   useLayoutEffect(measure, [measure]);
+  // The anchor's tooltip would show under the open panel: the style sheet
+  // hides it while the anchor is marked.
+  useLayoutEffect(() => {
+    const el = anchorElement(anchor);
+    el?.setAttribute('data-popover-open', '');
+    return () => el?.removeAttribute('data-popover-open');
+  }, [anchor]);
   useEffect(() => {
     window.addEventListener('resize', measure);
     return () => window.removeEventListener('resize', measure);

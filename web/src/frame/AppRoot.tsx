@@ -2,7 +2,7 @@ import { StrictMode, useCallback, useEffect, useState } from 'react';
 import { AnimatePresence, MotionConfig } from 'motion/react';
 import { useStore } from 'zustand';
 
-import { SettingsStore, applyAppearance, onSystemAppearanceChange, resolveMotion } from '../store';
+import { SettingsStore, applyAppearance, onSystemAppearanceChange, resolveMotion, startEffects } from '../store';
 import { AppShell } from './AppShell';
 import { BackgroundLayer } from './BackgroundLayer';
 import { BootScreen } from './BootScreen';
@@ -27,6 +27,7 @@ function Root() {
 
   useFollowSystemAppearance();
   useEffect(installGlobalInput, []);
+  useEffect(startEffects, []);
 
   return (
     <MotionConfig reducedMotion={fullMotion ? 'never' : 'always'}>

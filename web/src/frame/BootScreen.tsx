@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { motion } from 'motion/react';
 import { Check, RotateCw, TriangleAlert, X } from 'lucide-react';
 
 import { BrandMark, Button, ProgressBar, Spinner } from '../controls';
 import { BootSteps, readyDelay, runBoot, type StepState } from './boot';
 import { startDragging } from './drag';
+import { carryOnAnimations, readStaticBoot } from './staticBoot';
 
 const fresh = (): StepState[] => BootSteps.map(() => ({ status: 'pending' }));
 
@@ -27,6 +28,12 @@ export function BootScreen({ onReady }: { onReady: () => void }) {
   const [steps, setSteps] = useState<StepState[]>(fresh);
   const [error, setError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
+  // Read before the first commit replaces the page's copy of this card.
+  const [staticBoot] = useState(readStaticBoot);
+  const screen = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (staticBoot && screen.current) carryOnAnimations(screen.current, staticBoot);
+  }, [staticBoot]);
 
   useEffect(() => {
     let abandoned = false;
@@ -57,8 +64,9 @@ export function BootScreen({ onReady }: { onReady: () => void }) {
 
   return (
     <motion.div
+      ref={screen}
       className="boot"
-      initial={{ opacity: 0 }}
+      initial={staticBoot ? false : { opacity: 0 }}
       animate={{ opacity: 1 }}
       exit={{ opacity: 0, scale: 1.03, transition: { duration: 0.35 } }}
     >

@@ -10,6 +10,7 @@ import {
   LoaderLabels,
   NavigationStore,
   runningTaskFor,
+  softwareRendering,
   TasksStore,
   toast,
 } from '../store';
@@ -39,9 +40,13 @@ export function InstanceHero({ instance, quarnCape }: InstanceHeroProps) {
 
   return (
     <section className="hero hero--with-player">
-      <Suspense fallback={null}>
-        <HeroPlayer quarnCape={quarnCape} />
-      </Suspense>
+      {/* A turning figure drawn in software costs a core for a decoration:
+          such a view shows the hero without it, as a view without WebGL does. */}
+      {!softwareRendering() && (
+        <Suspense fallback={null}>
+          <HeroPlayer quarnCape={quarnCape} />
+        </Suspense>
+      )}
       <div className="hero-status">
         <span
           className={classNames(

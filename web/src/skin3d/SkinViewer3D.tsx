@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { SkinViewer } from 'skinview3d';
 
+import { whenIdle } from '../store';
+
 import { playerAnimation } from './animations';
 import { cameraSpot } from './cameraViews';
 import { loadPicture } from './loadPicture';
@@ -29,6 +31,8 @@ export interface SkinViewer3DProps {
   className?: string;
 }
 
+declare const __QUARN_TEST_HOOKS__: boolean | undefined;
+
 const START_ZOOM = 0.85;
 const MIN_FRAME_MS = 30;
 
@@ -54,9 +58,14 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
   const wrap = useRef<HTMLDivElement>(null);
   const [viewer, setViewer] = useState<SkinViewer | null>(null);
 
+  // The WebGL context, the slowest thing a page makes, waits for the page's
+  // frame and a moment to spare.
+  const [started, setStarted] = useState(false);
+  useEffect(() => whenIdle(() => setStarted(true)), []);
+
   useEffect(() => {
     const host = wrap.current;
-    if (!host) return;
+    if (!host || !started) return;
     const canvas = document.createElement('canvas');
     host.appendChild(canvas);
     let v: SkinViewer;
@@ -87,6 +96,9 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
     resize.observe(host);
     const stopWatching = watchPause((paused) => (v.renderPaused = paused));
     setViewer(v);
+    // The browser tests read where the viewer puts the figure and its tag.
+    if (typeof __QUARN_TEST_HOOKS__ !== 'undefined' && __QUARN_TEST_HOOKS__)
+      (host as HTMLDivElement & { skinViewer?: SkinViewer }).skinViewer = v;
     return () => {
       stopWatching();
       resize.disconnect();
@@ -96,7 +108,7 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
       canvas.remove();
       setViewer(null);
     };
-  }, []);
+  }, [started]);
 
   const slim = model === 'slim';
   useEffect(() => {
@@ -196,7 +208,12 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
   }, [viewer, zoom]);
 
   useEffect(() => {
-    if (viewer) viewer.nameTag = nameTag || null;
+    if (!viewer) return;
+    viewer.nameTag = nameTag || null;
+    // The tag stands above the head, past where the camera frames the
+    // figure: the figure steps down by the tag's height to keep it in view.
+    viewer.playerWrapper.position.y = viewer.nameTag ? -viewer.nameTag.scale.y : 0;
+    stillFrame(viewer);
   }, [viewer, nameTag]);
 
   useEffect(() => {

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
-import { assetUrl, formatBytes, formatCount, formatDuration, formatEta, formatMemory, formatRelativeTime } from './format';
+import { assetUrl, formatBytes, formatCount, formatDuration, formatEta, formatMemory, formatRelativeTime, formatRelativeTimeInText } from './format';
 
 describe('formatters', () => {
   it.each([
@@ -76,6 +76,20 @@ describe('formatRelativeTime', () => {
     expect(formatRelativeTime(old)).toBe(
       new Date(old).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' }),
     );
+  });
+
+  it('starts a phrase in lower case inside a sentence, and keeps a date as it is', () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(now);
+    const rtf = new Intl.RelativeTimeFormat(undefined, { numeric: 'auto' });
+    const lower = (t: string) => t.charAt(0).toLocaleLowerCase() + t.slice(1);
+    expect(formatRelativeTimeInText(null)).toBe('never');
+    expect(formatRelativeTimeInText(now - 10_000)).toBe('just now');
+    expect(formatRelativeTimeInText(now - 86_400_000)).toBe(lower(rtf.format(-1, 'day')));
+    const may = new Date('2024-05-01T12:00:00Z').getTime();
+    const date = new Date(may).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+    expect(formatRelativeTimeInText(may)).toBe(date);
+    expect(formatRelativeTimeInText(may)).not.toBe(date.toLowerCase());
   });
 });
 

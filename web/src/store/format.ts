@@ -48,16 +48,31 @@ const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
 
-export function formatRelativeTime(ms: number | null | undefined, short = false): string {
-  if (!ms) return 'Never';
+// A moment as the lists word it, and whether that is a phrase ("5 minutes
+// ago") rather than a date.
+function describeTime(ms: number | null | undefined, short: boolean): { text: string; phrase: boolean } {
+  if (!ms) return { text: 'Never', phrase: true };
   const diff = ms - Date.now();
   const abs = Math.abs(diff);
-  if (abs < 45_000) return 'Just now';
+  if (abs < 45_000) return { text: 'Just now', phrase: true };
   const rtf = new Intl.RelativeTimeFormat(undefined, { numeric: 'auto', style: short ? 'short' : 'long' });
-  if (abs < HOUR) return rtf.format(Math.round(diff / MINUTE), 'minute');
-  if (abs < DAY) return rtf.format(Math.round(diff / HOUR), 'hour');
-  if (abs < 30 * DAY) return rtf.format(Math.round(diff / DAY), 'day');
-  return new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+  if (abs < HOUR) return { text: rtf.format(Math.round(diff / MINUTE), 'minute'), phrase: true };
+  if (abs < DAY) return { text: rtf.format(Math.round(diff / HOUR), 'hour'), phrase: true };
+  if (abs < 30 * DAY) return { text: rtf.format(Math.round(diff / DAY), 'day'), phrase: true };
+  const date = new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+  return { text: date, phrase: false };
+}
+
+export function formatRelativeTime(ms: number | null | undefined, short = false): string {
+  return describeTime(ms, short).text;
+}
+
+// The same inside a sentence ("Updated …", "Played …", "added …"): a
+// phrase starts in lower case ("yesterday", "just now"); a date keeps its
+// month's capital.
+export function formatRelativeTimeInText(ms: number | null | undefined, short = false): string {
+  const { text, phrase } = describeTime(ms, short);
+  return phrase ? text.charAt(0).toLocaleLowerCase() + text.slice(1) : text;
 }
 
 export const LoaderLabels: Record<string, string> = {

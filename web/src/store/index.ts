@@ -23,3 +23,4 @@ export {
 } from './events';
 export * from './updater';
 export * from './hooks';
+export { afterNextPaint, softwareRendering, startEffects, whenIdle } from './firstPaint';

@@ -1,7 +1,7 @@
 import { Download, Heart } from 'lucide-react';
 import { motion } from 'motion/react';
 
-import { formatCount, formatRelativeTime } from '../../store';
+import { formatCount, formatRelativeTimeInText } from '../../store';
 import type { InstanceView, MrSearchHit } from '../../store';
 import { spaced, type DiscoverType } from './discoverModel';
 import { ProjectInstallButton } from './ProjectInstallButton';
@@ -51,7 +51,7 @@ export function ProjectCard({
               <Heart aria-hidden="true" />
               {formatCount(hit.follows)}
             </span>
-            <span>Updated {formatRelativeTime(Date.parse(hit.date_modified)).toLowerCase()}</span>
+            <span>Updated {formatRelativeTimeInText(Date.parse(hit.date_modified))}</span>
           </div>
         </div>
         <ProjectInstallButton

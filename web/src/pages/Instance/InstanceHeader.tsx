@@ -6,7 +6,7 @@ import {
   api,
   errorMessage,
   formatDuration,
-  formatRelativeTime,
+  formatRelativeTimeInText,
   InstancesStore,
   LoaderLabels,
   NavigationStore,
@@ -29,7 +29,7 @@ export function backUpInstance(id: string) {
 }
 
 function playedText(i: InstanceView): string {
-  const played = i.lastPlayed ? `Played ${formatRelativeTime(i.lastPlayed).toLowerCase()}` : 'Never played';
+  const played = i.lastPlayed ? `Played ${formatRelativeTimeInText(i.lastPlayed)}` : 'Never played';
   return i.playTimeSecs > 0 ? `${played} · ${formatDuration(i.playTimeSecs)} total` : played;
 }
 

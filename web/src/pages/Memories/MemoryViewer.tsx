@@ -134,6 +134,7 @@ function MemoryFacts({ memory: m }: { memory: Memory }) {
       <Fact term={m.server ? 'Server' : 'World'}>{m.world ?? m.server ?? 'Unknown'}</Fact>
       {m.spot && (
         <Fact
+          wide
           term={
             <>
               <MapPin /> Location
@@ -154,9 +155,10 @@ function MemoryFacts({ memory: m }: { memory: Memory }) {
   );
 }
 
-function Fact({ term, children }: { term: React.ReactNode; children: React.ReactNode }) {
+// A wide fact takes two cells: the place's name beside its coordinates.
+function Fact({ term, children, wide = false }: { term: React.ReactNode; children: React.ReactNode; wide?: boolean }) {
   return (
-    <div className="memory-fact">
+    <div className={wide ? 'memory-fact memory-fact--wide' : 'memory-fact'}>
       <dt>{term}</dt>
       <dd>{children}</dd>
     </div>

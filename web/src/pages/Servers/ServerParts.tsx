@@ -84,8 +84,8 @@ export function RowMenu({ row, actions }: { row: ServerEntry; actions: RowAction
   return (
     <Menu
       items={rowMenuItems(row, actions)}
-      trigger={({ ref, onClick }) => (
-        <IconButton ref={ref} label="More" size="sm" onClick={onClick}>
+      trigger={({ ref, onClick, open }) => (
+        <IconButton ref={ref} label="More" size="sm" aria-expanded={open} onClick={onClick}>
           <MoreHorizontal />
         </IconButton>
       )}

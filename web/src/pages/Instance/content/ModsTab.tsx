@@ -9,7 +9,7 @@ import {
   DialogStore,
   errorMessage,
   formatBytes,
-  formatRelativeTime,
+  formatRelativeTimeInText,
   NavigationStore,
   toast,
 } from '../../../store';
@@ -249,7 +249,7 @@ function ModRow({ hidden, ...props }: RowProps & { hidden: boolean }) {
 }
 
 const ModRowBody = memo(function ModRowBody({ row, update, actions }: RowProps) {
-  const sub = `${row.version ?? row.fileName} · ${formatBytes(row.size)} · added ${formatRelativeTime(row.modified).toLowerCase()}`;
+  const sub = `${row.version ?? row.fileName} · ${formatBytes(row.size)} · added ${formatRelativeTimeInText(row.modified)}`;
   const menu = [
     ...(row.projectId
       ? [

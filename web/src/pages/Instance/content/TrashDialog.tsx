@@ -2,7 +2,7 @@ import { ArchiveRestore, Undo2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 
 import { Button, Modal } from '../../../controls';
-import { api, errorMessage, formatRelativeTime, toast } from '../../../store';
+import { api, errorMessage, formatRelativeTimeInText, toast } from '../../../store';
 import type { TrashItem } from '../../../store';
 
 export function TrashDialog({
@@ -72,7 +72,7 @@ export function TrashDialog({
               <div className="grow trash-row-text">
                 <div className="content-title truncate">{item.title}</div>
                 <div className="content-sub">
-                  {`${item.key.split('/')[0]} · removed ${formatRelativeTime(item.removedAt).toLowerCase()}`}
+                  {`${item.key.split('/')[0]} · removed ${formatRelativeTimeInText(item.removedAt)}`}
                 </div>
               </div>
               <Button size="sm" icon={Undo2} onClick={() => void restore(item)}>

@@ -2,7 +2,7 @@ import { Archive, Earth, FolderOpen, Play } from 'lucide-react';
 import { useEffect, useState } from 'react';
 
 import { Button, EmptyState, IconButton, Skeleton } from '../../../controls';
-import { api, assetUrl, formatRelativeTime } from '../../../store';
+import { api, assetUrl, formatRelativeTimeInText } from '../../../store';
 import type { InstanceView, WorldEntry } from '../../../store';
 import { playInstance } from '../../../play/playInstance';
 import { backUpInstance } from '../InstanceHeader';
@@ -59,7 +59,7 @@ export function WorldsTab({ instance }: { instance: InstanceView }) {
               )}
               <div className="grow world-card-text">
                 <div className="world-card-name truncate">{w.folder}</div>
-                <div className="t-faint world-card-sub">{`Played ${formatRelativeTime(w.lastPlayed).toLowerCase()}`}</div>
+                <div className="t-faint world-card-sub">{`Played ${formatRelativeTimeInText(w.lastPlayed)}`}</div>
               </div>
               <Button
                 size="sm"
