@@ -101,6 +101,45 @@ TEST_F(ImportCopy, AFileGoneBeforeItsTurnStopsTheCopyWithItsName) {
   EXPECT_EQ(task.task->files_done.load(), 1u);
 }
 
+// What is copied is what was listed or nothing: a listed file, or a folder
+// on a file's way, swapped for a link to something outside after the
+// listing stops the copy instead of being read through.
+TEST_F(ImportCopy, AFileOrFolderSwappedForALinkIsNeverReadThrough) {
+  const struct {
+    const char* name;
+    const char* swapped;  // below the source
+    const char* error;
+  } cases[] = {
+      {"file", "options.txt", "Couldn't copy options.txt: not a regular file"},
+      {"folder", "config", "Couldn't copy config/a.toml: a folder on the way is a link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_text(dir / "src/options.txt", "fov:0.5\n");
+    write_text(dir / "src/config/a.toml", "a");
+    write_text(dir / "outside/secret.txt", "SECRET");
+    write_text(dir / "outside/a.toml", "SECRET");
+    const fs::path swapped = dir / "src" / c.swapped;
+    ImportCopyHooks hooks;
+    bool done = false;
+    hooks.before_file = [&](const fs::path& file) {
+      if (done || (file != swapped && file.parent_path() != swapped)) return;
+      done = true;
+      fs::remove_all(swapped);
+      fs::create_symlink(file == swapped ? dir / "outside/secret.txt" : dir / "outside", swapped);
+    };
+    auto copied = import_copy_worker(dir / "src", dir / "dst", CopyFilter{}, task, hooks);
+    ASSERT_TRUE(done);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().display(), c.error);
+    for (const auto& f : fs::recursive_directory_iterator(dir / "dst"))
+      if (f.is_regular_file()) {
+        EXPECT_NE(read_text(f.path()), "SECRET") << f.path();
+      }
+  }
+}
+
 TEST_F(ImportCopy, ACancelStopsBeforeTheNextFile) {
   TempDir dir;
   for (int i = 0; i < 3; ++i) write_text(dir / "src" / ("f" + std::to_string(i)), "x");
