@@ -40,10 +40,9 @@ void carry_over(const FoundInstance& found, Instance& instance) {
   if (found.window) instance.window = *found.window;
 }
 
-// The copy with its task; on failure the new folder is removed again before
-// the task ends.
-Status copy_under_task(AppState& state, const FoundInstance& found,
-                       const CreatedInstance& created) {
+// The copy with its task; once it is whole the instance is finished, and on
+// failure the new folder is removed again, both before the task ends.
+Status copy_under_task(AppState& state, const FoundInstance& found, CreatedInstance& created) {
   Runtime& runtime = *state.app_handle.runtime;
   TaskHandle task =
       start_task(state.task_registry, "copy", fmt::format("Importing {}", created.instance.name),
@@ -54,6 +53,7 @@ Status copy_under_task(AppState& state, const FoundInstance& found,
   auto ran = runtime.run_blocking(
       [&] { return import_copy_worker(*found.game_dir, target, found.copy_filter, task, hooks); });
   Status copied = ran ? std::move(*ran) : Status(fail(std::move(ran.error())));
+  if (copied) copied = created.unfinished->finish();
   if (!copied) {
     // The folder create_instance claimed, whatever the game data folder is
     // by now.
@@ -87,9 +87,14 @@ Result<std::string> import_external_instance(AppState& state, const std::string&
   request.loader = found.loader;
   request.loader_version = found.loader_version;
   request.icon = found.loader == "vanilla" ? "grass" : "diamond";
-  CreatedInstance created = TRY(create_instance_claimed(state, request));
+  CreatedInstance created = TRY(create_unfinished_instance(state, request));
   carry_over(found, created.instance);
-  TRY(save_instance_in(created.folder, created.instance));
+  if (auto saved = save_instance_in(created.folder, created.instance); !saved) {
+    // Not yet an instance anyone could see: it goes rather than stay hidden.
+    std::error_code ec;
+    fs::remove_all(created.folder, ec);
+    return fail(saved.error());
+  }
   TRY(copy_under_task(state, found, created));
 
   const std::string id = created.instance.id;

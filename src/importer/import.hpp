@@ -16,10 +16,10 @@ struct AppState;
 // The command's body: reads the source again, creates the instance (icon
 // "grass" for vanilla, else "diamond") with the source's play time, last
 // play, memory, JVM arguments, window and `importedFrom`, copies its files,
-// selects it and sends settings://changed; replies with its view as JSON. A
-// failed or cancelled copy removes the new instance's folder again. Runs on
-// a runtime worker; the re-read, the copy and the removal on the blocking
-// pool.
+// selects it and sends settings://changed; replies with its view as JSON.
+// Until the copy is whole the instance is marked unfinished (unlisted); a
+// failed or cancelled copy removes its folder again. Runs on a runtime
+// worker; the re-read, the copy and the removal on the blocking pool.
 Result<std::string> import_external_instance(AppState& state, const std::string& path);
 
 }  // namespace quarn
