@@ -7,6 +7,8 @@
 #include "app/subsystems.hpp"
 #include "auth/client_id.hpp"
 #include "capture/clip_recorder.hpp"
+#include "importer/modrinth_app.hpp"
+#include "instances/unfinished.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/known_folders.hpp"
@@ -52,23 +54,35 @@ void migrate_client_id(Settings& s, const fs::path& file) {
 }
 
 // What runs killed mid-write left behind: write_atomic's temporaries beside
-// our records and libzip's beside a backup. Only our own folders are listed,
-// one listing each, never a game folder the player chose; anything this run
-// or a writer still at work made is younger than `started` and stays.
+// our records and in the instance folders (their game folders included, at
+// any depth: an install places files there by the same pattern), libzip's
+// beside a backup, instances whose build was cut short, the clip folders of
+// recorders that are gone and the copies of another launcher's database a
+// scan made. Only our own folders are listed, never a game folder the player
+// chose; anything this run or a writer still at work (another copy of the
+// program) holds or made is younger than `started`, or locked, and stays.
 void remove_leftovers(const fs::path& data_dir, const fs::path& game_dir,
                       std::chrono::system_clock::time_point started) {
   std::vector<fs::path> records{data_dir, data_dir / "backgrounds"};
   // A relative game folder would be looked for under the working folder.
   if (game_dir.is_absolute()) {
     records.push_back(game_dir / "memories");
+    const fs::path instances = game_dir / "instances";
+    remove_unfinished_instances(instances, started);
     std::error_code ec;
-    for (fs::directory_iterator it(game_dir / "instances", ec), end; !ec && it != end;
-         it.increment(ec))
-      if (it->is_directory(ec)) records.push_back(it->path());
+    for (fs::directory_iterator it(instances, ec), end; !ec && it != end; it.increment(ec)) {
+      // A linked instance folder is swept where it points, but not below.
+      if (it->is_symlink(ec))
+        records.push_back(it->path());
+      else if (it->is_directory(ec))
+        remove_stale_temporaries_below(it->path(), TemporaryKind::AtomicWrite, started);
+    }
     remove_stale_temporaries(game_dir / "backups", TemporaryKind::Archive, started);
   }
   for (const fs::path& dir : records)
     remove_stale_temporaries(dir, TemporaryKind::AtomicWrite, started);
+  remove_abandoned_clip_folders(data_dir / "cache" / "clips", started);
+  remove_abandoned_private_temp_dirs(kAppDbCopyPrefix, started);
 }
 
 }  // namespace
@@ -99,9 +113,6 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   if (!options.update_key.empty()) state->updater->key_base64 = options.update_key;
 
   allow_asset_dirs(*state);
-
-  std::error_code ec;
-  fs::remove_all(data_dir / "cache" / "clips", ec);
 
   spawn_presence_loop(state, options.presence_stop);
   return Application{std::move(state), std::move(commands)};
