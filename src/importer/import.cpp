@@ -97,9 +97,12 @@ Result<std::string> import_external_instance(AppState& state, const std::string&
   }
   TRY(copy_under_task(state, found, created));
 
+  // The instance is whole and listed from here on: a selection that can't be
+  // stored stays as it was, and the reply still names the instance, so the
+  // page doesn't offer an import that would make a second one.
   const std::string id = created.instance.id;
-  auto stored = TRY(update_settings(state, [&id](Settings& s) { s.selected_instance = id; }));
-  (void)emit_settings_changed(state.app_handle, stored);
+  if (auto stored = update_settings(state, [&id](Settings& s) { s.selected_instance = id; }))
+    (void)emit_settings_changed(state.app_handle, *stored);
   return instance_view_json(instance_view(state, std::move(created.instance)));
 }
 

@@ -10,6 +10,7 @@
 
 #include "importer/importer_state.hpp"
 #include "instances/store.hpp"
+#include "state/settings_store.hpp"
 #include "support/launcher_fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
@@ -218,6 +219,30 @@ TEST(ImportCleanUp, AFailedCopyRemovesTheFolderItMadeEvenWhenTheGameDataFolderMo
   const auto tasks = app.state->task_registry.all();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(task_snapshot(*tasks[0]).state, "failed");
+}
+
+// Once the copy is whole the instance exists and is listed: a selection that
+// can't be stored leaves the settings as they were, and the reply is still
+// the instance, so the page never offers a retry that would make a second.
+TEST(ImportCleanUp, AnImportWholeButUnselectableRepliesWithTheInstance) {
+  testing::TestApp app(false);
+  TempDir home;
+  const auto h = testing::lay_out_launcher_home(home.path());
+  // A folder where settings.json goes: storing the settings fails.
+  fs::create_directories(app.state->data_dir / "settings.json" / "in the way");
+  const Reply reply = app.invoke("import_external_instance",
+                                 {{"path", (h.prism / "custom-instances/old-world").string()}});
+  ASSERT_TRUE(reply.ok) << reply.json;
+  const json::Value view = json::Value::parse(reply.json);
+  EXPECT_EQ(view["name"], "Old World");
+  const auto listed = scan_instances(*app.state);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(view["id"], listed[0].id);
+  EXPECT_EQ(files_below(view["resolvedGameDir"].get<std::string>()),
+            files_below(h.prism / "custom-instances/old-world/minecraft"));
+  EXPECT_EQ(clone_settings(*app.state).selected_instance, std::nullopt);
+  EXPECT_TRUE(app.shell->events_named("settings://changed").empty());
+  EXPECT_EQ(task_snapshot(*app.state->task_registry.all().at(0)).state, "done");
 }
 
 }  // namespace
