@@ -6,6 +6,7 @@
 #include "importer/importer_state.hpp"
 #include "instances/create.hpp"
 #include "instances/store.hpp"
+#include "instances/unfinished.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
@@ -57,10 +58,7 @@ Status copy_under_task(AppState& state, const FoundInstance& found, CreatedInsta
   if (!copied) {
     // The folder create_instance claimed, whatever the game data folder is
     // by now.
-    (void)runtime.run_blocking([&created] {
-      std::error_code ec;
-      fs::remove_all(created.folder, ec);
-    });
+    (void)runtime.run_blocking([&created] { remove_unfinished_folder(created.folder); });
     fail_task(task, copied.error());
     return copied;
   }
@@ -91,8 +89,7 @@ Result<std::string> import_external_instance(AppState& state, const std::string&
   carry_over(found, created.instance);
   if (auto saved = save_instance_in(created.folder, created.instance); !saved) {
     // Not yet an instance anyone could see: it goes rather than stay hidden.
-    std::error_code ec;
-    fs::remove_all(created.folder, ec);
+    remove_unfinished_folder(created.folder);
     return fail(saved.error());
   }
   TRY(copy_under_task(state, found, created));

@@ -74,8 +74,7 @@ Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
   }();
   if (!made) {
     // A marked folder is no instance anyone could open: it goes at once.
-    std::error_code ec;
-    if (mark) fs::remove_all(claimed.folder, ec);
+    if (mark) remove_unfinished_folder(claimed.folder);
     return fail(made.error());
   }
   return CreatedInstance{std::move(i), std::move(claimed.folder), std::move(mark)};

@@ -51,8 +51,13 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
   // included) is never listed; the record is saved last.
   const fs::path from = instance_dir(state, source.id);
   const fs::path& to = claimed.folder;
+  auto marked = UnfinishedInstance::mark(to);
+  if (!marked) {
+    std::error_code ec;
+    fs::remove(to, ec);  // still empty
+    return fail(marked.error());
+  }
   auto work = [&]() -> Status {
-    auto mark = TRY(UnfinishedInstance::mark(to));
     const fs::path source_record = from / "instance.json";
     const fs::path source_mark = from / kUnfinishedMark;
     TRY(copy_dir_all(from, to,
@@ -62,11 +67,10 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
       copy.game_dir.reset();
     }
     TRY(save_instance_in(to, copy));
-    return mark.finish();
+    return marked->finish();
   };
   if (auto done = work(); !done) {
-    std::error_code ec;
-    fs::remove_all(to, ec);
+    remove_unfinished_folder(to);
     return fail(done.error());
   }
   return copy;

@@ -26,6 +26,10 @@ Status UnfinishedInstance::finish() {
   return ok();
 }
 
+void remove_unfinished_folder(const fs::path& folder) {
+  remove_folder_in_order(folder, "instance.json", kUnfinishedMark);
+}
+
 bool is_unfinished(const fs::path& folder) {
   return file_info(folder / kUnfinishedMark, Links::NoFollow).has_value();
 }
@@ -33,7 +37,8 @@ bool is_unfinished(const fs::path& folder) {
 void remove_unfinished_instances(const fs::path& instances,
                                  std::chrono::system_clock::time_point before) {
   remove_abandoned_folders(
-      instances, [](std::string_view) { return true; }, kUnfinishedMark, Unlocked::Stays, before);
+      instances, [](std::string_view) { return true; }, kUnfinishedMark, Unlocked::Stays, before,
+      "instance.json");
   const auto before_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
   std::error_code ec;

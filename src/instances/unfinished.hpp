@@ -40,6 +40,12 @@ class UnfinishedInstance {
   std::optional<HeldLock> lock_;
 };
 
+// Removes the folder of a build that failed, with everything in it: its
+// record first and its mark last, so a removal cut short (by a kill) leaves
+// a folder no listing shows and the next start's sweep still removes.
+// Never fails; blocks on the disk.
+void remove_unfinished_folder(const std::filesystem::path& folder);
+
 // Whether `folder` holds a mark: a build under way, or one a killed run
 // left. One look at the disk.
 bool is_unfinished(const std::filesystem::path& folder);

@@ -10,6 +10,7 @@
 
 #include "instances/create.hpp"
 #include "instances/store.hpp"
+#include "instances/unfinished.hpp"
 #include "minecraft/install/install.hpp"
 #include "modpack/format.hpp"
 #include "modpack/overrides.hpp"
@@ -37,9 +38,7 @@ class ProvisionalFolder {
  public:
   explicit ProvisionalFolder(fs::path folder) : folder_(std::move(folder)) {}
   ~ProvisionalFolder() {
-    if (kept_) return;
-    std::error_code ec;
-    fs::remove_all(folder_, ec);  // removes links as links; a failure leaves the rest
+    if (!kept_) remove_unfinished_folder(folder_);
   }
   ProvisionalFolder(const ProvisionalFolder&) = delete;
   ProvisionalFolder& operator=(const ProvisionalFolder&) = delete;

@@ -113,10 +113,23 @@ bool HeldLock::still_at(const fs::path& path) const {
          at.st_dev == held.st_dev && at.st_ino == held.st_ino;
 }
 
+void remove_folder_in_order(const fs::path& folder, std::string_view first, std::string_view last) {
+  std::error_code ec;
+  if (!first.empty()) fs::remove(folder / fs::path(std::string(first)), ec);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!last.empty() && it->path().filename() == last) continue;
+    std::error_code gone;
+    fs::remove_all(it->path(), gone);
+  }
+  if (!last.empty()) fs::remove(folder / fs::path(std::string(last)), ec);
+  fs::remove(folder, ec);  // only once empty
+}
+
 std::size_t remove_abandoned_folders(const fs::path& parent,
                                      const std::function<bool(std::string_view name)>& pick,
                                      std::string_view lock_name, Unlocked unlocked,
-                                     std::chrono::system_clock::time_point before) {
+                                     std::chrono::system_clock::time_point before,
+                                     std::string_view first) {
   DIR* listing = ::opendir(parent.c_str());
   if (!listing) return 0;
   const std::string lock(lock_name);
@@ -127,9 +140,9 @@ std::size_t remove_abandoned_folders(const fs::path& parent,
     if (name == "." || name == ".." || !pick(name)) continue;
     ClosingFd held;
     if (!abandoned(::dirfd(listing), e->d_name, lock, unlocked, before_ns, held)) continue;
+    remove_folder_in_order(parent / e->d_name, first, lock);
     std::error_code ec;
-    fs::remove_all(parent / e->d_name, ec);  // links inside go as links
-    if (!ec) ++removed;
+    if (!fs::exists(fs::symlink_status(parent / e->d_name, ec))) ++removed;
   }
   ::closedir(listing);
   return removed;
