@@ -7,6 +7,8 @@
 #include "app/subsystems.hpp"
 #include "auth/client_id.hpp"
 #include "capture/clip_recorder.hpp"
+#include "importer/modrinth_app.hpp"
+#include "instances/unfinished.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/known_folders.hpp"
@@ -52,23 +54,53 @@ void migrate_client_id(Settings& s, const fs::path& file) {
 }
 
 // What runs killed mid-write left behind: write_atomic's temporaries beside
-// our records and libzip's beside a backup. Only our own folders are listed,
-// one listing each, never a game folder the player chose; anything this run
-// or a writer still at work made is younger than `started` and stays.
+// our records, libzip's beside a backup, the clip folders of recorders that
+// are gone and the copies of another launcher's database a scan made. Only
+// our own folders are listed (one listing each), never a game folder the
+// player chose; anything this run or a writer still at work (another copy of
+// the program) holds or made is locked, or younger than `started`, and stays.
 void remove_leftovers(const fs::path& data_dir, const fs::path& game_dir,
                       std::chrono::system_clock::time_point started) {
   std::vector<fs::path> records{data_dir, data_dir / "backgrounds"};
   // A relative game folder would be looked for under the working folder.
   if (game_dir.is_absolute()) {
     records.push_back(game_dir / "memories");
-    std::error_code ec;
-    for (fs::directory_iterator it(game_dir / "instances", ec), end; !ec && it != end;
-         it.increment(ec))
-      if (it->is_directory(ec)) records.push_back(it->path());
     remove_stale_temporaries(game_dir / "backups", TemporaryKind::Archive, started);
   }
   for (const fs::path& dir : records)
     remove_stale_temporaries(dir, TemporaryKind::AtomicWrite, started);
+  remove_abandoned_clip_folders(data_dir / "cache" / "clips", started);
+  remove_abandoned_private_temp_dirs(kAppDbCopyPrefix, started);
+}
+
+// The same in the instances folder: the instances whose build a killed run
+// cut short, and write_atomic's temporaries at any depth of every instance
+// folder (an install places files in the game folder by that pattern). That
+// walks every instance's whole tree, so it runs beside the start, off the
+// thread that shows the window; nothing of this run is old enough for it.
+void sweep_instances(const fs::path& game_dir, std::chrono::system_clock::time_point started) {
+  if (!game_dir.is_absolute()) return;
+  const fs::path instances = game_dir / "instances";
+  remove_unfinished_instances(instances, started);
+  std::error_code ec;
+  for (fs::directory_iterator it(instances, ec), end; !ec && it != end; it.increment(ec)) {
+    // A linked instance folder is swept where it points, but not below.
+    if (it->is_symlink(ec))
+      remove_stale_temporaries(it->path(), TemporaryKind::AtomicWrite, started);
+    else if (it->is_directory(ec))
+      remove_stale_temporaries_below(it->path(), TemporaryKind::AtomicWrite, started);
+  }
+}
+
+std::shared_future<void> spawn_instance_sweep(Runtime& runtime, fs::path game_dir,
+                                              std::chrono::system_clock::time_point started) {
+  auto swept = std::make_shared<std::promise<void>>();
+  std::shared_future<void> done = swept->get_future().share();
+  runtime.spawn_blocking([swept, game_dir = std::move(game_dir), started] {
+    sweep_instances(game_dir, started);
+    swept->set_value();
+  });
+  return done;
 }
 
 }  // namespace
@@ -81,7 +113,9 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   const fs::path settings_file = data_dir / "settings.json";
   Settings settings = load_settings(settings_file);
   migrate_client_id(settings, settings_file);
-  remove_leftovers(data_dir, game_data_dir_of(settings, data_dir), started);
+  const fs::path game_dir = game_data_dir_of(settings, data_dir);
+  remove_leftovers(data_dir, game_dir, started);
+  auto instances_swept = spawn_instance_sweep(*app.runtime, game_dir, started);
 
   auto client = TRY(HttpClient::create(options.http));
 
@@ -100,11 +134,8 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
 
   allow_asset_dirs(*state);
 
-  std::error_code ec;
-  fs::remove_all(data_dir / "cache" / "clips", ec);
-
   spawn_presence_loop(state, options.presence_stop);
-  return Application{std::move(state), std::move(commands)};
+  return Application{std::move(state), std::move(commands), std::move(instances_swept)};
 }
 
 void handle_exit(const std::shared_ptr<AppState>& state) {

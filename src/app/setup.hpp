@@ -3,6 +3,7 @@
 // headless runner.
 
 #include <atomic>
+#include <future>
 #include <memory>
 
 #include "commands/router.hpp"
@@ -34,13 +35,18 @@ struct SetupOptions {
 struct Application {
   std::shared_ptr<AppState> state;
   std::shared_ptr<const CommandTable> commands;
+  // Ready once the sweep of the instances folder (what killed builds left,
+  // and temporaries at any depth of every instance) is done: it walks every
+  // instance's tree, so it runs on the blocking pool beside the start. A
+  // runner that ends soon after it starts waits for it.
+  std::shared_future<void> instances_swept;
 };
 
 // Builds the shared state (the app data folder, the settings, the HTTP
 // client), removes the temporaries earlier runs were killed over (a few
-// folder listings), wires the subsystems, grants the web UI its folders and
-// starts the presence loop. Fails only before the state exists (folder or
-// client).
+// folder listings, and the instances folder's sweep beside the start),
+// wires the subsystems, grants the web UI its folders and starts the
+// presence loop. Fails only before the state exists (folder or client).
 Result<Application> setup_app(const AppHandle& app, const SetupOptions& options = {});
 
 // At exit: clears the rich presence, waiting at most about a second.

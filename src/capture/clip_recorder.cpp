@@ -5,8 +5,15 @@
 namespace quarn {
 
 ClipRecorder::~ClipRecorder() {
+  // The lock goes last, once the folder is gone.
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+void remove_abandoned_clip_folders(const std::filesystem::path& clips,
+                                   std::chrono::system_clock::time_point before) {
+  remove_abandoned_folders(
+      clips, [](std::string_view) { return true; }, kRecorderLock, Unlocked::Goes, before);
 }
 
 ClipRecorderHandle make_clip_recorder_handle(std::shared_ptr<ClipRecorder> recorder) {

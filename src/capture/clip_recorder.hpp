@@ -12,15 +12,24 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "capture/clip_rules.hpp"
+#include "platform/file_lock.hpp"
 #include "util/guarded.hpp"
 
 namespace quarn {
 
+// The lock file in each recorder's folder, held while the recorder lives:
+// another start tells by it a folder still recording from one a killed run
+// left.
+inline constexpr std::string_view kRecorderLock = "recording.lock";
+
 struct ClipRecorder {
   std::filesystem::path folder;
+  std::optional<HeldLock> lock;  // on folder / kRecorderLock
   std::int64_t before_ms = 0;
   std::int64_t after_ms = 0;
   std::uint32_t target_height = 720;
@@ -42,6 +51,13 @@ ClipRecorderHandle make_clip_recorder_handle(std::shared_ptr<ClipRecorder> recor
 // ended too long before `now` to be in any clip. Any thread; takes the
 // segments lock.
 void push_segment(ClipRecorder& recorder, ClipSegment segment, std::int64_t now);
+
+// At start: removes the recorder folders in `clips` (cache/clips of the app
+// data folder) whose recorder is gone, those without a lock file included,
+// when older than `before`; a folder whose lock is held records a game of
+// another copy of the program, and stays. Never fails; blocks on the disk.
+void remove_abandoned_clip_folders(const std::filesystem::path& clips,
+                                   std::chrono::system_clock::time_point before);
 
 // The recorder threads of this run, so that the program's exit can stop them
 // before its statics go.

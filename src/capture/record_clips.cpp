@@ -162,7 +162,13 @@ ClipRecorderHandle start_clip_recorder(const AppState& state, const GameSession&
   std::filesystem::remove_all(folder, ec);
   std::filesystem::create_directories(folder, ec);
   if (ec) return nullptr;
+  auto lock = HeldLock::take(folder / kRecorderLock, LockFile::Create);
+  if (!lock || !*lock) {
+    std::filesystem::remove_all(folder, ec);
+    return nullptr;
+  }
   recorder->folder = folder;
+  recorder->lock = std::move(**lock);
   const ClipLength length = clip_length(settings.clip_seconds);
   recorder->before_ms = length.before_ms;
   recorder->after_ms = length.after_ms;

@@ -20,7 +20,8 @@ struct Settings;
 void record_clips(ClipRecorder& recorder, std::uint32_t pid);
 
 // With the settings' memories and clips both on: a fresh segment folder
-// ("cache/clips/{instance}-{pid}" of the app data folder), a recorder with
+// ("cache/clips/{instance}-{pid}" of the app data folder) whose lock file
+// the recorder holds while it lives, a recorder with
 // the settings' length and quality, and its thread "Quarn clips", never
 // joined but counted in `live`. Null when they're off or the folder can't
 // be made. Any thread; blocks on the disk for the folder.

@@ -96,32 +96,40 @@ Status move_to_trash(AppState& state, const Instance& instance, std::string_view
   fs::create_directories(folder, ec);
   if (ec) return fail(Error(ec));
 
-  // Each taken name is a file already in the folder, so the search ends.
-  std::string trash_name;
-  for (std::int64_t ms = unix_time_ms();; ++ms) {
-    trash_name = fmt::format("{}_{}", ms, file);
-    auto moved = TRY(move_no_replace(found.path, folder / trash_name));
-    if (moved == MoveOutcome::Moved) break;
-  }
-
   ContentIndex index = load_content_index(state, instance.id);
   std::optional<ContentEntry> entry;
-  if (auto at = index.find(std::string(key)); at != index.end()) {
-    entry = std::move(at->second);
-    index.erase(at);
-  }
-  TRY(save_content_index(state, instance.id, index));
+  if (auto at = index.find(std::string(key)); at != index.end()) entry = at->second;
 
-  std::vector<TrashItem> list = read_trash(state, instance.id);
-  TrashItem item;
-  item.trash_name = std::move(trash_name);
-  item.key = std::string(key);
-  item.title = entry ? entry->title : file;
-  item.removed_at = unix_time_ms();
-  item.entry = std::move(entry);
-  item.was_enabled = found.enabled;
-  list.insert(list.begin(), std::move(item));
-  return write_trash(state, instance.id, list);
+  // The row is written before the file moves: a run killed in between leaves
+  // a row whose file is still in its folder (restoring it is refused, since
+  // the file is there), never a trashed file that no row names and nothing
+  // could bring back.
+  const std::vector<TrashItem> list = read_trash(state, instance.id);
+  for (std::int64_t ms = unix_time_ms();; ++ms) {
+    const std::string trash_name = fmt::format("{}_{}", ms, file);
+    // Each taken name is a file already in the folder, so the search ends.
+    if (file_info(folder / trash_name, Links::NoFollow)) continue;
+    std::vector<TrashItem> listed = list;
+    TrashItem item;
+    item.trash_name = trash_name;
+    item.key = std::string(key);
+    item.title = entry ? entry->title : file;
+    item.removed_at = unix_time_ms();
+    item.entry = entry;
+    item.was_enabled = found.enabled;
+    listed.insert(listed.begin(), std::move(item));
+    TRY(write_trash(state, instance.id, listed));
+    auto moved = move_no_replace(found.path, folder / trash_name);
+    if (!moved) {
+      (void)write_trash(state, instance.id, list);
+      return fail(moved.error());
+    }
+    // Taken since it was looked at: the next name's row replaces this one.
+    if (*moved == MoveOutcome::Moved) break;
+  }
+
+  if (entry) index.erase(std::string(key));
+  return save_content_index(state, instance.id, index);
 }
 
 }  // namespace quarn

@@ -53,10 +53,14 @@ Status write_trash(const AppState& state, std::string_view id, const std::vector
 
 // The key's file (enabled or disabled) moved into the instance's trash, its
 // entry taken out of content.json and listed at the front of trash.json. The
-// errors of resolve_content_key come as they are; a failed folder creation or
-// move is Io and changes nothing; a failed save of the index leaves the list
-// unchanged. A trash name already taken (two removals in one millisecond)
-// moves on to the next free millisecond: no trashed file is ever replaced.
+// row is written first, then the file moved, then the index saved, so a kill
+// at any point leaves nothing in the trash that the list doesn't name. The
+// errors of resolve_content_key come as they are; a failed folder creation,
+// list write or move is Io and changes nothing (the row is taken back); a
+// failed save of the index leaves the file trashed and listed, its entry
+// still in content.json. A trash name already taken (two removals in one
+// millisecond) moves on to the next free millisecond: no trashed file is
+// ever replaced.
 // Across file systems (a custom game folder on another drive) the file is
 // copied and then removed (move_no_replace); a pack folder that could not be
 // removed after its copy stays beside its whole copy in the trash, unlisted,

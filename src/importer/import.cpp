@@ -6,6 +6,7 @@
 #include "importer/importer_state.hpp"
 #include "instances/create.hpp"
 #include "instances/store.hpp"
+#include "instances/unfinished.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
@@ -40,10 +41,9 @@ void carry_over(const FoundInstance& found, Instance& instance) {
   if (found.window) instance.window = *found.window;
 }
 
-// The copy with its task; on failure the new folder is removed again before
-// the task ends.
-Status copy_under_task(AppState& state, const FoundInstance& found,
-                       const CreatedInstance& created) {
+// The copy with its task; once it is whole the instance is finished, and on
+// failure the new folder is removed again, both before the task ends.
+Status copy_under_task(AppState& state, const FoundInstance& found, CreatedInstance& created) {
   Runtime& runtime = *state.app_handle.runtime;
   TaskHandle task =
       start_task(state.task_registry, "copy", fmt::format("Importing {}", created.instance.name),
@@ -54,13 +54,11 @@ Status copy_under_task(AppState& state, const FoundInstance& found,
   auto ran = runtime.run_blocking(
       [&] { return import_copy_worker(*found.game_dir, target, found.copy_filter, task, hooks); });
   Status copied = ran ? std::move(*ran) : Status(fail(std::move(ran.error())));
+  if (copied) copied = created.unfinished->finish();
   if (!copied) {
     // The folder create_instance claimed, whatever the game data folder is
     // by now.
-    (void)runtime.run_blocking([&created] {
-      std::error_code ec;
-      fs::remove_all(created.folder, ec);
-    });
+    (void)runtime.run_blocking([&created] { remove_unfinished_folder(created.folder); });
     fail_task(task, copied.error());
     return copied;
   }
@@ -87,14 +85,21 @@ Result<std::string> import_external_instance(AppState& state, const std::string&
   request.loader = found.loader;
   request.loader_version = found.loader_version;
   request.icon = found.loader == "vanilla" ? "grass" : "diamond";
-  CreatedInstance created = TRY(create_instance_claimed(state, request));
+  CreatedInstance created = TRY(create_unfinished_instance(state, request));
   carry_over(found, created.instance);
-  TRY(save_instance_in(created.folder, created.instance));
+  if (auto saved = save_instance_in(created.folder, created.instance); !saved) {
+    // Not yet an instance anyone could see: it goes rather than stay hidden.
+    remove_unfinished_folder(created.folder);
+    return fail(saved.error());
+  }
   TRY(copy_under_task(state, found, created));
 
+  // The instance is whole and listed from here on: a selection that can't be
+  // stored stays as it was, and the reply still names the instance, so the
+  // page doesn't offer an import that would make a second one.
   const std::string id = created.instance.id;
-  auto stored = TRY(update_settings(state, [&id](Settings& s) { s.selected_instance = id; }));
-  (void)emit_settings_changed(state.app_handle, stored);
+  if (auto stored = update_settings(state, [&id](Settings& s) { s.selected_instance = id; }))
+    (void)emit_settings_changed(state.app_handle, *stored);
   return instance_view_json(instance_view(state, std::move(created.instance)));
 }
 

@@ -16,9 +16,12 @@ struct AppState;
 // The command's body: reads the source again, creates the instance (icon
 // "grass" for vanilla, else "diamond") with the source's play time, last
 // play, memory, JVM arguments, window and `importedFrom`, copies its files,
-// selects it and sends settings://changed; replies with its view as JSON. A
-// failed or cancelled copy removes the new instance's folder again. Runs on
-// a runtime worker; the re-read, the copy and the removal on the blocking
+// selects it and sends settings://changed; replies with its view as JSON.
+// Until the copy is whole the instance is marked unfinished (unlisted); a
+// failed or cancelled copy removes its folder again. Once it is whole the
+// reply is its view even when the selection can't be stored (the selection
+// and the settings then stay as they were, and no event goes). Runs on a
+// runtime worker; the re-read, the copy and the removal on the blocking
 // pool.
 Result<std::string> import_external_instance(AppState& state, const std::string& path);
 

@@ -107,7 +107,12 @@ Status import_copy_worker(const fs::path& source, const fs::path& target, const 
     const fs::path destination = target / *relative;
     fs::create_directories(destination.parent_path(), ec);
     if (ec) return fail(Error(ec));
-    if (auto copied = copy_one_file(file.path, destination); !copied)
+    // Every name below the source is opened without following a link, so a
+    // file or folder swapped for a link since the listing is refused, never
+    // read through.
+    auto in = open_regular_below(source, *relative);
+    Status copied = in ? copy_open_file(*in, destination) : Status(fail(std::move(in.error())));
+    if (!copied)
       return fail(Error::msg(
           fmt::format("Couldn't copy {}: {}", path_text(*relative), copied.error().detail())));
     add_task_bytes(task, file.size);

@@ -55,10 +55,13 @@ struct ImportCopyHooks {
 
 // Lists ("Scanning files"), then copies ("Copying mods, settings and
 // worlds") every file into `target`, replacing what is there, and counts
-// each on `task`. Stops at the first failure ("Couldn't copy {relative path}:
-// {reason}"), or with Cancelled when the task's cancel flag is set before a
-// file; what was copied stays for the caller to remove. Runs on the calling
-// (blocking) thread.
+// each on `task`. Each file is opened from `source` name by name without
+// following a link, so a file or folder on its way that became a link (or
+// anything but a regular file) since the listing stops the copy instead of
+// being read through. Stops at the first failure ("Couldn't copy {relative
+// path}: {reason}"), or with Cancelled when the task's cancel flag is set
+// before a file; what was copied stays for the caller to remove. Runs on
+// the calling (blocking) thread.
 Status import_copy_worker(const std::filesystem::path& source, const std::filesystem::path& target,
                           const CopyFilter& filter, const TaskHandle& task,
                           const ImportCopyHooks& hooks = {});

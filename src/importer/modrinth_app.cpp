@@ -90,7 +90,7 @@ void read_profile_rows(const fs::path& db_file, const fs::path& profiles,
 // our own, where SQLite may leave what it likes.
 void read_database_copy(const fs::path& db, const fs::path& profiles,
                         std::vector<FoundInstance>& out) {
-  auto temp = PrivateTempDir::make("quarn-app-db");
+  auto temp = PrivateTempDir::make(kAppDbCopyPrefix);
   if (!temp) return;
   const fs::path copy = temp->path() / "app.db";
   if (!copy_one_file(db, copy)) return;

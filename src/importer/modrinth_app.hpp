@@ -23,6 +23,9 @@ std::optional<FoundInstance> read_modrinth_profile(const std::filesystem::path& 
 // app.db (with its -wal file) is copied into a private temporary folder and
 // read there. Never fails; blocks on the disk.
 std::vector<FoundInstance> read_modrinth_app_db(const std::filesystem::path& data_folder);
+// The prefix of that private folder's name (PrivateTempDir), by which a later
+// start finds the copies of scans that were killed.
+inline constexpr std::string_view kAppDbCopyPrefix = "quarn-app-db";
 
 // The records whose path is exactly `path`, in their order.
 std::vector<FoundInstance> keep_found_by_path(std::vector<FoundInstance> found,

@@ -33,8 +33,10 @@ Result<Instance> create_instance(const AppState& state, const CreateInstance& re
   return std::move(created.instance);
 }
 
-Result<CreatedInstance> create_instance_claimed(const AppState& state,
-                                                const CreateInstance& request) {
+namespace {
+
+Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
+                                                 const CreateInstance& request, bool unfinished) {
   std::string_view name = trim_unicode_ws(request.name);
   if (name.empty()) return fail(Error::msg("Give the instance a name."));
   if (is_blank(request.game_version)) return fail(Error::msg("Choose a Minecraft version."));
@@ -42,6 +44,16 @@ Result<CreatedInstance> create_instance_claimed(const AppState& state,
     return fail(Error::msg(fmt::format("Unsupported mod loader '{}'.", request.loader)));
 
   auto claimed = TRY(claim_instance_folder(state, name));
+  std::optional<UnfinishedInstance> mark;
+  if (unfinished) {
+    auto marked = UnfinishedInstance::mark(claimed.folder);
+    if (!marked) {
+      std::error_code ec;
+      fs::remove(claimed.folder, ec);  // still empty
+      return fail(marked.error());
+    }
+    mark = std::move(*marked);
+  }
   Instance i = instance_default();
   i.id = claimed.id;
   i.name = std::string(name);
@@ -50,14 +62,34 @@ Result<CreatedInstance> create_instance_claimed(const AppState& state,
   i.loader = request.loader;
   if (request.loader != "vanilla") i.loader_version = request.loader_version;
 
-  const fs::path game = claimed.folder / "minecraft";
-  std::error_code ec;
-  fs::create_directories(game, ec);
-  if (ec) return fail(Error(ec));
-  for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
-    fs::create_directories(game / sub, ec);
-  TRY(save_instance_in(claimed.folder, i));
-  return CreatedInstance{std::move(i), std::move(claimed.folder)};
+  auto made = [&]() -> Status {
+    const fs::path game = claimed.folder / "minecraft";
+    std::error_code ec;
+    fs::create_directories(game, ec);
+    if (ec) return fail(Error(ec));
+    for (const char* sub :
+         {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
+      fs::create_directories(game / sub, ec);
+    return save_instance_in(claimed.folder, i);
+  }();
+  if (!made) {
+    // A marked folder is no instance anyone could open: it goes at once.
+    if (mark) remove_unfinished_folder(claimed.folder);
+    return fail(made.error());
+  }
+  return CreatedInstance{std::move(i), std::move(claimed.folder), std::move(mark)};
+}
+
+}  // namespace
+
+Result<CreatedInstance> create_instance_claimed(const AppState& state,
+                                                const CreateInstance& request) {
+  return create_in_claimed_folder(state, request, false);
+}
+
+Result<CreatedInstance> create_unfinished_instance(const AppState& state,
+                                                   const CreateInstance& request) {
+  return create_in_claimed_folder(state, request, true);
 }
 
 MemoryBounds memory_bounds(std::uint64_t total_bytes) {

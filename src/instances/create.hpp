@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "instances/record.hpp"
+#include "instances/unfinished.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 
@@ -34,9 +35,16 @@ Result<Instance> create_instance(const AppState& state, const CreateInstance& re
 struct CreatedInstance {
   Instance instance;
   std::filesystem::path folder;
+  // Set by create_unfinished_instance: finished once the build is whole.
+  std::optional<UnfinishedInstance> unfinished;
 };
 Result<CreatedInstance> create_instance_claimed(const AppState& state,
                                                 const CreateInstance& request);
+// The same for an instance that is built further (a modpack install, an
+// import): the folder is marked before anything is written in it, so no
+// listing shows the instance until the caller finishes the mark.
+Result<CreatedInstance> create_unfinished_instance(const AppState& state,
+                                                   const CreateInstance& request);
 
 // The memory range update_instance allows: 512 MiB up to the machine's
 // memory less 1024 MiB, but at least up to 1024.

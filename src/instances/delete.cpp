@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "instances/store.hpp"
+#include "instances/unfinished.hpp"
 #include "platform/copy_dir.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
@@ -35,8 +36,8 @@ Status delete_instance(AppState& state, const std::string& id) {
 Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
                                   const std::string& name) {
   Instance copy = clone_instance(source);
-  auto id = TRY(claim_instance_id(state, name));
-  copy.id = id;
+  auto claimed = TRY(claim_instance_folder(state, name));
+  copy.id = claimed.id;
   std::string_view trimmed = trim_unicode_ws(name);
   copy.name = trimmed.empty() ? fmt::format("{} (copy)", source.name) : std::string(trimmed);
   copy.created_at = unix_time_ms();
@@ -45,22 +46,31 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
   copy.play_time_secs = 0;
 
   // The folder was claimed for this copy alone, so on failure it goes
-  // entirely. The source's instance.json is not copied: until the record is
-  // saved last, the folder holds no instance that a listing could show.
+  // entirely. It is marked unfinished before anything goes in, and the
+  // source's instance.json is not copied, so a copy cut short (a kill
+  // included) is never listed; the record is saved last.
   const fs::path from = instance_dir(state, source.id);
-  const fs::path to = instance_dir(state, copy.id);
+  const fs::path& to = claimed.folder;
+  auto marked = UnfinishedInstance::mark(to);
+  if (!marked) {
+    std::error_code ec;
+    fs::remove(to, ec);  // still empty
+    return fail(marked.error());
+  }
   auto work = [&]() -> Status {
     const fs::path source_record = from / "instance.json";
-    TRY(copy_dir_all(from, to, [&](const fs::path& p) { return p == source_record; }));
+    const fs::path source_mark = from / kUnfinishedMark;
+    TRY(copy_dir_all(from, to,
+                     [&](const fs::path& p) { return p == source_record || p == source_mark; }));
     if (source.game_dir && !is_blank(*source.game_dir)) {
       TRY(copy_dir_all(fs::path(*source.game_dir), to / "minecraft"));
       copy.game_dir.reset();
     }
-    return save_instance(state, copy);
+    TRY(save_instance_in(to, copy));
+    return marked->finish();
   };
   if (auto done = work(); !done) {
-    std::error_code ec;
-    fs::remove_all(to, ec);
+    remove_unfinished_folder(to);
     return fail(done.error());
   }
   return copy;

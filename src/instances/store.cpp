@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "instances/unfinished.hpp"
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "state/app_state.hpp"
@@ -59,6 +60,8 @@ std::vector<Instance> scan_instances(const AppState& state) {
     // repairing the record to the lossy text would save it into a second,
     // new folder.
     if (lossy_utf8(name) != name) continue;
+    // Its record is there from the start, but the instance is not whole yet.
+    if (is_unfinished(it->path())) continue;
     auto record = read_instance_file(it->path() / "instance.json");
     if (!record) continue;
     if (record->id != name) {

@@ -31,8 +31,9 @@ Status save_instance(const AppState& state, const Instance& instance);
 Status save_instance_in(const std::filesystem::path& folder, const Instance& instance);
 
 // Every readable record, newest first (lastPlayed, else createdAt; ties keep
-// the folder's listing order). A record whose id differs from its folder's
-// name takes the name and is saved again. Never fails.
+// the folder's listing order), leaving out instances still being built
+// (unfinished.hpp). A record whose id differs from its folder's name takes
+// the name and is saved again. Never fails.
 std::vector<Instance> scan_instances(const AppState& state);
 
 // Every instance's own game folder (`gameDir` as stored, when set, blanks

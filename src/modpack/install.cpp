@@ -10,6 +10,7 @@
 
 #include "instances/create.hpp"
 #include "instances/store.hpp"
+#include "instances/unfinished.hpp"
 #include "minecraft/install/install.hpp"
 #include "modpack/format.hpp"
 #include "modpack/overrides.hpp"
@@ -31,13 +32,13 @@ namespace {
 
 // The folder of an instance that is not yet installed: removed again unless
 // the installation reaches its end, whether it leaves by an error or a throw.
+// Until then it is marked unfinished, so no listing shows it, and a run
+// killed meanwhile leaves it to the next start's sweep.
 class ProvisionalFolder {
  public:
   explicit ProvisionalFolder(fs::path folder) : folder_(std::move(folder)) {}
   ~ProvisionalFolder() {
-    if (kept_) return;
-    std::error_code ec;
-    fs::remove_all(folder_, ec);  // removes links as links; a failure leaves the rest
+    if (!kept_) remove_unfinished_folder(folder_);
   }
   ProvisionalFolder(const ProvisionalFolder&) = delete;
   ProvisionalFolder& operator=(const ProvisionalFolder&) = delete;
@@ -187,8 +188,10 @@ Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
   request.loader = std::move(loader);
   request.loader_version = std::move(loader_version);
   request.icon = "pack";
-  Instance instance = TRY(create_instance(state, request));
-  ProvisionalFolder provisional(instance_dir(state, instance.id));
+  CreatedInstance created = TRY(create_unfinished_instance(state, request));
+  Instance& instance = created.instance;
+  // Removed, on a failure, while the mark is still held.
+  ProvisionalFolder provisional(created.folder);
 
   if (origin) {
     instance.modpack = std::move(*origin);
@@ -200,6 +203,7 @@ Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
   instance.memory_mb = modpack_memory_mb(total_memory_bytes());
   TRY(save_instance(state, instance));
   TRY(fill_instance(state, task, archive, index, instance));
+  TRY(created.unfinished->finish());
   provisional.keep();
 
   auto stored =

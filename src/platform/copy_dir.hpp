@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/fs.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -17,6 +18,10 @@ using CopySkip = std::function<bool(const std::filesystem::path& source_entry)>;
 // folder fails with "Is a directory". Io on any other failure; a partly
 // written target stays. Blocks on the disk; any thread.
 Status copy_one_file(const std::filesystem::path& source, const std::filesystem::path& target);
+// The same from a file already open (a regular file, read from its start),
+// for a caller that reached it by a walk of its own: what is copied is what
+// was opened, whatever is at its path by now.
+Status copy_open_file(const FileHandle& source, const std::filesystem::path& target);
 
 // Copies the tree under `source` into `target`, creating `target` with its
 // parents. Entries go in listing order: a real folder (not a link to one) by

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "platform/file_lock.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -37,23 +39,42 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target);
 // stay as they are. Any thread; blocks on the disk for one listing of `dir`.
 std::size_t remove_stale_temporaries(const std::filesystem::path& dir, TemporaryKind kind,
                                      std::chrono::system_clock::time_point before);
+// The same in `dir` and every folder below it, no link followed or entered:
+// for trees our writers place files in at any depth (an instance's game
+// folder). Blocks on the disk for one listing of each folder.
+std::size_t remove_stale_temporaries_below(const std::filesystem::path& dir, TemporaryKind kind,
+                                           std::chrono::system_clock::time_point before);
 
-// A new folder that only this user may enter, under the system's temporary
-// folder ($TMPDIR when absolute, else /tmp), removed with everything in it
-// when the object goes (links inside removed, never followed). Move-only.
+// A new folder "{prefix}-{6 random}" that only this user may enter, under
+// the system's temporary folder ($TMPDIR when absolute, else /tmp), removed
+// with everything in it when the object goes (links inside removed, never
+// followed). Its lock (HeldLock) is held while it lives, so a later start
+// can tell what a killed run left. Move-only.
+// Removes the folders PrivateTempDir::make(prefix) made in the system's
+// temporary folder that no live owner holds and that were last changed
+// before `before`: what runs killed while they used one left. Only this
+// user's folders; never fails. Blocks on the disk.
+std::size_t remove_abandoned_private_temp_dirs(std::string_view prefix,
+                                               std::chrono::system_clock::time_point before);
+
 class PrivateTempDir {
  public:
   // Io when the folder cannot be made.
   static Result<PrivateTempDir> make(std::string_view prefix);
-  PrivateTempDir(PrivateTempDir&& o) noexcept : path_(std::move(o.path_)) { o.path_.clear(); }
+  PrivateTempDir(PrivateTempDir&& o) noexcept
+      : path_(std::move(o.path_)), lock_(std::move(o.lock_)) {
+    o.path_.clear();
+  }
   PrivateTempDir& operator=(PrivateTempDir&&) = delete;
   PrivateTempDir(const PrivateTempDir&) = delete;
   ~PrivateTempDir();
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  explicit PrivateTempDir(std::filesystem::path path) : path_(std::move(path)) {}
+  PrivateTempDir(std::filesystem::path path, HeldLock lock)
+      : path_(std::move(path)), lock_(std::move(lock)) {}
   std::filesystem::path path_;
+  std::optional<HeldLock> lock_;
 };
 
 }  // namespace quarn

@@ -141,6 +141,8 @@ int main(int argc, char** argv) {
   if (options.wait_tasks)
     while (state->task_registry.any_unfinished())
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A run this short must not leave the start's sweep half done.
+  wired->instances_swept.wait();
   handle_exit(state);
   // Work still in flight is abandoned at exit, as in the window.
   end_process(0);

@@ -5,11 +5,15 @@
 #include <cstdlib>
 
 #include "auth/client_id.hpp"
+#include "capture/clip_recorder.hpp"
+#include "importer/modrinth_app.hpp"
 #include "instances/record.hpp"
+#include "platform/temporaries.hpp"
 #include "presence/presence_state.hpp"
 #include "shell/headless_shell.hpp"
 #include "state/settings_store.hpp"
 #include "support/fake_discord.hpp"
+#include "support/file_stamps.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -139,8 +143,47 @@ TEST_F(Setup, DataFolderTakenByAFileFails) {
   EXPECT_EQ(state.error().display().rfind("File error: ", 0), 0u);
 }
 
-TEST_F(Setup, ClipsCacheIsEmptiedAndInstanceFoldersGranted) {
-  write_text(data() / "cache" / "clips" / "a.mp4", "x");
+// A start while another copy of the program (the window, or quarn-invoke
+// beside it) records a game leaves that recording alone; only the folders
+// of recorders that are gone go.
+TEST_F(Setup, OnlyTheClipFoldersOfRecordersThatAreGoneGo) {
+  const fs::path clips = data() / "cache" / "clips";
+  const std::string lock(kRecorderLock);
+  write_text(clips / "recording-100" / "segment-1.mp4", "x");
+  auto held = HeldLock::take(clips / "recording-100" / lock, LockFile::Create);
+  ASSERT_TRUE(held && *held);
+  write_text(clips / "killed-200" / "segment-1.mp4", "x");
+  ASSERT_TRUE(HeldLock::take(clips / "killed-200" / lock, LockFile::Create));
+  write_text(clips / "older-build-300" / "segment-1.mp4", "x");  // from before the lock
+  for (const char* name : {"recording-100", "killed-200", "older-build-300"}) {
+    ASSERT_TRUE(testing::age_file(clips / name));
+    if (fs::exists(clips / name / lock)) {
+      ASSERT_TRUE(testing::age_file(clips / name / lock));
+    }
+  }
+  ASSERT_TRUE(run());
+  EXPECT_TRUE(fs::exists(clips / "recording-100" / "segment-1.mp4"));
+  EXPECT_FALSE(fs::exists(clips / "killed-200"));
+  EXPECT_FALSE(fs::exists(clips / "older-build-300"));
+}
+
+// Each scan killed while it read another launcher's database left its
+// private copy in the temporary folder; a start removes those, but not the
+// copy of a scan still at work in another copy of the program.
+TEST_F(Setup, TheDatabaseCopiesOfKilledScansGo) {
+  fs::create_directories(tmp / "t");
+  keep("TMPDIR", tmp / "t");
+  auto at_work = PrivateTempDir::make(kAppDbCopyPrefix);
+  ASSERT_TRUE(at_work);
+  write_text(tmp / "t" / "quarn-app-db-Zx81Qa" / "app.db", "a copy");
+  for (const fs::path& p : {at_work->path(), tmp / "t" / "quarn-app-db-Zx81Qa"})
+    ASSERT_TRUE(testing::age_file(p));
+  ASSERT_TRUE(run());
+  EXPECT_FALSE(fs::exists(tmp / "t" / "quarn-app-db-Zx81Qa"));
+  EXPECT_TRUE(fs::exists(at_work->path()));
+}
+
+TEST_F(Setup, MissingClipsCacheIsNoFailureAndInstanceFoldersAreGranted) {
   const fs::path own = tmp / "own [1]";
   instance_with_game_dir("a", own.string());
   instance_with_game_dir("b", "   ");
@@ -148,8 +191,6 @@ TEST_F(Setup, ClipsCacheIsEmptiedAndInstanceFoldersGranted) {
   instance_with_game_dir("d", "relative/dir");
   auto state = run();
   ASSERT_TRUE(state);
-  EXPECT_FALSE(fs::exists(data() / "cache" / "clips"));
-  EXPECT_TRUE(fs::exists(data() / "cache"));
   auto granted = shell->granted();
   EXPECT_NE(std::find(granted.begin(), granted.end(), own), granted.end());
   for (const auto& g : granted) EXPECT_TRUE(g.is_absolute()) << g;

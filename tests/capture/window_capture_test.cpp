@@ -270,6 +270,11 @@ TEST(ClipRecording, ExitStopsEveryRecorderWithinASecondAndTheFolderGoesWithTheLa
   const fs::path folder = handle->folder;
   EXPECT_EQ(folder,
             app.state->data_dir / "cache" / "clips" / fmt::format("exit-test-{}", game.pid()));
+  // Another start's sweep, however late its cut-off, leaves the folder of a
+  // recorder that lives.
+  remove_abandoned_clip_folders(app.state->data_dir / "cache" / "clips",
+                                std::chrono::system_clock::now() + 1h);
+  EXPECT_TRUE(fs::exists(folder / std::string(kRecorderLock)));
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (handle->segments.with_locked([](const auto& q) { return q.empty(); }) &&
          std::chrono::steady_clock::now() < deadline)

@@ -131,6 +131,28 @@ TEST_F(TrashFixture, ADisabledFileGoesToTheTrashUnderItsEnabledName) {
   EXPECT_TRUE(load_content_index(state(), inst.id).empty());
 }
 
+// The row goes in before the file moves, so a removal cut short (by a kill,
+// or here by a list that can't be written) never leaves a trashed file that
+// no row names: it leaves the file where it was.
+TEST_F(TrashFixture, AListThatCantBeWrittenLeavesTheFileWhereItWas) {
+  write_text(game / "mods/a.jar", "jar");
+  ContentEntry e;
+  e.title = "A";
+  ASSERT_TRUE(save_content_index(state(), inst.id, {{"mods/a.jar", e}}));
+  // A folder where the list goes: every write of it fails.
+  fs::create_directories(list_file() / "in the way");
+
+  auto moved = move_to_trash(state(), inst, "mods/a.jar");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().kind(), ErrorKind::Io) << moved.error().display();
+  EXPECT_EQ(read_text(game / "mods/a.jar"), "jar");
+  std::vector<std::string> trashed;
+  for (const auto& f : fs::directory_iterator(trash_dir(state(), inst.id)))
+    if (f.path() != list_file()) trashed.push_back(f.path().filename().string());
+  EXPECT_EQ(trashed, std::vector<std::string>{});
+  EXPECT_EQ(load_content_index(state(), inst.id).at("mods/a.jar"), e);
+}
+
 TEST_F(TrashFixture, ATakenTrashNameMovesOnToTheNextFreeMillisecond) {
   // Names for the next 300 ms are taken: the removal must pass all of them
   // without replacing one.

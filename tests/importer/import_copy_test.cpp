@@ -10,6 +10,7 @@
 
 #include "importer/importer_state.hpp"
 #include "instances/store.hpp"
+#include "state/settings_store.hpp"
 #include "support/launcher_fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
@@ -101,6 +102,45 @@ TEST_F(ImportCopy, AFileGoneBeforeItsTurnStopsTheCopyWithItsName) {
   EXPECT_EQ(task.task->files_done.load(), 1u);
 }
 
+// What is copied is what was listed or nothing: a listed file, or a folder
+// on a file's way, swapped for a link to something outside after the
+// listing stops the copy instead of being read through.
+TEST_F(ImportCopy, AFileOrFolderSwappedForALinkIsNeverReadThrough) {
+  const struct {
+    const char* name;
+    const char* swapped;  // below the source
+    const char* error;
+  } cases[] = {
+      {"file", "options.txt", "Couldn't copy options.txt: not a regular file"},
+      {"folder", "config", "Couldn't copy config/a.toml: a folder on the way is a link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_text(dir / "src/options.txt", "fov:0.5\n");
+    write_text(dir / "src/config/a.toml", "a");
+    write_text(dir / "outside/secret.txt", "SECRET");
+    write_text(dir / "outside/a.toml", "SECRET");
+    const fs::path swapped = dir / "src" / c.swapped;
+    ImportCopyHooks hooks;
+    bool done = false;
+    hooks.before_file = [&](const fs::path& file) {
+      if (done || (file != swapped && file.parent_path() != swapped)) return;
+      done = true;
+      fs::remove_all(swapped);
+      fs::create_symlink(file == swapped ? dir / "outside/secret.txt" : dir / "outside", swapped);
+    };
+    auto copied = import_copy_worker(dir / "src", dir / "dst", CopyFilter{}, task, hooks);
+    ASSERT_TRUE(done);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().display(), c.error);
+    for (const auto& f : fs::recursive_directory_iterator(dir / "dst"))
+      if (f.is_regular_file()) {
+        EXPECT_NE(read_text(f.path()), "SECRET") << f.path();
+      }
+  }
+}
+
 TEST_F(ImportCopy, ACancelStopsBeforeTheNextFile) {
   TempDir dir;
   for (int i = 0; i < 3; ++i) write_text(dir / "src" / ("f" + std::to_string(i)), "x");
@@ -179,6 +219,30 @@ TEST(ImportCleanUp, AFailedCopyRemovesTheFolderItMadeEvenWhenTheGameDataFolderMo
   const auto tasks = app.state->task_registry.all();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(task_snapshot(*tasks[0]).state, "failed");
+}
+
+// Once the copy is whole the instance exists and is listed: a selection that
+// can't be stored leaves the settings as they were, and the reply is still
+// the instance, so the page never offers a retry that would make a second.
+TEST(ImportCleanUp, AnImportWholeButUnselectableRepliesWithTheInstance) {
+  testing::TestApp app(false);
+  TempDir home;
+  const auto h = testing::lay_out_launcher_home(home.path());
+  // A folder where settings.json goes: storing the settings fails.
+  fs::create_directories(app.state->data_dir / "settings.json" / "in the way");
+  const Reply reply = app.invoke("import_external_instance",
+                                 {{"path", (h.prism / "custom-instances/old-world").string()}});
+  ASSERT_TRUE(reply.ok) << reply.json;
+  const json::Value view = json::Value::parse(reply.json);
+  EXPECT_EQ(view["name"], "Old World");
+  const auto listed = scan_instances(*app.state);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(view["id"], listed[0].id);
+  EXPECT_EQ(files_below(view["resolvedGameDir"].get<std::string>()),
+            files_below(h.prism / "custom-instances/old-world/minecraft"));
+  EXPECT_EQ(clone_settings(*app.state).selected_instance, std::nullopt);
+  EXPECT_TRUE(app.shell->events_named("settings://changed").empty());
+  EXPECT_EQ(task_snapshot(*app.state->task_registry.all().at(0)).state, "done");
 }
 
 }  // namespace

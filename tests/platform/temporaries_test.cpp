@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "support/file_stamps.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,6 +62,101 @@ TEST(Temporaries, OnlyOurOwnOlderTemporariesInTheFolderItselfGo) {
        {".dir.0a1b2c3d.tmp", ".link.0a1b2c3d.tmp", ".settings.json.12345678.tmp"})
     EXPECT_TRUE(fs::exists(fs::symlink_status(t / "records" / stays))) << stays;
   EXPECT_EQ(remove_stale_temporaries(t / "missing", TemporaryKind::AtomicWrite, before), 0u);
+}
+
+// An install places its files at any depth of a game folder by the same
+// pattern, so the sweep of an instance folder goes all the way down, but
+// never through a link.
+TEST(Temporaries, TheDeepSweepGoesThroughEveryRealFolderButNoLink) {
+  TempDir t;
+  TempDir outside;
+  const fs::path top = t / "instance";
+  const char* planted[] = {
+      ".instance.json.0a1b2c3d.tmp",
+      "minecraft/config/.c125.txt.89abcdef.tmp",
+      "minecraft/config/sub/deep/.nested.toml.00000000.tmp",
+  };
+  for (const char* name : planted) {
+    testing::write_text(top / name, "x");
+    ASSERT_TRUE(testing::age_file(top / name));
+  }
+  testing::write_text(top / "minecraft/config/c125.txt", "the file itself");
+  testing::write_text(outside / ".options.txt.0a1b2c3d.tmp", "another folder's");
+  ASSERT_TRUE(testing::age_file(outside / ".options.txt.0a1b2c3d.tmp"));
+  fs::create_directory_symlink(outside.path(), top / "minecraft" / "linked");
+  const auto before = std::chrono::system_clock::now();
+  testing::write_text(top / "minecraft/.options.txt.fedcba98.tmp", "this run's");
+
+  EXPECT_EQ(remove_stale_temporaries_below(top, TemporaryKind::AtomicWrite, before), 3u);
+  for (const char* name : planted) EXPECT_FALSE(fs::exists(top / name)) << name;
+  EXPECT_TRUE(fs::exists(top / "minecraft/config/c125.txt"));
+  EXPECT_TRUE(fs::exists(top / "minecraft/.options.txt.fedcba98.tmp"));
+  EXPECT_TRUE(fs::exists(outside / ".options.txt.0a1b2c3d.tmp"));
+  // The folder itself may not be a link either.
+  EXPECT_EQ(remove_stale_temporaries_below(top / "minecraft" / "linked", TemporaryKind::AtomicWrite,
+                                           before),
+            0u);
+  EXPECT_TRUE(fs::exists(outside / ".options.txt.0a1b2c3d.tmp"));
+}
+
+// TMPDIR pointed at a folder of the test's while it lives.
+class TempDirVariable {
+ public:
+  explicit TempDirVariable(const fs::path& dir) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TempDirVariable() {
+    if (old_)
+      setenv("TMPDIR", old_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// A scan killed while it read its private copy of another launcher's
+// database leaves the folder; the next start removes it, but never one a
+// live scan (of another copy of the program) still holds.
+TEST(Temporaries, PrivateFoldersGoOnceNoOwnerHoldsThem) {
+  TempDir t;
+  TempDirVariable tmp(t.path());
+  auto live = PrivateTempDir::make("quarn-test-db");
+  ASSERT_TRUE(live) << live.error().display();
+  EXPECT_EQ(live->path().parent_path(), t.path());
+  testing::write_text(live->path() / "app.db", "copy");
+  fs::path killed;
+  {
+    auto made = PrivateTempDir::make("quarn-test-db");
+    ASSERT_TRUE(made);
+    killed = made->path();
+    // What a kill leaves: the folder without its owner. Moved aside and
+    // back so the object's own removal doesn't get it.
+    fs::rename(killed, t / "aside");
+  }
+  fs::rename(t / "aside", killed);
+  testing::write_text(killed / "app.db", "copy");
+  // A folder of an older build, from before the lock.
+  fs::create_directory(t / "quarn-test-db-Ab12Cd");
+  // Other names stay whatever their age.
+  fs::create_directory(t / "quarn-test-db-toolong1");
+  fs::create_directory(t / "quarn-test-dbx-Ab12Cd");
+  for (const fs::path& p : {live->path(), killed, t / "quarn-test-db-Ab12Cd",
+                            t / "quarn-test-db-toolong1", t / "quarn-test-dbx-Ab12Cd"})
+    ASSERT_TRUE(testing::age_file(p));
+  const auto before = std::chrono::system_clock::now();
+  auto young = PrivateTempDir::make("quarn-test-db");  // held, and younger
+  ASSERT_TRUE(young);
+
+  EXPECT_EQ(remove_abandoned_private_temp_dirs("quarn-test-db", before), 2u);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(t / "quarn-test-db-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(live->path() / "app.db"));
+  EXPECT_TRUE(fs::exists(young->path()));
+  EXPECT_TRUE(fs::exists(t / "quarn-test-db-toolong1"));
+  EXPECT_TRUE(fs::exists(t / "quarn-test-dbx-Ab12Cd"));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -33,6 +32,7 @@
 #include "support/file_stamps.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/invoke_session.hpp"
+#include "support/pipe_signal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -41,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using json::Value;
 using testing::InvokeSession;
+using testing::PipeSignalHeld;
 using testing::TempDir;
 
 constexpr int kKills = 200;
@@ -67,28 +68,6 @@ struct Saves {
     if (found == (confirmed ? sent[confirmed - 1] : before)) return true;
     return confirmed < sent.size() && found == sent[confirmed];
   }
-};
-
-// While held, a write into the input of a runner just killed fails with
-// EPIPE instead of ending the test; the signal it raised is taken back before
-// the hold ends. Only the holding thread is affected, and the runner, started
-// before, runs with the usual mask.
-class PipeSignalHeld {
- public:
-  PipeSignalHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-  }
-  ~PipeSignalHeld() {
-    timespec zero{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &zero) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
-
- private:
-  sigset_t pipe_, saved_;
 };
 
 // What a killed writer of ours leaves: write_atomic's ".{name}.{hex}.tmp",
@@ -225,23 +204,28 @@ TEST(RecordDurability, KillNineDuringSavesLeavesEachRecordOldOrNewNeverPartial) 
 
   const std::string id = view["id"];
   kill_backup_mid_archive(args, env, data, id);
-  const std::set<std::string> left = leftovers(data);
+  std::set<std::string> left = leftovers(data);
   EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& rel) {
     return rel.starts_with("backups/");
   })) << "the backup was not cut short";
 
-  // Look-alikes, a temporary in a game folder (the player's, not ours) and
-  // one younger than the next start all stay.
+  // Look-alikes and a temporary younger than the next start stay; one deep
+  // in an instance's own game folder (an install's) goes.
   const fs::path game = data / "instances" / id / "minecraft";
   const std::vector<fs::path> planted{
-      data / "settings.json.0123abcd.tmp",  data / ".settings.json.0123abcd.tmp.old",
-      data / ".settings.json.0123ABCD.tmp", game / ".options.txt.0123abcd.tmp",
+      data / "settings.json.0123abcd.tmp",
+      data / ".settings.json.0123abcd.tmp.old",
+      data / ".settings.json.0123ABCD.tmp",
       data / "backups" / "notes.zip.part",
   };
   for (const auto& file : planted) {
     testing::write_text(file, "not ours");
     ASSERT_TRUE(testing::age_file(file));
   }
+  const fs::path in_game = game / "config" / "sub" / ".c125.txt.0123abcd.tmp";
+  testing::write_text(in_game, "an override cut short");
+  ASSERT_TRUE(testing::age_file(in_game));
+  left.insert(in_game.lexically_relative(data).string());
   const fs::path fresh = data / ".settings.json.fedcba98.tmp";
   testing::write_text(fresh, "{}");
   set_modified(fresh, std::chrono::system_clock::now() + std::chrono::hours(1));

@@ -63,7 +63,12 @@ Status copy_one_file(const fs::path& from, const fs::path& to) {
   auto in = TRY(open_for_read(from, {.no_block = true}));
   auto st = TRY(in.info());
   if (!st.is_regular()) return ok();  // swapped since the look above
+  return copy_open_file(in, to);
+}
 
+Status copy_open_file(const FileHandle& in, const fs::path& to) {
+  auto st = TRY(in.info());
+  if (!st.is_regular()) return fail(Error::io("not a regular file"));
   // Replace, never write through: a link at the target's name is removed,
   // not followed.
   if (auto old = file_info(to, Links::NoFollow);
