@@ -18,7 +18,8 @@ mkfifo "$work/services.in" "$work/services.out" "$work/invoke.in" "$work/invoke.
 services_pid=$!
 exec 3>"$work/services.in" 4<"$work/services.out"
 read -r facts <&4
-endpoints=$(sed -E 's/^\{"endpoints":(\{[^}]*\}).*/\1/' <<<"$facts")
+# The facts' keys may come in any order; the endpoints are one flat object.
+endpoints=$(grep -oE '"endpoints":\{[^}]*\}' <<<"$facts" | sed -E 's/^"endpoints"://')
 printf '%s' "$endpoints" >"$work/endpoints.json"
 ports=$(grep -oE '127\.0\.0\.1:[0-9]+' <<<"$endpoints" | sort -u)
 
