@@ -63,7 +63,10 @@ Status fetch_signed_update(const UpdateInstall& install, const std::filesystem::
 //    bytes (a longer declared length is refused before the body);
 // 4. the signature against `key`: signature_mismatch();
 // 5. "The update isn't a Linux x86-64 program.";
-// 6. the swap: the temporary filled, flushed and renamed over `program`.
+// 6. the program's own version (its version note) is the offer's version,
+//    which is newer than the offer's current_version: else "The update
+//    file is not the version offered (it is {found, or unknown}).";
+// 7. the swap: the temporary filled, flushed and renamed over `program`.
 // Runs on a worker thread; blocks on the network and the disk.
 Status install_update_file(const UpdateInstall& install);
 
