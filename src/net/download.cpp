@@ -154,6 +154,16 @@ void run_off_loop(Runtime& runtime, std::shared_ptr<Mailbox> box, std::size_t it
   });
 }
 
+// Whether the file's first bytes are those of a zip archive, or as many of
+// them as it has.
+bool begins_as_archive(const fs::path& file) {
+  auto handle = open_regular(file);
+  if (!handle) return true;
+  auto head = read_up_to(*handle, 2);
+  if (!head) return true;
+  return std::string_view("PK").starts_with(*head);
+}
+
 // Measures, checks and moves a complete partial file onto its destination.
 Result<bool> finish_part(const fs::path& part, const fs::path& dest,
                          std::optional<std::uint64_t> size,
@@ -174,8 +184,11 @@ Result<bool> finish_part(const fs::path& part, const fs::path& dest,
     }
   }
   // Without either check, a body the server cut short and ended without a
-  // length would pass as whole; an archive at least shows it.
-  if (!size && !sha1 && has_archive_extension(dest)) {
+  // length would pass as whole; an archive at least shows it. A body that
+  // does not even begin as one is no cut archive: fetching it again brings
+  // the same bytes, so it is kept for the caller to judge (a loader
+  // installer then says it is damaged).
+  if (!size && !sha1 && has_archive_extension(dest) && begins_as_archive(part)) {
     if (auto whole = check_zip_archive(part); !whole) {
       fs::remove(part, ec);
       return fail(Error::msg(
