@@ -131,6 +131,19 @@ Value plan_for(const std::string& instance, const std::string& url) {
           {"skipped", Value::array()}};
 }
 
+// One file of a resource pack, from the file host.
+Row plan_row(const char* name, Hold hold) {
+  return {name, hold,
+          [](CancelLands& f) {
+            f.app.state->endpoints.modrinth_cdn = f.held_host();
+            f.add(instance_of("packs", "vanilla"));
+          },
+          [](CancelLands& f) {
+            return std::pair<std::string, Value>{
+                "apply_plan", {{"plan", plan_for("packs", f.host.url("/f/shade.zip"))}}};
+          }};
+}
+
 const Row kRows[] = {
     {"a game version whose manifest is held", Hold::Silent,
      [](CancelLands& f) {
@@ -162,24 +175,8 @@ const Row kRows[] = {
        f.add(instance_of("forge", "forge", "47.2.0"));
      },
      [](CancelLands&) { return install("forge"); }},
-    {"a plan whose file is held", Hold::Silent,
-     [](CancelLands& f) {
-       f.app.state->endpoints.modrinth_cdn = f.held_host();
-       f.add(instance_of("packs", "vanilla"));
-     },
-     [](CancelLands& f) {
-       return std::pair<std::string, Value>{
-           "apply_plan", {{"plan", plan_for("packs", f.host.url("/f/shade.zip"))}}};
-     }},
-    {"a plan whose file stops halfway", Hold::HalfBody,
-     [](CancelLands& f) {
-       f.app.state->endpoints.modrinth_cdn = f.held_host();
-       f.add(instance_of("packs", "vanilla"));
-     },
-     [](CancelLands& f) {
-       return std::pair<std::string, Value>{
-           "apply_plan", {{"plan", plan_for("packs", f.host.url("/f/shade.zip"))}}};
-     }},
+    plan_row("a plan whose file is held", Hold::Silent),
+    plan_row("a plan whose file stops halfway", Hold::HalfBody),
     {"a modpack file whose pack files are held", Hold::Silent,
      [](CancelLands& f) { f.app.state->endpoints.modrinth_cdn = f.held_host(); },
      [](CancelLands& f) {
