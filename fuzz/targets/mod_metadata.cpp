@@ -4,6 +4,7 @@
 
 #include "content/mod_metadata.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,13 +20,24 @@ constexpr const char* kMetadataNames[] = {"fabric.mod.json", "quilt.mod.json",
 // A PNG header the icon check takes.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(16, '\0');
 
+std::size_t longest_line(std::string_view text) {
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  return longest;
+}
+
 void check_toml_scan(std::string_view text) {
   for (const char* key : {"displayName", "version", "logoFile"}) {
     auto value = quarn::toml_string_value(text, key);
     if (!value) continue;
-    // A value is one line, without its quotes.
-    FUZZ_CHECK(value->find('\n') == std::string::npos);
-    FUZZ_CHECK(!value->starts_with('"') && !value->ends_with('"'));
+    // A value comes from one line (escapes only ever shorten it), and holds
+    // a line break only where an escape wrote one.
+    FUZZ_CHECK(value->size() <= longest_line(text));
+    FUZZ_CHECK(value->find('\n') == std::string::npos || text.find('\\') != std::string::npos);
   }
 }
 

@@ -23,7 +23,7 @@ std::optional<std::string> string_member(const json::Value& object, const char* 
 }
 
 std::optional<json::Value> json_object(const std::string& bytes) {
-  auto value = json::parse_value(bytes);
+  auto value = json::parse_value(without_utf8_bom(bytes));
   if (!value || !value->is_object()) return std::nullopt;
   return std::move(*value);
 }
@@ -64,7 +64,7 @@ Found from_quilt(const std::string& bytes) {
 
 Found from_toml(const std::string& bytes) {
   Found found;
-  std::string text = lossy_utf8(bytes);
+  std::string text = lossy_utf8(without_utf8_bom(bytes));
   found.meta.name = toml_string_value(text, "displayName");
   found.meta.version = toml_string_value(text, "version");
   // An unexpanded "${file.jarVersion}" is the build's placeholder, not a version.
@@ -89,6 +89,57 @@ std::optional<Found> read_first_metadata(const ZipReader& zip) {
     return reader(*bytes);
   }
   return std::nullopt;
+}
+
+// A basic string from just after its opening quotes to `close`, escapes
+// resolved; an escape that means nothing stays as written, and a string
+// left open runs to the end of the line.
+std::string basic_string(std::string_view v, std::string_view close) {
+  static constexpr std::string_view kFrom = "btnfr\"\\", kTo = "\b\t\n\f\r\"\\";
+  std::string out;
+  std::size_t i = 0;
+  while (i < v.size() && !v.substr(i).starts_with(close)) {
+    if (v[i] != '\\' || i + 1 == v.size()) {
+      out.push_back(v[i++]);
+      continue;
+    }
+    if (auto k = kFrom.find(v[i + 1]); k != std::string_view::npos) {
+      out.push_back(kTo[k]);
+      i += 2;
+      continue;
+    }
+    const std::size_t digits = v[i + 1] == 'u' ? 4 : v[i + 1] == 'U' ? 8 : 0;
+    bool hex = digits != 0 && i + 2 + digits <= v.size();
+    char32_t c = 0;
+    for (std::size_t d = 0; hex && d < digits; ++d) {
+      const int value = hex_digit_value(v[i + 2 + d]);
+      hex = value >= 0;
+      c = c * 16 + static_cast<char32_t>(value);
+    }
+    if (hex && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
+      append_utf8(out, c);
+      i += 2 + digits;
+    } else {
+      out.push_back(v[i++]);
+    }
+  }
+  return out;
+}
+
+// A value as TOML writes it on its line: a quoted string is the text inside
+// its quotes, whatever follows them (a comment among them); anything else
+// ends where a comment begins.
+std::string toml_value(std::string_view v) {
+  for (std::string_view quotes : {"\"\"\"", "'''", "\"", "'"}) {
+    if (!v.starts_with(quotes)) continue;
+    v.remove_prefix(quotes.size());
+    if (quotes.front() == '"') return basic_string(v, quotes);
+    return std::string(v.substr(0, v.find(quotes)));  // a literal string, as it is
+  }
+  for (std::size_t hash = v.find('#'); hash != std::string_view::npos; hash = v.find('#', hash + 1))
+    if (hash == 0 || v[hash - 1] == ' ' || v[hash - 1] == '\t')
+      return std::string(trim_unicode_ws(v.substr(0, hash)));
+  return std::string(v);
 }
 
 bool is_png(std::string_view bytes) {
@@ -126,10 +177,7 @@ std::optional<std::string> toml_string_value(std::string_view text, std::string_
     if (!line.starts_with(key)) continue;
     std::string_view rest = trim_unicode_ws(line.substr(key.size()));
     if (!rest.starts_with('=')) continue;
-    std::string_view value = trim_unicode_ws(rest.substr(1));
-    while (value.starts_with('"')) value.remove_prefix(1);
-    while (value.ends_with('"')) value.remove_suffix(1);
-    return std::string(value);
+    return toml_value(trim_unicode_ws(rest.substr(1)));
   }
   return std::nullopt;
 }

@@ -31,9 +31,11 @@ ModMetadata read_mod_metadata(const std::filesystem::path& jar, std::string_view
 
 // The value of the first line "key = value" of a mods.toml, found by lines,
 // not by a TOML reader: a line trimmed of white space that starts with `key`
-// followed by white space and "="; the value is the rest, trimmed and then
-// stripped of every leading and trailing '"'. Tables play no part, and a
-// trailing comment stays in the value.
+// followed by white space and "=". A value that begins with a quote is the
+// text up to its closing quote: a basic string ("…", """…""") with its
+// escapes resolved, a literal one ('…', '''…''') as it is. Any other value
+// is the rest of the line before a comment (" #"), trimmed. Tables play no
+// part, and a string is not followed past the end of its line.
 std::optional<std::string> toml_string_value(std::string_view text, std::string_view key);
 
 // <data_dir>/cache/icons/{sha1}.png

@@ -148,11 +148,12 @@ Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
   const fs::path marker = dir / ".quarn-complete";
   const fs::path exe = java_exe_in(dir, facts);
 
-  auto index =
-      get_json_cached(*state.client, state.endpoints.launcher_meta.url(kRuntimeIndexPath),
-                      state.data_dir / "cache" / "java-runtimes.json", runtime_index_object);
+  const CancelFlag* cancel = task_cancel_flag(task);
+  auto index = get_json_cached(*state.client, state.endpoints.launcher_meta.url(kRuntimeIndexPath),
+                               state.data_dir / "cache" / "java-runtimes.json",
+                               runtime_index_object, cancel);
   if (!index) {
-    if (is_file(marker) && is_file(exe)) return exe;
+    if (!index.error().is_cancelled() && is_file(marker) && is_file(exe)) return exe;
     return fail(index.error());
   }
 
@@ -184,7 +185,7 @@ Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
 
   fs::path manifest_file = state.data_dir / "cache" / fmt::format("runtime-{}.json", component);
   if (auto st = download_verified(*state.client, entry->manifest.url, manifest_file,
-                                  entry->manifest.sha1);
+                                  entry->manifest.sha1, std::nullopt, cancel);
       !st)
     return fail(st.error());
   auto text = read_file(manifest_file);

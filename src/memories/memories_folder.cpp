@@ -27,6 +27,14 @@ bool is_record_name(std::string_view name) {
   return name.size() > 5 && name.ends_with(".json") && name != "sightings.json";
 }
 
+// The media paths and every later write are built from the record's id: a
+// record whose id is not its own file's name ("../settings" in x.json)
+// would reach other files, so it counts as no memory.
+bool names_its_own_file(const Memory& m, std::string_view record_name) {
+  record_name.remove_suffix(std::string_view(".json").size());
+  return m.id == record_name && check_memory_id(m.id);
+}
+
 Status remove_if_there(const fs::path& path) {
   std::error_code ec;
   // A path with nothing at it is no error to fs::remove: it answers false.
@@ -91,7 +99,7 @@ Memory attach_memory_media(const fs::path& folder, Memory m) {
 Result<Memory> find_memory(const fs::path& folder, std::string_view id) {
   TRY(check_memory_id(id));
   auto m = parse_memory(memory_file(folder, id, ".json"));
-  if (!m) return fail(Error::msg(std::string(kNoSuchMemory)));
+  if (!m || m->id != id) return fail(Error::msg(std::string(kNoSuchMemory)));
   return attach_memory_media(folder, std::move(*m));
 }
 
@@ -104,7 +112,7 @@ std::vector<Memory> list_memory_records(const fs::path& folder) {
   for (const DirEntry& entry : listing->entries) {
     if (!is_record_name(entry.name)) continue;
     auto m = parse_memory(folder / entry.name);
-    if (!m) continue;
+    if (!m || !names_its_own_file(*m, entry.name)) continue;
     memories.push_back(attach_media(folder, std::move(*m), &known));
   }
   std::ranges::stable_sort(memories, [](const Memory& a, const Memory& b) { return a.at > b.at; });

@@ -35,15 +35,16 @@ Status write_memory(const std::filesystem::path& folder, const Memory& m);
 // and `clipBytes` when the clip is there and not empty. Never fails.
 Memory attach_memory_media(const std::filesystem::path& folder, Memory m);
 
-// The record of `id` with its media. A bad id, or a record that can't be
-// read or decoded for whatever cause, is Msg "That memory doesn't exist.".
+// The record of `id` with its media. A bad id, a record that can't be read
+// or decoded for whatever cause, or one whose own id is not `id`, is Msg
+// "That memory doesn't exist.".
 Result<Memory> find_memory(const std::filesystem::path& folder, std::string_view id);
 
 // Every readable record of the folder with its media, newest `at` first;
 // equal `at` keep the folder's listing order. Only "{stem}.json" names count
-// (lower case, stem not empty, not "sightings.json"). A folder that can't be
-// listed gives an empty list; a damaged record is passed over silently
-// while its files stay.
+// (lower case, stem not empty, not "sightings.json"), and only records whose
+// id is that stem. A folder that can't be listed gives an empty list; a
+// damaged record is passed over silently while its files stay.
 std::vector<Memory> list_memory_records(const std::filesystem::path& folder);
 
 // Removes the clip, the picture, the thumbnail and the record, in that order,

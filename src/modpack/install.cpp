@@ -102,9 +102,11 @@ Status fill_instance(AppState& state, const TaskHandle& task, const fs::path& ar
   return ok();
 }
 
-Result<MrVersion> chosen_version(AppState& state, const ModpackProject& project) {
-  if (project.version_id) return get_version(state, *project.version_id);
-  auto versions = TRY(list_project_versions(state, project.project_id, std::nullopt, std::nullopt));
+Result<MrVersion> chosen_version(AppState& state, const ModpackProject& project,
+                                 const std::atomic<bool>* cancel) {
+  if (project.version_id) return get_version(state, *project.version_id, cancel);
+  auto versions =
+      TRY(list_project_versions(state, project.project_id, std::nullopt, std::nullopt, cancel));
   if (versions.empty()) return fail(Error::msg("This modpack has no versions to install."));
   auto release = std::find_if(versions.begin(), versions.end(),
                               [](const MrVersion& v) { return v.version_type == "release"; });
@@ -122,7 +124,7 @@ Result<MrFile> pack_file_of(const MrVersion& version) {
 Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& task,
                                            const ModpackProject& project) {
   set_task_stage(task, "Finding the right version", false);
-  auto version = TRY(chosen_version(state, project));
+  auto version = TRY(chosen_version(state, project, task_cancel_flag(task)));
   auto file = TRY(pack_file_of(version));
   if (!is_one_file_name(file.filename))
     return fail(Error::msg(fmt::format("Refusing unsafe file name {}", file.filename)));

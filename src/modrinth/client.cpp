@@ -28,9 +28,10 @@ std::string query_text(const QueryPairs& query) {
 }
 
 // The body of a successful answer, or the player's message for the status.
-Result<std::string> modrinth_body(AppState& state, std::string_view path, const QueryPairs& query) {
+Result<std::string> modrinth_body(AppState& state, std::string_view path, const QueryPairs& query,
+                                  const CancelFlag* cancel = nullptr) {
   const std::string url = state.endpoints.modrinth_api.url(path) + query_text(query);
-  auto response = TRY(state.client->get(url));
+  auto response = TRY(state.client->send(HttpRequest::get(url).cancelled_by(cancel)));
   if (response.status == 429)
     return fail(
         Error::msg("Modrinth is rate-limiting requests. Wait a few seconds and try again."));
@@ -42,8 +43,9 @@ Result<std::string> modrinth_body(AppState& state, std::string_view path, const 
 }
 
 template <class M>
-Result<M> modrinth_get_as(AppState& state, std::string_view path, const QueryPairs& query) {
-  auto body = TRY(modrinth_body(state, path, query));
+Result<M> modrinth_get_as(AppState& state, std::string_view path, const QueryPairs& query,
+                          const CancelFlag* cancel = nullptr) {
+  auto body = TRY(modrinth_body(state, path, query, cancel));
   return decode_modrinth_body<M>(body);
 }
 
@@ -81,17 +83,18 @@ Result<std::vector<MrProject>> fetch_projects(AppState& state,
 Result<std::vector<MrVersion>> list_project_versions(
     AppState& state, std::string_view project_id,
     const std::optional<std::vector<std::string>>& loaders,
-    const std::optional<std::string>& game_version) {
+    const std::optional<std::string>& game_version, const CancelFlag* cancel) {
   QueryPairs query;
   if (loaders) query.emplace_back("loaders", compact_text_array(*loaders));
   if (game_version) query.emplace_back("game_versions", compact_text_array({*game_version}));
   const std::string path = fmt::format("/project/{}/version", encode_path_segment(project_id));
-  return modrinth_get_as<std::vector<MrVersion>>(state, path, query);
+  return modrinth_get_as<std::vector<MrVersion>>(state, path, query, cancel);
 }
 
-Result<MrVersion> get_version(AppState& state, std::string_view version_id) {
+Result<MrVersion> get_version(AppState& state, std::string_view version_id,
+                              const CancelFlag* cancel) {
   const std::string path = fmt::format("/version/{}", encode_path_segment(version_id));
-  return modrinth_get_as<MrVersion>(state, path, {});
+  return modrinth_get_as<MrVersion>(state, path, {}, cancel);
 }
 
 }  // namespace quarn

@@ -10,6 +10,7 @@
 // failure, or a body that is not one JSON value of the expected shape with
 // only white space after it (a 204 without a body too), is an Http error.
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,12 +42,14 @@ Result<std::vector<MrProject>> fetch_projects(AppState& state, const std::vector
 
 // GET /project/{id}/version with "loaders" (when given, an empty list too)
 // and "game_versions" (a one-text array, when given), in Modrinth's order.
+// Both lookups below stop with Error::Cancelled once `cancel` is set.
 Result<std::vector<MrVersion>> list_project_versions(
     AppState& state, std::string_view project_id,
     const std::optional<std::vector<std::string>>& loaders,
-    const std::optional<std::string>& game_version);
+    const std::optional<std::string>& game_version, const std::atomic<bool>* cancel = nullptr);
 
 // GET /version/{id}.
-Result<MrVersion> get_version(AppState& state, std::string_view version_id);
+Result<MrVersion> get_version(AppState& state, std::string_view version_id,
+                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarn

@@ -154,6 +154,16 @@ void run_off_loop(Runtime& runtime, std::shared_ptr<Mailbox> box, std::size_t it
   });
 }
 
+// Whether the file's first bytes are those of a zip archive, or as many of
+// them as it has.
+bool begins_as_archive(const fs::path& file) {
+  auto handle = open_regular(file);
+  if (!handle) return true;
+  auto head = read_up_to(*handle, 2);
+  if (!head) return true;
+  return std::string_view("PK").starts_with(*head);
+}
+
 // Measures, checks and moves a complete partial file onto its destination.
 Result<bool> finish_part(const fs::path& part, const fs::path& dest,
                          std::optional<std::uint64_t> size,
@@ -174,8 +184,11 @@ Result<bool> finish_part(const fs::path& part, const fs::path& dest,
     }
   }
   // Without either check, a body the server cut short and ended without a
-  // length would pass as whole; an archive at least shows it.
-  if (!size && !sha1 && has_archive_extension(dest)) {
+  // length would pass as whole; an archive at least shows it. A body that
+  // does not even begin as one is no cut archive: fetching it again brings
+  // the same bytes, so it is kept for the caller to judge (a loader
+  // installer then says it is damaged).
+  if (!size && !sha1 && has_archive_extension(dest) && begins_as_archive(part)) {
     if (auto whole = check_zip_archive(part); !whole) {
       fs::remove(part, ec);
       return fail(Error::msg(
@@ -271,13 +284,16 @@ class Download {
     box_->wake = nullptr;
   }
 
+  // Looks at the cancel flag on every pass, at least every kCancelCheck:
+  // returning drops every transfer in flight, each partial file closed (so
+  // flushed) and kept for a later call to resume.
   Status run() {
     std::size_t next = 0;
     std::size_t finished = 0;
     while (finished < items_.size()) {
+      if (is_task_cancelled(task_)) return fail(Error::cancelled());
       while (active_.size() < limit_ && next < items_.size()) {
         std::size_t i = next++;
-        if (is_task_cancelled(task_)) return fail(Error::cancelled());
         active_.push_back(i);
         TRY(claim(i));
       }
@@ -296,7 +312,6 @@ class Download {
         if (it.phase == Phase::Claiming) {
           TRY(claim(i));
         } else if (it.phase == Phase::Pausing && now >= it.resume_at) {
-          if (is_task_cancelled(task_)) return fail(Error::cancelled());
           TRY(start_attempt(i));
         }
       }
@@ -309,7 +324,7 @@ class Download {
 
  private:
   milliseconds wait_time() const {
-    milliseconds wait(1000);
+    milliseconds wait = kCancelCheck;
     auto now = Clock::now();
     for (std::size_t i : active_) {
       const Item& it = items_[i];
@@ -351,7 +366,7 @@ class Download {
     if (ec) return attempt_failed(i, Error(ec));
     it.existing = file_length(it.part).value_or(0);
 
-    auto req = HttpRequest::get(it.d.url);
+    auto req = HttpRequest::get(it.d.url).cancelled_by(&task_.task->cancelled);
     if (it.existing > 0) req.header("Range", fmt::format("bytes={}-", it.existing));
     StreamHandlers h;
     h.on_head = [this, i](const HttpHead& head) { return on_head(items_[i], head); };
@@ -568,7 +583,8 @@ std::vector<DownloadItem> unique_destinations(std::vector<DownloadItem> items) {
 
 }  // namespace
 
-std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify) {
+std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify,
+                                                 const std::atomic<bool>* cancel) {
   std::vector<std::string_view> paths;
   paths.reserve(items.size());
   for (const auto& item : items) paths.push_back(item.path);
@@ -577,17 +593,21 @@ std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items
   std::vector<char> keep(items.size(), 0);
   std::vector<std::size_t> to_hash;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (wrong_size(items[i], sizes[i]))
+    if (wrong_size(items[i], sizes[i])) {
       keep[i] = 1;
-    else if (verify && items[i].sha1)
+    } else if (verify && items[i].sha1) {
+      keep[i] = 1;  // until its digest says otherwise, so a cancel keeps it
       to_hash.push_back(i);
+    }
   }
   std::size_t workers =
       std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), to_hash.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < to_hash.size();)
+    for (std::size_t k; (k = next.fetch_add(1)) < to_hash.size();) {
+      if (cancel && cancel->load()) return;
       keep[to_hash[k]] = wrong_digest(items[to_hash[k]]) ? 1 : 0;
+    }
   };
   if (workers <= 1) {
     work();
@@ -606,8 +626,9 @@ Status download_files(const Downloader& with, const TaskHandle& task,
                       std::vector<DownloadItem> items, bool verify) {
   if (!with.client) return fail(Error::http("the HTTP client is not ready"));
   items = unique_destinations(std::move(items));
-  auto needed = TRY(with.runtime->run_blocking(
-      [&items, verify] { return files_needing_download(std::move(items), verify); }));
+  auto needed = TRY(with.runtime->run_blocking([&items, verify, &task] {
+    return files_needing_download(std::move(items), verify, &task.task->cancelled);
+  }));
   if (needed.empty()) return ok();
 
   std::uint64_t bytes = 0;

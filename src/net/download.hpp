@@ -4,6 +4,7 @@
 // partial files, checking size and SHA-1, retrying with growing pauses, and
 // counting progress on the caller's task.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,12 +42,15 @@ std::filesystem::path part_path(const std::filesystem::path& dest);
 
 // The items that must be fetched, in list order: missing files, files of the
 // wrong size, and (with `verify`) files whose SHA-1 differs from a given one.
-// Blocking; with `verify` the hashing is spread over the cores.
-std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify);
+// Blocking; with `verify` the hashing is spread over the cores, and stops
+// once `cancel` is set, keeping the files it has not hashed.
+std::vector<DownloadItem> files_needing_download(std::vector<DownloadItem> items, bool verify,
+                                                 const std::atomic<bool>* cancel = nullptr);
 
 // Brings every item's destination into place. The first item that fails for
 // good (five attempts) ends the call with its error, and a cancelled task
-// with Error::Cancelled; other downloads in flight are then dropped, leaving
+// with Error::Cancelled within kCancelCheck of the cancel, whatever the
+// transfers are doing; other downloads in flight are then dropped, leaving
 // their partial files for a later call to resume. Counts filesTotal,
 // bytesTotal, filesDone and bytesDone on `task`, and nothing else of it.
 Status download_files(const Downloader& with, const TaskHandle& task,

@@ -14,8 +14,8 @@ namespace {
 
 // One GET whose body is kept only for a successful status, and only up to
 // `limit` bytes.
-Result<std::string> fetch_body(const HttpClient& client, std::string_view url,
-                               std::uint64_t limit) {
+Result<std::string> fetch_body(const HttpClient& client, std::string_view url, std::uint64_t limit,
+                               const CancelFlag* cancel) {
   long status = 0;
   BoundedBody body(std::string(url), limit);
   StreamHandlers h;
@@ -24,7 +24,7 @@ Result<std::string> fetch_body(const HttpClient& client, std::string_view url,
     return head.success() && body.admit(head);
   };
   h.on_chunk = [&](std::string_view chunk) { return body.append(chunk); };
-  auto r = client.stream(HttpRequest::get(std::string(url)), h);
+  auto r = client.stream(HttpRequest::get(std::string(url)).cancelled_by(cancel), h);
   if (!r) return fail(std::move(r.error()));
   if (body.error) return fail(*std::move(body.error));
   if (status < 200 || status > 299)
@@ -32,24 +32,43 @@ Result<std::string> fetch_body(const HttpClient& client, std::string_view url,
   return std::move(body.text);
 }
 
-Result<std::string> fetch_body(const HttpClient& client, std::string_view url) {
-  return fetch_body(client, url, client.config().body_limit);
+Result<std::string> fetch_body(const HttpClient& client, std::string_view url,
+                               const CancelFlag* cancel) {
+  return fetch_body(client, url, client.config().body_limit, cancel);
 }
 
-Result<json::Value> get_json_once(const HttpClient& client, std::string_view url) {
-  auto body = fetch_body(client, url);
+Result<json::Value> get_json_once(const HttpClient& client, std::string_view url,
+                                  const CancelFlag* cancel) {
+  auto body = fetch_body(client, url, cancel);
   if (!body) return fail(std::move(body.error()));
   auto value = json::parse_value(*body);
   if (!value) return fail(body_decode_error(value.error().detail()));
   return value;
 }
 
+bool is_set(const CancelFlag* cancel) {
+  return cancel && cancel->load();
+}
+
+// Whether the whole pause passed without a cancel.
+bool pause_unless_cancelled(std::chrono::milliseconds pause, const CancelFlag* cancel) {
+  const auto until = std::chrono::steady_clock::now() + pause;
+  while (!is_set(cancel)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(until - now, cancel ? kCancelCheck : pause));
+  }
+  return false;
+}
+
 template <class Get>
-auto with_retries(const HttpClient& client, Get get) -> decltype(get()) {
+auto with_retries(const HttpClient& client, const CancelFlag* cancel, Get get) -> decltype(get()) {
   for (int attempt = 0;; ++attempt) {
     auto value = get();
-    if (value || attempt == 2) return value;
-    std::this_thread::sleep_for(client.config().get_retry_step * (attempt + 1));
+    if (value || attempt == 2 || value.error().is_cancelled()) return value;
+    if (!pause_unless_cancelled(client.config().get_retry_step * (attempt + 1), cancel))
+      return fail(Error::cancelled());
   }
 }
 
@@ -86,8 +105,9 @@ Result<json::Node> parse_in_value_form(std::string_view text) {
   return std::move(*doc);
 }
 
-Result<json::Node> get_document_once(const HttpClient& client, std::string_view url) {
-  auto body = fetch_body(client, url);
+Result<json::Node> get_document_once(const HttpClient& client, std::string_view url,
+                                     const CancelFlag* cancel) {
+  auto body = fetch_body(client, url, cancel);
   if (!body) return fail(std::move(body.error()));
   auto doc = parse_in_value_form(*body);
   if (!doc) return fail(body_decode_error(doc.error().detail()));
@@ -133,12 +153,14 @@ void write_value_form(json::Writer& w, const json::Node& n) {
 
 }  // namespace
 
-Result<json::Value> http_get(const HttpClient& client, std::string_view url) {
-  return with_retries(client, [&] { return get_json_once(client, url); });
+Result<json::Value> http_get(const HttpClient& client, std::string_view url,
+                             const CancelFlag* cancel) {
+  return with_retries(client, cancel, [&] { return get_json_once(client, url, cancel); });
 }
 
-Result<json::Node> http_get_document(const HttpClient& client, std::string_view url) {
-  return with_retries(client, [&] { return get_document_once(client, url); });
+Result<json::Node> http_get_document(const HttpClient& client, std::string_view url,
+                                     const CancelFlag* cancel) {
+  return with_retries(client, cancel, [&] { return get_document_once(client, url, cancel); });
 }
 
 Result<json::Node> read_document_cache(const std::filesystem::path& cache_file) {
@@ -153,8 +175,9 @@ Status write_document_cache(const std::filesystem::path& cache_file, const json:
   return write_cache_file(cache_file, w.str());
 }
 
-Result<std::string> http_get_bytes(const HttpClient& client, std::string_view url) {
-  return fetch_body(client, url);
+Result<std::string> http_get_bytes(const HttpClient& client, std::string_view url,
+                                   const CancelFlag* cancel) {
+  return fetch_body(client, url, cancel);
 }
 
 namespace {
@@ -164,8 +187,8 @@ namespace {
 Result<std::string> fetch_and_place(const HttpClient& client, std::string_view url,
                                     const std::filesystem::path& dest,
                                     const std::optional<std::string>& sha1,
-                                    std::uint64_t body_limit) {
-  auto body = fetch_body(client, url, body_limit);
+                                    std::uint64_t body_limit, const CancelFlag* cancel) {
+  auto body = fetch_body(client, url, body_limit, cancel);
   if (!body) return fail(std::move(body.error()));
   if (sha1) {
     if (!same_digest(sha1_hex(*body), *sha1))
@@ -183,14 +206,14 @@ Result<std::string> fetch_and_place(const HttpClient& client, std::string_view u
 
 Status download_verified(const HttpClient& client, std::string_view url,
                          const std::filesystem::path& dest, const std::optional<std::string>& sha1,
-                         std::optional<std::uint64_t> body_limit) {
+                         std::optional<std::uint64_t> body_limit, const CancelFlag* cancel) {
   if (sha1) {
     // A file that cannot be hashed (missing, unreadable) is simply fetched.
     auto digest = sha1_file(dest);
     if (digest && same_digest(*digest, *sha1)) return ok();
   }
-  auto placed =
-      fetch_and_place(client, url, dest, sha1, body_limit.value_or(client.config().body_limit));
+  auto placed = fetch_and_place(client, url, dest, sha1,
+                                body_limit.value_or(client.config().body_limit), cancel);
   if (!placed) return fail(std::move(placed.error()));
   return ok();
 }
@@ -198,7 +221,8 @@ Status download_verified(const HttpClient& client, std::string_view url,
 Result<std::string> fetch_verified(const HttpClient& client, std::string_view url,
                                    const std::filesystem::path& dest,
                                    const std::optional<std::string>& sha1,
-                                   std::optional<std::uint64_t> body_limit) {
+                                   std::optional<std::uint64_t> body_limit,
+                                   const CancelFlag* cancel) {
   const std::uint64_t limit = body_limit.value_or(client.config().body_limit);
   if (sha1) {
     // The file is read once, for its digest and its content, within the
@@ -206,7 +230,7 @@ Result<std::string> fetch_verified(const HttpClient& client, std::string_view ur
     auto held = read_file(dest, limit);
     if (held && same_digest(sha1_hex(*held), *sha1)) return held;
   }
-  return fetch_and_place(client, url, dest, sha1, limit);
+  return fetch_and_place(client, url, dest, sha1, limit, cancel);
 }
 
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file) {

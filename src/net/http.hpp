@@ -19,10 +19,15 @@ namespace quarn {
 // A status outside 200..=299 is Msg "{url} returned {404 Not Found}";
 // transport failures and bodies that are not JSON are Http errors; a body
 // past the client's body_limit is body_too_large_error, read no further.
-Result<json::Value> http_get(const HttpClient& client, std::string_view url);
+// Every helper here that takes a `cancel` flag (the task's, when it runs
+// for one) stops with Error::Cancelled once it is set, also in a pause
+// between attempts, and then tries no cache.
+Result<json::Value> http_get(const HttpClient& client, std::string_view url,
+                             const CancelFlag* cancel = nullptr);
 
 // The whole body, one attempt; the same errors as http_get.
-Result<std::string> http_get_bytes(const HttpClient& client, std::string_view url);
+Result<std::string> http_get_bytes(const HttpClient& client, std::string_view url,
+                                   const CancelFlag* cancel = nullptr);
 
 // Fetches `url` to `dest` unless `dest` already has the expected SHA-1; a body
 // with another digest is refused ("Checksum mismatch for {url}") and nothing
@@ -32,14 +37,16 @@ Result<std::string> http_get_bytes(const HttpClient& client, std::string_view ur
 // with body_too_large_error.
 Status download_verified(const HttpClient& client, std::string_view url,
                          const std::filesystem::path& dest, const std::optional<std::string>& sha1,
-                         std::optional<std::uint64_t> body_limit = std::nullopt);
+                         std::optional<std::uint64_t> body_limit = std::nullopt,
+                         const CancelFlag* cancel = nullptr);
 
 // download_verified, handing back the file's content: the file as it was
 // when it already had the expected SHA-1, else the body fetched and written.
 Result<std::string> fetch_verified(const HttpClient& client, std::string_view url,
                                    const std::filesystem::path& dest,
                                    const std::optional<std::string>& sha1,
-                                   std::optional<std::uint64_t> body_limit = std::nullopt);
+                                   std::optional<std::uint64_t> body_limit = std::nullopt,
+                                   const CancelFlag* cancel = nullptr);
 
 // The cache file's document, if it can be read and parsed.
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);
@@ -63,6 +70,7 @@ auto through_cache(Fetch&& fetch, Load&& load, Store&& store, Read& read)
     if (value) (void)store(*fetched);
     return value;
   }
+  if (fetched.error().is_cancelled()) return fail(std::move(fetched.error()));
   auto cached = load();
   if (!cached) return fail(std::move(fetched.error()));
   auto value = read(*cached);
@@ -74,10 +82,11 @@ auto through_cache(Fetch&& fetch, Load&& load, Store&& store, Read& read)
 
 template <class Read>
 auto get_json_cached(const HttpClient& client, std::string_view url,
-                     const std::filesystem::path& cache_file, Read&& read)
+                     const std::filesystem::path& cache_file, Read&& read,
+                     const CancelFlag* cancel = nullptr)
     -> std::invoke_result_t<Read&, const json::Value&> {
   return detail::through_cache(
-      [&] { return http_get(client, url); }, [&] { return read_json_cache(cache_file); },
+      [&] { return http_get(client, url, cancel); }, [&] { return read_json_cache(cache_file); },
       [&](const json::Value& v) { return write_json_cache(cache_file, v); }, read);
 }
 
@@ -86,17 +95,19 @@ auto get_json_cached(const HttpClient& client, std::string_view url,
 // for record readers on the value road, without building the generic value
 // in between. The same requests and errors as http_get and read_json_cache;
 // the cache file gets the same text write_json_cache writes.
-Result<json::Node> http_get_document(const HttpClient& client, std::string_view url);
+Result<json::Node> http_get_document(const HttpClient& client, std::string_view url,
+                                     const CancelFlag* cancel = nullptr);
 Result<json::Node> read_document_cache(const std::filesystem::path& cache_file);
 Status write_document_cache(const std::filesystem::path& cache_file, const json::Node& document);
 
 // get_json_cached with such a node handed to `read`.
 template <class Read>
 auto get_document_cached(const HttpClient& client, std::string_view url,
-                         const std::filesystem::path& cache_file, Read&& read)
+                         const std::filesystem::path& cache_file, Read&& read,
+                         const CancelFlag* cancel = nullptr)
     -> std::invoke_result_t<Read&, const json::Node&> {
   return detail::through_cache(
-      [&] { return http_get_document(client, url); },
+      [&] { return http_get_document(client, url, cancel); },
       [&] { return read_document_cache(cache_file); },
       [&](const json::Node& n) { return write_document_cache(cache_file, n); }, read);
 }

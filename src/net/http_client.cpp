@@ -100,6 +100,11 @@ HttpRequest& HttpRequest::only_https_redirects() {
   return *this;
 }
 
+HttpRequest& HttpRequest::cancelled_by(const CancelFlag* flag) {
+  cancel = flag;
+  return *this;
+}
+
 std::optional<std::string> HttpHead::header(std::string_view name) const {
   for (const auto& h : headers)
     if (iequals(h.name, name)) return h.value;
@@ -270,6 +275,7 @@ struct TransferSet::Transfer {
   curl_mime* mime = nullptr;
   std::string url;
   StreamHandlers handlers;
+  const CancelFlag* cancel = nullptr;
   HttpHead head;
   std::vector<HttpHeader> incoming;  // headers of the response being received
   bool head_delivered = false;
@@ -278,6 +284,8 @@ struct TransferSet::Transfer {
   Clock::time_point last_activity = Clock::now();
   curl_off_t last_dl = 0, last_ul = 0;
   char errbuf[CURL_ERROR_SIZE] = {};
+
+  bool cancel_requested() const { return cancel && cancel->load(); }
 
   // Runs the caller's head callback; false stops the transfer.
   bool deliver_head() {
@@ -342,6 +350,11 @@ struct TransferSet::Transfer {
 
   static int on_progress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(self);
+    // Ends a transfer that is busy receiving; a silent one ends in poll().
+    if (t->cancel_requested()) {
+      t->callback_error = Error::cancelled();
+      return 1;
+    }
     if (dlnow != t->last_dl || ulnow != t->last_ul) {
       t->last_dl = dlnow;
       t->last_ul = ulnow;
@@ -375,6 +388,7 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
   t->id = next_id_++;
   t->url = req.url;
   t->handlers = std::move(handlers);
+  t->cancel = req.cancel;
   if (!spare_handles_.empty()) {
     t->easy = static_cast<CURL*>(spare_handles_.back());
     spare_handles_.pop_back();
@@ -518,6 +532,13 @@ void TransferSet::expire_silent(std::vector<Done>& out) {
   }
 }
 
+void TransferSet::expire_cancelled(std::vector<Done>& out) {
+  std::vector<Transfer*> cancelled;
+  for (auto& [id, t] : transfers_)
+    if (t->cancel_requested()) cancelled.push_back(t.get());
+  for (Transfer* t : cancelled) finish(*t, fail(Error::cancelled()), out);
+}
+
 std::vector<TransferSet::Done> TransferSet::poll(std::chrono::milliseconds max_wait) {
   std::vector<Done> out;
   int running = 0;
@@ -530,6 +551,7 @@ std::vector<TransferSet::Done> TransferSet::poll(std::chrono::milliseconds max_w
     if (curl_wait >= 0) wait = std::min(wait, std::chrono::milliseconds(curl_wait));
     auto now = Clock::now();
     for (auto& [id, t] : transfers_) {
+      if (t->cancel) wait = std::min(wait, kCancelCheck);
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           t->last_activity + client_.config().read_timeout - now);
       wait = std::min(wait,
@@ -541,6 +563,7 @@ std::vector<TransferSet::Done> TransferSet::poll(std::chrono::milliseconds max_w
   } else if (transfers_.empty() && out.empty()) {
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(max_wait.count()), nullptr);
   }
+  expire_cancelled(out);
   expire_silent(out);
   return out;
 }

@@ -3,6 +3,7 @@
 // operations goes through it, so they all share its user agent, its time-outs,
 // its redirect policy, its certificate checks and its pooled connections.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,13 @@ struct HttpConfig {
   std::string ca_file;
 };
 
+// The cancel flag of the task a request works for. A transfer looks at it
+// at least this often, whatever it is doing (connecting, waiting for the
+// answer, waiting for the next bytes of a body), so a cancel lands at once
+// rather than when the silence limit runs out.
+using CancelFlag = std::atomic<bool>;
+inline constexpr std::chrono::milliseconds kCancelCheck{100};
+
 struct HttpHeader {
   std::string name;
   std::string value;
@@ -74,6 +82,8 @@ struct HttpRequest {
   // The longest the whole transfer may take, connecting included; none by
   // default, only the client's silence limit.
   std::optional<std::chrono::milliseconds> timeout;
+  // Once set, the transfer stops with Error::Cancelled (see kCancelCheck).
+  const CancelFlag* cancel = nullptr;
 
   static HttpRequest get(std::string url) { return make("GET", std::move(url)); }
   static HttpRequest post(std::string url) { return make("POST", std::move(url)); }
@@ -90,6 +100,7 @@ struct HttpRequest {
   HttpRequest& bearer(std::string token);
   HttpRequest& error_for_status();
   HttpRequest& only_https_redirects();
+  HttpRequest& cancelled_by(const CancelFlag* flag);
 };
 
 // The final response's status line and headers (after redirects).
@@ -215,6 +226,7 @@ class TransferSet {
   void finish(Transfer& t, Result<StreamEnd> result, std::vector<Done>& out);
   void collect(std::vector<Done>& out);
   void expire_silent(std::vector<Done>& out);
+  void expire_cancelled(std::vector<Done>& out);
 
   const HttpClient& client_;
   void* multi_;

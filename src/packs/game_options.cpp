@@ -11,9 +11,15 @@ Status ensure_not_running(const RunningGames& games, const std::string& instance
   return {};
 }
 
+// The game reads a carriage return alone as the end of a line too, so a
+// value holding one would become a second option; a NUL ends its text.
+constexpr std::string_view kLineBreaking{"\n\r\0", 3};
+
 Status apply_game_options(OptionList& list, const json::TextMap& values) {
   for (const auto& [key, value] : values) {
-    if (key.find_first_of("\n:") != std::string::npos || value.find('\n') != std::string::npos)
+    if (key.find_first_of(kLineBreaking) != std::string::npos ||
+        key.find(':') != std::string::npos ||
+        value.find_first_of(kLineBreaking) != std::string::npos)
       return std::unexpected(Error::msg("Invalid option " + key));
     std::string_view stored = value;
     if (const std::string* old = find_option(list, key); old && (*old == "0" || *old == "1")) {

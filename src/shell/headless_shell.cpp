@@ -5,14 +5,16 @@
 namespace quarn {
 
 Status HeadlessShell::emit(std::string_view event, std::string_view payload_json) {
-  Sink sink;
+  Sink sink, watcher;
   {
     std::lock_guard lock(m_);
     // A sink is the events' reader; keeping them too would hold a runner's
     // whole stream (a game's log among it) for as long as it runs.
     if (!sink_) events_.push_back({std::string(event), std::string(payload_json)});
     sink = sink_;
+    watcher = watcher_;
   }
+  if (watcher) watcher(event, payload_json);
   if (sink) sink(event, payload_json);
   return ok();
 }
@@ -77,6 +79,11 @@ Status HeadlessShell::note(std::string op) {
   std::lock_guard lock(m_);
   window_ops_.push_back(std::move(op));
   return ok();
+}
+
+void HeadlessShell::watch(Sink watcher) {
+  std::lock_guard lock(m_);
+  watcher_ = std::move(watcher);
 }
 
 std::vector<HeadlessShell::Event> HeadlessShell::events() const {

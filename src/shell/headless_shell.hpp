@@ -51,6 +51,10 @@ class HeadlessShell : public Shell {
   // No event loop: runs `fn` at once on the calling thread.
   void run_on_main(std::function<void()> fn) override { fn(); }
 
+  // Also hands each event to `watcher` as it is emitted, on the emitting
+  // thread, before emit returns (a test looks at the disk at that moment).
+  void watch(Sink watcher);
+
   std::vector<Event> events() const;
   std::vector<Event> events_named(std::string_view name) const;
   std::vector<std::filesystem::path> granted() const;
@@ -62,6 +66,7 @@ class HeadlessShell : public Shell {
   Status note(std::string op);
   mutable std::mutex m_;
   Sink sink_;
+  Sink watcher_;
   std::vector<Event> events_;
   std::vector<std::filesystem::path> granted_;
   std::vector<std::string> window_ops_;

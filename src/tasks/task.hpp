@@ -100,6 +100,10 @@ void add_task_bytes(const TaskHandle& t, std::uint64_t n);
 void take_back_task_bytes(const TaskHandle& t, std::uint64_t n);
 void count_task_file(const TaskHandle& t);
 bool is_task_cancelled(const TaskHandle& t);
+// The flag itself, for work that looks at it while it waits (a transfer).
+inline const std::atomic<bool>* task_cancel_flag(const TaskHandle& t) {
+  return &t.task->cancelled;
+}
 // A task ends once, with one last event; a later end changes nothing.
 void fail_task(const TaskHandle& t, const Error& e);
 void finish_task(const TaskHandle& t);

@@ -24,6 +24,8 @@ ContentPolicy app_content_policy() {
   // The bridge is a script message handler, not a fetch. The window's media
   // player cannot stream from the asset scheme, so the page reads a clip
   // from it (the same scope <video> could show) into a blob it then plays.
+  // The page has no plugins, no <base> and no forms that post anywhere, so
+  // those are closed rather than left to default-src.
   return {
       {"default-src", {"'self'"}},
       {"script-src", {"'self'"}},
@@ -33,6 +35,9 @@ ContentPolicy app_content_policy() {
       {"media-src", {"'self'", "asset:", "blob:"}},
       {"connect-src", {"'self'", "asset:"}},
       {"worker-src", {"'self'", "blob:"}},
+      {"object-src", {"'none'"}},
+      {"base-uri", {"'none'"}},
+      {"form-action", {"'none'"}},
   };
 }
 

@@ -7,6 +7,7 @@
 #include "platform/random.hpp"
 #include "update/elf_check.hpp"
 #include "update/fetch.hpp"
+#include "update/semver.hpp"
 #include "util/base64.hpp"
 
 namespace quarn {
@@ -95,6 +96,19 @@ Status download(const UpdateInstall& u, FileHandle& file, MinisignVerifier& veri
   return ok();
 }
 
+// The signature vouches for the file, not for the version the feed names:
+// without this an older signed build could be offered as a new one.
+Status check_offered_version(const fs::path& file, const UpdateOffer& offer) {
+  auto found = TRY(program_version(file));
+  const auto carried = found ? parse_semver(*found) : std::nullopt;
+  const auto running = parse_semver(offer.current_version);
+  if (found && *found == offer.version && carried && running &&
+      compare_semver(*carried, *running) > 0)
+    return ok();
+  return fail(Error::msg(fmt::format("The update file is not the version offered (it is {}).",
+                                     found ? *found : "unknown")));
+}
+
 }  // namespace
 
 std::string update_event_json(std::uint64_t handle, const UpdateEvent& event) {
@@ -133,6 +147,7 @@ Status install_update_file(const UpdateInstall& u) {
   CachedDownload cached(u.cache_dir / fmt::format("quarn-update-{}.part", uuid_v4_simple()));
   TRY(fetch_signed_update(u, cached.path()));
   TRY(check_x86_64_program(cached.path()));
+  TRY(check_offered_version(cached.path(), u.offer));
   return replacement->replace_with(cached.path());
 }
 

@@ -73,7 +73,10 @@ Status fetch_signed_update(const UpdateInstall& install, const std::filesystem::
 //    bytes (a longer declared length is refused before the body);
 // 5. the signature against `key`: signature_mismatch();
 // 6. "The update isn't a Linux x86-64 program.";
-// 7. the swap: the temporary filled, flushed and renamed over `program`.
+// 7. the program's own version (its version note) is the offer's version,
+//    which is newer than the offer's current_version: else "The update
+//    file is not the version offered (it is {found, or unknown}).";
+// 8. the swap: the temporary filled, flushed and renamed over `program`.
 // Runs on a worker thread; blocks on the network and the disk.
 Status install_update_file(const UpdateInstall& install);
 

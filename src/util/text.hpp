@@ -59,6 +59,13 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 
 // Every invalid UTF-8 sequence becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
+
+// The text without the UTF-8 byte-order mark it may begin with, which
+// editors on Windows put at the start of files.
+std::string_view without_utf8_bom(std::string_view text);
 // A path as text for the UI.
 inline std::string path_text(const std::filesystem::path& p) {
   return lossy_utf8(p.native());

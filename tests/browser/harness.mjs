@@ -196,6 +196,16 @@ export async function openApp(bridge, { initScript, clock } = {}) {
       window.__violations.push(`${e.effectiveDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`),
     );
   });
+  // The test catalogue's icons, on Modrinth's CDN: a one-colour square each,
+  // "{hue}.svg" or the grey "plain.svg".
+  await context.route('https://cdn.modrinth.com/test-icons/*.svg', (route) => {
+    const name = new URL(route.request().url()).pathname.split('/').pop().replace('.svg', '');
+    const fill = /^\d+$/.test(name) ? `hsl(${name},60%,55%)` : '#778';
+    return route.fulfill({
+      contentType: 'image/svg+xml',
+      body: `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><rect width="8" height="8" fill="${fill}"/></svg>`,
+    });
+  });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e?.stack ?? e)));

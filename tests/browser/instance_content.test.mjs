@@ -78,9 +78,12 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await toast(page, 'Added 1 mod').waitFor();
     await rows.filter({ hasText: 'extra-mod' }).waitFor();
     assert.deepEqual(sent.of('import_content_files').at(-1).paths, [jar]);
-    // Glow came from Modrinth with its project's (inline) icon; a local file
-    // has none and shows its title's letter.
-    await rows.filter({ hasText: 'Glow' }).locator('img.content-icon[src^="data:"]').waitFor();
+    // Glow came from Modrinth with its project's icon; a local file has none
+    // and shows its title's letter.
+    await rows
+      .filter({ hasText: 'Glow' })
+      .locator('img.content-icon[src^="https://cdn.modrinth.com/"]')
+      .waitFor();
     await rows.filter({ hasText: 'extra-mod' }).locator('.content-icon--empty').waitFor();
     await settle(page);
     await screenshot(page, 'instance-mods');

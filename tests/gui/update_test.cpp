@@ -9,6 +9,7 @@
 #include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
 #include "support/update_feed.hpp"
+#include "update/elf_check.hpp"
 #include "util/hash.hpp"
 
 namespace quarn::testing {
@@ -71,6 +72,14 @@ TEST(WindowUpdate, InstallsTheOfferedUpdateOverItsCopyAndStartsIt) {
   EXPECT_EQ(read_text(copy.string() + ".state"), "blocked 0\nfds\n");
   EXPECT_EQ(names_in(copy.parent_path()),
             (std::vector<std::string>{"quarn", "quarn.args", "quarn.state"}));
+}
+
+// The updater of the running program takes a download only when it carries
+// the version offered: the build writes the program's own into it.
+TEST(WindowUpdate, TheProgramCarriesItsVersion) {
+  auto version = program_version(quarn_binary());
+  ASSERT_TRUE(version);
+  EXPECT_EQ(*version, std::optional<std::string>(QUARN_VERSION));
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST(MemoryIds, OnlyShortAsciiIdsNameAFile) {
   EXPECT_TRUE(fs::exists(app.state->data_dir / "settings.json"));
   EXPECT_TRUE(fs::exists(app.state->data_dir / "settings.mp4"));
   EXPECT_TRUE(app.shell->opened().empty());
-  EXPECT_EQ(app.listed_ids().size(), 4u);
+  // No command can reach them, and the listing leaves them out too.
+  EXPECT_EQ(app.listed_ids(), std::vector<std::string>{forty});
 }
 
 TEST(MemoryFile, PrettyFifteenKeysWithNullsAndNoMedia) {
@@ -244,6 +245,37 @@ TEST(MemoryRecords, DamagedRecordsDropOutWhileTheirFilesStay) {
     EXPECT_TRUE(fs::exists(app.file(std::string(id) + ".jpg"))) << id;
     EXPECT_EQ(read_text(app.file(std::string(id) + ".json")), text) << id;
   }
+}
+
+TEST(MemoryRecords, ARecordNamesOnlyItsOwnFile) {
+  MemoryApp app;
+  const fs::path data = app.state->data_dir;
+  const std::string settings = R"({"theme":"kept"})";
+  write_text(data / "settings.json", settings);
+  for (const char* name : {"settings.jpg", "settings.mp4", "../escaped.json"})
+    write_text(data / name, "not a memory's");
+  const std::pair<const char*, const char*> strays[] = {
+      {"up", "../settings"},     // a write would replace the player's settings
+      {"far", "../../escaped"},  // two folders above the memories folder
+      {"other", "neighbour"},    // a valid id, but another record's name
+      {"dotted", "a.b"},
+  };
+  app.put(sample("neighbour"));
+  for (const auto& [name, id] : strays) {
+    SCOPED_TRACE(name);
+    app.put(std::string(name) + ".json", record_text(id, "1"));
+    for (const char* command : {"set_memory_favorite", "delete_memory_clip", "reveal_memory"})
+      EXPECT_EQ(error_text(app.call(command, name)), kNoSuchMemory) << command;
+  }
+  EXPECT_EQ(app.listed_ids(), std::vector<std::string>{"neighbour"});
+  EXPECT_EQ(read_text(data / "settings.json"), settings);
+  EXPECT_EQ(read_text(app.file("neighbour.json")), memory_file_text(sample("neighbour")));
+  EXPECT_TRUE(app.shell->opened().empty());
+  // Deleting goes by the id asked for, never by the one a record holds.
+  for (const auto& [name, id] : strays) EXPECT_EQ(app.call("delete_memory", name).json, "null");
+  for (const char* name : {"settings.json", "settings.jpg", "settings.mp4", "../escaped.json"})
+    EXPECT_TRUE(fs::exists(data / name)) << name;
+  EXPECT_EQ(app.listed_ids(), std::vector<std::string>{"neighbour"});
 }
 
 TEST(MemoryList, OnlyLowerCaseJsonRecordsNewestFirstAndStable) {

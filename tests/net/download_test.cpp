@@ -458,6 +458,25 @@ TEST_F(DownloadTest, AnArchiveWithoutSizeOrDigestIsKeptOnlyWhenItOpens) {
   EXPECT_FALSE(fs::exists(part_path(file("a.jar"))));
 }
 
+// A whole body that is no archive at all is what the server has: fetching it
+// again would bring the same bytes, so it is kept for the caller to judge
+// (a loader installer says it is damaged) after one request.
+TEST_F(DownloadTest, AJarWithoutSizeOrDigestThatIsNoArchiveAtAllIsKept) {
+  const std::string page = "<html>Maintenance</html>";
+  for (bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "with a length" : "without a length");
+    fs::remove(file("a.jar"));
+    RawHttpServer server([&](const RawRequest&) {
+      RawReply r = RawReply::text(200, page);
+      r.no_length = !declared;
+      return r;
+    });
+    ASSERT_TRUE(run({item(server, file("a.jar"), page, false, false)}));
+    EXPECT_EQ(read_text(file("a.jar")), page);
+    EXPECT_EQ(server.request_count(), 1u);
+  }
+}
+
 struct RealPauseTest : DownloadTest {
   RealPauseTest() : DownloadTest(400ms) {}
 };

@@ -102,23 +102,25 @@ TEST(GameOptions, BooleansFollowTheStoredForm) {
 TEST(GameOptions, RefusesKeysAndValuesThatWouldBreakLines) {
   struct Case {
     json::TextMap values;
-    const char* named;
+    std::string named;
   };
   const Case cases[] = {
       {{{"a:b", "x"}}, "a:b"},
       {{{"a\nb", "x"}}, "a\nb"},
       {{{"ok", "two\nlines"}}, "ok"},
+      // The game takes a CR alone as a line's end: this would set a second option.
+      {{{"fov", "0.5\rpauseOnLostFocus:false"}}, "fov"},
+      {{{"a\rb", "x"}}, "a\rb"},
+      {{{"ok", std::string("x\0y", 3)}}, "ok"},
+      {{{std::string("k\0", 2), "x"}}, std::string("k\0", 2)},
   };
   for (const Case& c : cases) {
     OptionList list{{"keep", "1"}};
     auto r = apply_game_options(list, c.values);
     ASSERT_FALSE(r) << c.named;
-    EXPECT_EQ(r.error().display(), std::string("Invalid option ") + c.named);
+    EXPECT_EQ(r.error().display(), "Invalid option " + c.named);
+    EXPECT_EQ(list, (OptionList{{"keep", "1"}}));
   }
-  // Kept as the game's own files allow it: a CR alone splits no line here.
-  OptionList list;
-  ASSERT_TRUE(apply_game_options(list, {{"a", "x\ry"}, {"b\r", "z"}}));
-  EXPECT_EQ(list, (OptionList{{"a", "x\ry"}, {"b\r", "z"}}));
 }
 
 TEST(GameOptions, ReplyHasTheLastValueOfARepeatedKey) {

@@ -92,6 +92,9 @@ TEST_F(PackCommands, RefusedOptionsLeaveTheFile) {
             "Invalid option a:b");
   EXPECT_EQ(refused("set_game_options", {{"id", "a"}, {"values", {{"a", "x\ny"}}}}),
             "Invalid option a");
+  EXPECT_EQ(refused("set_game_options",
+                    {{"id", "a"}, {"values", {{"fov", "0.5\rpauseOnLostFocus:false"}}}}),
+            "Invalid option fov");
   EXPECT_EQ(read_text(options), "a:1\r\n");
   EXPECT_EQ(refused("get_game_options", {{"id", "nope"}}),
             "Instance 'nope' was not found or is damaged.");

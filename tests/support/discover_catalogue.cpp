@@ -12,12 +12,11 @@ namespace {
 
 using json::Value;
 
-// A one-colour square, distinct per project.
+// A one-colour square, distinct per project, on Modrinth's CDN as real
+// icons are (the page takes https pictures only); the browser tests answer
+// these addresses themselves (tests/browser/harness.mjs).
 std::string icon(int hue) {
-  return fmt::format(
-      "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8'%3E"
-      "%3Crect width='8' height='8' fill='hsl({},60%25,55%25)'/%3E%3C/svg%3E",
-      hue % 360);
+  return fmt::format("https://cdn.modrinth.com/test-icons/{}.svg", hue % 360);
 }
 
 Value mod_extra(const std::string& slug, int hue, Value more = Value::object()) {

@@ -24,10 +24,9 @@ namespace quarn::testing {
 inline constexpr char kHostileLink[] = "https://example.org/docs";
 inline constexpr char kHostilePicture[] = "https://cdn.modrinth.com/data/HOSTILE1/images/shot.png";
 
-// A grey square as a data URL.
-inline constexpr char kPlainIcon[] =
-    "data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8'%3E"
-    "%3Crect width='8' height='8' fill='%23778'/%3E%3C/svg%3E";
+// A grey square on Modrinth's CDN, which the browser tests answer themselves
+// (tests/browser/harness.mjs): the page takes https pictures only.
+inline constexpr char kPlainIcon[] = "https://cdn.modrinth.com/test-icons/plain.svg";
 
 void fill_discover_catalogue(ModrinthService& modrinth);
 

@@ -41,10 +41,10 @@ TEST(PagePolicy, TheAppPolicyNamesTheLocalSchemesAndNoRemoteScript) {
       text.starts_with("default-src 'self'; script-src 'self'; style-src 'self' "
                        "'unsafe-inline'; font-src 'self' data:; img-src 'self' data: blob: "
                        "asset: https://"));
-  EXPECT_NE(
-      text.find(
-          "; media-src 'self' asset: blob:; connect-src 'self' asset:; worker-src 'self' blob:"),
-      std::string::npos);
+  EXPECT_TRUE(text.ends_with(
+      "; media-src 'self' asset: blob:; connect-src 'self' asset:; worker-src 'self' blob:; "
+      "object-src 'none'; base-uri 'none'; form-action 'none'"))
+      << text;
 }
 
 TEST(PagePolicy, NoncesAreDecimal64BitNumbers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.hpp"
+#include "support/minisign_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -48,6 +49,19 @@ TEST(ElfCheck, TakesOnlyAWhole64BitX86Program) {
       EXPECT_EQ(checked.error().display(), "The update isn't a Linux x86-64 program.");
     }
   }
+}
+
+TEST(ElfCheck, ReadsTheVersionAProgramCarries) {
+  testing::TempDir dir;
+  testing::write_text(dir / "script", "#!/bin/sh\necho 0.2.0\n");
+  auto version = [](const fs::path& file) {
+    auto v = program_version(file);
+    return v ? v->value_or("none") : "unreadable";
+  };
+  EXPECT_EQ(version(testing::update_probe_program()), "0.2.0");
+  EXPECT_EQ(version("/proc/self/exe"), "none");
+  EXPECT_EQ(version(dir / "script"), "none");
+  EXPECT_EQ(version(dir / "missing"), "unreadable");
 }
 
 }  // namespace

@@ -31,6 +31,24 @@ using testing::RawRequest;
 
 constexpr const char* kOldProgram = "the program as it was before the update\n";
 
+// A build of the probe program that carries `version` (as long as the
+// probe's own "0.2.0") in its version note, or no note when `version` is
+// empty.
+std::string probe_build(const std::string& version) {
+  std::string bytes = testing::read_text(testing::update_probe_program());
+  const std::string note(
+      "Quarn\0\0\0"
+      "0.2.0",
+      13);
+  const auto at = bytes.find(note);
+  if (at == std::string::npos) throw std::runtime_error("the probe carries no version note");
+  if (version.empty())
+    bytes[at + 1] = 'x';  // another owner: no note of ours
+  else
+    bytes.replace(at + 8, 5, version);
+  return bytes;
+}
+
 struct Exec {
   fs::path program;
   std::vector<std::string> args;
@@ -186,6 +204,17 @@ TEST_F(UpdateInstallTest, EveryRefusalLeavesTheProgramAsItWas) {
   const std::string script_signature = signer.feed_signature(script);
   std::string tampered = update_bytes;
   tampered[tampered.size() / 2] ^= 1;
+  // Signed builds of other versions, each offered as 0.2.0.
+  auto signed_build = [&](const std::string& version) {
+    const fs::path build = app.dir / ("build-" + (version.empty() ? "none" : version));
+    testing::write_text(build, probe_build(version));
+    return std::pair(testing::read_text(build), signer.feed_signature(build));
+  };
+  const auto older = signed_build("0.0.1"), newer = signed_build("0.3.0"), none = signed_build("");
+  auto serve = [&](const std::pair<std::string, std::string>& build) {
+    signature = build.second;
+    file_reply = [&] { return RawReply::with_body(build.first); };
+  };
 
   struct Case {
     const char* name;
@@ -202,6 +231,12 @@ TEST_F(UpdateInstallTest, EveryRefusalLeavesTheProgramAsItWas) {
          file_reply = [&] { return RawReply::with_body(not_elf); };
        },
        "The update isn't a Linux x86-64 program.", true},
+      {"an older build offered as the new version", [&] { serve(older); },
+       "The update file is not the version offered (it is 0.0.1).", true},
+      {"another build than the one offered", [&] { serve(newer); },
+       "The update file is not the version offered (it is 0.3.0).", true},
+      {"a build that names no version", [&] { serve(none); },
+       "The update file is not the version offered (it is unknown).", true},
       {"a game starting", [&] { ASSERT_TRUE(app.state->running_games.claim("world")); },
        "Close Minecraft first. Updating restarts Quarn.", false},
       {"a game running",

@@ -113,8 +113,11 @@ Result<VersionJson> short_cut(const Paths& p) {
 Status fetch_installer(AppState& state, const TaskHandle& task, const Paths& p) {
   set_task_stage(task, fmt::format("Downloading {} installer", p.label), true);
   std::optional<std::string> checksum;
-  if (auto body = http_get_bytes(*state.client, p.installer_url + ".sha1"))
+  auto body = http_get_bytes(*state.client, p.installer_url + ".sha1", task_cancel_flag(task));
+  if (body)
     checksum = installer_checksum(*body);
+  else if (body.error().is_cancelled())
+    return fail(std::move(body.error()));
   // Without a checksum a cached installer is all there is to go on (an
   // offline reinstall): it is used as it is.
   if (!checksum && file_reachable_at(p.installer)) return ok();

@@ -62,11 +62,12 @@ std::optional<FileRef> client_download(const VersionJson& version) {
   return it->second;
 }
 
-Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_version) {
+Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_version,
+                                       const CancelFlag* cancel) {
   TRY(check_file_name(game_version));
   std::string id(game_version);
   fs::path path = versions_dir(state) / id / (id + ".json");
-  auto entry = find_manifest_entry(state, game_version);
+  auto entry = find_manifest_entry(state, game_version, cancel);
   std::string text;
   if (entry) {
     if (!*entry)
@@ -75,8 +76,8 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
     // Real version documents stay under 1 MB; the room above the client's
     // document limit is for generated ones with very long library lists.
     text = TRY(fetch_verified(*state.client, (*entry)->url, path, (*entry)->sha1,
-                              std::uint64_t{64} << 20));
-  } else if (!something_at(path)) {
+                              std::uint64_t{64} << 20, cancel));
+  } else if (entry.error().is_cancelled() || !something_at(path)) {
     return fail(entry.error());
   } else {
     text = TRY(read_file(path));
@@ -106,9 +107,10 @@ Result<fs::path> resolve_java(AppState& state, const TaskHandle& task, const Ins
 
 Result<std::string> resolve_loader_version(AppState& state, std::string_view loader,
                                            std::string_view game_version,
-                                           const std::optional<std::string>& stored) {
+                                           const std::optional<std::string>& stored,
+                                           const CancelFlag* cancel) {
   if (stored && !stored->empty()) return *stored;
-  auto rows = TRY(fetch_loader_versions(state, loader, game_version));
+  auto rows = TRY(fetch_loader_versions(state, loader, game_version, cancel));
   for (const auto& row : rows)
     if (row.recommended) return row.version;
   if (!rows.empty()) return rows.front().version;
@@ -116,14 +118,16 @@ Result<std::string> resolve_loader_version(AppState& state, std::string_view loa
       Error::msg(fmt::format("{} doesn't support Minecraft {} yet.", loader, game_version)));
 }
 
-Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const VersionJson& version) {
+Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const VersionJson& version,
+                                                    const CancelFlag* cancel) {
   if (!version.asset_index) return std::optional<LoadedIndex>{};
   const AssetIndexRef& ref = *version.asset_index;
   TRY(check_file_name(ref.id));
   fs::path path = game_data_dir(state) / "assets" / "indexes" / (ref.id + ".json");
   // The index names every asset object and is held whole to be read: a
   // million objects take 52 MB.
-  auto text = TRY(fetch_verified(*state.client, ref.url, path, ref.sha1, std::uint64_t{256} << 20));
+  auto text =
+      TRY(fetch_verified(*state.client, ref.url, path, ref.sha1, std::uint64_t{256} << 20, cancel));
   auto index = TRY(read_asset_index(text));
   return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(index)}};
 }
@@ -167,7 +171,8 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
                                          bool verify, const OsFacts& facts) {
   if (!state.client) return fail(Error::http("no HTTP client"));
   set_task_stage(task, "Reading version information", false);
-  auto vendor = TRY(fetch_version_json(state, instance.game_version));
+  const CancelFlag* cancel = task_cancel_flag(task);
+  auto vendor = TRY(fetch_version_json(state, instance.game_version, cancel));
   auto java = TRY(resolve_java(state, task, instance, vendor, facts));
   if (is_task_cancelled(task)) return fail(Error::cancelled());
 
@@ -183,15 +188,15 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
     version = std::move(vendor);
   } else {
     set_task_stage(task, fmt::format("Resolving {} version", loader), false);
-    auto loader_version =
-        TRY(resolve_loader_version(state, loader, instance.game_version, instance.loader_version));
+    auto loader_version = TRY(resolve_loader_version(state, loader, instance.game_version,
+                                                     instance.loader_version, cancel));
     if (instance.loader_version != loader_version) {
       TRY(save_instance_change(state, instance,
                                [&](Instance& i) { i.loader_version = loader_version; }));
     }
     Result<VersionJson> child = fail(Error::msg(fmt::format("Unsupported loader {}", loader)));
     if (loader == "fabric" || loader == "quilt") {
-      child = fetch_loader_profile(state, loader, instance.game_version, loader_version);
+      child = fetch_loader_profile(state, loader, instance.game_version, loader_version, cancel);
     } else if (loader == "forge" || loader == "neoforge") {
       set_task_stage(task, "Downloading Minecraft", true);
       DownloadItem jar{client->url, client_jar, known_size(client->size), non_empty(client->sha1)};
@@ -206,7 +211,7 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
   TRY(check_asm(version, loader, instance.loader_version.value_or(""), instance.game_version));
 
   set_task_stage(task, "Checking game files", false);
-  auto index = TRY(load_asset_index(state, version));
+  auto index = TRY(load_asset_index(state, version, cancel));
   auto items = TRY(game_download_list(state, version, *client, client_jar, index, facts));
 
   set_task_stage(task, "Downloading game files", true);

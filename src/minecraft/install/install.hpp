@@ -35,20 +35,24 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
 
 // The steps, each an operation of its own.
 std::filesystem::path versions_dir(const AppState& state);
-Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_version);
+// Its fetches (the manifest, the document) stop once `cancel` is set.
+Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_version,
+                                       const std::atomic<bool>* cancel = nullptr);
 Result<std::filesystem::path> resolve_java(AppState& state, const TaskHandle& task,
                                            const Instance& instance, const VersionJson& vendor,
                                            const OsFacts& facts = os_facts());
 Result<std::string> resolve_loader_version(AppState& state, std::string_view loader,
                                            std::string_view game_version,
-                                           const std::optional<std::string>& stored);
+                                           const std::optional<std::string>& stored,
+                                           const std::atomic<bool>* cancel = nullptr);
 std::optional<FileRef> client_download(const VersionJson& version);
 
 struct LoadedIndex {
   std::string id;
   AssetIndex index;
 };
-Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const VersionJson& version);
+Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const VersionJson& version,
+                                                    const std::atomic<bool>* cancel = nullptr);
 
 // One list for the download manager: the client jar, every allowed library's
 // main file and native archive, the index's objects, the log configuration.

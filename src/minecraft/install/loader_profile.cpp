@@ -17,7 +17,8 @@ std::string loader_profile_id(std::string_view loader, std::string_view loader_v
 
 Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loader,
                                          std::string_view game_version,
-                                         std::string_view loader_version) {
+                                         std::string_view loader_version,
+                                         const CancelFlag* cancel) {
   const Endpoint* base = nullptr;
   if (loader == "fabric") base = &state.endpoints.fabric_meta;
   if (loader == "quilt") base = &state.endpoints.quilt_meta;
@@ -30,7 +31,7 @@ Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loade
   TRY(check_file_name(id));
   auto file = game_data_dir(state) / "versions" / id / (id + ".json");
   // The stored copy is replaced only by a profile that reads as one.
-  return get_json_cached(*state.client, url, file, version_json_from_value);
+  return get_json_cached(*state.client, url, file, version_json_from_value, cancel);
 }
 
 }  // namespace quarn

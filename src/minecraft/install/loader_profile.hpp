@@ -3,6 +3,7 @@
 // from the loader's metadata service on every install, with the last good
 // copy kept under versions/ for when the service can't be reached.
 
+#include <atomic>
 #include <string_view>
 
 #include "minecraft/install/version_json.hpp"
@@ -16,6 +17,7 @@ std::string loader_profile_id(std::string_view loader, std::string_view loader_v
 
 Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loader,
                                          std::string_view game_version,
-                                         std::string_view loader_version);
+                                         std::string_view loader_version,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarn

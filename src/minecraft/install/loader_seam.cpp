@@ -14,12 +14,13 @@ void write_node(json::Writer& w, const LoaderVersion& v) {
 }
 
 Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,
-                                                         std::string_view game_version) {
+                                                         std::string_view game_version,
+                                                         const std::atomic<bool>* cancel) {
   const LoaderSeam* seam = state.seams.loaders.get();
   if (!seam || !seam->fetch_loader_versions)
     return fail(Error::msg(fmt::format(
         "{} versions can't be looked up yet. Set a loader version for this instance.", loader)));
-  return seam->fetch_loader_versions(state, loader, game_version);
+  return seam->fetch_loader_versions(state, loader, game_version, cancel);
 }
 
 Result<VersionJson> install_forge(std::string_view loader, std::string_view game_version,

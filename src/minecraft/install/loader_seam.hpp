@@ -4,6 +4,7 @@
 // in its install step; a run without it needs a loader version set on the
 // instance and cannot install Forge or NeoForge.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,9 +29,11 @@ struct LoaderVersion {
 void write_node(json::Writer& w, const LoaderVersion& v);
 
 struct LoaderSeam {
-  // Newest first, from the loader's metadata service (or its cached copy).
+  // Newest first, from the loader's metadata service (or its cached copy);
+  // a fetch stops once `cancel` (may be null) is set.
   std::function<Result<std::vector<LoaderVersion>>(AppState& state, std::string_view loader,
-                                                   std::string_view game_version)>
+                                                   std::string_view game_version,
+                                                   const std::atomic<bool>* cancel)>
       fetch_loader_versions;
   // Runs the installer; returns the version document it stored.
   std::function<Result<VersionJson>(
@@ -41,7 +44,8 @@ struct LoaderSeam {
 };
 
 Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,
-                                                         std::string_view game_version);
+                                                         std::string_view game_version,
+                                                         const std::atomic<bool>* cancel = nullptr);
 Result<VersionJson> install_forge(std::string_view loader, std::string_view game_version,
                                   std::string_view loader_version,
                                   const std::filesystem::path& java,

@@ -7,26 +7,30 @@ namespace quarn {
 namespace {
 
 template <class R>
-Result<R> fetch_document(AppState& state, const std::string& url, const char* cache_name) {
+Result<R> fetch_document(AppState& state, const std::string& url, const char* cache_name,
+                         const CancelFlag* cancel) {
   if (!state.client) return fail(Error::http("no HTTP client"));
-  return get_json_cached(*state.client, url, state.data_dir / "cache" / cache_name, document_as<R>);
+  return get_json_cached(*state.client, url, state.data_dir / "cache" / cache_name, document_as<R>,
+                         cancel);
 }
 
 }  // namespace
 
-Result<StringListMap> fetch_forge_versions(AppState& state) {
-  return fetch_document<StringListMap>(
-      state, state.endpoints.forge_files.url("/maven-metadata.json"), "forge-metadata.json");
+Result<StringListMap> fetch_forge_versions(AppState& state, const CancelFlag* cancel) {
+  return fetch_document<StringListMap>(state,
+                                       state.endpoints.forge_files.url("/maven-metadata.json"),
+                                       "forge-metadata.json", cancel);
 }
 
-Result<Promos> fetch_forge_promotions(AppState& state) {
+Result<Promos> fetch_forge_promotions(AppState& state, const CancelFlag* cancel) {
   return fetch_document<Promos>(state, state.endpoints.forge_files.url("/promotions_slim.json"),
-                                "forge-promotions.json");
+                                "forge-promotions.json", cancel);
 }
 
-Result<std::vector<std::string>> fetch_neoforge_versions(AppState& state) {
+Result<std::vector<std::string>> fetch_neoforge_versions(AppState& state,
+                                                         const CancelFlag* cancel) {
   auto resp = TRY(fetch_document<Resp>(state, state.endpoints.neoforge_versions.base(),
-                                       "neoforge-versions.json"));
+                                       "neoforge-versions.json", cancel));
   return std::move(resp.versions);
 }
 

@@ -5,6 +5,7 @@
 // a Json error, and the cache file keeps the last one that read. Blocking;
 // call from a worker thread.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,16 @@ namespace quarn {
 
 // Game version → its Forge versions ("1.20.1" → "1.20.1-47.2.0", ...), each
 // list in the service's order. Cached as forge-metadata.json.
-Result<StringListMap> fetch_forge_versions(AppState& state);
+// Each fetch here stops once `cancel` is set.
+Result<StringListMap> fetch_forge_versions(AppState& state,
+                                           const std::atomic<bool>* cancel = nullptr);
 
 // The promoted Forge versions. Cached as forge-promotions.json.
-Result<Promos> fetch_forge_promotions(AppState& state);
+Result<Promos> fetch_forge_promotions(AppState& state, const std::atomic<bool>* cancel = nullptr);
 
 // Every NeoForge version, in the service's order. Cached as
 // neoforge-versions.json.
-Result<std::vector<std::string>> fetch_neoforge_versions(AppState& state);
+Result<std::vector<std::string>> fetch_neoforge_versions(AppState& state,
+                                                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarn

@@ -28,13 +28,15 @@ const Endpoint* meta_service(const AppState& state, std::string_view loader) {
 // or the web UI; in a cache file name that isn't one plain name it would
 // reach outside the cache folder, so such a list goes uncached.
 Result<std::vector<json::Node>> fetch_meta_list(AppState& state, const std::string& url,
-                                                const std::string& cache_name) {
+                                                const std::string& cache_name,
+                                                const CancelFlag* cancel = nullptr) {
   if (!state.client) return fail(Error::http("no HTTP client"));
   if (!check_file_name(cache_name)) {
-    auto document = TRY(http_get(*state.client, url));
+    auto document = TRY(http_get(*state.client, url, cancel));
     return document_items(document);
   }
-  return get_json_cached(*state.client, url, state.data_dir / "cache" / cache_name, document_items);
+  return get_json_cached(*state.client, url, state.data_dir / "cache" / cache_name, document_items,
+                         cancel);
 }
 
 // Whether there was one to mark.
@@ -51,10 +53,11 @@ bool without_beta(std::string_view version) {
 
 Result<std::vector<LoaderVersion>> meta_loader_rows(AppState& state, std::string_view loader,
                                                     const Endpoint& service,
-                                                    std::string_view game_version) {
+                                                    std::string_view game_version,
+                                                    const CancelFlag* cancel) {
   std::string url = service.url("/versions/loader/" + encode_path_segment(game_version));
-  auto items =
-      TRY(fetch_meta_list(state, url, fmt::format("{}-loader-{}.json", loader, game_version)));
+  auto items = TRY(
+      fetch_meta_list(state, url, fmt::format("{}-loader-{}.json", loader, game_version), cancel));
   std::vector<LoaderVersion> rows;
   for (const json::Node& item : items) {
     auto entry = json::read_as<MetaLoaderEntry>(item, json::Road::Value);
@@ -68,9 +71,11 @@ Result<std::vector<LoaderVersion>> meta_loader_rows(AppState& state, std::string
   return rows;
 }
 
-Result<std::vector<LoaderVersion>> forge_rows(AppState& state, std::string_view game_version) {
-  auto map = TRY(fetch_forge_versions(state));
-  auto promos = fetch_forge_promotions(state);
+Result<std::vector<LoaderVersion>> forge_rows(AppState& state, std::string_view game_version,
+                                              const CancelFlag* cancel) {
+  auto map = TRY(fetch_forge_versions(state, cancel));
+  auto promos = fetch_forge_promotions(state, cancel);
+  if (!promos && promos.error().is_cancelled()) return fail(std::move(promos.error()));
   std::optional<std::string> promoted;
   if (promos) {
     auto it = promos->promos.find(fmt::format("{}-recommended", game_version));
@@ -92,10 +97,11 @@ Result<std::vector<LoaderVersion>> forge_rows(AppState& state, std::string_view 
   return rows;
 }
 
-Result<std::vector<LoaderVersion>> neoforge_rows(AppState& state, std::string_view game_version) {
+Result<std::vector<LoaderVersion>> neoforge_rows(AppState& state, std::string_view game_version,
+                                                 const CancelFlag* cancel) {
   auto prefix = neoforge_version_prefix(game_version);
   if (!prefix) return std::vector<LoaderVersion>{};
-  auto versions = TRY(fetch_neoforge_versions(state));
+  auto versions = TRY(fetch_neoforge_versions(state, cancel));
   std::vector<LoaderVersion> rows;
   for (auto it = versions.rbegin(); it != versions.rend(); ++it)
     if (it->starts_with(*prefix)) rows.push_back({*it, without_beta(*it), false});
@@ -118,11 +124,12 @@ Result<std::vector<std::string>> meta_game_versions(AppState& state, std::string
 
 Result<std::vector<LoaderVersion>> fetch_loader_version_list(AppState& state,
                                                              std::string_view loader,
-                                                             std::string_view game_version) {
+                                                             std::string_view game_version,
+                                                             const CancelFlag* cancel) {
   if (const Endpoint* service = meta_service(state, loader))
-    return meta_loader_rows(state, loader, *service, game_version);
-  if (loader == "forge") return forge_rows(state, game_version);
-  if (loader == "neoforge") return neoforge_rows(state, game_version);
+    return meta_loader_rows(state, loader, *service, game_version, cancel);
+  if (loader == "forge") return forge_rows(state, game_version, cancel);
+  if (loader == "neoforge") return neoforge_rows(state, game_version, cancel);
   return std::vector<LoaderVersion>{};
 }
 

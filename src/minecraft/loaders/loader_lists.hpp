@@ -6,6 +6,7 @@
 // "Fabric") gives an empty list at once, with no request. Blocking on the
 // network and the cache files; call from a worker thread.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,10 @@ namespace quarn {
 // The errors are those of the documents' fetches (http_get: Msg "{url}
 // returned {status}", Http) when no cached copy reads, and Json for a
 // fetched document of another shape.
-Result<std::vector<LoaderVersion>> fetch_loader_version_list(AppState& state,
-                                                             std::string_view loader,
-                                                             std::string_view game_version);
+// Its fetches stop once `cancel` is set.
+Result<std::vector<LoaderVersion>> fetch_loader_version_list(
+    AppState& state, std::string_view loader, std::string_view game_version,
+    const std::atomic<bool>* cancel = nullptr);
 
 // The game versions the loader supports: Fabric and Quilt as their service
 // lists them (snapshots too, in its order, cached as "{loader}-game.json"),

@@ -70,7 +70,8 @@ Result<VersionManifest> version_manifest_from_node(const Node& document) {
 
 // Runs `use` on the state's copy, fetched first unless fresh.
 template <class Use>
-auto with_manifest(AppState& state, const std::function<std::int64_t()>& clock, Use use)
+auto with_manifest(AppState& state, const std::function<std::int64_t()>& clock, Use use,
+                   const CancelFlag* cancel = nullptr)
     -> Result<std::invoke_result_t<Use&, const VersionManifest&>> {
   using Out = Result<std::invoke_result_t<Use&, const VersionManifest&>>;
   // Held across the request: callers that arrive meanwhile find its answer.
@@ -81,7 +82,8 @@ auto with_manifest(AppState& state, const std::function<std::int64_t()>& clock, 
     std::string url = state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
     // The cache file is replaced only by an answer that reads as a
     // manifest, so a broken answer never costs the offline copy.
-    auto manifest = get_document_cached(*state.client, url, cache_file, version_manifest_from_node);
+    auto manifest =
+        get_document_cached(*state.client, url, cache_file, version_manifest_from_node, cancel);
     if (!manifest) return fail(std::move(manifest.error()));
     cached = CachedManifest{clock(), std::move(*manifest)};
     return use(cached->manifest);
@@ -99,13 +101,16 @@ Result<VersionManifest> get_version_manifest(AppState& state) {
   return get_version_manifest_at(state, unix_time_ms);
 }
 
-Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id) {
-  return with_manifest(state, unix_time_ms,
-                       [id](const VersionManifest& m) -> std::optional<ManifestEntry> {
-                         for (const auto& e : m.versions)
-                           if (e.id == id) return e;
-                         return std::nullopt;
-                       });
+Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id,
+                                                         const CancelFlag* cancel) {
+  return with_manifest(
+      state, unix_time_ms,
+      [id](const VersionManifest& m) -> std::optional<ManifestEntry> {
+        for (const auto& e : m.versions)
+          if (e.id == id) return e;
+        return std::nullopt;
+      },
+      cancel);
 }
 
 }  // namespace quarn

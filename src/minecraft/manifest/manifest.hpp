@@ -3,6 +3,7 @@
 // latest release and snapshot. Fetched at most once per ten minutes per run,
 // kept as a cache file for offline use.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,8 +72,9 @@ Result<VersionManifest> get_version_manifest(AppState& state);
 Result<VersionManifest> get_version_manifest_at(AppState& state,
                                                 const std::function<std::int64_t()>& clock);
 // The entry of one version from the same copy (none when the list lacks it),
-// without copying the whole list.
-Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id);
+// without copying the whole list. A fetch for it stops once `cancel` is set.
+Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id,
+                                                         const std::atomic<bool>* cancel = nullptr);
 
 // A copy under ten minutes old: now − fetched_at ≤ 599,999 (a negative age,
 // after the clock went back, counts as fresh).

@@ -257,17 +257,21 @@ TEST_F(ForgeInstall, ARepairRefetchesADamagedLoaderLibraryWithoutRunningTheInsta
 TEST_F(ForgeInstall, ADamagedInstallerIsDeletedAndNamedThenFetchedAfresh) {
   FixtureInstaller f = standard();
   const std::string path = testing::installer_mirror_path(f);
-  // With its checksum, since a jar of unknown digest must open to be kept.
-  mirror.put(path, "not a zip at all");
-  mirror.put(path + ".sha1", sha1_hex("not a zip at all"));
-  add_instance("forge", "1.20.1", "forge", "47.2.0");
-  auto last = install("forge");
-  ASSERT_EQ(last["state"], "failed") << last.dump();
-  const std::string error = last["error"];
-  EXPECT_TRUE(error.starts_with("The Forge installer was damaged (Archive error: ")) << error;
-  EXPECT_TRUE(error.ends_with("). Try again to download a fresh copy.")) << error;
   const fs::path cached = data / "cache/installers/forge-1.20.1-47.2.0-installer.jar";
-  EXPECT_FALSE(fs::exists(cached));
+  // With its checksum and without one: a fresh download that is no archive
+  // says what happened, not that the connection failed.
+  for (bool checksum : {true, false}) {
+    SCOPED_TRACE(checksum ? "with its checksum" : "without a checksum");
+    mirror.put(path, "not a zip at all");
+    mirror.put(path + ".sha1", checksum ? sha1_hex("not a zip at all") : "");
+    add_instance("forge", "1.20.1", "forge", "47.2.0");
+    auto last = install("forge");
+    ASSERT_EQ(last["state"], "failed") << last.dump();
+    const std::string error = last["error"];
+    EXPECT_TRUE(error.starts_with("The Forge installer was damaged (Archive error: ")) << error;
+    EXPECT_TRUE(error.ends_with("). Try again to download a fresh copy.")) << error;
+    EXPECT_FALSE(fs::exists(cached));
+  }
 
   testing::serve_installer(mirror, f);
   ASSERT_EQ(install("forge")["state"], "done");

@@ -13,6 +13,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "update/version_note.hpp"
+
+// The version the test feeds offer; tests make other versions by rewriting
+// a copy's note.
+QUARN_VERSION_NOTE("0.2.0");
+
 namespace {
 
 bool write_file(const std::string& path, const std::string& text) {

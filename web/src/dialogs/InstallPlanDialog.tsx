@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { PackagePlus } from 'lucide-react';
-import { api, errorMessage, formatBytes, toast } from '../store';
+import { api, errorMessage, formatBytes, outsideImageUrl, toast } from '../store';
 import type { InstallPlan } from '../store';
 import { Button, Modal, Notice } from '../controls';
 import { canInstallPlan, planDescription, plannedFileChip, planNotices } from './planView';
@@ -92,10 +92,11 @@ export function InstallPlanDialog({ open, title: givenTitle, plan: given, onClos
           <div className="plan-list glass-inset">
             {plan.files.map((file) => {
               const chip = plannedFileChip(file);
+              const icon = outsideImageUrl(file.iconUrl);
               return (
                 <div key={`${file.projectId}/${file.versionId}`} className="plan-row">
-                  {file.iconUrl ? (
-                    <img src={file.iconUrl} alt="" width={36} height={36} />
+                  {icon ? (
+                    <img src={icon} alt="" width={36} height={36} />
                   ) : (
                     <div className="plan-icon-fallback" />
                   )}

@@ -161,6 +161,14 @@ describe('InstallPlanDialog', () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it('shows a file icon only from an https address', async () => {
+    const icons = ['https://cdn.modrinth.com/data/AANobbMI/icon.png', 'javascript:alert(1)', 'http://cdn.modrinth.com/i.png'];
+    await showPlan(plan({ files: icons.map((iconUrl, i) => ({ ...sodium, versionId: `v${i}`, iconUrl })) }));
+    const shown = [...document.body.querySelectorAll('.plan-row img')].map((img) => img.getAttribute('src'));
+    expect(shown).toEqual([icons[0]]);
+    expect(document.body.querySelectorAll('.plan-row .plan-icon-fallback')).toHaveLength(2);
+  });
+
   it('shows only the notices and Close for a plan without files', async () => {
     await showPlan(plan({ warnings: ['Iris needs Sodium 0.6'], skipped: ['No version of Lithium fits 1.7.10'] }));
     expect(document.body.textContent).toContain('Iris needs Sodium 0.6');

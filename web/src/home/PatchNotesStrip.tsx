@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { classNames, horizontalWheelScroll, Skeleton } from '../controls';
-import { api } from '../store';
+import { api, outsideImageUrl } from '../store';
 import type { PatchNote } from '../store';
 import { PatchNoteDialog } from './PatchNoteDialog';
 import { patchNoteLabel, shortNoteDate } from './patchNotes';
@@ -42,9 +42,10 @@ export function PatchNotesStrip() {
 
 function NewsCard({ note, onOpen }: { note: PatchNote; onOpen: () => void }) {
   const label = patchNoteLabel(note);
+  const image = outsideImageUrl(note.image);
   return (
     <button type="button" className="news-card glass" onClick={onOpen}>
-      {note.image && <img src={note.image} alt="" loading="lazy" />}
+      {image && <img src={image} alt="" loading="lazy" />}
       <div className="news-body">
         <span className={classNames('chip', label === 'Release' && 'chip--accent')}>{label}</span>
         <div className="news-title clamp-2">{note.title}</div>

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
-import { assetUrl, formatBytes, formatCount, formatDuration, formatEta, formatMemory, formatRelativeTime, formatRelativeTimeInText } from './format';
+import { assetUrl, formatBytes, formatCount, formatDuration, formatEta, formatMemory, formatRelativeTime, formatRelativeTimeInText, outsideImageUrl } from './format';
 
 describe('formatters', () => {
   it.each([
@@ -101,4 +101,21 @@ describe('assetUrl', () => {
     ['data:image/png;base64,AAAA', 'data:image/png;base64,AAAA'],
     ['/home/me/.local/share/quarn/shot 1.png', 'asset://localhost/%2Fhome%2Fme%2F.local%2Fshare%2Fquarn%2Fshot%201.png'],
   ])('%j', (path, url) => expect(assetUrl(path)).toBe(url));
+});
+
+describe('outsideImageUrl', () => {
+  it.each([
+    ['https://cdn.modrinth.com/a.png', 'https://cdn.modrinth.com/a.png'],
+    ['HTTPS://cdn.modrinth.com/a.png', 'HTTPS://cdn.modrinth.com/a.png'],
+    ['javascript:alert(1)', undefined],
+    [' javascript:alert(1)', undefined],
+    ['http://cdn.modrinth.com/a.png', undefined],
+    ['data:image/svg+xml,<svg/>', undefined],
+    ['file:///etc/passwd', undefined],
+    ['//evil.example/a.png', undefined],
+    ['/home/me/icon.png', undefined],
+    ['https://', undefined],
+    ['', undefined],
+    [null, undefined],
+  ])('%j', (url, taken) => expect(outsideImageUrl(url)).toBe(taken));
 });

@@ -90,3 +90,16 @@ export function assetUrl(path: string | null | undefined): string | undefined {
   if (path.startsWith('http') || path.startsWith('data:')) return path;
   return assetProtocolUrl(path);
 }
+
+// A picture address from an outside record (a Modrinth project, version or
+// plan, the game vendor's news): https only, so a record can't put another
+// scheme (javascript:, http:, file:) into an <img>. Anything else gives
+// undefined, and the caller shows no picture.
+export function outsideImageUrl(url: string | null | undefined): string | undefined {
+  if (!url) return undefined;
+  try {
+    return new URL(url).protocol === 'https:' ? url : undefined;
+  } catch {
+    return undefined;
+  }
+}

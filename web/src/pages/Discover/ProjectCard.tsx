@@ -1,7 +1,7 @@
 import { Download, Heart } from 'lucide-react';
 import { motion } from 'motion/react';
 
-import { formatCount, formatRelativeTimeInText } from '../../store';
+import { formatCount, formatRelativeTimeInText, outsideImageUrl } from '../../store';
 import type { InstanceView, MrSearchHit } from '../../store';
 import { spaced, type DiscoverType } from './discoverModel';
 import { ProjectInstallButton } from './ProjectInstallButton';
@@ -21,6 +21,7 @@ export function ProjectCard({
   installed: boolean;
   onOpen: () => void;
 }) {
+  const icon = outsideImageUrl(hit.icon_url);
   return (
     <motion.div
       className="result-card glass"
@@ -34,8 +35,8 @@ export function ProjectCard({
       transition={{ type: 'spring', stiffness: 320, damping: 30, delay: Math.min(index % 24, 12) * 0.025 }}
     >
       <div className="result-head">
-        {hit.icon_url ? (
-          <img className="result-icon" src={hit.icon_url} alt="" loading="lazy" />
+        {icon ? (
+          <img className="result-icon" src={icon} alt="" loading="lazy" />
         ) : (
           <div className="result-icon result-icon--empty" />
         )}

@@ -3,7 +3,7 @@ import { useState } from 'react';
 
 import { Button, EmptyState, IconButton, Modal, Skeleton, Tabs, Toggle } from '../../controls';
 import { useLatestReply } from '../../dialogs/useLatestReply';
-import { api, errorMessage, formatCount, formatRelativeTime, toast } from '../../store';
+import { api, errorMessage, formatCount, formatRelativeTime, outsideImageUrl, toast } from '../../store';
 import type { InstanceView, MrProject, MrSearchHit, MrVersion } from '../../store';
 import {
   compatText,
@@ -83,12 +83,13 @@ function ProjectView({
   );
 
   const site = siteUrl(hit.project_type, hit.slug);
+  const icon = outsideImageUrl(hit.icon_url);
   const licence = project?.license ? project.license.name || project.license.id : null;
   return (
     <>
       <div className="project-head">
-        {hit.icon_url ? (
-          <img className="result-icon project-icon" src={hit.icon_url} alt="" />
+        {icon ? (
+          <img className="result-icon project-icon" src={icon} alt="" />
         ) : (
           <div className="result-icon result-icon--empty project-icon" />
         )}

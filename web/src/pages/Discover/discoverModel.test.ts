@@ -56,7 +56,13 @@ describe('texts', () => {
   });
 
   it('puts featured pictures first, at most eight', () => {
-    const pics = Array.from({ length: 10 }, (_, i) => ({ url: `u${i}`, featured: i === 9 }));
-    expect(galleryOf(pics).map((p) => p.url)).toEqual(['u9', 'u0', 'u1', 'u2', 'u3', 'u4', 'u5', 'u6']);
+    const pics = Array.from({ length: 10 }, (_, i) => ({ url: `https://cdn.modrinth.com/u${i}`, featured: i === 9 }));
+    expect(galleryOf(pics).map((p) => p.url.slice(25))).toEqual(['u9', 'u0', 'u1', 'u2', 'u3', 'u4', 'u5', 'u6']);
+  });
+
+  it('leaves out pictures that are not https, before counting eight', () => {
+    const odd = ['javascript:alert(1)', 'http://cdn.modrinth.com/a.png', 'data:image/png;base64,AA', 'file:///etc/x.png'];
+    const pics = [...odd, ...Array.from({ length: 8 }, (_, i) => `https://cdn.modrinth.com/u${i}`)].map((url) => ({ url, featured: false }));
+    expect(galleryOf(pics).map((p) => p.url)).toEqual(pics.slice(4).map((p) => p.url));
   });
 });

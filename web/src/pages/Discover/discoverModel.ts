@@ -1,6 +1,6 @@
 import { Boxes, Image, Package, Sparkles, type LucideIcon } from 'lucide-react';
 
-import { LoaderLabels } from '../../store';
+import { LoaderLabels, outsideImageUrl } from '../../store';
 import type { InstanceView, MrCategory, MrVersion, SearchParams } from '../../store';
 
 export type DiscoverType = 'mod' | 'modpack' | 'resourcepack' | 'shader';
@@ -101,7 +101,8 @@ export function noVersionsText(type: DiscoverType): string {
 }
 
 // Featured pictures first, at most eight.
-export function galleryOf<T extends { featured: boolean }>(gallery: readonly T[] | null | undefined): T[] {
-  const list = gallery ?? [];
+// Featured pictures first, https ones only (outsideImageUrl).
+export function galleryOf<T extends { featured: boolean; url: string }>(gallery: readonly T[] | null | undefined): T[] {
+  const list = (gallery ?? []).filter((g) => outsideImageUrl(g.url));
   return [...list.filter((g) => g.featured), ...list.filter((g) => !g.featured)].slice(0, MAX_GALLERY);
 }

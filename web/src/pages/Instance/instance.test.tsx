@@ -21,6 +21,7 @@ import {
   sizeOnLeave,
   supportsQuickPlay,
 } from './instanceModel';
+import { ContentIcon } from './content/ContentIcon';
 import { laterSave } from './laterSave';
 import { javaOptions } from './settings/JavaRuntimeField';
 import { gameVersionOptions, VersionSection } from './settings/VersionSection';
@@ -262,6 +263,19 @@ describe('Apply & install', () => {
     expect(updates[0].name).toBe('Typed just now');
     expect(updates[0].gameVersion).toBe('1.21');
     expect(calls.map((c) => c.cmd)).toContain('install_instance_cmd');
+    await unmount();
+  });
+});
+
+describe('ContentIcon', () => {
+  it.each([
+    ['https://cdn.modrinth.com/data/x/icon.png', null, 'https://cdn.modrinth.com/data/x/icon.png'],
+    ['javascript:alert(1)', null, null],
+    ['http://cdn.modrinth.com/x.png', '/cache/icons/a.png', 'asset://localhost/%2Fcache%2Ficons%2Fa.png'],
+  ])('takes the icon address %j only when it is https', async (iconUrl, localIcon, src) => {
+    const { container, unmount } = await renderForTest(<ContentIcon title="Sodium" iconUrl={iconUrl} localIcon={localIcon} />);
+    expect(container.querySelector('img')?.getAttribute('src') ?? null).toBe(src);
+    if (!src) expect(container.textContent).toBe('S');
     await unmount();
   });
 });

@@ -1,9 +1,9 @@
 import { useState } from 'react';
 
-import { assetUrl } from '../../../store';
+import { assetUrl, outsideImageUrl } from '../../../store';
 
 export function ContentIcon({ title, iconUrl, localIcon }: { title: string; iconUrl: string | null; localIcon: string | null }) {
-  const src = iconUrl || assetUrl(localIcon);
+  const src = outsideImageUrl(iconUrl) ?? assetUrl(localIcon);
   const [failed, setFailed] = useState(false);
   if (!src || failed)
     return (
