@@ -50,39 +50,23 @@ struct EntryRange {
   std::uint64_t end = 0;
 };
 
-// The central directory's place and size, from the end record (and its
-// zip64 form when the end record says to look for one); none when they
-// can't be found, which libzip, having opened the file, would not allow.
+// The central directory's place and size, from an end record (and its
+// zip64 form when the end record says to look for one).
 struct Directory {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
 };
 
-std::optional<Directory> find_directory(std::FILE* f) {
-  if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
-  const off_t file_size = ftello(f);
-  if (file_size < 22) return std::nullopt;
-  const std::uint64_t tail_size = std::min<std::uint64_t>(file_size, 22 + 0xFFFF);
-  const std::uint64_t tail_at = static_cast<std::uint64_t>(file_size) - tail_size;
-  std::vector<unsigned char> tail(tail_size);
-  if (!read_at_offset(f, tail_at, tail.data(), tail.size())) return std::nullopt;
-  // The last end record whose comment reaches the end of the file exactly,
-  // else the last one at all, as readers pick it.
-  std::optional<std::size_t> found;
-  for (std::size_t i = tail_size - 22 + 1; i-- > 0;) {
-    if (std::memcmp(&tail[i], "PK\x05\x06", 4) != 0) continue;
-    if (!found) found = i;
-    if (i + 22 + le(&tail[i + 20], 2) == tail_size) {
-      found = i;
-      break;
-    }
-  }
-  if (!found) return std::nullopt;
-  const unsigned char* eocd = &tail[*found];
+std::optional<Directory> directory_of(std::FILE* f, const unsigned char* eocd,
+                                      std::uint64_t eocd_at) {
+  // The directory lies before its end record.
+  auto placed = [eocd_at](Directory d) -> std::optional<Directory> {
+    if (d.offset > eocd_at || d.size > eocd_at - d.offset) return std::nullopt;
+    return d;
+  };
   Directory dir{le(eocd + 16, 4), le(eocd + 12, 4)};
-  if (dir.offset != 0xFFFFFFFF && dir.size != 0xFFFFFFFF) return dir;
+  if (dir.offset != 0xFFFFFFFF && dir.size != 0xFFFFFFFF) return placed(dir);
   // The zip64 locator stands just before the end record.
-  const std::uint64_t eocd_at = tail_at + *found;
   if (eocd_at < 20) return std::nullopt;
   unsigned char locator[20];
   if (!read_at_offset(f, eocd_at - 20, locator, sizeof locator) ||
@@ -92,7 +76,26 @@ std::optional<Directory> find_directory(std::FILE* f) {
   if (!read_at_offset(f, le(locator + 8, 8), record, sizeof record) ||
       std::memcmp(record, "PK\x06\x06", 4) != 0)
     return std::nullopt;
-  return Directory{le(record + 48, 8), le(record + 40, 8)};
+  return placed(Directory{le(record + 48, 8), le(record + 40, 8)});
+}
+
+// Every directory an end record in the file's last 64 KiB names. A reader
+// may choose among several end records by rules of its own, so each is
+// checked: one that is no real directory yields no entries.
+std::vector<Directory> find_directories(std::FILE* f) {
+  std::vector<Directory> out;
+  if (fseeko(f, 0, SEEK_END) != 0) return out;
+  const off_t file_size = ftello(f);
+  if (file_size < 22) return out;
+  const std::uint64_t tail_size = std::min<std::uint64_t>(file_size, 22 + 0xFFFF);
+  const std::uint64_t tail_at = static_cast<std::uint64_t>(file_size) - tail_size;
+  std::vector<unsigned char> tail(tail_size);
+  if (!read_at_offset(f, tail_at, tail.data(), tail.size())) return out;
+  for (std::size_t i = tail_size - 22 + 1; i-- > 0;) {
+    if (std::memcmp(&tail[i], "PK\x05\x06", 4) != 0) continue;
+    if (auto dir = directory_of(f, &tail[i], tail_at + i)) out.push_back(*dir);
+  }
+  return out;
 }
 
 // The zip64 extra field replaces, in this order, each of the three values
@@ -153,14 +156,14 @@ std::vector<EntryRange> entry_ranges(std::FILE* f, const Directory& dir) {
 Status check_ranges_apart(const std::filesystem::path& file) {
   FilePtr f(std::fopen(file.c_str(), "rb"));
   if (!f) return fail(Error::from_errno(errno != 0 ? errno : EIO));
-  auto dir = find_directory(f.get());
-  if (!dir) return ok();
-  auto ranges = entry_ranges(f.get(), *dir);
-  std::sort(ranges.begin(), ranges.end(),
-            [](const EntryRange& a, const EntryRange& b) { return a.begin < b.begin; });
-  for (std::size_t i = 1; i < ranges.size(); ++i)
-    if (ranges[i].begin < ranges[i - 1].end)
-      return fail(Error::zip("Entries of the archive overlap"));
+  for (const Directory& dir : find_directories(f.get())) {
+    auto ranges = entry_ranges(f.get(), dir);
+    std::sort(ranges.begin(), ranges.end(),
+              [](const EntryRange& a, const EntryRange& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+      if (ranges[i].begin < ranges[i - 1].end)
+        return fail(Error::zip("Entries of the archive overlap"));
+  }
   return ok();
 }
 
