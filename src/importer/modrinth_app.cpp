@@ -93,6 +93,11 @@ std::string refused(std::string_view why) {
   return fmt::format("Quarn didn't read the Modrinth App's database: {}", why);
 }
 
+// A read that ended part way: the rows before it stay listed.
+std::string stopped(std::string_view why) {
+  return fmt::format("Quarn stopped reading the Modrinth App's database: {}", why);
+}
+
 // What ended a read early, for the launcher's row of the scan.
 struct DatabaseRead {
   std::optional<std::string> problem;
@@ -143,8 +148,8 @@ DatabaseRead read_profile_rows(const fs::path& db_file, const fs::path& profiles
   auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
   sqlite3_progress_handler(db.get(), kStepsBetweenChecks, past_deadline, &deadline);
   const auto ended = [&](int rc) -> DatabaseRead {
-    if (rc == SQLITE_INTERRUPT) return {refused("reading it took longer than 2 seconds.")};
-    if (rc == SQLITE_TOOBIG) return {refused("it holds a value too large to be a profile's.")};
+    if (rc == SQLITE_INTERRUPT) return {stopped("it took longer than 2 seconds.")};
+    if (rc == SQLITE_TOOBIG) return {stopped("it holds a value too large to be a profile's.")};
     return {};
   };
 

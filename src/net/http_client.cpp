@@ -137,7 +137,14 @@ Error body_too_large_error(std::string_view url, std::uint64_t limit) {
 }
 
 bool BoundedBody::admit(const HttpHead& head) {
-  if (!head.content_length || *head.content_length <= limit) return true;
+  if (!head.content_length) return true;
+  if (*head.content_length <= limit) {
+    // Room for the whole body at once: grown by doubling, a body of the cap
+    // held half as much again while it moved. A length declared but not sent
+    // leaves the room untouched, and so unbacked.
+    text.reserve(*head.content_length);
+    return true;
+  }
   error = body_too_large_error(url, limit);
   return false;
 }

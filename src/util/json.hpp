@@ -79,10 +79,11 @@ using ReadResult = std::expected<T, ReadError>;
 
 // How many values one tree may hold. A value's node costs about 170 bytes
 // however short its text ("0," is two), so a document is bounded by its
-// values as well as its bytes: this is one value for every 32 bytes of the
-// largest document read whole (32 MiB), far above any real document's
-// count, and holds a tree to under 200 MB whatever its text.
-inline constexpr std::size_t kDocumentValueBudget = (std::size_t{32} << 20) / 32;
+// values as well as its bytes: this is one value for every 128 bytes of the
+// largest document read whole (32 MiB), several times the count of the
+// largest real one (a Modrinth version list of a thousand versions holds
+// some 70,000), and holds a tree to under 50 MB whatever its text.
+inline constexpr std::size_t kDocumentValueBudget = (std::size_t{32} << 20) / 128;
 
 // Road 1. Syntax errors use the same wording and positions
 // ("expected value at line 1 column 1", "trailing characters at line 3 column 2",

@@ -265,6 +265,11 @@ std::optional<std::string> ZipReader::read(std::string_view name, std::uint64_t 
 
 std::optional<std::string> ZipReader::read_at(std::uint64_t index, std::uint64_t max_bytes) const {
   std::optional<std::string> out(std::in_place);
+  // Room for what the entry states, at most the cap: grown by doubling, a
+  // large entry held half as much again while it moved. Room an entry
+  // states but does not fill stays untouched, and so unbacked.
+  if (auto stated = stated_size(index); stated && *stated <= max_bytes)
+    out->reserve(static_cast<std::size_t>(*stated));
   auto read = stream_at(
       index,
       [&](std::string_view slice) -> Status {

@@ -39,6 +39,7 @@ struct HostileDatabase {
 
 TEST(ModrinthAppDatabase, AHostileDatabaseEndsWithinItsBoundsAndSaysWhy) {
   const std::string not_read = "Quarn didn't read the Modrinth App's database: ";
+  const std::string stopped = "Quarn stopped reading the Modrinth App's database: ";
   const HostileDatabase cases[] = {
       {"a recursive view",
        {fmt::format("CREATE VIEW profiles({}) AS WITH RECURSIVE r(p) AS (SELECT 'p' UNION ALL "
@@ -57,14 +58,14 @@ TEST(ModrinthAppDatabase, AHostileDatabaseEndsWithinItsBoundsAndSaysWhy) {
         "INSERT INTO profiles (path, name) VALUES ('p', 'n')",
         "ALTER TABLE profiles ADD COLUMN game_version TEXT GENERATED ALWAYS AS "
         "(hex(zeroblob(400000000))) VIRTUAL"},
-       not_read + "it holds a value too large to be a profile's."},
+       stopped + "it holds a value too large to be a profile's."},
       {"a column that takes seconds to read",
        {"CREATE TABLE profiles (path TEXT, name TEXT, mod_loader TEXT, mod_loader_version TEXT)",
         "INSERT INTO profiles (path, name) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
         "FROM c WHERE x < 1000) SELECT 'p' || x, 'n' FROM c",
         "ALTER TABLE profiles ADD COLUMN game_version TEXT GENERATED ALWAYS AS (length(" +
             slow_text(24) + ")) VIRTUAL"},
-       not_read + "reading it took longer than 2 seconds.",
+       stopped + "it took longer than 2 seconds.",
        0,
        999},
       {"a table of 10^6 rows",

@@ -17,7 +17,7 @@ TEST(JsonValueBudget, ATreeStopsAtItsBudgetWithTheUsualFault) {
   EXPECT_FALSE(parse_generic("[0,[1,2],{\"a\":3}]", 6));
 
   // The default holds a tree of values far shorter than a node to at most
-  // one value for every 32 bytes of the largest document.
+  // one value for every 128 bytes of the largest document.
   std::string zeros = "{\"hits\":[0";
   for (std::size_t i = 0; i < kDocumentValueBudget; ++i) zeros += ",0";
   zeros += "]}";

@@ -71,7 +71,7 @@ json::ReadResult<InstallProfile> read_node(const Node& n, Road road,
 }
 
 Result<InstallProfile> read_install_profile_text(std::string_view text) {
-  auto doc = json::parse_document(text);
+  auto doc = json::parse_document(text, kInstallProfileValues);
   if (!doc) return fail(json::to_error(doc.error()));
   auto profile = read_node(*doc, Road::Text, std::type_identity<InstallProfile>{});
   if (!profile) return fail(json::to_error(profile.error()));
