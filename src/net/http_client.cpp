@@ -139,10 +139,11 @@ Error body_too_large_error(std::string_view url, std::uint64_t limit) {
 bool BoundedBody::admit(const HttpHead& head) {
   if (!head.content_length) return true;
   if (*head.content_length <= limit) {
-    // Room for the whole body at once: grown by doubling, a body of the cap
-    // held half as much again while it moved. A length declared but not sent
-    // leaves the room untouched, and so unbacked.
-    text.reserve(*head.content_length);
+    // Room for the whole body at once, up to a document's size: grown by
+    // doubling, a large body held half as much again while it moved. The
+    // length is only the server's word, so the room stays small whatever it
+    // declares.
+    text.reserve(std::min<std::uint64_t>(*head.content_length, std::uint64_t{32} << 20));
     return true;
   }
   error = body_too_large_error(url, limit);

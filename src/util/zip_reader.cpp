@@ -13,16 +13,13 @@ namespace quarn {
 
 namespace {
 
-struct ArchiveCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-
 struct EntryCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 
 constexpr std::size_t kSlice = std::size_t{1} << 16;
+constexpr std::uint64_t kReservedEntryBytes = std::uint64_t{32} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -181,7 +178,12 @@ std::string entry_overruns(const zip_stat_t& st) {
 
 }  // namespace
 
+// The closer is the type's own: a type of this file's anonymous namespace
+// would give the class a member of internal linkage in a batched build.
 struct ZipReader::Impl {
+  struct ArchiveCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+  };
   std::unique_ptr<zip_t, ArchiveCloser> archive;
 };
 
@@ -265,11 +267,11 @@ std::optional<std::string> ZipReader::read(std::string_view name, std::uint64_t 
 
 std::optional<std::string> ZipReader::read_at(std::uint64_t index, std::uint64_t max_bytes) const {
   std::optional<std::string> out(std::in_place);
-  // Room for what the entry states, at most the cap: grown by doubling, a
-  // large entry held half as much again while it moved. Room an entry
-  // states but does not fill stays untouched, and so unbacked.
+  // Room for what the entry states, up to a document's size: grown by
+  // doubling, a large entry held half as much again while it moved. The
+  // room is only the archive's word, so it stays small whatever it states.
   if (auto stated = stated_size(index); stated && *stated <= max_bytes)
-    out->reserve(static_cast<std::size_t>(*stated));
+    out->reserve(static_cast<std::size_t>(std::min(*stated, kReservedEntryBytes)));
   auto read = stream_at(
       index,
       [&](std::string_view slice) -> Status {
