@@ -6,14 +6,22 @@
 // downloads.artifact {path, sha1, size, url}, every fourth with rules). Each
 // is read in a fresh process of its own, which reports its peak resident set
 // above its idle one against the document's size; the target is 10×.
+// Two hostile shapes follow, each read as its reader reads it and refused
+// by the value budgets: a server status of 2,000,000 bytes whose
+// description.extra is 999,000 numbers (read_server_status), and a Modrinth
+// search answer of --search-mib MiB of {"hits":[0,0,…]} (parse_generic, as
+// modrinth_get reads an answer for the page); the target is 6×. Last, a
+// loader installer whose install_profile.json inflates to 16 MiB of
+// numbers (read_install_profile), against the profile's inflated size.
 //
-//   document_memory_bench [--objects 1000000] [--libraries 300000] [--keep]
+//   document_memory_bench [--objects 1000000] [--libraries 300000] [--search-mib 30] [--keep]
 
 #include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +32,13 @@
 #include <vector>
 
 #include "bench_memory.hpp"
+#include "minecraft/forge/install_profile.hpp"
 #include "minecraft/install/assets.hpp"
 #include "minecraft/install/version_json.hpp"
 #include "platform/fs.hpp"
+#include "servers/ping_status.hpp"
+#include "util/json.hpp"
+#include "util/zip_write.hpp"
 
 extern char** environ;
 
@@ -38,6 +50,7 @@ using bench::status_kib;
 namespace fs = std::filesystem;
 
 constexpr double kTarget = 10.0;
+constexpr double kHostileTarget = 6.0;
 
 std::string hex40(std::mt19937_64& rng) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -85,7 +98,76 @@ std::string version_document_text(std::size_t libraries) {
   return out;
 }
 
+// A status of 2,000,000 bytes: numbers in the description's extra list.
+std::string flooded_status_text() {
+  std::string out = R"({"version":{"name":"1.20.1","protocol":763},"description":{"text":"",)"
+                    R"("extra":[0)";
+  for (std::size_t i = 1; i < 999'000; ++i) out += ",0";
+  out += "]}}";
+  return out;
+}
+
+std::string flooded_search_text(std::size_t mib) {
+  std::string out = R"({"hits":[0)";
+  const std::size_t size = mib << 20;
+  out.reserve(size + 4);
+  while (out.size() + 2 < size - 2) out += ",0";
+  out += "]}";
+  return out;
+}
+
+constexpr std::size_t kProfileMiB = 16;
+
+Status write_flooded_installer(const fs::path& jar) {
+  std::string profile = R"({"libraries":[0)";
+  while (profile.size() + 2 < (kProfileMiB << 20) - 2) profile += ",0";
+  profile += "]}";
+  auto zip = TRY(ZipWriter::create(jar));
+  TRY(zip.add_text("install_profile.json", std::move(profile)));
+  return zip.finish();
+}
+
+// The hostile shapes: what is measured is what their refusal costs.
+int hostile_child(std::string_view kind, const fs::path& file) {
+  const double size_mib = kind == "installer"
+                              ? static_cast<double>(kProfileMiB)
+                              : static_cast<double>(fs::file_size(file)) / (1 << 20);
+  const long idle = status_kib("VmRSS");
+  if (!reset_peak()) std::fprintf(stderr, "cannot reset the peak; it includes start-up\n");
+  std::string outcome;
+  {
+    auto text =
+        kind == "installer" ? Result<std::string>("") : read_file(file, fs::file_size(file));
+    if (!text) {
+      std::fprintf(stderr, "%s\n", text.error().display().c_str());
+      return 1;
+    }
+    if (kind == "installer") {
+      auto profile = read_install_profile(file);
+      outcome = profile ? "read" : profile.error().display();
+    } else if (kind == "status") {
+      auto status = read_server_status(*text);
+      outcome = status ? "read" : status.error().display();
+    } else {
+      auto value = json::parse_generic(*text);
+      outcome = value ? "read" : value.error().text();
+    }
+  }
+  const double peak_mib = static_cast<double>(status_kib("VmHWM") - idle) / 1024;
+  const double ratio = peak_mib / size_mib;
+  fmt::print(
+      "{:<16} peak {:.1f} MiB for a {:.1f} MiB document: {:.1f}× ({}); {}\n",
+      kind == "status"   ? "flooded status"
+      : kind == "search" ? "flooded search"
+                         : "flooded profile",
+      peak_mib, size_mib, ratio,
+      ratio <= kHostileTarget ? fmt::format("within {}×", kHostileTarget) : "OVER the target",
+      outcome);
+  return ratio <= kHostileTarget ? 0 : 2;
+}
+
 int child(std::string_view kind, const fs::path& file) {
+  if (kind == "status" || kind == "search" || kind == "installer") return hostile_child(kind, file);
   const double size_mib = static_cast<double>(fs::file_size(file)) / (1 << 20);
   const long idle = status_kib("VmRSS");
   if (!reset_peak()) std::fprintf(stderr, "cannot reset the peak; it includes start-up\n");
@@ -140,7 +222,7 @@ int run_child(const char* kind, const fs::path& file) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--child") return child(argv[2], argv[3]);
-  std::size_t objects = 1'000'000, libraries = 300'000;
+  std::size_t objects = 1'000'000, libraries = 300'000, search_mib = 30;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -148,10 +230,13 @@ int main(int argc, char** argv) {
       objects = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--libraries" && i + 1 < argc)
       libraries = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--search-mib" && i + 1 < argc)
+      search_mib = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--keep")
       keep = true;
     else {
-      std::fprintf(stderr, "usage: %s [--objects N] [--libraries N] [--keep]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--objects N] [--libraries N] [--search-mib N] [--keep]\n",
+                   argv[0]);
       return 1;
     }
   }
@@ -162,14 +247,22 @@ int main(int argc, char** argv) {
   }
   const fs::path dir = pattern;
   const fs::path asset_file = dir / "index.json", version_file = dir / "version.json";
+  const fs::path status_file = dir / "status.json", search_file = dir / "search.json";
+  const fs::path installer_file = dir / "installer.jar";
   if (!write_atomic(asset_file, asset_index_text(objects), Durability::Cache) ||
-      !write_atomic(version_file, version_document_text(libraries), Durability::Cache)) {
+      !write_atomic(version_file, version_document_text(libraries), Durability::Cache) ||
+      !write_atomic(status_file, flooded_status_text(), Durability::Cache) ||
+      !write_atomic(search_file, flooded_search_text(search_mib), Durability::Cache) ||
+      !write_flooded_installer(installer_file)) {
     std::fprintf(stderr, "cannot write the documents under %s\n", dir.c_str());
     return 1;
   }
   const int asset = run_child("asset", asset_file);
   const int version = run_child("version", version_file);
-  const int worst = std::max(asset, version);
+  const int status = run_child("status", status_file);
+  const int search = run_child("search", search_file);
+  const int installer = run_child("installer", installer_file);
+  const int worst = std::max({asset, version, status, search, installer});
   if (keep)
     fmt::print("documents kept in {}\n", dir.string());
   else

@@ -1,9 +1,12 @@
 // A server's answer to the status ping, as the bytes come off the socket:
-// the packet's VarInts, the status text, and what the UI is sent of it.
+// the packet's VarInts, the status text, and what the UI is sent of it, which
+// must be what the status's whole tree gives.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +35,89 @@ class SliceSource : public ByteSource {
   std::size_t slice_;
 };
 
+// The status as its whole tree gives it, the way it was read before it was
+// read value by value: the last of a repeated key, the description written
+// back as received. Counts the description's values into `values`.
+std::optional<std::string> status_from_tree(std::string_view text, std::size_t& values) {
+  using json::Node;
+  auto doc = json::parse_document(text);
+  if (!doc) return std::nullopt;
+  auto member = [](const Node* n, std::string_view key) {
+    return n ? json::last_member(*n, key) : nullptr;
+  };
+  auto whole = [](const Node* n) -> std::optional<std::int64_t> {
+    if (!n) return std::nullopt;
+    if (n->type == Node::Type::Int) return n->int_value;
+    if (n->type == Node::Type::UInt && n->uint_value <= INT64_MAX)
+      return static_cast<std::int64_t>(n->uint_value);
+    return std::nullopt;
+  };
+  std::function<void(json::Writer&, const Node&)> as_received = [&](json::Writer& w,
+                                                                    const Node& n) {
+    ++values;
+    switch (n.type) {
+      case Node::Type::Null:
+        w.null();
+        return;
+      case Node::Type::Bool:
+        w.value(n.boolean);
+        return;
+      case Node::Type::String:
+        w.value(std::string_view(n.text));
+        return;
+      case Node::Type::Array:
+        w.begin_array();
+        for (const Node& item : n.items) as_received(w, item);
+        w.end_array();
+        return;
+      case Node::Type::Object:
+        w.begin_object();
+        for (const auto& [key, value] : n.members) {
+          w.key(key);
+          as_received(w, value);
+        }
+        w.end_object();
+        return;
+      default:
+        w.raw(n.text);
+        return;
+    }
+  };
+  ServerStatus s;
+  const Node* root = &*doc;
+  if (const Node* name = member(member(root, "version"), "name");
+      name && name->type == Node::Type::String)
+    s.version = name->text;
+  s.protocol = whole(member(member(root, "version"), "protocol")).value_or(-1);
+  s.players_online = whole(member(member(root, "players"), "online")).value_or(0);
+  s.players_max = whole(member(member(root, "players"), "max")).value_or(0);
+  if (const Node* d = member(root, "description")) {
+    json::Writer w;
+    as_received(w, *d);
+    s.motd = w.take();
+  }
+  if (const Node* f = member(root, "favicon");
+      f && f->type == Node::Type::String && f->text.starts_with("data:image/png;base64,")) {
+    std::string url = f->text;
+    std::erase(url, '\n');
+    s.favicon = url;
+  }
+  json::Writer w;
+  write_server_status(w, s);
+  return w.take();
+}
+
 void check_status(std::string_view text) {
   auto status = read_server_status(text);
+  std::size_t values = 0;
+  const auto from_tree = status_from_tree(text, values);
+  if (from_tree && values <= kMaxDescriptionValues) {
+    if (!status) fuzz::broken("a status the tree reads is refused", text);
+    json::Writer w;
+    write_server_status(w, *status);
+    fuzz::expect(w.str() == *from_tree, "the status differs from the tree's",
+                 w.str() + "\n  vs\n  " + *from_tree);
+  }
   if (!status) return;
   json::Writer w;
   write_server_status(w, *status);

@@ -1,6 +1,7 @@
 // The checks on skin and cape images: the PNG header rules of a skin, the
-// size range of an OptiFine cape, and the data URL they travel in, whose
-// base64 must give back exactly the bytes.
+// size range of an OptiFine cape, the whole-picture check of an imported
+// skin, and the data URL they travel in, whose base64 must give back exactly
+// the bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ extern "C" int fuzz_one(const uint8_t* data, size_t size) {
                          png->height <= 1024),
                "a cape of another size was accepted");
   if (png) fuzz::expect(bytes.size() >= 24, "a size read from a short header");
+  // A picture that decodes whole has the header the size rules read.
+  if (png_decodes(bytes)) fuzz::expect(png.has_value(), "a decoded PNG without its header");
 
   const std::string url = png_data_url(bytes);
   fuzz::expect(url.starts_with(kPngDataUrlPrefix), "a data URL without its prefix");

@@ -168,6 +168,20 @@ Result<XboxResp> parse_xbox_resp(const HttpResponse& response) {
   return std::move(*resp);
 }
 
+Result<McLogin> parse_mc_login(std::string_view body) {
+  auto doc = json::parse_document(body);
+  if (!doc) return fail(body_decode_error(doc.error().text()));
+  const Node* token =
+      doc->type == Node::Type::Object ? json::last_member(*doc, "access_token") : nullptr;
+  if (!token || token->type != Node::Type::String)
+    return fail(Error::msg("Minecraft sign-in returned no token"));
+  return McLogin{token->text, lifetime_secs(*doc)};
+}
+
+std::uint64_t xsts_error_code(std::string_view body) {
+  return xerr_code(body);
+}
+
 std::string xsts_error_message(std::uint64_t xerr) {
   switch (xerr) {
     case 0x8015DC03:
@@ -203,7 +217,7 @@ Result<XboxLogin> sign_in_with_xbox(const HttpClient& client, const Endpoints& e
 
   const std::string xsts_url = endpoints.xsts.url("/xsts/authorize");
   auto xsts = TRY(post_json(client, xsts_url, xsts_body(user_resp.token)));
-  if (xsts.status == 401) return fail(Error::msg(xsts_error_message(xerr_code(xsts.body))));
+  if (xsts.status == 401) return fail(Error::msg(xsts_error_message(xsts_error_code(xsts.body))));
   if (failed_status(xsts.status))
     return fail(Error::msg(
         fmt::format("Xbox sign-in failed: {}", status_error_text(xsts.status, xsts_url))));
@@ -218,14 +232,9 @@ Result<XboxLogin> sign_in_with_xbox(const HttpClient& client, const Endpoints& e
   if (failed_status(login.status))
     return fail(Error::msg(
         fmt::format("Minecraft sign-in failed: {}", status_error_text(login.status, login_url))));
-  auto doc = json::parse_document(login.body);
-  if (!doc) return fail(body_decode_error(doc.error().text()));
-  const Node* token =
-      doc->type == Node::Type::Object ? json::last_member(*doc, "access_token") : nullptr;
-  if (!token || token->type != Node::Type::String)
-    return fail(Error::msg("Minecraft sign-in returned no token"));
+  auto game = TRY(parse_mc_login(login.body));
   const std::int64_t now = unix_time_ms();
-  return XboxLogin{token->text, add_seconds_ms(now, lifetime_secs(*doc)),
+  return XboxLogin{std::move(game.access_token), add_seconds_ms(now, game.lifetime_secs),
                    first_claim(xsts_resp, "xid")};
 }
 

@@ -37,6 +37,18 @@ struct XboxLogin {
 Result<MsaTokens> parse_msa_tokens(const HttpResponse& response);
 Result<XboxResp> parse_xbox_resp(const HttpResponse& response);
 
+// The game services' login answer: its token, and its lifetime in seconds
+// (a day when it states none). Http when the body is no JSON; Msg
+// "Minecraft sign-in returned no token".
+struct McLogin {
+  std::string access_token;
+  std::int64_t lifetime_secs = 0;
+};
+Result<McLogin> parse_mc_login(std::string_view body);
+
+// The refusal code in an XSTS 401 body; 0 when it names none.
+std::uint64_t xsts_error_code(std::string_view body);
+
 // The player's message for an XSTS refusal code.
 std::string xsts_error_message(std::uint64_t xerr);
 

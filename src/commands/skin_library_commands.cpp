@@ -1,8 +1,6 @@
 // The skin library: listing, adding from a file or a found skin, renaming,
 // deleting.
 
-#include <limits>
-
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "platform/fs.hpp"
@@ -14,9 +12,6 @@ namespace quarn {
 
 namespace {
 
-// A found skin is a few kilobytes; this is far above any real one.
-constexpr std::size_t kMaxFoundSkinBytes = std::size_t{1} << 20;
-
 Result<std::string> list_skins(AppState& state, const Args&) {
   return skin_views_json(skin_views(load_skin_index(state.data_dir), state.data_dir));
 }
@@ -25,9 +20,14 @@ Result<std::string> import_skin(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
   auto name = TRY(args.text("name"));
   auto model = TRY(args.text("model"));
-  // The player picked the file: it is read wherever it lies, whole; the PNG
-  // rules decide what is kept.
-  auto bytes = TRY(read_file(path, std::numeric_limits<std::uint64_t>::max()));
+  // The player picked the file: it is read wherever it lies, once its size
+  // shows it can be a skin, and kept only when it is a whole PNG.
+  auto info = TRY(file_info(path));
+  if (info.size > kMaxSkinBytes)
+    return fail(Error::msg("That file is too big to be a Minecraft skin."));
+  auto bytes = TRY(read_file(path, kMaxSkinBytes));
+  TRY(check_skin_png(bytes));
+  if (!png_decodes(bytes)) return fail(Error::msg("That file isn't a PNG image."));
   auto view = TRY(add_saved_skin(state, bytes, name, model));
   return skin_view_json(view);
 }
@@ -40,7 +40,7 @@ Result<std::string> save_found_skin(AppState& state, const Args& args) {
     return fail(Error::msg("That skin couldn't be read."));
   auto bytes = base64_decode(std::string_view(data_url).substr(kPngDataUrlPrefix.size()));
   if (!bytes) return fail(Error::msg("That skin couldn't be read."));
-  if (bytes->size() > kMaxFoundSkinBytes)
+  if (bytes->size() > kMaxSkinBytes)
     return fail(Error::msg("That file is too big to be a Minecraft skin."));
   auto view = TRY(add_saved_skin(state, *bytes, name, model));
   return skin_view_json(view);

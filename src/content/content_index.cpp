@@ -15,7 +15,7 @@ fs::path content_index_file(const AppState& state, std::string_view id) {
 }
 
 Result<ContentIndex> parse_content_index(std::string_view text) {
-  auto doc = json::parse_document(text);
+  auto doc = json::parse_document(text, kListValueBudget);
   if (!doc) return fail(json::to_error(doc.error()));
   if (doc->type != json::Node::Type::Object)
     return fail(json::to_error(json::invalid_type(*doc, "a map", json::Road::Text)));

@@ -6,6 +6,7 @@
 // A change is always load, change, save, with the instance's content lock
 // held over the three (content_lock.hpp) and over nothing slow.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ namespace quarn {
 struct AppState;
 
 using ContentIndex = std::map<std::string, ContentEntry>;
+
+// The program's own lists that grow with an instance (its content index, its
+// trash) are records read up to 16 MiB, and may hold a value for every 16
+// bytes of that: a content index of 20,000 entries writes some 300,000, past
+// the budget of a document from outside.
+inline constexpr std::size_t kListValueBudget = (std::size_t{16} << 20) / 16;
 
 // <instance folder>/content.json; the id is not checked.
 std::filesystem::path content_index_file(const AppState& state, std::string_view id);

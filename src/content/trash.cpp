@@ -30,7 +30,7 @@ const std::vector<json::Field<TrashItem>>& item_fields() {
 }
 
 Result<std::vector<TrashItem>> parse_trash(std::string_view text) {
-  auto doc = json::parse_document(text);
+  auto doc = json::parse_document(text, kListValueBudget);
   if (!doc) return fail(json::to_error(doc.error()));
   auto list = json::read_as<std::vector<TrashItem>>(*doc, json::Road::Text);
   if (!list) return fail(json::to_error(list.error()));

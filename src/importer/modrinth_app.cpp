@@ -1,12 +1,15 @@
 #include "importer/modrinth_app.hpp"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
 #include "importer/reader_common.hpp"
 #include "platform/copy_dir.hpp"
 #include "platform/dir_listing.hpp"
+#include "platform/fs.hpp"
 #include "platform/temporaries.hpp"
 #include "util/text.hpp"
 
@@ -44,6 +47,13 @@ ColumnText column_text(sqlite3_stmt* st, int column, bool null_ok) {
   return {true, std::move(text)};
 }
 
+// A path or a name of a profile; a longer text makes its row unreadable.
+constexpr std::size_t kMaxKeptText = 4096;
+
+bool text_kept_short(const ColumnText& c) {
+  return !c.text || c.text->size() <= kMaxKeptText;
+}
+
 std::optional<FoundInstance> profile_row(sqlite3_stmt* st, const fs::path& profiles) {
   const ColumnText path = column_text(st, 0, false);
   const ColumnText name = column_text(st, 1, false);
@@ -51,7 +61,7 @@ std::optional<FoundInstance> profile_row(sqlite3_stmt* st, const fs::path& profi
   const ColumnText loader = column_text(st, 3, true);
   const ColumnText loader_version = column_text(st, 4, true);
   for (const ColumnText* c : {&path, &name, &version, &loader, &loader_version})
-    if (!c->readable) return std::nullopt;
+    if (!c->readable || !text_kept_short(*c)) return std::nullopt;
 
   FoundInstance found;
   found.source = "Modrinth App";
@@ -68,37 +78,133 @@ std::optional<FoundInstance> profile_row(sqlite3_stmt* st, const fs::path& profi
   return finish_external_instance(std::move(found));
 }
 
+// The database is another program's file, and a file anyone could have
+// put there: what reading it may cost is bounded before it is opened, while
+// it is read, and in what is kept of it.
+constexpr std::uint64_t kMaxDatabaseBytes = std::uint64_t{64} << 20;
+constexpr int kMaxValueBytes = 1 << 20;  // any one string or blob SQLite makes
+constexpr int kMaxStatementBytes = 64 << 10;
+constexpr std::size_t kMaxRows = 1000;
+constexpr auto kReadDeadline = std::chrono::seconds(2);
+// How many steps of SQLite's machine run between two looks at the clock.
+constexpr int kStepsBetweenChecks = 100;
+
+std::string refused(std::string_view why) {
+  return fmt::format("Quarn didn't read the Modrinth App's database: {}", why);
+}
+
+// A read that ended part way: the rows before it stay listed.
+std::string stopped(std::string_view why) {
+  return fmt::format("Quarn stopped reading the Modrinth App's database: {}", why);
+}
+
+// What ended a read early, for the launcher's row of the scan.
+struct DatabaseRead {
+  std::optional<std::string> problem;
+};
+
+int past_deadline(void* deadline) {
+  return std::chrono::steady_clock::now() >
+                 *static_cast<std::chrono::steady_clock::time_point*>(deadline)
+             ? 1
+             : 0;
+}
+
+// What the schema says `profiles` is. A view or a trigger runs what its
+// author wrote, for as long as it likes; only a table is read.
+enum class ProfilesKind { Missing, Table, Other };
+
+std::optional<ProfilesKind> profiles_kind(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT type FROM sqlite_schema WHERE name = 'profiles' COLLATE NOCASE",
+                         -1, &raw, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  SqliteStatement st(raw);
+  ProfilesKind kind = ProfilesKind::Missing;
+  for (int rc; (rc = sqlite3_step(st.get())) != SQLITE_DONE;) {
+    if (rc != SQLITE_ROW) return std::nullopt;
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    if (!type || std::string_view(type) != "table") return ProfilesKind::Other;
+    kind = ProfilesKind::Table;
+  }
+  return kind;
+}
+
 // The rows of the database copy at `db_file`; those read before a failure
 // stay.
-void read_profile_rows(const fs::path& db_file, const fs::path& profiles,
-                       std::vector<FoundInstance>& out) {
+DatabaseRead read_profile_rows(const fs::path& db_file, const fs::path& profiles,
+                               std::vector<FoundInstance>& out) {
   sqlite3* raw = nullptr;
   const int opened =
       sqlite3_open_v2(db_file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   SqliteDb db(raw);
-  if (opened != SQLITE_OK) return;
+  if (opened != SQLITE_OK) return {};
   sqlite3_busy_timeout(db.get(), 5000);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+  sqlite3_limit(db.get(), SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
+  sqlite3_progress_handler(db.get(), kStepsBetweenChecks, past_deadline, &deadline);
+  const auto ended = [&](int rc) -> DatabaseRead {
+    if (rc == SQLITE_INTERRUPT) return {stopped("it took longer than 2 seconds.")};
+    if (rc == SQLITE_TOOBIG) return {stopped("it holds a value too large to be a profile's.")};
+    return {};
+  };
+
+  auto kind = profiles_kind(db.get());
+  if (!kind) return ended(sqlite3_errcode(db.get()));
+  if (*kind == ProfilesKind::Missing) return {};  // another layout: the profile files speak
+  if (*kind == ProfilesKind::Other) return {refused("its profiles aren't a table.")};
   sqlite3_stmt* raw_statement = nullptr;
   if (sqlite3_prepare_v2(db.get(), kProfilesQuery, -1, &raw_statement, nullptr) != SQLITE_OK)
-    return;
+    return ended(sqlite3_errcode(db.get()));
   SqliteStatement statement(raw_statement);
-  while (sqlite3_step(statement.get()) == SQLITE_ROW)
+  for (std::size_t rows = 0;; ++rows) {
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return ended(rc);
+    if (rows == kMaxRows)
+      return {
+          "The Modrinth App's database lists more than 1,000 profiles; Quarn shows the first "
+          "1,000."};
     if (auto found = profile_row(statement.get(), profiles)) out.push_back(std::move(*found));
+  }
+}
+
+// A file over the cap is refused before any of it is copied.
+bool too_large(const fs::path& file) {
+  auto info = file_info(file);
+  return info && info->size > kMaxDatabaseBytes;
 }
 
 // app.db and its write-ahead log, when there is one, copied into a folder of
 // our own, where SQLite may leave what it likes.
-void read_database_copy(const fs::path& db, const fs::path& profiles,
-                        std::vector<FoundInstance>& out) {
-  auto temp = PrivateTempDir::make(kAppDbCopyPrefix);
-  if (!temp) return;
-  const fs::path copy = temp->path() / "app.db";
-  if (!copy_one_file(db, copy)) return;
+DatabaseRead read_database_copy(const fs::path& db, const fs::path& profiles,
+                                std::vector<FoundInstance>& out) {
   std::error_code ec;
   fs::path wal = db;
   wal += "-wal";
-  if (fs::is_regular_file(wal, ec) && !copy_one_file(wal, temp->path() / "app.db-wal")) return;
-  read_profile_rows(copy, profiles, out);
+  const bool has_wal = fs::is_regular_file(wal, ec);
+  if (too_large(db) || (has_wal && too_large(wal))) return {refused("it is larger than 64 MiB.")};
+  auto temp = PrivateTempDir::make(kAppDbCopyPrefix);
+  if (!temp) return {};
+  const fs::path copy = temp->path() / "app.db";
+  if (!copy_one_file(db, copy)) return {};
+  if (has_wal && !copy_one_file(wal, temp->path() / "app.db-wal")) return {};
+  return read_profile_rows(copy, profiles, out);
+}
+
+// The launcher's own row of the scan, telling why its database was not read
+// (or not read whole).
+FoundInstance database_problem(const fs::path& db, std::string problem) {
+  FoundInstance row;
+  row.source = "Modrinth App";
+  row.path = path_text(db);
+  row.name = "Modrinth App";
+  row.problem = std::move(problem);
+  return row;
 }
 
 }  // namespace
@@ -128,13 +234,16 @@ std::vector<FoundInstance> read_modrinth_app_db(const fs::path& data_folder) {
   std::error_code ec;
   // A path SQLite can't be given as UTF-8 counts as a database that can't be
   // opened.
+  DatabaseRead read;
   if (fs::exists(db, ec) && !fs::is_directory(db, ec) && is_valid_utf8(db.native()))
-    read_database_copy(db, profiles, out);
-  if (!out.empty()) return out;
-  auto listing = list_dir(profiles, Links::Follow);
-  if (!listing) return out;
-  for (const DirEntry& entry : listing->entries)
-    if (auto found = read_modrinth_profile(profiles / entry.name)) out.push_back(std::move(*found));
+    read = read_database_copy(db, profiles, out);
+  if (out.empty()) {
+    if (auto listing = list_dir(profiles, Links::Follow))
+      for (const DirEntry& entry : listing->entries)
+        if (auto found = read_modrinth_profile(profiles / entry.name))
+          out.push_back(std::move(*found));
+  }
+  if (read.problem) out.push_back(database_problem(db, std::move(*read.problem)));
   return out;
 }
 

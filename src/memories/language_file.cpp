@@ -124,9 +124,11 @@ std::optional<LanguageMap> from_asset_objects(const fs::path& assets, std::strin
                                               std::string_view language) {
   if (asset_index.empty()) return std::nullopt;
   auto index_text = read_file(assets / "indexes" / (std::string(asset_index) + ".json"));
-  if (!index_text || index_text->starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  json::Value index = json::Value::parse(*index_text, nullptr, false);
-  if (index.is_discarded() || !index.is_object()) return std::nullopt;
+  if (!index_text) return std::nullopt;
+  // Read within the budget of values every document is held to.
+  auto read = json::parse_generic(*index_text);
+  if (!read || !read->is_object()) return std::nullopt;
+  const json::Value& index = *read;
   auto objects = index.find("objects");
   if (objects == index.end() || !objects->is_object()) return std::nullopt;
   for (bool json : {true, false}) {

@@ -93,6 +93,9 @@ Status fill_instance(AppState& state, const TaskHandle& task, const fs::path& ar
   const fs::path game_dir = resolve_game_dir(state, instance);
   set_task_stage(task, "Downloading modpack files", true);
   auto items = TRY(pack_downloads(state.endpoints, index, game_dir));
+  auto fits = TRY(state.app_handle.runtime->run_blocking(
+      [&archive, &game_dir] { return check_overrides_fit_disk(archive, game_dir); }));
+  TRY(std::move(fits));
   TRY(download_files(downloader(state), task, std::move(items), true));
   set_task_stage(task, "Applying modpack configuration", false);
   auto extracted = TRY(state.app_handle.runtime->run_blocking(

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "platform/disk_space.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
 #include "util/zip_reader.hpp"
@@ -38,7 +40,10 @@ Status unpack_override(const ZipReader& zip, std::uint64_t index, const fs::path
   });
 }
 
-Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::path& game_dir) {
+// Calls `each` with the index and the name after the prefix of every file
+// entry under `prefix`, in archive order.
+Status for_each_override(const ZipReader& zip, std::string_view prefix,
+                         const std::function<Status(std::uint64_t, std::string_view)>& each) {
   const std::uint64_t count = zip.count();
   for (std::uint64_t i = 0; i < count; ++i) {
     auto entry = zip.name(i);
@@ -46,10 +51,20 @@ Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::p
     std::string_view name = *entry;
     if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
     if (name.back() == '/' || name.back() == '\\') continue;
-    auto place = TRY(pack_place(game_dir, name.substr(prefix.size())));
-    TRY(unpack_override(zip, i, place));
+    TRY(each(i, name.substr(prefix.size())));
   }
   return ok();
+}
+
+Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::path& game_dir) {
+  return for_each_override(zip, prefix, [&](std::uint64_t i, std::string_view name) -> Status {
+    auto place = TRY(pack_place(game_dir, name));
+    return unpack_override(zip, i, place);
+  });
+}
+
+std::uint64_t mib_up(std::uint64_t bytes) {
+  return bytes / (std::uint64_t{1} << 20) + (bytes % (std::uint64_t{1} << 20) != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -59,6 +74,31 @@ Result<fs::path> pack_place(const fs::path& game_dir, std::string_view name) {
   if (names_game_folder(name))
     return fail(Error::msg(fmt::format("Refusing unsafe path in archive: {}", name)));
   return place;
+}
+
+Status check_overrides_fit(const ZipReader& zip, std::uint64_t free_bytes) {
+  std::uint64_t stated = 0;
+  for (std::string_view prefix : {"overrides/", "client-overrides/"}) {
+    TRY(for_each_override(zip, prefix, [&](std::uint64_t i, std::string_view) -> Status {
+      // An entry that states no size can't be held to one.
+      auto size = zip.stated_size(i);
+      if (!size) return fail(Error::zip(fmt::format("Entry {} of the archive states no size", i)));
+      stated = *size > UINT64_MAX - stated ? UINT64_MAX : stated + *size;
+      return ok();
+    }));
+  }
+  const std::uint64_t room =
+      free_bytes > kOverridesSpareBytes ? free_bytes - kOverridesSpareBytes : 0;
+  if (stated <= room) return ok();
+  return fail(Error::msg(
+      fmt::format("This modpack's files need {} MiB, more than the {} MiB free on the disk.",
+                  mib_up(stated), free_bytes / (std::uint64_t{1} << 20))));
+}
+
+Status check_overrides_fit_disk(const fs::path& archive, const fs::path& game_dir) {
+  auto zip = TRY(ZipReader::open(archive));
+  auto free_bytes = TRY(free_disk_bytes(game_dir));
+  return check_overrides_fit(zip, free_bytes);
 }
 
 Status extract_overrides_worker(const fs::path& archive, const fs::path& game_dir) {

@@ -2,6 +2,7 @@
 // Where the files a modpack names go in the new game folder, and the
 // archive's overrides copied there.
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -19,6 +20,23 @@ Result<std::filesystem::path> pack_place(const std::filesystem::path& game_dir,
 // Blocking: "overrides/" then "client-overrides/", each entry streamed to its
 // place under the game folder.
 Status extract_overrides_worker(const std::filesystem::path& archive,
+                                const std::filesystem::path& game_dir);
+
+class ZipReader;
+
+// Room kept free on the game folder's file system beyond what the overrides
+// state they hold.
+inline constexpr std::uint64_t kOverridesSpareBytes = std::uint64_t{256} << 20;
+
+// Msg "This modpack's files need {} MiB, more than the {} MiB free on the
+// disk." when the sizes the overrides' entries state add up to more than
+// `free_bytes` less kOverridesSpareBytes. An entry never yields more than it
+// states, so this bounds what the extraction writes.
+Status check_overrides_fit(const ZipReader& zip, std::uint64_t free_bytes);
+
+// Blocking: the same check against the free space of the file system that
+// holds `game_dir`, before anything is fetched or written.
+Status check_overrides_fit_disk(const std::filesystem::path& archive,
                                 const std::filesystem::path& game_dir);
 
 }  // namespace quarn

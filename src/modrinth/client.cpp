@@ -61,9 +61,11 @@ std::string compact_text_array(const std::vector<std::string>& texts) {
 
 Result<json::Value> modrinth_get(AppState& state, std::string_view path, const QueryPairs& query) {
   auto body = TRY(modrinth_body(state, path, query));
-  auto doc = json::parse_document(body);
-  if (!doc) return fail(body_decode_error(doc.error().text()));
-  return json::to_value(*doc);
+  // Passed on to the page as a generic value: built without a tree, and
+  // bounded by its count of values as well as by its bytes.
+  auto value = json::parse_generic(body);
+  if (!value) return fail(body_decode_error(value.error().text()));
+  return std::move(*value);
 }
 
 Result<std::vector<MrProject>> fetch_projects(AppState& state,

@@ -142,7 +142,15 @@ Error body_too_large_error(std::string_view url, std::uint64_t limit) {
 }
 
 bool BoundedBody::admit(const HttpHead& head) {
-  if (!head.content_length || *head.content_length <= limit) return true;
+  if (!head.content_length) return true;
+  if (*head.content_length <= limit) {
+    // Room for the whole body at once, up to a document's size: grown by
+    // doubling, a large body held half as much again while it moved. The
+    // length is only the server's word, so the room stays small whatever it
+    // declares.
+    text.reserve(std::min<std::uint64_t>(*head.content_length, std::uint64_t{32} << 20));
+    return true;
+  }
   error = body_too_large_error(url, limit);
   return false;
 }

@@ -8,81 +8,167 @@ namespace quarn {
 namespace {
 
 using json::Node;
-
-// A repeated key counts with its last value, as a generic JSON value would.
-const Node* member(const Node& object, std::string_view key) {
-  return json::last_member(object, key);
-}
-
-const Node* member(const Node& object, std::string_view outer, std::string_view inner) {
-  const Node* o = member(object, outer);
-  return o ? member(*o, inner) : nullptr;
-}
+using json::TextReader;
+using Step = std::expected<void, json::ReadError>;
 
 // Only an integer as written (no fraction, no exponent) that fits 64 bits.
-std::optional<std::int64_t> whole_number(const Node* n) {
-  if (n == nullptr) return std::nullopt;
-  if (n->type == Node::Type::Int) return n->int_value;
-  if (n->type == Node::Type::UInt &&
-      n->uint_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return static_cast<std::int64_t>(n->uint_value);
+std::optional<std::int64_t> whole_number(const Node& n) {
+  if (n.type == Node::Type::Int) return n.int_value;
+  if (n.type == Node::Type::UInt &&
+      n.uint_value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return static_cast<std::int64_t>(n.uint_value);
   return std::nullopt;
 }
 
-std::optional<std::string> png_favicon(const Node* n) {
+std::optional<std::string> png_favicon(const Node& n) {
   constexpr std::string_view kPrefix = "data:image/png;base64,";
-  if (n == nullptr || n->type != Node::Type::String || !n->text.starts_with(kPrefix))
-    return std::nullopt;
-  std::string url = n->text;
+  if (n.type != Node::Type::String || !n.text.starts_with(kPrefix)) return std::nullopt;
+  std::string url = n.text;
   std::erase(url, '\n');
   return url;
 }
 
-void write_as_received(json::Writer& w, const Node& n) {
-  switch (n.type) {
+// The next value when it is a scalar; none (the value passed over, no tree
+// made of it) for an array or an object, which no scalar member may be.
+Step scalar(TextReader& in, std::optional<Node>& out) {
+  out.reset();
+  const int c = in.peek();
+  if (c == '[' || c == '{') return in.skip();
+  auto n = in.value();
+  if (!n) return std::unexpected(std::move(n.error()));
+  out = std::move(*n);
+  return {};
+}
+
+// Calls `member` for each member of the object that comes next, and passes
+// over anything else; true when it was an object.
+template <class F>
+std::expected<bool, json::ReadError> each_member(TextReader& in, F&& member) {
+  if (in.peek() != '{') {
+    if (auto r = in.skip(); !r) return std::unexpected(std::move(r.error()));
+    return false;
+  }
+  if (auto r = in.enter(); !r) return std::unexpected(std::move(r.error()));
+  std::string key;
+  json::Position key_end;
+  for (bool first = true;; first = false) {
+    auto more = in.next_member(first, key, key_end);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return true;
+    if (auto r = member(key); !r) return std::unexpected(std::move(r.error()));
+  }
+}
+
+// The next value written as received: members in the server's order, a
+// repeated key kept, numbers as spelt. Every value counts against `left`.
+Step copy_as_received(TextReader& in, json::Writer& w, std::size_t& left) {
+  if (left == 0) return std::unexpected(in.fault_here("too many values"));
+  --left;
+  const int c = in.peek();
+  if (c == '[') {
+    if (auto r = in.enter(); !r) return r;
+    w.begin_array();
+    for (bool first = true;; first = false) {
+      auto more = in.next_item(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      if (auto r = copy_as_received(in, w, left); !r) return r;
+    }
+    w.end_array();
+    return {};
+  }
+  if (c == '{') {
+    w.begin_object();
+    auto read = each_member(in, [&](const std::string& key) -> Step {
+      w.key(key);
+      return copy_as_received(in, w, left);
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    w.end_object();
+    return {};
+  }
+  auto n = in.value();
+  if (!n) return std::unexpected(std::move(n.error()));
+  switch (n->type) {
     case Node::Type::Null:
       w.null();
-      return;
+      break;
     case Node::Type::Bool:
-      w.value(n.boolean);
-      return;
-    case Node::Type::Int:
-    case Node::Type::UInt:
-    case Node::Type::Float:
-      w.raw(n.text);
-      return;
+      w.value(n->boolean);
+      break;
     case Node::Type::String:
-      w.value(std::string_view(n.text));
-      return;
-    case Node::Type::Array:
-      w.begin_array();
-      for (const Node& item : n.items) write_as_received(w, item);
-      w.end_array();
-      return;
-    case Node::Type::Object:
-      w.begin_object();
-      for (const auto& [key, value] : n.members) {
-        w.key(key);
-        write_as_received(w, value);
-      }
-      w.end_object();
-      return;
+      w.value(std::string_view(n->text));
+      break;
+    default:
+      w.raw(n->text);
+      break;
   }
+  return {};
+}
+
+// A repeated key counts with its last value, as a generic JSON value would:
+// each member read starts from the defaults of what it sets.
+Step read_root_member(TextReader& in, const std::string& key, ServerStatus& status) {
+  std::optional<Node> n;
+  if (key == "version") {
+    status.version.clear();
+    status.protocol = -1;
+    auto read = each_member(in, [&](const std::string& inner) -> Step {
+      if (inner == "name") {
+        if (auto r = scalar(in, n); !r) return r;
+        status.version = n && n->type == Node::Type::String ? n->text : std::string();
+        return {};
+      }
+      if (inner == "protocol") {
+        if (auto r = scalar(in, n); !r) return r;
+        status.protocol = (n ? whole_number(*n) : std::nullopt).value_or(-1);
+        return {};
+      }
+      return in.skip();
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return {};
+  }
+  if (key == "players") {
+    status.players_online = 0;
+    status.players_max = 0;
+    auto read = each_member(in, [&](const std::string& inner) -> Step {
+      std::int64_t* count = inner == "online" ? &status.players_online
+                            : inner == "max"  ? &status.players_max
+                                              : nullptr;
+      if (!count) return in.skip();
+      if (auto r = scalar(in, n); !r) return r;
+      *count = (n ? whole_number(*n) : std::nullopt).value_or(0);
+      return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return {};
+  }
+  if (key == "description") {
+    json::Writer w;
+    std::size_t left = kMaxDescriptionValues;
+    if (auto r = copy_as_received(in, w, left); !r) return r;
+    status.motd = w.take();
+    return {};
+  }
+  if (key == "favicon") {
+    if (auto r = scalar(in, n); !r) return r;
+    status.favicon = n ? png_favicon(*n) : std::nullopt;
+    return {};
+  }
+  return in.skip();
 }
 
 }  // namespace
 
 Result<ServerStatus> read_server_status(std::string_view text) {
-  auto doc = json::parse_document(text);
-  if (!doc) return fail(Error::msg("The server sent an unreadable status."));
+  TextReader in(text);
   ServerStatus status;
-  if (const Node* name = member(*doc, "version", "name"); name && name->type == Node::Type::String)
-    status.version = name->text;
-  status.protocol = whole_number(member(*doc, "version", "protocol")).value_or(-1);
-  status.players_online = whole_number(member(*doc, "players", "online")).value_or(0);
-  status.players_max = whole_number(member(*doc, "players", "max")).value_or(0);
-  if (const Node* description = member(*doc, "description")) status.motd = *description;
-  status.favicon = png_favicon(member(*doc, "favicon"));
+  auto read =
+      each_member(in, [&](const std::string& key) { return read_root_member(in, key, status); });
+  if (!read || !in.finish()) return fail(Error::msg("The server sent an unreadable status."));
+  // A root that is no object gives every default.
+  if (!*read) return ServerStatus{};
   return status;
 }
 
@@ -99,9 +185,10 @@ void write_server_status(json::Writer& w, const ServerStatus& status) {
       .member("protocol", status.protocol)
       .member("playersOnline", status.players_online)
       .member("playersMax", status.players_max)
-      .key("motd");
-  write_as_received(w, status.motd);
-  w.member("favicon", status.favicon).end_object();
+      .key("motd")
+      .raw(status.motd)
+      .member("favicon", status.favicon)
+      .end_object();
 }
 
 }  // namespace quarn

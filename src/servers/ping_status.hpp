@@ -19,14 +19,20 @@ struct ServerStatus {
   std::int64_t protocol = -1;
   std::int64_t players_online = 0;  // negative counts pass through
   std::int64_t players_max = 0;
-  json::Node motd;  // the description as received; Null when missing
+  // The description as received, as JSON text: compact, members in the
+  // server's order, numbers as the server spelt them; "null" when missing.
+  std::string motd = "null";
   // A PNG data URL without its line feeds; nullopt for anything else.
   std::optional<std::string> favicon;
 };
 
-// The status text of a server. Text that isn't JSON (or valid UTF-8): Msg
-// "The server sent an unreadable status."; a root that isn't an object gives
-// every default. The latency is left 0.
+// The status text of a server, read value by value: only the description is
+// kept whole, and it may hold at most kMaxDescriptionValues values. Text that
+// isn't JSON (or valid UTF-8), or a description past that: Msg "The server
+// sent an unreadable status."; a root that isn't an object gives every
+// default. The latency is left 0.
+// One value for every 16 bytes of the largest status text.
+inline constexpr std::size_t kMaxDescriptionValues = 2'000'000 / 16;
 Result<ServerStatus> read_server_status(std::string_view text);
 
 // Whole milliseconds, 4294967295 at most.

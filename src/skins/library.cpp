@@ -1,7 +1,6 @@
 #include "skins/library.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
@@ -54,9 +53,9 @@ std::vector<SkinView> skin_views(const std::vector<SavedSkin>& skins, const fs::
   for (const SavedSkin& s : skins) {
     const auto image = skin_image_file(data_dir, s.id);
     if (!image) continue;
-    // An image is as large as it was when added; the rules on what may be
-    // added are the only bound.
-    auto bytes = read_file(*image, std::numeric_limits<std::uint64_t>::max());
+    // No skin may be added larger than the cap: a file over it was put there
+    // by another hand, and is left out unread.
+    auto bytes = read_file(*image, kMaxSkinBytes);
     if (!bytes) continue;
     views.push_back({s.id, s.name, s.model, s.added_at, png_data_url(*bytes)});
   }

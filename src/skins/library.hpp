@@ -37,7 +37,8 @@ std::string skin_view_json(const SkinView& view);
 std::string skin_views_json(const std::vector<SkinView>& views);
 
 // The views of `skins` in their order, leaving out every entry whose image
-// can't be read and every entry whose id names no file. Blocks on the disk.
+// can't be read or is larger than kMaxSkinBytes (not read then), and every
+// entry whose id names no file. Blocks on the disk.
 std::vector<SkinView> skin_views(const std::vector<SavedSkin>& skins,
                                  const std::filesystem::path& data_dir);
 

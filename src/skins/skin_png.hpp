@@ -25,6 +25,16 @@ std::optional<PngSize> png_size(std::string_view bytes);
 // must be 64×64 or 64×32 pixels; this image is {w}×{h}.".
 Status check_skin_png(std::string_view bytes);
 
+// The most bytes a skin may hold, from a file or a data URL: a 64×64 PNG is a
+// few kilobytes.
+inline constexpr std::uint64_t kMaxSkinBytes = std::uint64_t{1} << 20;
+
+// Whether the bytes are a whole PNG: its chunks complete up to IEND, each
+// with its checksum, a header of a known pixel format, and image data that
+// inflates to exactly the rows that header asks for, each led by a known
+// filter. A file cut short after its header is not.
+bool png_decodes(std::string_view bytes);
+
 // "data:image/png;base64," and the standard base64 of the bytes.
 std::string png_data_url(std::string_view bytes);
 

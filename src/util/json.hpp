@@ -77,10 +77,26 @@ struct ReadError {
 template <class T>
 using ReadResult = std::expected<T, ReadError>;
 
+// How many values one tree may hold. A value's node costs about 170 bytes
+// however short its text ("0," is two), so a document is bounded by its
+// values as well as its bytes: this is one value for every 128 bytes of the
+// largest document read whole (32 MiB), several times the count of the
+// largest real one (a Modrinth version list of a thousand versions holds
+// some 70,000), and holds a tree to under 50 MB whatever its text.
+inline constexpr std::size_t kDocumentValueBudget = (std::size_t{32} << 20) / 128;
+
 // Road 1. Syntax errors use the same wording and positions
 // ("expected value at line 1 column 1", "trailing characters at line 3 column 2",
-// "EOF while parsing an object at line 5 column 0"...).
-ReadResult<Node> parse_document(std::string_view text);
+// "EOF while parsing an object at line 5 column 0"...). A document of more
+// than `max_values` values fails with "too many values" where the first one
+// too many begins; a document of a smaller cap passes a smaller budget.
+ReadResult<Node> parse_document(std::string_view text,
+                                std::size_t max_values = kDocumentValueBudget);
+// What to_value(parse_document(text, max_values)) gives, value and error,
+// built straight from the text without the tree: a document passed on as a
+// generic value costs that value's memory alone.
+ReadResult<Value> parse_generic(std::string_view text,
+                                std::size_t max_values = kDocumentValueBudget);
 // Road 2.
 Node from_value(const Value& v);
 // Back to a generic value (a repeated key keeps its last value).
@@ -293,7 +309,7 @@ class TextReader {
   // value begins (its Node's `begin`); after a value or a container's end,
   // where it ends (`end`).
   Position here();
-  // The next value as a tree.
+  // The next value as a tree, of at most kDocumentValueBudget values.
   ReadResult<Node> value();
   // The next value, checked as value() checks it and kept nowhere.
   std::expected<void, ReadError> skip();
@@ -310,6 +326,9 @@ class TextReader {
   std::expected<void, ReadError> finish();
   // Whether a call above has failed.
   bool broken() const { return broken_; }
+  // A fault of the reader's own at the next character (a value past a
+  // budget), which breaks the reader as its other faults do.
+  ReadError fault_here(const char* what);
 
  private:
   ReadError noted(ReadError e);

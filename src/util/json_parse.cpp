@@ -37,6 +37,7 @@ constexpr const char* kTrailingComma = "trailing comma";
 constexpr const char* kTrailingCharacters = "trailing characters";
 constexpr const char* kUnexpectedEndOfHexEscape = "unexpected end of hex escape";
 constexpr const char* kRecursionLimitExceeded = "recursion limit exceeded";
+constexpr const char* kTooManyValues = "too many values";
 
 using Step = std::expected<void, ReadError>;
 
@@ -63,10 +64,12 @@ namespace detail {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  explicit Parser(std::string_view text, std::size_t max_values = kDocumentValueBudget)
+      : s_(text), budget_(max_values), values_left_(max_values) {}
 
   ReadResult<Node> document() {
     Node root;
+    if (auto r = count_value(); !r) return std::unexpected(std::move(r.error()));
     if (auto r = value(root); !r) return std::unexpected(std::move(r.error()));
     if (auto r = finish(); !r) return std::unexpected(std::move(r.error()));
     return root;
@@ -153,6 +156,20 @@ class Parser {
       if (auto r = skip(); !r) return r;
     }
   }
+
+  // Every value a tree holds counts against the budget: a document's tree
+  // costs far more than its text, so the budget, not the text's length,
+  // bounds its memory.
+  Step count_value() {
+    if (values_left_ == 0) return std::unexpected(peek_error(kTooManyValues));
+    --values_left_;
+    return {};
+  }
+  // The fault `what` at the next character, as a value that can't be taken
+  // there is reported.
+  ReadError fault_at_next(const char* what) { return peek_error(what); }
+  // A reader that hands out one value's tree at a time counts each afresh.
+  void renew_budget() { values_left_ = budget_; }
 
   // Takes the '[' or '{' that peek() shows, one level deeper.
   Step enter() {
@@ -258,6 +275,7 @@ class Parser {
       auto more = next_item(first);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) break;
+      if (auto r = count_value(); !r) return r;
       auto& item = open(level).items.emplace_back();
       if (auto r = value(item); !r) return r;
     }
@@ -275,6 +293,7 @@ class Parser {
       auto more = next_member(first, key, key_end);
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) break;
+      if (auto r = count_value(); !r) return r;
       Open& here = open(level);
       here.key_ends.push_back(key_end);
       auto& member = here.members.emplace_back(std::move(key), Node{});
@@ -512,6 +531,8 @@ class Parser {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  std::size_t budget_;
+  std::size_t values_left_;
   int depth_left_ = kMaxDepth;
   std::vector<Open> open_;
   std::string skipped_key_;
@@ -552,8 +573,58 @@ Value to_value(const Node& n) {
   return nullptr;
 }
 
-ReadResult<Node> parse_document(std::string_view text) {
-  return detail::Parser(text).document();
+ReadResult<Node> parse_document(std::string_view text, std::size_t max_values) {
+  return detail::Parser(text, max_values).document();
+}
+
+namespace {
+
+// One value of the text into `out`, counting it and every value inside it.
+std::expected<void, ReadError> generic_value(TextReader& in, Value& out, std::size_t& left) {
+  if (left == 0) return std::unexpected(in.fault_here("too many values"));
+  --left;
+  const int c = in.peek();
+  if (c != '[' && c != '{') {
+    auto scalar = in.value();
+    if (!scalar) return std::unexpected(std::move(scalar.error()));
+    out = to_value(*scalar);
+    return {};
+  }
+  if (auto r = in.enter(); !r) return r;
+  if (c == '[') {
+    out = Value::array();
+    for (bool first = true;; first = false) {
+      auto more = in.next_item(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return {};
+      Value item;
+      if (auto r = generic_value(in, item, left); !r) return r;
+      out.push_back(std::move(item));
+    }
+  }
+  out = Value::object();
+  std::string key;
+  Position key_end;
+  for (bool first = true;; first = false) {
+    auto more = in.next_member(first, key, key_end);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return {};
+    // A repeated key keeps its last value, as to_value keeps it.
+    Value member;
+    if (auto r = generic_value(in, member, left); !r) return r;
+    out[key] = std::move(member);
+  }
+}
+
+}  // namespace
+
+ReadResult<Value> parse_generic(std::string_view text, std::size_t max_values) {
+  TextReader in(text);
+  Value out;
+  std::size_t left = max_values;
+  if (auto r = generic_value(in, out, left); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = in.finish(); !r) return std::unexpected(std::move(r.error()));
+  return out;
 }
 
 std::expected<void, ReadError> detail::check_document(std::string_view text) {
@@ -576,6 +647,8 @@ Position TextReader::here() {
 
 ReadResult<Node> TextReader::value() {
   Node n;
+  parser_->renew_budget();
+  if (auto r = parser_->count_value(); !r) return std::unexpected(noted(std::move(r.error())));
   if (auto r = parser_->value(n); !r) return std::unexpected(noted(std::move(r.error())));
   return n;
 }
@@ -605,6 +678,10 @@ ReadResult<bool> TextReader::next_member(bool first, std::string& key, Position&
 std::expected<void, ReadError> TextReader::finish() {
   if (auto r = parser_->finish(); !r) return std::unexpected(noted(std::move(r.error())));
   return {};
+}
+
+ReadError TextReader::fault_here(const char* what) {
+  return noted(parser_->fault_at_next(what));
 }
 
 ReadError TextReader::noted(ReadError e) {
@@ -669,9 +746,9 @@ Node from_value(const Value& v) {
 }
 
 Result<Value> parse_value(std::string_view text) {
-  auto doc = parse_document(text);
-  if (!doc) return fail(to_error(doc.error()));
-  return to_value(*doc);
+  auto value = parse_generic(text);
+  if (!value) return fail(to_error(value.error()));
+  return std::move(*value);
 }
 
 }  // namespace quarn::json

@@ -1,17 +1,17 @@
 #include "util/zip_reader.hpp"
 
+#include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace quarn {
 
 namespace {
-
-struct ArchiveCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
 
 struct EntryCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
@@ -19,10 +19,171 @@ struct EntryCloser {
 using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 
 constexpr std::size_t kSlice = std::size_t{1} << 16;
+constexpr std::uint64_t kReservedEntryBytes = std::uint64_t{32} << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::uint64_t le(const unsigned char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool read_at_offset(std::FILE* f, std::uint64_t offset, void* out, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, size, f) == size;
+}
+
+// Where each entry's bytes lie in the file: from its local header to the end
+// of its stored data, as the central directory states them. The local header
+// is taken at its shortest (no extra field), so a range found here is never
+// longer than the one libzip reads.
+struct EntryRange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// The central directory's place and size, from an end record (and its
+// zip64 form when the end record says to look for one).
+struct Directory {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+std::optional<Directory> directory_of(std::FILE* f, const unsigned char* eocd,
+                                      std::uint64_t eocd_at) {
+  // The directory lies before its end record.
+  auto placed = [eocd_at](Directory d) -> std::optional<Directory> {
+    if (d.offset > eocd_at || d.size > eocd_at - d.offset) return std::nullopt;
+    return d;
+  };
+  Directory dir{le(eocd + 16, 4), le(eocd + 12, 4)};
+  if (dir.offset != 0xFFFFFFFF && dir.size != 0xFFFFFFFF) return placed(dir);
+  // The zip64 locator stands just before the end record.
+  if (eocd_at < 20) return std::nullopt;
+  unsigned char locator[20];
+  if (!read_at_offset(f, eocd_at - 20, locator, sizeof locator) ||
+      std::memcmp(locator, "PK\x06\x07", 4) != 0)
+    return std::nullopt;
+  unsigned char record[56];
+  if (!read_at_offset(f, le(locator + 8, 8), record, sizeof record) ||
+      std::memcmp(record, "PK\x06\x06", 4) != 0)
+    return std::nullopt;
+  return placed(Directory{le(record + 48, 8), le(record + 40, 8)});
+}
+
+// Every directory an end record in the file's last 64 KiB names. A reader
+// may choose among several end records by rules of its own, so each is
+// checked: one that is no real directory yields no entries.
+std::vector<Directory> find_directories(std::FILE* f) {
+  std::vector<Directory> out;
+  if (fseeko(f, 0, SEEK_END) != 0) return out;
+  const off_t file_size = ftello(f);
+  if (file_size < 22) return out;
+  const std::uint64_t tail_size = std::min<std::uint64_t>(file_size, 22 + 0xFFFF);
+  const std::uint64_t tail_at = static_cast<std::uint64_t>(file_size) - tail_size;
+  std::vector<unsigned char> tail(tail_size);
+  if (!read_at_offset(f, tail_at, tail.data(), tail.size())) return out;
+  for (std::size_t i = tail_size - 22 + 1; i-- > 0;) {
+    if (std::memcmp(&tail[i], "PK\x05\x06", 4) != 0) continue;
+    if (auto dir = directory_of(f, &tail[i], tail_at + i)) out.push_back(*dir);
+  }
+  return out;
+}
+
+// The zip64 extra field replaces, in this order, each of the three values
+// that the record itself gives as all ones.
+void apply_zip64(const unsigned char* extra, std::size_t extra_size, std::uint64_t& size,
+                 std::uint64_t& comp_size, std::uint64_t& offset) {
+  for (std::size_t at = 0; at + 4 <= extra_size;) {
+    const std::uint64_t id = le(extra + at, 2);
+    const std::size_t len = le(extra + at + 2, 2);
+    if (at + 4 + len > extra_size) return;
+    if (id == 0x0001) {
+      const unsigned char* v = extra + at + 4;
+      std::size_t used = 0;
+      for (std::uint64_t* field : {&size, &comp_size, &offset}) {
+        if (*field != 0xFFFFFFFF) continue;
+        if (used + 8 > len) return;
+        *field = le(v + used, 8);
+        used += 8;
+      }
+      return;
+    }
+    at += 4 + len;
+  }
+}
+
+std::vector<EntryRange> entry_ranges(std::FILE* f, const Directory& dir) {
+  std::vector<EntryRange> ranges;
+  // libzip has read the same directory whole already; a directory too large
+  // to hold is one it refused.
+  if (dir.size > (std::uint64_t{1} << 31)) return ranges;
+  std::vector<unsigned char> cd(dir.size);
+  if (!read_at_offset(f, dir.offset, cd.data(), cd.size())) return ranges;
+  for (std::size_t at = 0; at + 46 <= cd.size();) {
+    const unsigned char* r = &cd[at];
+    if (std::memcmp(r, "PK\x01\x02", 4) != 0) break;
+    std::uint64_t comp_size = le(r + 20, 4);
+    std::uint64_t size = le(r + 24, 4);
+    const std::size_t name_len = le(r + 28, 2);
+    const std::size_t extra_len = le(r + 30, 2);
+    const std::size_t comment_len = le(r + 32, 2);
+    std::uint64_t offset = le(r + 42, 4);
+    const std::size_t record = 46 + name_len + extra_len + comment_len;
+    if (at + record > cd.size()) break;
+    apply_zip64(r + 46 + name_len, extra_len, size, comp_size, offset);
+    const std::uint64_t begin = offset;
+    const std::uint64_t header = 30 + name_len;
+    const std::uint64_t end =
+        begin > UINT64_MAX - header - comp_size ? UINT64_MAX : begin + header + comp_size;
+    ranges.push_back({begin, end});
+    at += record;
+  }
+  return ranges;
+}
+
+// Entries that share bytes (several directory records naming one stream, or
+// one entry's data holding the next one's header) let a small file state a
+// large archive; a real archive never has them.
+Status check_ranges_apart(const std::filesystem::path& file) {
+  FilePtr f(std::fopen(file.c_str(), "rb"));
+  if (!f) return fail(Error::from_errno(errno != 0 ? errno : EIO));
+  for (const Directory& dir : find_directories(f.get())) {
+    auto ranges = entry_ranges(f.get(), dir);
+    std::sort(ranges.begin(), ranges.end(),
+              [](const EntryRange& a, const EntryRange& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+      if (ranges[i].begin < ranges[i - 1].end)
+        return fail(Error::zip("Entries of the archive overlap"));
+  }
+  return ok();
+}
+
+std::string entry_name(const zip_stat_t& st) {
+  return (st.valid & ZIP_STAT_NAME) != 0 && st.name ? std::string(st.name) : "An entry";
+}
+
+std::string entry_too_large(const zip_stat_t& st) {
+  return fmt::format("{} is too large to read", entry_name(st));
+}
+
+std::string entry_overruns(const zip_stat_t& st) {
+  return fmt::format("{} holds more than the {} bytes it states", entry_name(st), st.size);
+}
 
 }  // namespace
 
+// The closer is the type's own: a type of this file's anonymous namespace
+// would give the class a member of internal linkage in a batched build.
 struct ZipReader::Impl {
+  struct ArchiveCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+  };
   std::unique_ptr<zip_t, ArchiveCloser> archive;
 };
 
@@ -51,6 +212,7 @@ Result<ZipReader> ZipReader::open(const std::filesystem::path& file) {
   }
   auto impl = std::make_unique<Impl>();
   impl->archive.reset(z);
+  TRY(check_ranges_apart(file));
   return ZipReader(std::move(impl));
 }
 
@@ -104,43 +266,62 @@ std::optional<std::string> ZipReader::read(std::string_view name, std::uint64_t 
 }
 
 std::optional<std::string> ZipReader::read_at(std::uint64_t index, std::uint64_t max_bytes) const {
-  zip_t* z = impl_->archive.get();
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(z, index, 0, &st) != 0) return std::nullopt;
-  const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
-  if (sized && st.size > max_bytes) return std::nullopt;
-
-  EntryPtr entry(zip_fopen_index(z, index, 0));
-  if (!entry) return std::nullopt;
-  // The stated size is the archive's word only: the buffer grows with the
-  // bytes read, and their count is what holds memory to the cap. A few bytes
-  // of archive may state hundreds of MiB.
-  std::string out;
-  char slice[kSlice];
-  for (;;) {
-    zip_int64_t n = zip_fread(entry.get(), slice, sizeof slice);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (static_cast<std::uint64_t>(n) > max_bytes - out.size()) return std::nullopt;
-    out.append(slice, static_cast<std::size_t>(n));
-  }
-  if (zip_fclose(entry.release()) != 0) return std::nullopt;
+  std::optional<std::string> out(std::in_place);
+  // Room for what the entry states, up to a document's size: grown by
+  // doubling, a large entry held half as much again while it moved. The
+  // room is only the archive's word, so it stays small whatever it states.
+  if (auto stated = stated_size(index); stated && *stated <= max_bytes)
+    out->reserve(static_cast<std::size_t>(std::min(*stated, kReservedEntryBytes)));
+  auto read = stream_at(
+      index,
+      [&](std::string_view slice) -> Status {
+        if (slice.size() > max_bytes - out->size()) return fail(Error::io("over the cap"));
+        out->append(slice);
+        return ok();
+      },
+      max_bytes);
+  if (!read) return std::nullopt;
   return out;
 }
 
 Status ZipReader::stream_at(std::uint64_t index,
                             const std::function<Status(std::string_view slice)>& sink) const {
+  return stream_at(index, sink, UINT64_MAX);
+}
+
+// The stated size is the archive's word, and what is read holds to it: the
+// data may inflate to far more than its header says (its checksum made to
+// match), and nothing past the stated end is handed on.
+Status ZipReader::stream_at(std::uint64_t index,
+                            const std::function<Status(std::string_view slice)>& sink,
+                            std::uint64_t max_bytes) const {
   zip_t* z = impl_->archive.get();
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, index, 0, &st) != 0) return fail(Error::zip(zip_strerror(z)));
+  const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
+  if (sized && st.size > max_bytes) return fail(Error::zip(entry_too_large(st)));
+  const std::uint64_t stated = sized ? st.size : UINT64_MAX;
+
   EntryPtr entry(zip_fopen_index(z, index, 0));
   if (!entry) return fail(Error::zip(zip_strerror(z)));
+  std::uint64_t total = 0;
   char slice[kSlice];
   for (;;) {
-    zip_int64_t n = zip_fread(entry.get(), slice, sizeof slice);
+    // One byte more than is left is enough to tell an entry that overruns.
+    const std::uint64_t left = stated - total;
+    const std::size_t want =
+        left >= sizeof slice ? sizeof slice : static_cast<std::size_t>(left) + 1;
+    zip_int64_t n = zip_fread(entry.get(), slice, want);
     if (n < 0) return fail(Error::io(zip_file_strerror(entry.get())));
-    if (n == 0) return ok();
+    if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > left) return fail(Error::zip(entry_overruns(st)));
+    total += static_cast<std::uint64_t>(n);
     TRY(sink(std::string_view(slice, static_cast<std::size_t>(n))));
   }
+  if (zip_fclose(entry.release()) != 0)
+    return fail(Error::io("the entry's checksum doesn't match"));
+  return ok();
 }
 
 }  // namespace quarn

@@ -18,7 +18,8 @@ namespace quarn {
 class ZipReader {
  public:
   // A file that can't be opened (missing, unreadable) is an Io error; one
-  // that opens but is not a readable archive is a Zip error.
+  // that opens but is not a readable archive is a Zip error, and so is one
+  // whose entries share bytes (their data ranges overlap).
   static Result<ZipReader> open(const std::filesystem::path& file);
   // The same for a file that must be a regular file (links followed): a
   // FIFO or a device in a content folder would block the open or never end.
@@ -40,17 +41,21 @@ class ZipReader {
   std::optional<std::uint64_t> stated_size(std::uint64_t index) const;
 
   // The entry's bytes, decompressed to its end; none when there is no such
-  // entry, it can't be read to its end, or it holds more than `max_bytes`.
+  // entry, it can't be read to its end, it holds more than it states, or more
+  // than `max_bytes`.
   std::optional<std::string> read(std::string_view name,
                                   std::uint64_t max_bytes = kMaxEntryBytes) const;
   std::optional<std::string> read_at(std::uint64_t index,
                                      std::uint64_t max_bytes = kMaxEntryBytes) const;
 
   // Streams the entry to `sink` in slices; Zip error when it can't be opened,
-  // Io when it can't be read to its end (a failed checksum included), or the
-  // sink's own error.
+  // states more than `max_bytes`, or holds more than it states (nothing past
+  // its stated size reaches the sink); Io when it can't be read to its end (a
+  // failed checksum included), or the sink's own error.
   Status stream_at(std::uint64_t index,
                    const std::function<Status(std::string_view slice)>& sink) const;
+  Status stream_at(std::uint64_t index, const std::function<Status(std::string_view slice)>& sink,
+                   std::uint64_t max_bytes) const;
 
   // Entries held in memory whole are bounded: an installer's largest packed
   // file is tens of MiB.

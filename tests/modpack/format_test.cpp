@@ -332,7 +332,7 @@ void state_size(std::string& zip, std::uint32_t size) {
   std::memcpy(zip.data() + central + 24, &size, 4);
 }
 
-TEST(MrpackArchive, IndexCapCountsTheBytesReadNotTheStatedSize) {
+TEST(MrpackArchive, IndexIsHeldToTheCapAndToItsStatedSize) {
   TempDir dir;
   const std::string index = MrpackBuilder().text();
   MrpackBuilder at_cap;
@@ -343,12 +343,19 @@ TEST(MrpackArchive, IndexCapCountsTheBytesReadNotTheStatedSize) {
   MrpackBuilder over = at_cap;
   over.index_padding += 1;
   std::string zip = over.bytes();
-  state_size(zip, 100);
   write_text(dir / "over.mrpack", zip);
   auto refused = read_mrpack_index_worker(dir / "over.mrpack");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(),
             "The modpack's modrinth.index.json is larger than 64 MiB, which no real pack needs.");
+
+  // An entry is read no further than the size it states.
+  state_size(zip, 100);
+  write_text(dir / "understated.mrpack", zip);
+  refused = read_mrpack_index_worker(dir / "understated.mrpack");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "File error: modrinth.index.json holds more than the 100 bytes it states");
 }
 
 }  // namespace

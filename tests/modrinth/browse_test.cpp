@@ -205,6 +205,20 @@ TEST_F(Browse, SearchAnswersAsModrinthDid) {
             "Modrinth is rate-limiting requests. Wait a few seconds and try again.");
 }
 
+// An answer is bounded by its count of values as well as by its bytes: a
+// few MiB of numbers would take gigabytes as values, and is no answer.
+TEST_F(Browse, AnAnswerOfTooManyValuesIsUnreadable) {
+  std::string flood = R"({"hits":[0)";
+  for (std::size_t i = 0; i < json::kDocumentValueBudget; ++i) flood += ",0";
+  flood += "]}";
+  mr.answer_next("/search", testing::RawReply::text(200, flood));
+  auto reply = app.invoke("modrinth_search", {{"params", base_params()}});
+  EXPECT_FALSE(reply.ok);
+  const std::string text = value_of(reply).get<std::string>();
+  EXPECT_TRUE(text.starts_with("Network error: error decoding response body: too many values at "))
+      << text;
+}
+
 TEST_F(Browse, BadSearchParamsAreRefusedBeforeAnyRequest) {
   struct Case {
     const char* name;

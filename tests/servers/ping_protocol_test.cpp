@@ -162,6 +162,48 @@ TEST(PingStatus, TextThatIsNotJsonOrNotUtf8IsUnreadable) {
   }
 }
 
+// Read value by value, a repeated key still counts with its last value, and
+// the description is kept as the server wrote it, repeats and all.
+TEST(PingStatus, ARepeatedKeyCountsWithItsLastValue) {
+  const std::string head = R"({"latencyMs":0,"version":")";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"version":{"name":"a","protocol":1},"version":{"protocol":5}})",
+       head + R"(","protocol":5,"playersOnline":0,"playersMax":0,"motd":null,"favicon":null})"},
+      {R"({"version":{"name":"a","name":7},"players":{"online":3,"online":"x","max":2},"players":5})",
+       head + R"(","protocol":-1,"playersOnline":0,"playersMax":0,"motd":null,"favicon":null})"},
+      {R"({"description":"a","description":{"text":"b","text":"c"},"favicon":"data:image/png;base64,A","favicon":1})",
+       head + R"(","protocol":-1,"playersOnline":0,"playersMax":0,)"
+              R"("motd":{"text":"b","text":"c"},"favicon":null})"},
+  };
+  for (const auto& [status, reply] : cases) {
+    auto read = read_server_status(status);
+    ASSERT_TRUE(read) << status;
+    EXPECT_EQ(written(*read), reply) << status;
+  }
+}
+
+// A description of numbers costs a node each as a tree: one of more values
+// than one for every 16 bytes of the largest status is unreadable.
+TEST(PingStatus, ADescriptionOfTooManyValuesIsUnreadable) {
+  auto status_of = [](std::size_t numbers) {
+    std::string text = R"({"players":{"online":1},"description":{"text":"x","extra":[0)";
+    text.reserve(text.size() + 2 * numbers + 8);
+    for (std::size_t i = 1; i < numbers; ++i) text += ",0";
+    return text + "]}}";
+  };
+  // The description, its text, its list and the list's numbers.
+  auto within = read_server_status(status_of(kMaxDescriptionValues - 3));
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->players_online, 1);
+  const std::string flood = status_of(999'000);
+  EXPECT_LE(flood.size(), kMaxStatusBytes);
+  for (const std::string& text : {status_of(kMaxDescriptionValues - 2), flood}) {
+    auto refused = read_server_status(text);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "The server sent an unreadable status.");
+  }
+}
+
 TEST(PingStatus, LatencyIsWholeMillisecondsCappedAtU32) {
   using namespace std::chrono;
   EXPECT_EQ(latency_ms(microseconds(12'999)), 12u);

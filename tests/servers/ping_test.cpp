@@ -80,8 +80,8 @@ TEST(Ping, AStatusOfExactly2000000BytesIsRead) {
   o.limits.exchange = 3000ms;
   auto status = server_list_ping(at(server), o);
   ASSERT_TRUE(status) << status.error().display();
-  ASSERT_EQ(status->motd.type, json::Node::Type::String);
-  EXPECT_EQ(status->motd.text.size(), 2'000'000u - 18);
+  // The description, a text, written back with its quotes.
+  EXPECT_EQ(status->motd.size(), 2'000'000u - 18 + 2);
 }
 
 TEST(Ping, WithoutAPongTheLatencyIsTheStatusRoundTrip) {

@@ -14,6 +14,7 @@
 #include "support/png_header.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_png.hpp"
 #include "support/tls_server.hpp"
 
 namespace quarn {
@@ -27,7 +28,7 @@ TEST(ProfileInvoke, APlayerViewsWearsAndKeepsTheirSkin) {
   TlsServer textures;
   TempDir home;
   const std::string worn = png_header(64, 64, "worn skin");
-  const std::string uploaded = png_header(64, 32, "uploaded skin");
+  const std::string uploaded = testing::solid_png(64, 32, 0x22446688);
   textures.serve("/worn.png", worn);
   textures.serve("/uploaded.png", uploaded);
   textures.serve("/cape.png", "cape");

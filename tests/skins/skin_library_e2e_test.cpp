@@ -6,6 +6,7 @@
 #include "support/invoke_session.hpp"
 #include "support/png_header.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_png.hpp"
 #include "util/base64.hpp"
 
 namespace quarn {
@@ -31,7 +32,7 @@ TEST(SkinLibraryRunner, AddListRenameAndDelete) {
     return reply["value"];
   };
 
-  const std::string picked_bytes = png_header(64, 32);
+  const std::string picked_bytes = testing::solid_png(64, 32, 0x336699ff);
   write_text(home / "picked.png", picked_bytes);
   Value picked =
       call("import_skin",

@@ -11,6 +11,7 @@
 
 #include "skins/library.hpp"
 #include "support/png_header.hpp"
+#include "support/test_png.hpp"
 #include "support/test_state.hpp"
 #include "util/base64.hpp"
 
@@ -40,7 +41,7 @@ struct SkinLibraryTest : ::testing::Test {
     return app.invoke("import_skin", {{"path", file.string()}, {"name", name}, {"model", model}});
   }
   Value imported(const std::string& name = "Steve", const std::string& model = "classic") {
-    Reply r = import(png_header(64, 64), name, model);
+    Reply r = import(testing::skin_png(0x336699ff, 0xffcc99ff), name, model);
     EXPECT_TRUE(r.ok) << r.json;
     return r.ok ? Value::parse(r.json) : Value();
   }
@@ -73,7 +74,7 @@ TEST_F(SkinLibraryTest, FirstImportMakesTheFolderTheImageAndTheIndex) {
   EXPECT_EQ(list(), Value::array());
   EXPECT_FALSE(fs::exists(skins)) << "listing writes nothing";
 
-  const std::string bytes = png_header(64, 32);
+  const std::string bytes = testing::solid_png(64, 32, 0x336699ff);
   Reply r = import(bytes, "Steve", "slim");
   ASSERT_TRUE(r.ok) << r.json;
   static const std::regex view(
@@ -92,10 +93,13 @@ TEST_F(SkinLibraryTest, FirstImportMakesTheFolderTheImageAndTheIndex) {
   EXPECT_EQ(list(), Value::parse("[" + r.json + "]"));
 }
 
-TEST_F(SkinLibraryTest, OnlyA64By64Or64By32PngIsAdded) {
+TEST_F(SkinLibraryTest, OnlyAWhole64By64Or64By32PngIsAdded) {
   const std::string not_png = "That file isn't a PNG image.";
   std::string wrong_chunk = png_header(64, 64);
   wrong_chunk.replace(12, 4, "IDAT");
+  const std::string whole = testing::solid_png(64, 64, 0x336699ff);
+  std::string flipped = whole;
+  flipped[flipped.size() / 2] ^= 0x01;  // a chunk whose checksum no longer holds
   const std::pair<std::string, std::string> refused[] = {
       {png_header(128, 128),
        "Minecraft skins must be 64×64 or 64×32 pixels; this image is 128×128."},
@@ -106,15 +110,35 @@ TEST_F(SkinLibraryTest, OnlyA64By64Or64By32PngIsAdded) {
        not_png},
       {wrong_chunk, not_png},
       {"", not_png},
+      // A header alone, or a picture cut short after it, is no picture.
+      {png_header(64, 64), not_png},
+      {png_header(64, 32).substr(0, 24), not_png},
+      {whole.substr(0, 33), not_png},
+      {whole.substr(0, whole.size() - 12), not_png},
+      {flipped, not_png},
   };
   for (const auto& [bytes, message] : refused) EXPECT_EQ(error_text(import(bytes)), message);
   EXPECT_FALSE(fs::exists(skins)) << "a refused skin writes nothing";
 
-  // Exactly 24 bytes is enough: nothing past the size is read.
-  for (const std::string& bytes :
-       {png_header(64, 64), png_header(64, 32), png_header(64, 32).substr(0, 24)})
+  for (const std::string& bytes : {whole, testing::solid_png(64, 32, 0x11223344)})
     EXPECT_TRUE(import(bytes).ok);
-  EXPECT_EQ(list().size(), 3u);
+  EXPECT_EQ(list().size(), 2u);
+}
+
+// A file over 1 MiB is refused by its size, before it is read; a library
+// image over it (put there by another hand) is left out of the listing.
+TEST_F(SkinLibraryTest, FilesOverAMebibyteAreNeitherImportedNorListed) {
+  const std::string whole = testing::solid_png(64, 64, 0x336699ff);
+  const std::string at_cap = whole + std::string((1 << 20) - whole.size(), '\0');
+  EXPECT_TRUE(import(at_cap).ok) << "what follows the picture's end is kept as it is";
+  EXPECT_EQ(error_text(import(at_cap + "x")), "That file is too big to be a Minecraft skin.");
+  EXPECT_EQ(images(), 1u);
+
+  Value grown = imported("Grown");
+  write_text(skins / (grown["id"].get<std::string>() + ".png"), at_cap + "x");
+  const Value listed = list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0]["id"], grown["id"]);
 }
 
 TEST_F(SkinLibraryTest, NamesAreTrimmedAndCutOnAddButKeptWholeOnRename) {
@@ -304,7 +328,7 @@ TEST_F(SkinLibraryTest, AnUnreadableIndexListsEmptyAndIsKeptAsideBeforeAnyWrite)
 
 TEST_F(SkinLibraryTest, AnIndexThatCantBeCopiedIsNotReplaced) {
   fs::create_directories(index / "inside");
-  const std::string message = error_text(import(png_header(64, 64)));
+  const std::string message = error_text(import(testing::solid_png(64, 64, 0x336699ff)));
   EXPECT_TRUE(message.starts_with("File error: ")) << message;
   EXPECT_TRUE(fs::is_directory(index / "inside"));
   EXPECT_EQ(images(), 1u) << "the image written before the index stays";

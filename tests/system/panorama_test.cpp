@@ -152,14 +152,18 @@ TEST_F(Panorama, AFaceStatedOtherwiseThanItHoldsIsHeldToTheCapBothWays) {
   struct Case {
     const char* what;
     std::string jar;
+    std::string error;
   } cases[] = {
-      {"small, stated large", with_stated_size(make_zip(faces("x")), face_entry(0), 64u << 20)},
-      {"large, stated small", with_stated_size(make_zip(large), face_entry(0), 16)},
+      {"small, stated large", with_stated_size(make_zip(faces("x")), face_entry(0), 64u << 20),
+       "Archive error: " + face_entry(0) + " is larger than 32 MiB"},
+      // The reader hands on nothing past the stated size.
+      {"large, stated small", with_stated_size(make_zip(large), face_entry(0), 16),
+       "File error: " + face_entry(0) + " holds more than the 16 bytes it states"},
   };
   for (const auto& c : cases) {
     fs::remove_all(cache);
     put_jar("1.20", c.jar, std::chrono::hours(1));
-    EXPECT_EQ(error(), "Archive error: " + face_entry(0) + " is larger than 32 MiB") << c.what;
+    EXPECT_EQ(error(), c.error) << c.what;
     EXPECT_EQ(files_in_cache(), 0u) << c.what;
   }
 }

@@ -71,25 +71,28 @@ json::ReadResult<InstallProfile> read_node(const Node& n, Road road,
 }
 
 Result<InstallProfile> read_install_profile_text(std::string_view text) {
-  auto doc = json::parse_document(text);
+  auto doc = json::parse_document(text, kInstallProfileValues);
   if (!doc) return fail(json::to_error(doc.error()));
   auto profile = read_node(*doc, Road::Text, std::type_identity<InstallProfile>{});
   if (!profile) return fail(json::to_error(profile.error()));
   return std::move(*profile);
 }
 
-std::optional<std::string> read_installer_entry(const ZipReader& archive, std::string_view name) {
+std::optional<std::string> read_installer_entry(const ZipReader& archive, std::string_view name,
+                                                std::uint64_t max_bytes) {
   const std::size_t start = name.find_first_not_of('/');
-  return archive.read(start == std::string_view::npos ? std::string_view{} : name.substr(start));
+  return archive.read(start == std::string_view::npos ? std::string_view{} : name.substr(start),
+                      max_bytes);
 }
 
 Result<ProfileAndVersion> read_install_profile(const fs::path& installer) {
   auto archive = TRY(ZipReader::open(installer));
-  auto text = read_installer_entry(archive, "install_profile.json");
+  auto text = read_installer_entry(archive, "install_profile.json", kInstallerDocumentBytes);
   if (!text) return fail(Error::msg("The installer is missing install_profile.json"));
   auto profile = TRY(read_install_profile_text(*text));
   std::optional<std::string> version_json;
-  if (profile.json) version_json = read_installer_entry(archive, *profile.json);
+  if (profile.json)
+    version_json = read_installer_entry(archive, *profile.json, kInstallerDocumentBytes);
   return ProfileAndVersion{std::move(profile), std::move(version_json)};
 }
 

@@ -62,8 +62,18 @@ json::ReadResult<InstallProfile> read_node(const json::Node& n, json::Road road,
 // The profile from its text: only white space may follow it; Json error.
 Result<InstallProfile> read_install_profile_text(std::string_view text);
 
-// One entry, its leading "/" skipped; none when it is missing or unreadable.
-std::optional<std::string> read_installer_entry(const ZipReader& archive, std::string_view name);
+// The most an installer's documents (install_profile.json and the version
+// JSON it names) may hold, as for every other document read whole.
+inline constexpr std::uint64_t kInstallerDocumentBytes = std::uint64_t{32} << 20;
+// A profile holds a few thousand values; its tree may hold one for every
+// 512 bytes of the cap, some 11 MB of nodes at most.
+inline constexpr std::size_t kInstallProfileValues = kInstallerDocumentBytes / 512;
+
+// One entry, its leading "/" skipped; none when it is missing, unreadable or
+// holds more than `max_bytes`.
+std::optional<std::string> read_installer_entry(
+    const ZipReader& archive, std::string_view name,
+    std::uint64_t max_bytes = ZipReader::kMaxEntryBytes);
 
 // The blocking jobs, each opening the installer itself.
 struct ProfileAndVersion {

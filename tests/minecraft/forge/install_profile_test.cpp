@@ -292,5 +292,26 @@ TEST(ExtractUniversalJar, ReplacesTheTargetOrWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "libraries/g/v"));
 }
 
+// The installer's documents are documents like any other: read up to 32 MiB,
+// never to the 512 MiB an installer's packed files may reach.
+TEST(ReadInstallProfile, ItsDocumentsAreReadUpToTheDocumentCap) {
+  TempDir dir;
+  const std::string at_cap = "{}" + std::string(kInstallerDocumentBytes - 2, ' ');
+  auto got = read_install_profile(installer(
+      dir, {{"install_profile.json", R"({"json":"version.json"})" + std::string(100, ' ')},
+            {"version.json", at_cap}}));
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_EQ(got->version_json, at_cap);
+
+  got = read_install_profile(installer(dir, {{"install_profile.json", R"({"json":"version.json"})"},
+                                             {"version.json", at_cap + " "}}));
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_FALSE(got->version_json);
+
+  auto over = read_install_profile(installer(dir, {{"install_profile.json", at_cap + " "}}));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(), "The installer is missing install_profile.json");
+}
+
 }  // namespace
 }  // namespace quarn
