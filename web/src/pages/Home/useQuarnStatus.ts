@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { AccountsStore, api, currentAccount, memoGet, memoPut, SettingsStore } from '../store';
-import type { CosmeticsStatus } from '../store';
+import { AccountsStore, api, currentAccount, memoGet, memoPut, SettingsStore } from '../../store';
+import type { CosmeticsStatus } from '../../store';
 
 // The status of Quarn's cosmetics service: null while loading, "error" when
 // it couldn't be reached.

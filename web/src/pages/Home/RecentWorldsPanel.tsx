@@ -1,10 +1,10 @@
 import { Earth } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { Skeleton } from '../controls';
-import { api, assetUrl, formatRelativeTime, InstancesStore } from '../store';
-import type { WorldEntry } from '../store';
-import { playInstance } from '../play/playInstance';
+import { Skeleton } from '../../controls';
+import { api, assetUrl, formatRelativeTime, InstancesStore } from '../../store';
+import type { WorldEntry } from '../../store';
+import { playInstance } from '../../play/playInstance';
 
 const WorldCount = 4;
 

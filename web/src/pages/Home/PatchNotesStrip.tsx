@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
-import { classNames, horizontalWheelScroll, Skeleton } from '../controls';
-import { api } from '../store';
-import type { PatchNote } from '../store';
+import { classNames, horizontalWheelScroll, Skeleton } from '../../controls';
+import { api } from '../../store';
+import type { PatchNote } from '../../store';
 import { PatchNoteDialog } from './PatchNoteDialog';
 import { patchNoteLabel, shortNoteDate } from './patchNotes';
 

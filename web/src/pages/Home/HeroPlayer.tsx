@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { defaultSkinTexture, SkinViewer3D } from '../skin3d';
+import { defaultSkinTexture, SkinViewer3D } from '../../skin3d';
 import {
   api,
   memoGet,
@@ -11,8 +11,8 @@ import {
   resolveMotion,
   SettingsStore,
   useCurrentAccount,
-} from '../store';
-import type { ProfileView, QuarnCape } from '../store';
+} from '../../store';
+import type { ProfileView, QuarnCape } from '../../store';
 import { loadCapeFrames, type CapeFrames } from './capeFrames';
 
 export const PROFILE_MEMO = 'profile';

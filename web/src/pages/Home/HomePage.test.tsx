@@ -2,12 +2,12 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../shell', () => import('../store/fakeShell'));
+vi.mock('../../shell', () => import('../../store/fakeShell'));
 
-import { calls, replies, sampleSettings } from '../store/fakeShell';
-import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../store';
-import type { TaskInfo } from '../store';
-import { click, useTestRoot } from '../play/domTest';
+import { calls, replies, sampleSettings } from '../../store/fakeShell';
+import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../../store';
+import type { TaskInfo } from '../../store';
+import { click, useTestRoot } from '../../play/domTest';
 import { HomePage } from './HomePage';
 
 const render = useTestRoot();

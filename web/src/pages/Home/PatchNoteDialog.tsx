@@ -1,8 +1,8 @@
 import { Plus } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { Button, Modal, Skeleton } from '../controls';
-import { api, DialogStore } from '../store';
-import type { PatchNote, PatchNoteBlock } from '../store';
+import { Button, Modal, Skeleton } from '../../controls';
+import { api, DialogStore } from '../../store';
+import type { PatchNote, PatchNoteBlock } from '../../store';
 import { longNoteDate, visiblePatchBlocks } from './patchNotes';
 
 interface PatchNoteDialogProps {

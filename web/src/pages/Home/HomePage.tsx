@@ -1,8 +1,8 @@
 import { motion } from 'motion/react';
 import type { ReactNode } from 'react';
 import { useStore } from 'zustand';
-import { Skeleton } from '../controls';
-import { currentInstance, InstancesStore, SettingsStore } from '../store';
+import { Skeleton } from '../../controls';
+import { currentInstance, InstancesStore, SettingsStore } from '../../store';
 import { InstanceHero } from './InstanceHero';
 import { PatchNotesStrip } from './PatchNotesStrip';
 import { QuarnStatusPanel } from './QuarnStatusPanel';

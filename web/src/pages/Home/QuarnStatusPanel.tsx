@@ -1,9 +1,9 @@
 import { Sparkles } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { Skeleton } from '../controls';
-import { AccountsStore, currentAccount, NavigationStore, SettingsStore } from '../store';
-import type { QuarnCape } from '../store';
+import { Skeleton } from '../../controls';
+import { AccountsStore, currentAccount, NavigationStore, SettingsStore } from '../../store';
+import type { QuarnCape } from '../../store';
 import { CapeThumb } from './CapeThumb';
 import { loadCapeFrames } from './capeFrames';
 import type { CapeFrames } from './capeFrames';
