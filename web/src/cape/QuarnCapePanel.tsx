@@ -3,8 +3,8 @@ import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useStore } from 'zustand';
 
 import { Button, classNames, Notice, Skeleton } from '../controls';
-import { CapeThumb } from '../pages/Home/CapeThumb';
-import { loadCapeFrames, type CapeFrames } from '../pages/Home/capeFrames';
+import { CapeThumb } from './CapeThumb';
+import { loadCapeFrames, type CapeFrames } from './capeFrames';
 import { api, errorMessage, memoClear, SettingsStore, toast, useCurrentAccount, useCurrentInstance } from '../store';
 import type { CosmeticsStatus, QuarnCape } from '../store';
 import {

@@ -13,7 +13,7 @@ import {
   useCurrentAccount,
 } from '../../store';
 import type { ProfileView, QuarnCape } from '../../store';
-import { loadCapeFrames, type CapeFrames } from './capeFrames';
+import { loadCapeFrames, type CapeFrames } from '../../cape/capeFrames';
 
 export const PROFILE_MEMO = 'profile';
 const PROFILE_FRESH_MS = 120_000;

@@ -4,9 +4,9 @@ import { useStore } from 'zustand';
 import { Skeleton } from '../../controls';
 import { AccountsStore, currentAccount, NavigationStore, SettingsStore } from '../../store';
 import type { QuarnCape } from '../../store';
-import { CapeThumb } from './CapeThumb';
-import { loadCapeFrames } from './capeFrames';
-import type { CapeFrames } from './capeFrames';
+import { CapeThumb } from '../../cape/CapeThumb';
+import { loadCapeFrames } from '../../cape/capeFrames';
+import type { CapeFrames } from '../../cape/capeFrames';
 import type { QuarnStatus } from './useQuarnStatus';
 
 export function QuarnStatusPanel({ status }: { status: QuarnStatus }) {

@@ -4,7 +4,7 @@ import { useStore } from 'zustand';
 
 import { QuarnCapePanel } from '../../cape/QuarnCapePanel';
 import { Button, openFileDialog } from '../../controls';
-import type { CapeFrames } from '../Home/capeFrames';
+import type { CapeFrames } from '../../cape/capeFrames';
 import { defaultSkinTexture, type ViewerCape } from '../../skin3d';
 import {
   AccountsStore,

@@ -1,4 +1,4 @@
-import type { QuarnCape } from '../../store';
+import type { QuarnCape } from '../store';
 
 export interface CapeFrames {
   frames: HTMLCanvasElement[];
