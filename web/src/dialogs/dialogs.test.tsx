@@ -7,7 +7,7 @@ vi.mock('../shell', () => import('../store/fakeShell'));
 import { calls, replies, sampleSettings } from '../store/fakeShell';
 import { NavigationStore, SettingsStore, ToastStore } from '../store';
 import type { InstallPlan } from '../store';
-import { click, settle, useTestRoot } from '../play/domTest';
+import { click, settle, useTestRoot } from '../controls/domTest';
 import { InstallPlanDialog } from './InstallPlanDialog';
 import { NewInstanceDialog } from './NewInstanceDialog';
 

@@ -7,7 +7,7 @@ import { calls, replies } from '../store/fakeShell';
 import { InstancesStore, NavigationStore } from '../store';
 import type { GameExited } from '../store';
 import { CrashDialog } from './CrashDialog';
-import { click, useTestRoot } from './domTest';
+import { click, useTestRoot } from '../controls/domTest';
 
 const render = useTestRoot();
 

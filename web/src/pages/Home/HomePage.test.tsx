@@ -7,7 +7,7 @@ vi.mock('../../shell', () => import('../../store/fakeShell'));
 import { calls, replies, sampleSettings } from '../../store/fakeShell';
 import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../../store';
 import type { TaskInfo } from '../../store';
-import { click, useTestRoot } from '../../play/domTest';
+import { click, useTestRoot } from '../../controls/domTest';
 import { HomePage } from './HomePage';
 
 const render = useTestRoot();

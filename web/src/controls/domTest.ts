@@ -40,3 +40,10 @@ export function useTestRoot() {
     await settle();
   };
 }
+
+// A reply the test lets through when it likes.
+export function held<T>() {
+  let release!: (v: T) => void;
+  const promise = new Promise<T>((r) => (release = r));
+  return { promise, release };
+}
