@@ -6,10 +6,10 @@ vi.mock('../../shell', () => import('../../store/fakeShell'));
 
 import { replies } from '../../store/fakeShell';
 import type { InstanceView, MrSearchHit } from '../../store';
-import { held, settle, useTestRoot } from '../../controls/domTest';
+import { held, settle, perTestRoot } from '../../controls/domTest';
 import { ProjectDialog } from './ProjectDialog';
 
-const render = useTestRoot();
+const render = perTestRoot();
 
 const instance = (id: string) =>
   ({ id, name: id, loader: 'fabric', gameVersion: '1.20.1', performancePreset: null, lastPlayed: null }) as InstanceView;

@@ -7,10 +7,10 @@ vi.mock('../../shell', () => import('../../store/fakeShell'));
 import { calls, replies, sampleSettings } from '../../store/fakeShell';
 import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../../store';
 import type { TaskInfo } from '../../store';
-import { click, useTestRoot } from '../../controls/domTest';
+import { click, perTestRoot } from '../../controls/domTest';
 import { HomePage } from './HomePage';
 
-const render = useTestRoot();
+const render = perTestRoot();
 
 const byText = (selector: string, text: string) =>
   [...document.body.querySelectorAll(selector)].find((b) => b.textContent?.includes(text));
