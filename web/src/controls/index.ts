@@ -45,3 +45,4 @@ export {
 } from './shellHelpers';
 export { useAppVersion } from './useAppVersion';
 export { useReply, type Reply, type ReplyHandlers } from './useReply';
+export { useSameList } from './useSameList';
