@@ -141,15 +141,4 @@ describe('selectors and small stores', () => {
     s.ContentRevision.getState().bump();
     expect(seen).toEqual([[1, 0]]);
   });
-
-  it('forgets memo entries by key, age and on clear', () => {
-    s.memoPut('profile', 'u1', { name: 'Steve' });
-    expect(s.memoGet('profile', 'u1', 1000)).toEqual({ name: 'Steve' });
-    expect(s.memoGet('profile', 'u2', 1000)).toBeUndefined();
-    vi.advanceTimersByTime(1000);
-    expect(s.memoGet('profile', 'u1', 1000)).toBeUndefined();
-    s.memoPut('profile', 'u1', 1);
-    s.memoClear();
-    expect(s.memoGet('profile', 'u1', 1000)).toBeUndefined();
-  });
 });

@@ -5,7 +5,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../../shell', () => import('../../store/fakeShell'));
 
 import { calls, replies, sampleSettings } from '../../store/fakeShell';
-import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../../store';
+import { DialogStore, forgetAccountReplies, InstancesStore, SettingsStore, TasksStore, ToastStore } from '../../store';
 import type { TaskInfo } from '../../store';
 import { click, perTestRoot } from '../../controls/domTest';
 import { HomePage } from './HomePage';
@@ -38,7 +38,7 @@ beforeEach(async () => {
   TasksStore.setState({ tasks: {} });
   ToastStore.setState({ toasts: [] });
   DialogStore.setState({ createInstance: false });
-  memoClear();
+  forgetAccountReplies();
 });
 
 describe('HomePage', () => {

@@ -26,7 +26,7 @@ import './servers.css';
 export function ServersPage() {
   const instances = useStore(InstancesStore, (s) => s.instances);
   const current = useCurrentInstance();
-  const entries = useStore(ServerPingCache, (s) => s.entries);
+  const entries = useStore(ServerPingCache);
   const [rows, setRows] = useState<ServerEntry[] | null>(null);
   const [filter, setFilter] = useState(AllFilter);
   const [showHidden, setShowHidden] = useState(false);

@@ -2,7 +2,7 @@ import { ArrowRight, AtSign, Check, Search, X } from 'lucide-react';
 import { useState, type FormEvent } from 'react';
 
 import { Button, Modal, Notice, Skeleton, TextField, useReply } from '../../controls';
-import { AccountsStore, api, errorMessage, memoClear, toast } from '../../store';
+import { AccountsStore, api, errorMessage, forgetAccountReplies, toast } from '../../store';
 import type { ProfileView } from '../../store';
 import { formatLongDate, nameProblem } from './names';
 import { CHECK_WANT, namesToCheck, verdictOf, verdictText, type Verdict } from './nameVerdict';
@@ -55,7 +55,7 @@ function NameChangeSteps({ current, onClose, onChanged }: NameChangeDialogProps)
     setChanging(true);
     try {
       const profile = await api.changeName(confirming);
-      memoClear();
+      forgetAccountReplies();
       onChanged(profile);
       void AccountsStore.getState().refresh().catch(() => undefined);
       toast.success(`You're ${profile.name} now`, 'Rejoin servers and worlds to show the new name.');
