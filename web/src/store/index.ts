@@ -17,7 +17,7 @@ export { cosmeticsStatusReplies, forgetAccountReplies, profileReplies } from './
 export {
   startEventBridge,
   refreshRunning,
-  pendingMemories,
+  EventBridgeStore,
   taskDoneText,
   setIdleWatcher,
   type IdleWatcher,

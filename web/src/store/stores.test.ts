@@ -3,16 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
-import { freshStore } from './freshStore';
+import * as fake from './fakeShell';
+import * as s from './index';
+import { resetStores } from './resetStores';
 
-type Store = typeof import('./index');
-type Fake = typeof import('./fakeShell');
-
-let s: Store;
-let fake: Fake;
-
-beforeEach(async () => {
-  ({ fake, store: s } = await freshStore());
+beforeEach(() => {
+  resetStores();
 });
 afterEach(() => vi.useRealTimers());
 
