@@ -24,7 +24,7 @@ import {
 import { laterSave } from './laterSave';
 import { javaOptions } from './settings/JavaRuntimeField';
 import { gameVersionOptions, VersionSection } from './settings/VersionSection';
-import { useInstanceEdits } from './settings/useInstanceEdits';
+import { AUTOSAVE_MS, useInstanceEdits } from './settings/useInstanceEdits';
 import { WindowSizeInput } from './settings/WindowSizeInput';
 
 function view(fields: Partial<InstanceView> = {}): InstanceView {
@@ -248,15 +248,24 @@ describe('Apply & install', () => {
     await act(async () => void (await InstancesStore.getState().refresh()));
     const { container, unmount } = await renderForTest(<Harness instance={stored} />);
     await settle();
-    await act(async () => (container.querySelector('#rename') as HTMLButtonElement).click());
-    // The version choice, as the select would make it.
-    const trigger = container.querySelector('button[aria-label="Minecraft version"]') as HTMLButtonElement;
-    await act(async () => trigger.click());
-    const option = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent?.includes('1.21'));
-    await act(async () => (option as HTMLElement).click());
-    const apply = [...container.querySelectorAll('button')].find((b) => b.textContent === 'Apply & install')!;
-    await act(async () => apply.click());
-    await settle(500);
+    // The typed name waits for its autosave while the version is chosen: the
+    // clock stands still until Apply has taken it, however slow the machine.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      await act(async () => (container.querySelector('#rename') as HTMLButtonElement).click());
+      // The version choice, as the select would make it.
+      const trigger = container.querySelector('button[aria-label="Minecraft version"]') as HTMLButtonElement;
+      await act(async () => trigger.click());
+      const option = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent?.includes('1.21'));
+      await act(async () => (option as HTMLElement).click());
+      const apply = [...container.querySelectorAll('button')].find((b) => b.textContent === 'Apply & install')!;
+      await act(async () => apply.click());
+      await vi.waitFor(() => expect(calls.map((c) => c.cmd)).toContain('install_instance_cmd'));
+      // Apply took the name from the autosave, which has nothing left to send.
+      await act(async () => vi.advanceTimersByTime(AUTOSAVE_MS + 100));
+    } finally {
+      vi.useRealTimers();
+    }
     const updates = callsOf('update_instance').map((c) => (c.args.instance as InstanceView));
     expect(updates).toHaveLength(1);
     expect(updates[0].name).toBe('Typed just now');
