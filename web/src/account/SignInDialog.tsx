@@ -5,6 +5,7 @@ import { Button, Modal, Notice, Spinner, useReply } from '../controls';
 import { listen } from '../shell';
 import { api, errorMessage, parseError, toast, type SignInStart } from '../store';
 import { formatCountdown } from './countdown';
+import './sign-in-dialog.css';
 
 interface Props {
   open: boolean;

@@ -37,6 +37,7 @@ import {
 } from './loaderChoices';
 import type { DialogLoader } from './loaderChoices';
 import { keepOrFirst, versionOptions, visibleVersions } from './versionOptions';
+import './new-instance-dialog.css';
 
 // The two version pickers keep their widths whatever they show; loader
 // versions are longer and carry a chip, so theirs is the wider one.

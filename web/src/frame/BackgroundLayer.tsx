@@ -8,6 +8,7 @@ import { liquidSource, newestScreenshot, panoramaFaces } from './backgroundSourc
 import { LiquidBackground } from './LiquidBackground';
 import { PanoramaCube } from './PanoramaCube';
 import { useParallax } from './parallax';
+import './background.css';
 
 // What a kind found: a picture, the six faces, or nothing (the drawn art).
 type Found = { kind: string; picture?: string | null; faces?: string[] };

@@ -6,6 +6,7 @@ import type { GameExited } from '../store';
 import { crashHints } from './crashHints';
 import { crashCopyText, crashHintText, crashLog } from './crashText';
 import { playInstance } from './playInstance';
+import './crash-dialog.css';
 
 interface CrashDialogProps {
   open?: boolean;

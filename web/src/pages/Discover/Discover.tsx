@@ -143,7 +143,7 @@ export function DiscoverPage({ type: initialType, target: initialTarget }: { typ
             )}
           </div>
           {chips.length > 0 && (
-            <div className="discover-cats" ref={horizontalWheelScroll}>
+            <div className="chip-row discover-cats" ref={horizontalWheelScroll}>
               {chips.map((name) => (
                 <button
                   key={name}

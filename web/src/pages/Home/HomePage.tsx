@@ -10,6 +10,7 @@ import { QuickAccessPanel } from './QuickAccessPanel';
 import { RecentWorldsPanel } from './RecentWorldsPanel';
 import { useQuarnStatus } from './useQuarnStatus';
 import { WelcomePanel } from './WelcomePanel';
+import './home.css';
 
 export function HomePage() {
   const settings = useStore(SettingsStore, (s) => s.settings);

@@ -3,6 +3,7 @@ import { Button, Modal, Skeleton, useReply } from '../../controls';
 import { api, DialogStore } from '../../store';
 import type { PatchNote, PatchNoteBlock } from '../../store';
 import { longNoteDate, visiblePatchBlocks } from './patchNotes';
+import './patch-note-dialog.css';
 
 interface PatchNoteDialogProps {
   note: PatchNote | null;
