@@ -4,10 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../shell', () => import('../../store/fakeShell'));
 
+import { held } from '../../controls/domTest';
 import { renderForTest, settle } from '../../controls/renderForTest';
 import { calls, callsOf, replies, resetFake } from '../../store/fakeShell';
 import { InstancesStore } from '../../store';
-import type { ContentRow, InstanceView, JavaInstall } from '../../store';
+import type { ContentRow, InstanceView, JavaInstall, TrashItem } from '../../store';
 import {
   classifyLogLine,
   exportFileName,
@@ -21,6 +22,7 @@ import {
   sizeOnLeave,
   supportsQuickPlay,
 } from './instanceModel';
+import { TrashDialog } from './content/TrashDialog';
 import { laterSave } from './laterSave';
 import { javaOptions } from './settings/JavaRuntimeField';
 import { gameVersionOptions, VersionSection } from './settings/VersionSection';
@@ -271,6 +273,32 @@ describe('Apply & install', () => {
     expect(updates[0].name).toBe('Typed just now');
     expect(updates[0].gameVersion).toBe('1.21');
     expect(calls.map((c) => c.cmd)).toContain('install_instance_cmd');
+    await unmount();
+  });
+});
+
+describe('the trash dialog', () => {
+  beforeEach(() => resetFake());
+  afterEach(() => {
+    document.body.innerHTML = '';
+  });
+
+  const item = (title: string) =>
+    ({ trashName: title, key: `mods/${title}.jar`, title, removedAt: 0, entry: null, wasEnabled: true }) as TrashItem;
+
+  it('shows the list of its latest opening when an earlier read answers last', async () => {
+    const first = held<TrashItem[]>();
+    const answers = [first.promise, [item('Restored since')]];
+    replies.list_trash = () => answers.shift();
+    const dialog = (open: boolean) => <TrashDialog instanceId="a" open={open} onClose={() => {}} onRestored={() => {}} />;
+    const { root, unmount } = await renderForTest(dialog(true));
+    await act(async () => root.render(dialog(false)));
+    await act(async () => root.render(dialog(true)));
+    await settle();
+    await act(async () => first.release([item('Old mod')]));
+    await settle();
+    expect(document.body.textContent).toContain('Restored since');
+    expect(document.body.textContent).not.toContain('Old mod');
     await unmount();
   });
 });
