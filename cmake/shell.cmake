@@ -58,4 +58,8 @@ target_link_libraries(quarn PRIVATE quarn_shell quarn_web_assets quarn_core)
 
 if(QUARN_BUILD_TESTS)
   add_test(NAME web_unit COMMAND ${QUARN_NPM} run --silent test WORKING_DIRECTORY ${QUARN_WEB_DIR})
+  # The web sources' imports point down the table in web/layers.txt.
+  add_test(NAME web_layers COMMAND ${QUARN_NODE} --test ${CMAKE_SOURCE_DIR}/tests/architecture/web_layers.test.mjs)
+  # The React hooks rules (web/eslint.config.js).
+  add_test(NAME web_lint COMMAND ${QUARN_NPM} run --silent lint WORKING_DIRECTORY ${QUARN_WEB_DIR})
 endif()

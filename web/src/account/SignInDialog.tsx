@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Copy, ExternalLink, ShieldCheck } from 'lucide-react';
 
-import { Button, Modal, Notice, Spinner } from '../controls';
+import { Button, Modal, Notice, Spinner, useReply } from '../controls';
 import { listen } from '../shell';
 import { api, errorMessage, parseError, toast, type SignInStart } from '../store';
 import { formatCountdown } from './countdown';
+import './sign-in-dialog.css';
 
 interface Props {
   open: boolean;
@@ -20,37 +21,31 @@ function useSignIn(open: boolean) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [secondsLeft, setSecondsLeft] = useState(0);
-  const attempt = useRef(0);
-
-  const begin = () => {
-    const mine = ++attempt.current;
-    setError(null);
-    setStart(null);
-    setBusy(true);
-    api.beginSignIn().then(
-      (reply) => {
-        if (mine !== attempt.current) return;
+  // Each opening (and each retry) starts a new sign-in; closing drops the
+  // one on its way.
+  const { reload: begin } = useReply(
+    () => {
+      setError(null);
+      setStart(null);
+      setBusy(open);
+      return open ? api.beginSignIn() : null;
+    },
+    [open],
+    {
+      onReply: (reply) => {
         setStart(reply);
         setSecondsLeft(reply.expiresIn);
         setBusy(false);
       },
-      (e) => {
-        if (mine !== attempt.current) return;
+      onError: (e) => {
         setError(parseError(e).message);
         setBusy(false);
       },
-    );
-  };
+    },
+  );
 
   useEffect(() => {
-    if (!open) {
-      attempt.current++;
-      setStart(null);
-      setError(null);
-      setBusy(false);
-      return;
-    }
-    begin();
+    if (!open) return;
     const off = listen<string>('auth://error', (e) => {
       setError(String(e.payload));
       setStart(null);
@@ -67,7 +62,7 @@ function useSignIn(open: boolean) {
     return () => clearInterval(timer);
   }, [showing]);
 
-  return { start: showing ? start : null, error, busy, secondsLeft, retry: begin };
+  return { start: showing ? start : null, error, busy, secondsLeft, retry: () => void begin() };
 }
 
 function CodeBody({ start, secondsLeft }: { start: SignInStart; secondsLeft: number }) {

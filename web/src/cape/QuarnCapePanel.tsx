@@ -2,11 +2,11 @@ import { Check, ImagePlus, Sparkles } from 'lucide-react';
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, classNames, Notice, Skeleton } from '../controls';
-import { CapeThumb } from '../home/CapeThumb';
-import { loadCapeFrames, type CapeFrames } from '../home/capeFrames';
-import { api, errorMessage, memoClear, SettingsStore, toast, useCurrentAccount, useCurrentInstance } from '../store';
+import { Button, classNames, Notice, Skeleton, useReply } from '../controls';
+import { api, errorMessage, forgetAccountReplies, SettingsStore, toast, useCurrentAccount, useCurrentInstance } from '../store';
 import type { CosmeticsStatus, QuarnCape } from '../store';
+import { CapeThumb } from './CapeThumb';
+import { capeFrames, loadCapeFrames, type CapeFrames } from './capeFrames';
 import {
   applyLabel,
   appliedChoice,
@@ -35,7 +35,6 @@ export function QuarnCapePanel({ previewing, onPreview }: QuarnCapePanelProps) {
   const [status, setStatus] = useState<CosmeticsStatus | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [choice, setChoice] = useState<CapeChoice>(NONE);
-  const [frames, setFrames] = useState<Record<string, CapeFrames>>({});
   const [upload, setUpload] = useState<PreparedCape | null>(null);
   const [preparing, setPreparing] = useState(false);
   const [applying, setApplying] = useState(false);
@@ -43,37 +42,35 @@ export function QuarnCapePanel({ previewing, onPreview }: QuarnCapePanelProps) {
   const input = useRef<HTMLInputElement>(null);
   const supported = useSupport(instance);
 
-  useEffect(() => {
-    let live = true;
-    setError(null);
-    api.cosmeticsStatus().then(
-      (s) => {
-        if (!live) return;
+  // Read again for another account and after every change made here; the
+  // capes it offers start decoding at once, into the run's cape frames.
+  useReply(
+    () => {
+      setError(null);
+      return api.cosmeticsStatus();
+    },
+    [account?.uuid, revision],
+    {
+      onReply: (s) => {
         setStatus(s);
         setChoice(appliedChoice(s));
-        for (const cape of capesToPreload(s))
-          loadCapeFrames(cape).then(
-            (f) => live && setFrames((all) => ({ ...all, [cape.id]: f })),
-            () => undefined,
-          );
+        for (const cape of capesToPreload(s)) loadCapeFrames(cape).catch(() => undefined);
       },
-      (e: unknown) => live && setError(errorMessage(e)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [account?.uuid, revision]);
+      onError: (e) => setError(errorMessage(e)),
+    },
+  );
+  const frames = useStore(capeFrames.replies);
 
   const framesOf = (c: CapeChoice): CapeFrames | null => {
     if (c.kind === 'upload') return upload;
-    if (c.kind === 'current') return capeFrames(frames, status?.cape);
-    if (c.kind === 'preset') return capeFrames(frames, status?.presets.find((p) => p.slug === c.slug)?.cape);
+    if (c.kind === 'current') return framesFor(frames, status?.cape);
+    if (c.kind === 'preset') return framesFor(frames, status?.presets.find((p) => p.slug === c.slug)?.cape);
     return null;
   };
 
   // The player's own cape shows once its frames are there, unless the page
   // shows something else by then.
-  const ownFrames = capeFrames(frames, status?.cape);
+  const ownFrames = framesFor(frames, status?.cape);
   const previewingRef = useRef(previewing);
   previewingRef.current = previewing;
   useEffect(() => {
@@ -117,7 +114,7 @@ export function QuarnCapePanel({ previewing, onPreview }: QuarnCapePanelProps) {
       else if (choice.kind === 'upload' && upload)
         await api.setQuarnCape({ image: upload.png, frames: upload.frames.length, delay: upload.delay });
       else await api.setQuarnCape({});
-      memoClear();
+      forgetAccountReplies();
       if (choice.kind === 'upload') setUpload(null);
       setRevision((r) => r + 1);
       if (choice.kind === 'none') toast.success('Quarn cape off');
@@ -229,7 +226,7 @@ export function QuarnCapePanel({ previewing, onPreview }: QuarnCapePanelProps) {
   );
 }
 
-function capeFrames(all: Record<string, CapeFrames>, cape: QuarnCape | null | undefined): CapeFrames | null {
+function framesFor(all: Readonly<Record<string, CapeFrames>>, cape: QuarnCape | null | undefined): CapeFrames | null {
   return cape ? (all[cape.id] ?? null) : null;
 }
 
@@ -252,20 +249,14 @@ function InGameLine(props: {
 
 // Whether the current instance can show Quarn capes; unknown while asking.
 function useSupport(instance: { id: string; loader: string; gameVersion: string } | undefined) {
-  const [answer, setAnswer] = useState<{ key: string; value: boolean } | null>(null);
-  const key = instance ? `${instance.id}|${instance.loader}|${instance.gameVersion}` : '';
-  useEffect(() => {
-    if (!instance) return;
-    let live = true;
-    api.cosmeticsSupported(instance.loader, instance.gameVersion).then(
-      (value) => live && setAnswer({ key, value }),
-      () => live && setAnswer({ key, value: false }),
-    );
-    return () => {
-      live = false;
-    };
-    // The key holds everything the answer depends on.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
-  return answer?.key === key ? answer.value : undefined;
+  const loader = instance?.loader;
+  const version = instance?.gameVersion;
+  const answer = useReply(
+    () =>
+      loader === undefined || version === undefined
+        ? null
+        : api.cosmeticsSupported(loader, version).catch(() => false),
+    [instance?.id, loader, version],
+  );
+  return answer.value;
 }

@@ -44,3 +44,5 @@ export {
   type SaveDialogOptions,
 } from './shellHelpers';
 export { useAppVersion } from './useAppVersion';
+export { useReply, type Reply, type ReplyHandlers } from './useReply';
+export { useSameList } from './useSameList';

@@ -22,6 +22,7 @@ import {
   Skeleton,
   TextField,
   Toggle,
+  useReply,
 } from '../controls';
 import { chosenInstanceName, defaultInstanceName } from './instanceName';
 import { cachedGameVersions, fetchGameVersions, isSnapshot, rememberSnapshots, snapshotsShown } from './versionCache';
@@ -36,7 +37,7 @@ import {
 } from './loaderChoices';
 import type { DialogLoader } from './loaderChoices';
 import { keepOrFirst, versionOptions, visibleVersions } from './versionOptions';
-import { useLatestReply } from './useLatestReply';
+import './new-instance-dialog.css';
 
 // The two version pickers keep their widths whatever they show; loader
 // versions are longer and carry a chip, so theirs is the wider one.
@@ -100,33 +101,37 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     if (known && isSnapshot(known, presetVersion)) setShowSnapshots(true);
   }
 
-  useLatestReply(
+  useReply(
     () => (open && !cachedGameVersions() ? fetchGameVersions() : null),
-    (list) => {
-      setVersions(list);
-      if (isSnapshot(list, preset?.gameVersion || null)) setShowSnapshots(true);
-    },
-    (e) => setListError(errorMessage(e)),
     [open, openedFor],
+    {
+      onReply: (list) => {
+        setVersions(list);
+        if (isSnapshot(list, preset?.gameVersion || null)) setShowSnapshots(true);
+      },
+      onError: (e) => setListError(errorMessage(e)),
+    },
   );
 
   useEffect(() => rememberSnapshots(showSnapshots), [showSnapshots]);
 
-  useLatestReply(
+  useReply(
     () => {
       if (!open) return null;
       setSupported(null);
       setSupportedError(null);
       return loader === 'vanilla' ? null : api.listLoaderGameVersions(loader);
     },
-    (ids) => setSupported(new Set(ids)),
-    // An empty set narrows nothing: the versions stay offered and the
-    // loader-version list decides.
-    (e) => {
-      setSupported(new Set());
-      setSupportedError(errorMessage(e));
-    },
     [open, loader],
+    {
+      onReply: (ids) => setSupported(new Set(ids)),
+      // An empty set narrows nothing: the versions stay offered and the
+      // loader-version list decides.
+      onError: (e) => {
+        setSupported(new Set());
+        setSupportedError(errorMessage(e));
+      },
+    },
   );
 
   const shown = useMemo(
@@ -142,7 +147,7 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
     setGameVersion((chosen) => keepOrFirst(offered, chosen));
   }, [open, listSettled, shown]);
 
-  useLatestReply(
+  useReply(
     () => {
       if (!open) return null;
       setLoaderVersion(null);
@@ -154,15 +159,17 @@ export function NewInstanceDialog({ open, preset, onClose }: NewInstanceDialogPr
       setLoaderVersions(null);
       return api.listLoaderVersions(loader, gameVersion);
     },
-    (list) => {
-      setLoaderVersions(list);
-      setLoaderVersion(preferredLoaderVersion(list));
-    },
-    (e) => {
-      setLoaderVersions([]);
-      setLoaderVersionsError(errorMessage(e));
-    },
     [open, loader, gameVersion],
+    {
+      onReply: (list) => {
+        setLoaderVersions(list);
+        setLoaderVersion(preferredLoaderVersion(list));
+      },
+      onError: (e) => {
+        setLoaderVersions([]);
+        setLoaderVersionsError(errorMessage(e));
+      },
+    },
   );
 
   // The old loader's supported set must not narrow the new loader's offer,

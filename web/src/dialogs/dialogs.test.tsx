@@ -7,7 +7,7 @@ vi.mock('../shell', () => import('../store/fakeShell'));
 import { calls, replies, sampleSettings } from '../store/fakeShell';
 import { NavigationStore, SettingsStore, ToastStore } from '../store';
 import type { InstallPlan } from '../store';
-import { click, settle, useTestRoot } from '../play/domTest';
+import { click, settle, perTestRoot } from '../controls/domTest';
 import { InstallPlanDialog } from './InstallPlanDialog';
 import { NewInstanceDialog } from './NewInstanceDialog';
 
@@ -18,7 +18,7 @@ const manifest = [
   { id: '1.20.1', kind: 'release', releaseTime: '2023-06-12T12:00:00+00:00' },
 ];
 
-const render = useTestRoot();
+const render = perTestRoot();
 
 function button(text: string): HTMLButtonElement {
   const found = [...document.body.querySelectorAll('button')].find((b) => b.textContent?.trim() === text);

@@ -1,24 +1,14 @@
-import { api } from '../store';
+import { api, cachedRequest } from '../store';
 import type { GameVersion } from '../store';
 
 // The version list is fetched once per run (a failed fetch is tried again at
 // the next opening) and the snapshot switch is kept between openings.
-let cached: GameVersion[] | null = null;
-let pending: Promise<GameVersion[]> | null = null;
+const gameVersions = cachedRequest<void, GameVersion[]>(() => api.listGameVersions());
 let snapshots = false;
 
-export const cachedGameVersions = () => cached;
+export const cachedGameVersions = (): GameVersion[] | null => gameVersions.fresh() ?? null;
 
-export function fetchGameVersions(): Promise<GameVersion[]> {
-  pending ??= api.listGameVersions().then(
-    (list) => (cached = list),
-    (e: unknown) => {
-      pending = null;
-      throw e;
-    },
-  );
-  return pending;
-}
+export const fetchGameVersions = (): Promise<GameVersion[]> => gameVersions.get();
 
 export const snapshotsShown = () => snapshots;
 

@@ -1,42 +1,37 @@
-import { useEffect, useRef, useState } from 'react';
+import { useRef } from 'react';
 import { useStore } from 'zustand';
 
+import { useReply } from '../controls';
 import { SettingsStore, assetUrl, setWallpaperAccent } from '../store';
 import { AmbientArt } from './AmbientArt';
 import { liquidSource, newestScreenshot, panoramaFaces } from './backgroundSources';
 import { LiquidBackground } from './LiquidBackground';
 import { PanoramaCube } from './PanoramaCube';
 import { useParallax } from './parallax';
+import './background.css';
 
 // What a kind found: a picture, the six faces, or nothing (the drawn art).
 type Found = { kind: string; picture?: string | null; faces?: string[] };
 
+async function look(kind: string): Promise<Found> {
+  switch (kind) {
+    case 'liquid':
+      return { kind, picture: await liquidSource() };
+    case 'panorama':
+      return { kind, faces: await panoramaFaces() };
+    case 'screenshot':
+      return { kind, picture: await newestScreenshot() };
+    default:
+      return { kind };
+  }
+}
+
 function useSource(kind: string): Found | null {
-  const [found, setFound] = useState<Found | null>(null);
-  useEffect(() => {
-    let live = true;
-    setFound(null);
+  const found = useReply(() => {
     if (kind !== 'liquid') setWallpaperAccent(null, SettingsStore.getState().settings);
-    const look = async (): Promise<Found> => {
-      switch (kind) {
-        case 'liquid':
-          return { kind, picture: await liquidSource() };
-        case 'panorama':
-          return { kind, faces: await panoramaFaces() };
-        case 'screenshot':
-          return { kind, picture: await newestScreenshot() };
-        default:
-          return { kind };
-      }
-    };
-    look().then((f) => {
-      if (live) setFound(f);
-    });
-    return () => {
-      live = false;
-    };
+    return look(kind);
   }, [kind]);
-  return found?.kind === kind ? found : null;
+  return found.value ?? null;
 }
 
 function Layer({ kind, value }: { kind: string; value: string | null }) {

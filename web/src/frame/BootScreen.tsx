@@ -6,6 +6,7 @@ import { BrandMark, Button, ProgressBar, Spinner } from '../controls';
 import { BootSteps, readyDelay, runBoot, type StepState } from './boot';
 import { startDragging } from './drag';
 import { carryOnAnimations, readStaticBoot } from './staticBoot';
+import './boot.css';
 
 const fresh = (): StepState[] => BootSteps.map(() => ({ status: 'pending' }));
 

@@ -1,25 +1,22 @@
 import { useEffect, useState } from 'react';
 
+import { useReply } from '../controls';
 import { SettingsStore, assetUrl, setWallpaperAccent } from '../store';
 import { wallpaperAccent } from './wallpaperAccent';
 
 // The accent is read from a second, CORS-mode copy of the picture: a picture
 // the page may not read gives no accent but still shows.
-function readAccent(src: string): () => void {
-  let live = true;
-  const probe = new Image();
-  probe.crossOrigin = 'anonymous';
-  probe.onload = () => {
-    if (live) setWallpaperAccent(wallpaperAccent(probe), SettingsStore.getState().settings);
-  };
-  probe.onerror = () => {
-    if (live) setWallpaperAccent(null, SettingsStore.getState().settings);
-  };
-  probe.src = src;
-  return () => {
-    live = false;
-  };
+function readAccent(src: string): Promise<string | null> {
+  return new Promise((resolve, reject) => {
+    const probe = new Image();
+    probe.crossOrigin = 'anonymous';
+    probe.onload = () => resolve(wallpaperAccent(probe));
+    probe.onerror = reject;
+    probe.src = src;
+  });
 }
+
+const showAccent = (accent: string | null) => setWallpaperAccent(accent, SettingsStore.getState().settings);
 
 export function LiquidBackground({ picture }: { picture: string | null }) {
   const [ready, setReady] = useState(false);
@@ -30,7 +27,10 @@ export function LiquidBackground({ picture }: { picture: string | null }) {
     if (!src) setWallpaperAccent(null, SettingsStore.getState().settings);
   }, [src]);
 
-  useEffect(() => (src && ready ? readAccent(src) : undefined), [src, ready]);
+  useReply(() => (src && ready ? readAccent(src) : null), [src, ready], {
+    onReply: showAccent,
+    onError: () => showAccent(null),
+  });
 
   if (!src) {
     return (

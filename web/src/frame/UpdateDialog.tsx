@@ -3,6 +3,7 @@ import { useStore } from 'zustand';
 
 import { Button, Modal, Notice, ProgressBar, useAppVersion } from '../controls';
 import { DialogStore, installUpdate, InstancesStore, releaseNoteLines, UpdaterStore } from '../store';
+import './update-dialog.css';
 
 function installLabel(status: string): string {
   if (status === 'downloading') return 'Downloading…';

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Copy, Minus, Square, X } from 'lucide-react';
 
+import { useReply } from '../controls';
 import { appWindow } from '../shell';
 
 const ignore = () => {};
@@ -8,19 +9,13 @@ const ignore = () => {};
 export function WindowControls() {
   const [maximized, setMaximized] = useState(false);
 
+  const { reload } = useReply(() => appWindow.isMaximized(), [], { onReply: setMaximized });
   useEffect(() => {
-    let live = true;
-    const read = () =>
-      appWindow.isMaximized().then((m) => {
-        if (live) setMaximized(m);
-      }, ignore);
-    read();
-    const off = appWindow.onResized(read);
+    const off = appWindow.onResized(() => void reload());
     return () => {
-      live = false;
       off.then((stop) => stop(), ignore);
     };
-  }, []);
+  }, [reload]);
 
   const label = maximized ? 'Restore' : 'Maximize';
   return (

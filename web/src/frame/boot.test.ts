@@ -3,26 +3,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('../store/fakeShell'));
 
-import { freshStore } from '../store/freshStore';
+import * as fake from '../store/fakeShell';
+import * as s from '../store';
+import { resetStores } from '../store/resetStores';
+import * as boot from './boot';
 import type { StepState } from './boot';
 
-type Fake = typeof import('../store/fakeShell');
-type Store = typeof import('../store');
-type Boot = typeof import('./boot');
-
-let fake: Fake;
-let s: Store;
-let boot: Boot;
-
-async function run(): Promise<{ steps: StepState[]; result: Awaited<ReturnType<Boot['runBoot']>> }> {
+async function run(): Promise<{ steps: StepState[]; result: Awaited<ReturnType<typeof boot.runBoot>> }> {
   const steps: StepState[] = [];
   const result = await boot.runBoot({ abandoned: () => false, step: (i, st) => (steps[i] = st) });
   return { steps, result };
 }
 
-beforeEach(async () => {
-  ({ fake, store: s } = await freshStore());
-  boot = await import('./boot');
+beforeEach(() => {
+  resetStores();
   fake.replies.get_settings = () => fake.sampleSettings();
   fake.replies.running_instances = () => [];
   fake.replies.list_tasks = () => [];

@@ -1,6 +1,6 @@
 import { lazy, type ComponentType } from 'react';
 
-import { HomePage } from '../home/HomePage';
+import { HomePage } from '../pages/Home/HomePage';
 
 // Every page but home is its own chunk, fetched the first time it shows.
 export type PageKey =

@@ -7,9 +7,9 @@ import { calls, replies } from '../store/fakeShell';
 import { InstancesStore, NavigationStore } from '../store';
 import type { GameExited } from '../store';
 import { CrashDialog } from './CrashDialog';
-import { click, useTestRoot } from './domTest';
+import { click, perTestRoot } from '../controls/domTest';
 
-const render = useTestRoot();
+const render = perTestRoot();
 
 const buttons = () => [...document.body.querySelectorAll('.modal-foot button')].map((b) => b.textContent?.trim());
 const button = (label: string) =>

@@ -1,12 +1,12 @@
 import { CircleX, Copy, FolderOpen, Gamepad2, ScrollText } from 'lucide-react';
-import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { Button, Modal, Notice } from '../controls';
+import { Button, Modal, Notice, useReply } from '../controls';
 import { api, errorMessage, formatDuration, InstancesStore, NavigationStore, toast } from '../store';
 import type { GameExited } from '../store';
 import { crashHints } from './crashHints';
 import { crashCopyText, crashHintText, crashLog } from './crashText';
 import { playInstance } from './playInstance';
+import './crash-dialog.css';
 
 interface CrashDialogProps {
   open?: boolean;
@@ -39,19 +39,8 @@ export function CrashDialog({ open, exit, onClose: close }: CrashDialogProps) {
 // The report's text once read; null while reading, when there is none or
 // when it can't be read (the output tail stands in then).
 function useCrashReport(exit: GameExited | null): string | null {
-  const [read, setRead] = useState<{ exit: GameExited; text: string | null } | null>(null);
-  useEffect(() => {
-    if (!exit?.crashReport) return;
-    let live = true;
-    api.readCrashReport(exit.crashReport).then(
-      (text: string) => live && setRead({ exit, text }),
-      () => live && setRead({ exit, text: null }),
-    );
-    return () => {
-      live = false;
-    };
-  }, [exit]);
-  return read && read.exit === exit ? read.text : null;
+  const report = useReply(() => (exit?.crashReport ? api.readCrashReport(exit.crashReport) : null), [exit]);
+  return report.value ?? null;
 }
 
 function describeExit(exit: GameExited): string {

@@ -8,6 +8,7 @@ import type { InstanceView } from '../store';
 import { playButtonView } from './playButtonView';
 import { playInstance, stopGame } from './playInstance';
 import { useNow } from './useNow';
+import './play-button.css';
 
 export type PlayButtonSize = 'lg' | 'md' | 'sm';
 

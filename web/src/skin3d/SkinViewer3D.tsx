@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { SkinViewer } from 'skinview3d';
 
+import { useReply } from '../controls';
 import { whenIdle } from '../store';
 
 import { playerAnimation } from './animations';
@@ -111,49 +112,42 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
   }, [started]);
 
   const slim = model === 'slim';
-  useEffect(() => {
-    if (!viewer) return;
-    if (typeof skin !== 'string') {
-      viewer.loadSkin(skin, { model: slim ? 'slim' : 'default' });
-      stillFrame(viewer);
-      return;
-    }
-    let live = true;
-    loadPicture(skin).then(
-      (image) => {
-        if (!live || viewer.disposed) return;
+  // A picture that can't be loaded leaves the figure as it was.
+  useReply(
+    () => {
+      if (!viewer) return null;
+      if (typeof skin !== 'string') {
+        viewer.loadSkin(skin, { model: slim ? 'slim' : 'default' });
+        stillFrame(viewer);
+        return null;
+      }
+      return loadPicture(skin);
+    },
+    [viewer, skin, slim],
+    {
+      onReply: (image) => {
+        if (!viewer || viewer.disposed) return;
         viewer.loadSkin(image, { model: slim ? 'slim' : 'default' });
         stillFrame(viewer);
       },
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [viewer, skin, slim]);
+    },
+  );
 
   const elytraRef = useRef(elytra);
   elytraRef.current = elytra;
+  const equipment = () => (elytraRef.current ? 'elytra' : 'cape');
+  useReply(() => (viewer && typeof cape === 'string' ? loadPicture(cape) : null), [viewer, cape], {
+    onReply: (image) => {
+      if (!viewer || viewer.disposed) return;
+      viewer.loadCape(image, { backEquipment: equipment() });
+      stillFrame(viewer);
+    },
+  });
   useEffect(() => {
-    if (!viewer) return;
-    const equipment = () => (elytraRef.current ? 'elytra' : 'cape');
+    if (!viewer || typeof cape === 'string') return;
     if (cape === null) {
       viewer.loadCape(null);
       return;
-    }
-    if (typeof cape === 'string') {
-      let live = true;
-      loadPicture(cape).then(
-        (image) => {
-          if (!live || viewer.disposed) return;
-          viewer.loadCape(image, { backEquipment: equipment() });
-          stillFrame(viewer);
-        },
-        () => undefined,
-      );
-      return () => {
-        live = false;
-      };
     }
     if (cape.frames.length === 0) {
       viewer.loadCape(null);

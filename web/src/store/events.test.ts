@@ -3,13 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
-import { freshStore } from './freshStore';
-
-type Store = typeof import('./index');
-type Fake = typeof import('./fakeShell');
-
-let s: Store;
-let fake: Fake;
+import * as fake from './fakeShell';
+import * as s from './index';
+import { resetStores } from './resetStores';
 
 const task = (over: Record<string, unknown>) => ({
   id: 't1',
@@ -44,8 +40,8 @@ const exit = (over: Record<string, unknown>) => ({
 const toasts = () => s.ToastStore.getState().toasts.map(({ kind, title, body }) => ({ kind, title, body }));
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-beforeEach(async () => {
-  ({ fake, store: s } = await freshStore());
+beforeEach(() => {
+  resetStores();
   fake.replies.running_instances = () => [{ instanceId: 'survival', pid: 7, startedAt: 5 }];
   fake.replies.list_tasks = () => [task({ id: 'old', state: 'running' })];
   fake.replies.list_instances = () => [{ id: 'survival' }];
@@ -175,7 +171,7 @@ describe('events', () => {
     fake.emit('game://exited', payload);
     expect(toasts()).toEqual(expected);
     expect(s.DialogStore.getState().crash).toEqual(crash ? payload : null);
-    expect(s.pendingMemories.has('survival')).toBe(false);
+    expect(s.EventBridgeStore.getState().pendingMemories.has('survival')).toBe(false);
     expect(s.MemoriesRevision.getState().v).toBe(memories);
   });
 
@@ -187,7 +183,7 @@ describe('events', () => {
     fake.emit('game://exited', exit({ crashed: true }));
     expect(toasts()).toEqual([]);
     expect(s.DialogStore.getState().crash).toBeNull();
-    expect(s.pendingMemories.size).toBe(0);
+    expect(s.EventBridgeStore.getState().pendingMemories.size).toBe(0);
   });
 
   it('the memory toast action opens the memories page', () => {

@@ -1,3 +1,5 @@
+import { createStore } from 'zustand/vanilla';
+
 import { appWindow, listen } from '../shell';
 
 import { api } from './api';
@@ -24,23 +26,39 @@ export interface IdleWatcher {
   evaluate: (minimized?: boolean) => void;
 }
 
-let idleWatcher: IdleWatcher | null = null;
-let idleStarted = false;
+interface EventBridgeState {
+  // Memories saved during each instance's session, announced when it ends.
+  pendingMemories: ReadonlyMap<string, Memory[]>;
+  idleWatcher: IdleWatcher | null;
+  idleStarted: boolean;
+  // The listeners are registered once per run; `started` is the start under
+  // way or done, dropped after a failed load so that the next call loads again.
+  listenersRegistered: boolean;
+  started: Promise<void> | null;
+}
+
+export const EventBridgeStore = createStore<EventBridgeState>()(() => ({
+  pendingMemories: new Map(),
+  idleWatcher: null,
+  idleStarted: false,
+  listenersRegistered: false,
+  started: null,
+}));
+
+const bridge = () => EventBridgeStore.getState();
+const idleWatcher = () => bridge().idleWatcher;
 
 export function setIdleWatcher(watcher: IdleWatcher | null): void {
-  idleWatcher = watcher;
-  idleStarted = false;
-  if (watcher && listenersRegistered) startIdle();
+  EventBridgeStore.setState({ idleWatcher: watcher, idleStarted: false });
+  if (watcher && bridge().listenersRegistered) startIdle();
 }
 
 function startIdle(): void {
-  if (!idleWatcher || idleStarted) return;
-  idleStarted = true;
-  idleWatcher.start();
+  const { idleWatcher: watcher, idleStarted } = bridge();
+  if (!watcher || idleStarted) return;
+  EventBridgeStore.setState({ idleStarted: true });
+  watcher.start();
 }
-
-// Memories saved during each instance's session, announced when it ends.
-export const pendingMemories = new Map<string, Memory[]>();
 
 const DONE_DISMISS_MS = 6000;
 const CANCELLED_DISMISS_MS = 2500;
@@ -77,7 +95,7 @@ const quietly = (p: Promise<unknown>) => {
 export async function refreshRunning(): Promise<void> {
   const rows = await api.runningInstances();
   InstancesStore.getState().setRunning(rows);
-  idleWatcher?.evaluate();
+  idleWatcher()?.evaluate();
 }
 
 function onTask(task: TaskInfo): void {
@@ -105,8 +123,10 @@ function onGameExited(payload: GameExited): void {
   const exit = payload ?? ({} as GameExited);
   quietly(refreshRunning());
   quietly(InstancesStore.getState().refresh());
-  const memories = pendingMemories.get(exit.instanceId) ?? [];
-  pendingMemories.delete(exit.instanceId);
+  const pending = new Map(bridge().pendingMemories);
+  const memories = pending.get(exit.instanceId) ?? [];
+  pending.delete(exit.instanceId);
+  EventBridgeStore.setState({ pendingMemories: pending });
   if (exit.crashed) {
     if (notify('crashes')) DialogStore.getState().set({ crash: exit });
     return;
@@ -132,7 +152,11 @@ async function onSignedIn(account: Account): Promise<void> {
 }
 
 function onMemoryAdded(memory: Memory): void {
-  if (memory?.instanceId) pendingMemories.set(memory.instanceId, [...(pendingMemories.get(memory.instanceId) ?? []), memory]);
+  if (memory?.instanceId) {
+    const pending = new Map(bridge().pendingMemories);
+    pending.set(memory.instanceId, [...(pending.get(memory.instanceId) ?? []), memory]);
+    EventBridgeStore.setState({ pendingMemories: pending });
+  }
   MemoriesRevision.getState().bump();
 }
 
@@ -143,17 +167,14 @@ function on<T>(event: string, handler: (payload: T) => void | Promise<void>): Pr
   });
 }
 
-let listenersRegistered = false;
-let started: Promise<void> | null = null;
-
 async function registerListeners(): Promise<void> {
   startIdle();
   if (typeof document !== 'undefined')
-    document.addEventListener('visibilitychange', () => idleWatcher?.evaluate());
+    document.addEventListener('visibilitychange', () => idleWatcher()?.evaluate());
   await appWindow.onResized(() => {
     appWindow.isMinimized().then(
-      (minimized) => idleWatcher?.evaluate(minimized),
-      () => idleWatcher?.evaluate(),
+      (minimized) => idleWatcher()?.evaluate(minimized),
+      () => idleWatcher()?.evaluate(),
     );
   });
 
@@ -182,17 +203,18 @@ async function loadRunningAndTasks(): Promise<void> {
 // the current tasks. After a failed load a second call loads again without
 // registering twice; after a successful one it returns at once.
 export function startEventBridge(): Promise<void> {
-  if (started) return started;
+  const running = bridge().started;
+  if (running) return running;
   const attempt = (async () => {
-    if (!listenersRegistered) {
-      listenersRegistered = true;
+    if (!bridge().listenersRegistered) {
+      EventBridgeStore.setState({ listenersRegistered: true });
       await registerListeners();
     }
     await loadRunningAndTasks();
   })();
-  started = attempt;
+  EventBridgeStore.setState({ started: attempt });
   attempt.catch(() => {
-    if (started === attempt) started = null;
+    if (bridge().started === attempt) EventBridgeStore.setState({ started: null });
   });
   return attempt;
 }

@@ -35,6 +35,7 @@ export function emit(event: string, payload: unknown): void {
 export const appWindow = {
   onResized: (handler: Handler) => listen('window://resized', handler),
   isMinimized: async () => false,
+  isMaximized: () => invoke<boolean>('shell:window_is_maximized'),
 };
 
 export async function setZoom(factor: number) {

@@ -12,11 +12,12 @@ export {
 } from './settingsStore';
 export { ToastStore, toast, type Toast, type ToastKind, type ToastAction, type NewToast } from './toastStore';
 export * from './stores';
-export { memoGet, memoPut, memoClear } from './memo';
+export { cachedRequest, type CachedRequest, type CacheRules } from './cachedRequest';
+export { cosmeticsStatusReplies, forgetAccountReplies, profileReplies } from './accountReplies';
 export {
   startEventBridge,
   refreshRunning,
-  pendingMemories,
+  EventBridgeStore,
   taskDoneText,
   setIdleWatcher,
   type IdleWatcher,

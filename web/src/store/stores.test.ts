@@ -3,16 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
-import { freshStore } from './freshStore';
+import * as fake from './fakeShell';
+import * as s from './index';
+import { resetStores } from './resetStores';
 
-type Store = typeof import('./index');
-type Fake = typeof import('./fakeShell');
-
-let s: Store;
-let fake: Fake;
-
-beforeEach(async () => {
-  ({ fake, store: s } = await freshStore());
+beforeEach(() => {
+  resetStores();
 });
 afterEach(() => vi.useRealTimers());
 
@@ -140,16 +136,5 @@ describe('selectors and small stores', () => {
     stop();
     s.ContentRevision.getState().bump();
     expect(seen).toEqual([[1, 0]]);
-  });
-
-  it('forgets memo entries by key, age and on clear', () => {
-    s.memoPut('profile', 'u1', { name: 'Steve' });
-    expect(s.memoGet('profile', 'u1', 1000)).toEqual({ name: 'Steve' });
-    expect(s.memoGet('profile', 'u2', 1000)).toBeUndefined();
-    vi.advanceTimersByTime(1000);
-    expect(s.memoGet('profile', 'u1', 1000)).toBeUndefined();
-    s.memoPut('profile', 'u1', 1);
-    s.memoClear();
-    expect(s.memoGet('profile', 'u1', 1000)).toBeUndefined();
   });
 });

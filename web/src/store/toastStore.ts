@@ -19,6 +19,10 @@ export type NewToast = Omit<Toast, 'id'>;
 
 interface ToastState {
   toasts: Toast[];
+  lastId: number;
+  // When each error text was last shown, so a burst of the same failure
+  // shows one toast.
+  errorShownAt: ReadonlyMap<string, number>;
   push: (toast: NewToast) => number;
   dismiss: (id: number) => void;
 }
@@ -28,16 +32,13 @@ const ERROR_MS = 9000;
 const OTHER_MS = 5000;
 const ERROR_REPEAT_MS = 4000;
 
-let counter = 0;
-// When each error text was last shown, so a burst of the same failure
-// shows one toast.
-const errorClock = new Map<string, number>();
-
 export const ToastStore = createStore<ToastState>()((set, get) => ({
   toasts: [],
+  lastId: 0,
+  errorShownAt: new Map(),
   push: (toast) => {
-    const id = ++counter;
-    set({ toasts: [...get().toasts.slice(-(VISIBLE - 1)), { ...toast, id }] });
+    const id = get().lastId + 1;
+    set({ lastId: id, toasts: [...get().toasts.slice(-(VISIBLE - 1)), { ...toast, id }] });
     setTimeout(() => get().dismiss(id), toast.kind === 'error' ? ERROR_MS : OTHER_MS);
     return id;
   },
@@ -61,9 +62,10 @@ export const toast = {
   error: (title: string, body?: string, extra?: Extra): number | null => {
     const text = body || title;
     const now = Date.now();
-    const last = errorClock.get(text);
+    const { errorShownAt } = ToastStore.getState();
+    const last = errorShownAt.get(text);
     if (last !== undefined && now - last < ERROR_REPEAT_MS) return null;
-    errorClock.set(text, now);
+    ToastStore.setState({ errorShownAt: new Map(errorShownAt).set(text, now) });
     return pushKind('error')(title, body, extra);
   },
 };

@@ -1,12 +1,15 @@
 // @vitest-environment happy-dom
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('./fakeShell'));
 
-import { freshStore } from './freshStore';
+import * as fake from './fakeShell';
+import * as store from './index';
+import { resetStores } from './resetStores';
 
 const offer = { handle: 1, currentVersion: '0.1.9', version: '0.2.0', date: null, body: '- Faster', rawJson: {} };
 
+beforeEach(() => resetStores());
 afterEach(() => vi.useRealTimers());
 
 // A reply the test settles when it likes.
@@ -18,7 +21,6 @@ function pending<T>() {
 
 describe('releaseNoteLines', () => {
   it('takes one item per line, without bullets or blank lines', async () => {
-    const { store } = await freshStore();
     const cases: [string | null | undefined, string[]][] = [
       [null, []],
       ['', []],
@@ -31,7 +33,6 @@ describe('releaseNoteLines', () => {
 
 describe('update schedule', () => {
   it('checks 4 s after the start and every 6 hours, opening the dialog by itself once', async () => {
-    const { fake, store } = await freshStore();
     fake.replies['shell:updater_check'] = () => offer;
     store.startUpdateSchedule();
     store.startUpdateSchedule();
@@ -51,7 +52,6 @@ describe('update schedule', () => {
   });
 
   it('checks nothing by itself with checkUpdates off, though "Check now" still does', async () => {
-    const { fake, store } = await freshStore();
     fake.replies.get_settings = () => fake.sampleSettings({ checkUpdates: false });
     fake.replies['shell:updater_check'] = () => null;
     await store.SettingsStore.getState().load();
@@ -64,7 +64,6 @@ describe('update schedule', () => {
   });
 
   it('keeps an offer through a failed silent check, and shows a failed check of the player', async () => {
-    const { fake, store } = await freshStore();
     fake.replies['shell:updater_check'] = () => offer;
     await store.checkForUpdate(true);
     fake.replies['shell:updater_check'] = () => {
@@ -83,7 +82,6 @@ describe('update schedule', () => {
   });
 
   it('lets "Check now" join a silent check, which stays silent', async () => {
-    const { fake, store } = await freshStore();
     const answer = pending<unknown>();
     fake.replies['shell:updater_check'] = () => answer.promise;
     const silent = store.checkForUpdate(true);
@@ -99,7 +97,6 @@ describe('update schedule', () => {
 
 describe('installUpdate', () => {
   it('saves a waiting settings edit first, then follows the download', async () => {
-    const { fake, store } = await freshStore();
     fake.replies.get_settings = () => fake.sampleSettings();
     fake.replies.save_settings = ({ settings }) => settings;
     fake.replies['shell:updater_check'] = () => offer;
@@ -136,7 +133,6 @@ describe('installUpdate', () => {
   });
 
   it('keeps an install under way when a check started before it answers', async () => {
-    const { fake, store } = await freshStore();
     fake.replies['shell:updater_check'] = () => offer;
     await store.checkForUpdate(false);
     const answer = pending<unknown>();
@@ -151,7 +147,6 @@ describe('installUpdate', () => {
   });
 
   it('tells the share of a download whose length is known', async () => {
-    const { fake, store } = await freshStore();
     fake.replies['shell:updater_check'] = () => offer;
     fake.replies['shell:updater_install'] = () => new Promise(() => {});
     await store.checkForUpdate(false);

@@ -18,6 +18,11 @@ interface UpdaterState {
   progress: number | null;
   error: string | null;
   lastChecked: number | null;
+  // The check under way, which a second caller joins.
+  running: Promise<void> | null;
+  scheduleStarted: boolean;
+  // The schedule opens the dialog by itself once per page load.
+  dialogOpenedByItself: boolean;
 }
 
 export const UpdaterStore = createStore<UpdaterState>()(() => ({
@@ -26,25 +31,25 @@ export const UpdaterStore = createStore<UpdaterState>()(() => ({
   progress: null,
   error: null,
   lastChecked: null,
+  running: null,
+  scheduleStarted: false,
+  dialogOpenedByItself: false,
 }));
 
 const CHECK_TIMEOUT_MS = 20_000;
 const FIRST_CHECK_MS = 4000;
 const CHECK_EVERY_MS = 21_600_000;
 
-let running: Promise<void> | null = null;
-let scheduleStarted = false;
-let dialogOpenedByItself = false;
-
 const busy = (status: UpdateStatus) => status === 'downloading' || status === 'installing';
 
 // At most one check runs: a second caller gets the running one, silent or
 // not as it began.
 export function checkForUpdate(silent = false): Promise<void> {
+  const { running, status } = UpdaterStore.getState();
   if (running) return running;
-  if (busy(UpdaterStore.getState().status)) return Promise.resolve();
+  if (busy(status)) return Promise.resolve();
   if (!silent) UpdaterStore.setState({ status: 'checking', error: null });
-  running = (async () => {
+  const check = (async () => {
     try {
       const offer = await updater.check(CHECK_TIMEOUT_MS);
       // An install begun meanwhile keeps its own state.
@@ -60,10 +65,11 @@ export function checkForUpdate(silent = false): Promise<void> {
       if (silent || busy(UpdaterStore.getState().status)) UpdaterStore.setState({ lastChecked: Date.now() });
       else UpdaterStore.setState({ status: 'error', error: errorMessage(e), lastChecked: Date.now() });
     } finally {
-      running = null;
+      UpdaterStore.setState({ running: null });
     }
   })();
-  return running;
+  UpdaterStore.setState({ running: check });
+  return check;
 }
 
 // Downloads, checks and installs the offer; on success the program starts
@@ -94,8 +100,9 @@ async function scheduledCheck(): Promise<void> {
   // Settings not loaded yet, or without the key, count as on.
   if (SettingsStore.getState().settings?.checkUpdates === false) return;
   await checkForUpdate(true);
-  if (UpdaterStore.getState().status === 'available' && !dialogOpenedByItself) {
-    dialogOpenedByItself = true;
+  const { status, dialogOpenedByItself } = UpdaterStore.getState();
+  if (status === 'available' && !dialogOpenedByItself) {
+    UpdaterStore.setState({ dialogOpenedByItself: true });
     DialogStore.getState().set({ update: true });
   }
 }
@@ -103,8 +110,8 @@ async function scheduledCheck(): Promise<void> {
 // Once per page load: a silent check shortly after the start, then every
 // six hours. A found update opens its dialog by itself only the first time.
 export function startUpdateSchedule(): void {
-  if (scheduleStarted) return;
-  scheduleStarted = true;
+  if (UpdaterStore.getState().scheduleStarted) return;
+  UpdaterStore.setState({ scheduleStarted: true });
   setTimeout(() => {
     void scheduledCheck();
     setInterval(() => void scheduledCheck(), CHECK_EVERY_MS);
@@ -112,7 +119,7 @@ export function startUpdateSchedule(): void {
 }
 
 export function updateScheduleStarted(): boolean {
-  return scheduleStarted;
+  return UpdaterStore.getState().scheduleStarted;
 }
 
 // The release notes of an offer as list items.

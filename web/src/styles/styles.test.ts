@@ -1,12 +1,19 @@
 import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join, sep } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 const here = import.meta.dirname;
+const src = join(here, '..');
 const sheet = (name: string) => readFileSync(join(here, name), 'utf8');
-// Paths from here, screens/ included.
-const sheetPaths = readdirSync(here, { recursive: true, encoding: 'utf8' }).filter((f) => f.endsWith('.css'));
-const allCss = sheetPaths.map(sheet).join('\n');
+const sheetsIn = (dir: string) =>
+  readdirSync(dir, { recursive: true, encoding: 'utf8' })
+    .filter((f) => f.endsWith('.css'))
+    .map((f) => f.split(sep).join('/'));
+// The global sheet's paths from here, screens/ included.
+const sheetPaths = sheetsIn(here);
+// Every sheet of the page: the global ones and those beside their screens.
+const allSheets = sheetsIn(src);
+const allCss = allSheets.map((f) => readFileSync(join(src, f), 'utf8')).join('\n');
 
 function block(css: string, selector: string): string {
   const at = css.indexOf(`${selector} {`);
@@ -20,6 +27,19 @@ describe('the global sheet', () => {
   it('imports every other sheet', () => {
     const imported = [...sheet('index.css').matchAll(/@import '\.\/([^']+)';/g)].map((m) => m[1]);
     expect(imported.sort()).toEqual(sheetPaths.filter((f) => f !== 'index.css').sort());
+  });
+
+  it('leaves every screen sheet to a module beside it', () => {
+    const own = allSheets.filter((f) => !f.startsWith('styles/'));
+    expect(own.length).toBeGreaterThan(10);
+    const unloaded = own.filter((f) => {
+      const dir = join(src, dirname(f));
+      const name = f.slice(f.lastIndexOf('/') + 1);
+      return !readdirSync(dir)
+        .filter((m) => /\.tsx?$/.test(m) && !m.includes('.test.'))
+        .some((m) => readFileSync(join(dir, m), 'utf8').includes(`import './${name}';`));
+    });
+    expect(unloaded).toEqual([]);
   });
 });
 
@@ -35,9 +55,33 @@ describe('themes', () => {
   it('defines every custom property the sheets read', () => {
     const defined = names(allCss);
     // Set on the fly by the scripts or by inline styles.
-    for (const runtime of ['--px', '--py', '--depth', '--pct']) defined.add(runtime);
+    for (const runtime of ['--px', '--py', '--depth', '--pct', '--lines']) defined.add(runtime);
     const used = new Set([...allCss.matchAll(/var\((--[a-z0-9-]+)/g)].map((m) => m[1]));
     expect([...used].filter((t) => !defined.has(t))).toEqual([]);
+  });
+});
+
+// A lazily loaded page's sheet stays for the rest of the run: whatever it
+// names the same as another screen restyles that screen too.
+describe('the screens\' sheets', () => {
+  const rulesOf = (css: string) => [...css.replace(/\/\*[\s\S]*?\*\//g, '').matchAll(/([^{}]+)\{/g)].map((m) => m[1]);
+
+  it('give each class that leads a rule one screen', () => {
+    const owners = new Map<string, Set<string>>();
+    for (const f of allSheets.filter((p) => !p.startsWith('styles/'))) {
+      const css = readFileSync(join(src, f), 'utf8');
+      for (const selector of rulesOf(css).flatMap((r) => r.split(','))) {
+        const lead = /^\s*(?::root(?:\[[^\]]*\])*\s+)?\.([a-zA-Z][\w-]*)/.exec(selector)?.[1];
+        if (lead) owners.set(lead, (owners.get(lead) ?? new Set()).add(f));
+      }
+    }
+    const shared = [...owners].filter(([, files]) => files.size > 1).map(([c, files]) => `${c}: ${[...files].join(', ')}`);
+    expect(shared).toEqual([]);
+  });
+
+  it('give every keyframes name one definition', () => {
+    const names = [...allCss.matchAll(/@keyframes\s+([\w-]+)/g)].map((m) => m[1]);
+    expect(names.filter((n, i) => names.indexOf(n) !== i)).toEqual([]);
   });
 });
 

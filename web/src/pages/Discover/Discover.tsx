@@ -14,8 +14,8 @@ import {
   Spinner,
   Tabs,
   Toggle,
+  useReply,
 } from '../../controls';
-import { useLatestReply } from '../../dialogs/useLatestReply';
 import { api, ContentRevision, currentInstance, InstancesStore } from '../../store';
 import type { MrCategory, MrSearchHit } from '../../store';
 import {
@@ -38,15 +38,17 @@ function useInstalledProjects(targetId: string | undefined, type: DiscoverType):
   const [installed, setInstalled] = useState<Set<string>>(new Set());
   // A reply for an earlier target or type is dropped: it would mark the
   // wrong cards.
-  useLatestReply(
+  useReply(
     () => {
       setInstalled(new Set());
       if (!targetId || type === 'modpack') return null;
       return api.listContent(targetId, type);
     },
-    (rows) => setInstalled(new Set(rows.flatMap((r) => (r.projectId ? [r.projectId] : [])))),
-    () => setInstalled(new Set()),
     [targetId, type, revision],
+    {
+      onReply: (rows) => setInstalled(new Set(rows.flatMap((r) => (r.projectId ? [r.projectId] : [])))),
+      onError: () => setInstalled(new Set()),
+    },
   );
   return installed;
 }
@@ -141,7 +143,7 @@ export function DiscoverPage({ type: initialType, target: initialTarget }: { typ
             )}
           </div>
           {chips.length > 0 && (
-            <div className="discover-cats" ref={horizontalWheelScroll}>
+            <div className="chip-row discover-cats" ref={horizontalWheelScroll}>
               {chips.map((name) => (
                 <button
                   key={name}

@@ -1,8 +1,7 @@
 import { Download, ExternalLink, Heart, Scale, X } from 'lucide-react';
 import { useState } from 'react';
 
-import { Button, EmptyState, IconButton, Modal, Skeleton, Tabs, Toggle } from '../../controls';
-import { useLatestReply } from '../../dialogs/useLatestReply';
+import { Button, EmptyState, IconButton, Modal, Skeleton, Tabs, Toggle, useReply } from '../../controls';
 import { api, errorMessage, formatCount, formatRelativeTime, outsideImageUrl, toast } from '../../store';
 import type { InstanceView, MrProject, MrSearchHit, MrVersion } from '../../store';
 import {
@@ -59,15 +58,17 @@ function ProjectView({
   const [compatible, setCompatible] = useState(true);
   const [versions, setVersions] = useState<MrVersion[] | null>(null);
 
-  useLatestReply(
+  useReply(
     () => api.project(hit.project_id),
-    setProject,
-    (e) => toast.error("Couldn't load the project", errorMessage(e)),
     [hit.project_id],
+    {
+      onReply: setProject,
+      onError: (e) => toast.error("Couldn't load the project", errorMessage(e)),
+    },
   );
 
   const filtered = compatible && target !== undefined && type !== 'modpack';
-  useLatestReply(
+  useReply(
     () => {
       setVersions(null);
       if (tab !== 'versions') return null;
@@ -77,9 +78,11 @@ function ProjectView({
         filtered ? target.gameVersion : null,
       );
     },
-    setVersions,
-    () => setVersions([]),
     [hit.project_id, tab, filtered, target?.id, target?.loader, target?.gameVersion, type],
+    {
+      onReply: setVersions,
+      onError: () => setVersions([]),
+    },
   );
 
   const site = siteUrl(hit.project_type, hit.slug);

@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { api, errorMessage } from '../../store';
 import type { MrSearchHit } from '../../store';
 import { searchParams, type DiscoverType, type SearchFilters } from './discoverModel';
+import { useReply } from '../../controls';
 
 export interface SearchInput {
   query: string;
@@ -22,39 +23,35 @@ export function useDebounced<T>(value: T, millis: number): T {
   return settled;
 }
 
-// Each search takes the next number; a reply is used only while no later
-// search has started, so a slow earlier one never overwrites a newer one.
+// A search is asked again whenever its input reads differently; a reply is
+// used only while no later search has started, so a slow earlier one never
+// overwrites a newer one.
 export function useDiscoverSearch(input: SearchInput) {
   const [hits, setHits] = useState<MrSearchHit[] | null>(null);
   const [total, setTotal] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const [loadingMore, setLoadingMore] = useState(false);
-  const counter = useRef(0);
   const key = JSON.stringify(input);
-  const latest = useRef(input);
-  latest.current = input;
+  const asked = useMemo(() => JSON.parse(key) as SearchInput, [key]);
 
-  const run = useCallback(async (offset: number) => {
-    const n = ++counter.current;
-    const { query, type, filters, categories, sort } = latest.current;
-    try {
-      const reply = await api.search(searchParams(query, type, filters, categories, sort, offset));
-      if (n !== counter.current) return;
-      setError(null);
-      setTotal(reply.total_hits);
-      setHits((held) => (offset === 0 ? reply.hits : [...(held ?? []), ...reply.hits]));
-    } catch (e) {
-      if (n === counter.current) setError(errorMessage(e));
-    }
-  }, []);
-
-  useEffect(() => {
-    setHits(null);
-    void run(0);
-    return () => {
-      counter.current++;
-    };
-  }, [key, run]);
+  // `offset` is given when asking again: a retry from the top, or the next page.
+  const { reload } = useReply(
+    (offset?: number) => {
+      if (offset === undefined) setHits(null);
+      const { query, type, filters, categories, sort } = asked;
+      const at = offset ?? 0;
+      return api.search(searchParams(query, type, filters, categories, sort, at)).then((reply) => ({ reply, at }));
+    },
+    [asked],
+    {
+      onReply: ({ reply, at }) => {
+        setError(null);
+        setTotal(reply.total_hits);
+        setHits((held) => (at === 0 ? reply.hits : [...(held ?? []), ...reply.hits]));
+      },
+      onError: (e) => setError(errorMessage(e)),
+    },
+  );
 
   const more = useRef({ hits, total, loadingMore });
   more.current = { hits, total, loadingMore };
@@ -63,10 +60,10 @@ export function useDiscoverSearch(input: SearchInput) {
     if (busy || !held || held.length >= all) return;
     setLoadingMore(true);
     more.current.loadingMore = true;
-    void run(held.length).finally(() => setLoadingMore(false));
-  }, [run]);
+    void reload(held.length).finally(() => setLoadingMore(false));
+  }, [reload]);
 
-  return { hits, total, error, loadingMore, loadMore, retry: () => void run(0) };
+  return { hits, total, error, loadingMore, loadMore, retry: () => void reload(0) };
 }
 
 // Watches a 1 px element under the grid; observing again after every page

@@ -29,9 +29,10 @@ export function InstancePage({ id, tab }: { id?: string; tab?: string }) {
   const loaded = useStore(InstancesStore, (s) => s.loaded);
 
   // The rest of the application follows the page to this instance.
+  const found = instance !== undefined;
   useEffect(() => {
-    if (id && instance) SettingsStore.getState().update({ selectedInstance: id });
-  }, [id, instance !== undefined]);
+    if (id && found) SettingsStore.getState().update({ selectedInstance: id });
+  }, [id, found]);
 
   if (!instance) {
     if (!loaded) return <div className="page" />;
@@ -57,6 +58,8 @@ function InstanceShown({ instance, initialTab }: { instance: InstanceView; initi
   const [tab, setTab] = useState<TabId>(() => firstTab(instance, initialTab));
   useEffect(() => {
     if (initialTab) setTab(firstTab(instance, initialTab));
+    // Only a new tab asked of the page moves it; the instance changing while shown does not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [initialTab]);
   return (
     <div className="page">

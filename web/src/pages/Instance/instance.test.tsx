@@ -4,10 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../shell', () => import('../../store/fakeShell'));
 
+import { held } from '../../controls/domTest';
 import { renderForTest, settle } from '../../controls/renderForTest';
 import { calls, callsOf, replies, resetFake } from '../../store/fakeShell';
 import { InstancesStore } from '../../store';
-import type { ContentRow, InstanceView, JavaInstall } from '../../store';
+import type { ContentRow, InstanceView, JavaInstall, TrashItem } from '../../store';
 import {
   classifyLogLine,
   exportFileName,
@@ -22,10 +23,11 @@ import {
   supportsQuickPlay,
 } from './instanceModel';
 import { ContentIcon } from './content/ContentIcon';
+import { TrashDialog } from './content/TrashDialog';
 import { laterSave } from './laterSave';
 import { javaOptions } from './settings/JavaRuntimeField';
 import { gameVersionOptions, VersionSection } from './settings/VersionSection';
-import { useInstanceEdits } from './settings/useInstanceEdits';
+import { AUTOSAVE_MS, useInstanceEdits } from './settings/useInstanceEdits';
 import { WindowSizeInput } from './settings/WindowSizeInput';
 
 function view(fields: Partial<InstanceView> = {}): InstanceView {
@@ -249,15 +251,24 @@ describe('Apply & install', () => {
     await act(async () => void (await InstancesStore.getState().refresh()));
     const { container, unmount } = await renderForTest(<Harness instance={stored} />);
     await settle();
-    await act(async () => (container.querySelector('#rename') as HTMLButtonElement).click());
-    // The version choice, as the select would make it.
-    const trigger = container.querySelector('button[aria-label="Minecraft version"]') as HTMLButtonElement;
-    await act(async () => trigger.click());
-    const option = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent?.includes('1.21'));
-    await act(async () => (option as HTMLElement).click());
-    const apply = [...container.querySelectorAll('button')].find((b) => b.textContent === 'Apply & install')!;
-    await act(async () => apply.click());
-    await settle(500);
+    // The typed name waits for its autosave while the version is chosen: the
+    // clock stands still until Apply has taken it, however slow the machine.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      await act(async () => (container.querySelector('#rename') as HTMLButtonElement).click());
+      // The version choice, as the select would make it.
+      const trigger = container.querySelector('button[aria-label="Minecraft version"]') as HTMLButtonElement;
+      await act(async () => trigger.click());
+      const option = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent?.includes('1.21'));
+      await act(async () => (option as HTMLElement).click());
+      const apply = [...container.querySelectorAll('button')].find((b) => b.textContent === 'Apply & install')!;
+      await act(async () => apply.click());
+      await vi.waitFor(() => expect(calls.map((c) => c.cmd)).toContain('install_instance_cmd'));
+      // Apply took the name from the autosave, which has nothing left to send.
+      await act(async () => vi.advanceTimersByTime(AUTOSAVE_MS + 100));
+    } finally {
+      vi.useRealTimers();
+    }
     const updates = callsOf('update_instance').map((c) => (c.args.instance as InstanceView));
     expect(updates).toHaveLength(1);
     expect(updates[0].name).toBe('Typed just now');
@@ -276,6 +287,32 @@ describe('ContentIcon', () => {
     const { container, unmount } = await renderForTest(<ContentIcon title="Sodium" iconUrl={iconUrl} localIcon={localIcon} />);
     expect(container.querySelector('img')?.getAttribute('src') ?? null).toBe(src);
     if (!src) expect(container.textContent).toBe('S');
+    await unmount();
+  });
+});
+
+describe('the trash dialog', () => {
+  beforeEach(() => resetFake());
+  afterEach(() => {
+    document.body.innerHTML = '';
+  });
+
+  const item = (title: string) =>
+    ({ trashName: title, key: `mods/${title}.jar`, title, removedAt: 0, entry: null, wasEnabled: true }) as TrashItem;
+
+  it('shows the list of its latest opening when an earlier read answers last', async () => {
+    const first = held<TrashItem[]>();
+    const answers = [first.promise, [item('Restored since')]];
+    replies.list_trash = () => answers.shift();
+    const dialog = (open: boolean) => <TrashDialog instanceId="a" open={open} onClose={() => {}} onRestored={() => {}} />;
+    const { root, unmount } = await renderForTest(dialog(true));
+    await act(async () => root.render(dialog(false)));
+    await act(async () => root.render(dialog(true)));
+    await settle();
+    await act(async () => first.release([item('Old mod')]));
+    await settle();
+    expect(document.body.textContent).toContain('Restored since');
+    expect(document.body.textContent).not.toContain('Old mod');
     await unmount();
   });
 });

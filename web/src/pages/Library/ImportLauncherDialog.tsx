@@ -1,7 +1,7 @@
 import { FolderSearch, HardDriveDownload } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 
-import { Button, EmptyState, InstanceIcon, Modal, Notice, openFileDialog, Skeleton } from '../../controls';
+import { Button, EmptyState, InstanceIcon, Modal, Notice, openFileDialog, Skeleton, useReply } from '../../controls';
 import { api, errorMessage, InstancesStore, NavigationStore, toast } from '../../store';
 import type { ExternalInstance } from '../../store';
 import { groupBySource, importRowLine } from './libraryModel';
@@ -27,24 +27,24 @@ export async function importFound(row: ExternalInstance): Promise<void> {
 function useScan(open: boolean) {
   const [rows, setRows] = useState<ExternalInstance[] | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const latest = useRef(0);
-  const scan = (folder: string | null) => {
-    const ask = ++latest.current;
-    setRows(null);
-    setError(null);
-    api.findExternalInstances(folder).then(
-      (found) => ask === latest.current && setRows(found),
-      (e: unknown) => {
-        if (ask !== latest.current) return;
+  // Scans on opening, and in a chosen folder when asked again.
+  const { reload } = useReply(
+    (folder?: string | null) => {
+      if (!open) return null;
+      setRows(null);
+      setError(null);
+      return api.findExternalInstances(folder ?? null);
+    },
+    [open],
+    {
+      onReply: setRows,
+      onError: (e) => {
         setRows([]);
         setError(errorMessage(e));
       },
-    );
-  };
-  useEffect(() => {
-    if (open) scan(null);
-    else latest.current++;
-  }, [open]);
+    },
+  );
+  const scan = (folder: string | null) => void reload(folder);
   return { rows, error, scan };
 }
 

@@ -1,8 +1,8 @@
 import { ChevronDown, HardDriveDownload, LayoutGrid, PackageOpen, Plus, Trash2 as Trash } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, ConfirmDialog, EmptyState, Menu, openFileDialog, SearchField } from '../../controls';
+import { Button, ConfirmDialog, EmptyState, Menu, openFileDialog, SearchField, useReply } from '../../controls';
 import { api, DialogStore, errorMessage, InstancesStore, NavigationStore, SettingsStore, toast } from '../../store';
 import type { InstanceCover, InstanceView } from '../../store';
 import { DuplicateInstanceDialog } from './DuplicateInstanceDialog';
@@ -28,16 +28,9 @@ export async function importModpackFile() {
 function useCovers(instances: InstanceView[]) {
   const key = coverKey(instances);
   const [covers, setCovers] = useState<Record<string, InstanceCover>>({});
-  useEffect(() => {
-    let live = true;
-    api.instanceCovers().then(
-      (c) => live && setCovers(c),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [key]);
+  // Read again when the instances' covers may have changed; the ones shown
+  // stay until then.
+  useReply(() => api.instanceCovers(), [key], { onReply: setCovers });
   return covers;
 }
 

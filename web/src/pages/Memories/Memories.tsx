@@ -1,8 +1,8 @@
 import { Images, Settings2, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { ConfirmDialog, EmptyState, IconButton, Notice, SearchField, Skeleton } from '../../controls';
+import { ConfirmDialog, EmptyState, IconButton, Notice, SearchField, Skeleton, useReply } from '../../controls';
 import { api, errorMessage, MemoriesRevision, NavigationStore, SettingsStore, toast } from '../../store';
 import type { Memory } from '../../store';
 import { MemoryCard } from './MemoryCard';
@@ -17,24 +17,13 @@ import './memories.css';
 function useMemories() {
   const revision = useStore(MemoriesRevision, (s) => s.v);
   const [memories, setMemories] = useState<Memory[] | null>(null);
-  const latest = useRef(0);
-  useEffect(() => {
-    const load = ++latest.current;
-    api.listMemories().then(
-      (list) => load === latest.current && setMemories(list),
-      (e: unknown) => {
-        if (load !== latest.current) return;
-        setMemories([]);
-        toast.error("Couldn't load your memories", errorMessage(e));
-      },
-    );
-  }, [revision]);
-  useEffect(
-    () => () => {
-      latest.current = -1;
+  useReply(() => api.listMemories(), [revision], {
+    onReply: setMemories,
+    onError: (e) => {
+      setMemories([]);
+      toast.error("Couldn't load your memories", errorMessage(e));
     },
-    [],
-  );
+  });
   const replace = useCallback(
     (m: Memory) => setMemories((list) => list?.map((x) => (x.id === m.id ? m : x)) ?? list),
     [],

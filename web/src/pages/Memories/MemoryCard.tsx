@@ -57,7 +57,7 @@ export function MemoryCard({ memory, index, onOpen, onFavorite }: MemoryCardProp
           <Star />
         </button>
         {memory.clip && (
-          <span className="memory-clip-chip">
+          <span className="chip memory-clip-chip">
             <Play />
             Clip
           </span>

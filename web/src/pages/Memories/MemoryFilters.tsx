@@ -26,7 +26,7 @@ export function MemoryFilters(props: {
     </button>
   );
   return (
-    <div ref={horizontalWheelScroll} className="memory-filters" role="group" aria-label="Filter memories">
+    <div ref={horizontalWheelScroll} className="chip-row memory-filters" role="group" aria-label="Filter memories">
       {chip('all', 'All', Images)}
       {(counts.favorites ?? 0) > 0 && chip('favorites', 'Favorites', Star, '#ffd166')}
       {MemoryCategories.filter((c) => (counts[c.key] ?? 0) > 0).map((c) => chip(c.key, c.label, c.icon, c.colour))}

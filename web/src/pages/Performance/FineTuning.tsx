@@ -1,8 +1,7 @@
 import { MonitorCog } from 'lucide-react';
 import { useState } from 'react';
 
-import { Field, Notice, Skeleton, Slider, Toggle } from '../../controls';
-import { useLatestReply } from '../../dialogs/useLatestReply';
+import { Field, Notice, Skeleton, Slider, Toggle, useReply } from '../../controls';
 import { api, errorMessage, toast } from '../../store';
 import type { InstanceView } from '../../store';
 import { fpsText, optionNumber } from './perfModel';
@@ -52,14 +51,16 @@ export function FineTuning({ instance, running }: { instance: InstanceView; runn
   const [options, setOptions] = useState<Record<string, string> | null>(null);
   // Read again after a preset or a game session; a reply for an instance
   // that is no longer shown is dropped.
-  useLatestReply(
+  useReply(
     () => {
       setOptions(null);
       return api.getGameOptions(instance.id);
     },
-    setOptions,
-    () => setOptions({}),
     [instance.id, instance.performancePreset, instance.lastPlayed],
+    {
+      onReply: setOptions,
+      onError: () => setOptions({}),
+    },
   );
   const set = (key: string, value: string) => setOptions((o) => ({ ...(o ?? {}), [key]: value }));
   const vsync = options?.enableVsync !== 'false';

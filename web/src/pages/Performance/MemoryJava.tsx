@@ -21,7 +21,7 @@ export function MemoryJava({ instance, info }: { instance: InstanceView; info: S
   const recommended = info ? (modded ? info.recommendedModdedMb : info.recommendedVanillaMb) : null;
   const start = instance.memoryMb ?? settings?.defaultMemoryMb ?? 2048;
   const [memory, setMemory] = useState(start);
-  useEffect(() => setMemory(start), [instance.id, instance.memoryMb, settings?.defaultMemoryMb]);
+  useEffect(() => setMemory(start), [start, instance.id, instance.memoryMb, settings?.defaultMemoryMb]);
   const lowLatency = instance.jvmPreset === 'low-latency';
 
   return (

@@ -2,8 +2,7 @@ import { Info, Zap } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, classNames, Notice, Skeleton } from '../../controls';
-import { useLatestReply } from '../../dialogs/useLatestReply';
+import { Button, classNames, Notice, Skeleton, useReply } from '../../controls';
 import { performanceModsFor, planRequestFor } from '../../performance/catalogue';
 import { api, ContentRevision, DialogStore, errorMessage, LoaderLabels, toast } from '../../store';
 import type { InstanceView } from '../../store';
@@ -41,25 +40,27 @@ function ModList({ instance }: { instance: InstanceView }) {
   const mods = performanceModsFor(instance.loader, 'all');
 
   // A reply for another instance or loader would tick the wrong boxes.
-  useLatestReply(
+  useReply(
     () => {
       setInstalled(null);
       return api.listContent(instance.id, 'mod');
     },
-    (rows) => {
-      const titles = new Set(rows.map((r) => r.title.toLowerCase()));
-      setInstalled(titles);
-      setSelected(
-        performanceModsFor(instance.loader, 'core')
-          .filter((m) => !titles.has(m.title.toLowerCase()))
-          .map((m) => m.slug),
-      );
-    },
-    () => {
-      setInstalled(new Set());
-      setSelected(performanceModsFor(instance.loader, 'core').map((m) => m.slug));
-    },
     [instance.id, instance.loader, revision],
+    {
+      onReply: (rows) => {
+        const titles = new Set(rows.map((r) => r.title.toLowerCase()));
+        setInstalled(titles);
+        setSelected(
+          performanceModsFor(instance.loader, 'core')
+            .filter((m) => !titles.has(m.title.toLowerCase()))
+            .map((m) => m.slug),
+        );
+      },
+      onError: () => {
+        setInstalled(new Set());
+        setSelected(performanceModsFor(instance.loader, 'core').map((m) => m.slug));
+      },
+    },
   );
 
   const install = async () => {

@@ -1,10 +1,9 @@
 import { Activity, Gauge } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from 'zustand';
 
-import { EmptyState, InstanceIcon, Select } from '../../controls';
+import { EmptyState, InstanceIcon, Select, useReply } from '../../controls';
 import { api, currentInstance, InstancesStore, LoaderLabels } from '../../store';
-import type { SystemInfo } from '../../store';
 import { FineTuning } from './FineTuning';
 import { HardwareCards } from './HardwareCards';
 import { MemoryJava } from './MemoryJava';
@@ -16,17 +15,7 @@ export function PerformancePage() {
   const instances = useStore(InstancesStore, (s) => s.instances);
   const runningGames = useStore(InstancesStore, (s) => s.running);
   const [chosenId, setChosenId] = useState<string | undefined>(() => currentInstance()?.id);
-  const [info, setInfo] = useState<SystemInfo | null>(null);
-  useEffect(() => {
-    let shown = true;
-    api.systemInfo().then(
-      (facts) => shown && setInfo(facts),
-      () => undefined,
-    );
-    return () => {
-      shown = false;
-    };
-  }, []);
+  const info = useReply(() => api.systemInfo(), []).value ?? null;
   const instance = instances.find((i) => i.id === chosenId);
   const running = instance !== undefined && (instance.running || instance.id in runningGames);
 

@@ -1,7 +1,7 @@
 import { Server, Users } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 
-import { Button, Modal, Notice, TextField } from '../../controls';
+import { Button, Modal, Notice, TextField, useReply } from '../../controls';
 import { api, errorMessage } from '../../store';
 import type { ServerEntry, ServerStatus } from '../../store';
 import { MotdText } from './MotdText';
@@ -18,24 +18,18 @@ type Preview = { status: ServerStatus } | { error: string } | null;
 // The live answer for the typed address, asked 550 ms after the last key; an
 // answer for an address that has changed since, or after closing, is dropped.
 function usePreview(address: string, open: boolean): Preview {
-  const [preview, setPreview] = useState<Preview>(null);
-  const asked = useRef(0);
+  // The address once its wait is over, while the dialog stays open.
+  const [due, setDue] = useState<string | null>(null);
   useEffect(() => {
-    const n = ++asked.current;
-    setPreview(null);
+    setDue(null);
     if (!open || !wantsPreview(address)) return;
-    const timer = setTimeout(() => {
-      api.pingServer(address.trim()).then(
-        (status) => n === asked.current && setPreview({ status }),
-        (e: unknown) => n === asked.current && setPreview({ error: errorMessage(e) }),
-      );
-    }, PreviewDelayMs);
-    return () => {
-      clearTimeout(timer);
-      asked.current++;
-    };
+    const timer = setTimeout(() => setDue(address), PreviewDelayMs);
+    return () => clearTimeout(timer);
   }, [address, open]);
-  return preview;
+  const ping = useReply(() => (due === null ? null : api.pingServer(due.trim())), [due]);
+  if (due === null || due !== address) return null;
+  if (ping.failed) return { error: errorMessage(ping.error) };
+  return ping.value ? { status: ping.value } : null;
 }
 
 export function ServerDialog({
@@ -56,9 +50,10 @@ export function ServerDialog({
   const preview = usePreview(address, open);
 
   useEffect(() => {
-    if (!open) return;
-    setAddress(editing?.address ?? '');
-    setName(editing?.name ?? '');
+    if (target === null) return;
+    const shown = target === 'new' ? null : target;
+    setAddress(shown?.address ?? '');
+    setName(shown?.name ?? '');
     setError(null);
   }, [target]);
 

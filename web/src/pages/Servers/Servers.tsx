@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from 'motion/react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, ConfirmDialog, IconButton, InstanceIcon, Notice, Select, Skeleton } from '../../controls';
+import { Button, ConfirmDialog, IconButton, InstanceIcon, Notice, Select, Skeleton, useSameList } from '../../controls';
 import { playInstance } from '../../play/playInstance';
 import { api, errorMessage, InstancesStore, LoaderLabels, toast, useCurrentInstance } from '../../store';
 import type { ServerEntry } from '../../store';
@@ -26,7 +26,7 @@ import './servers.css';
 export function ServersPage() {
   const instances = useStore(InstancesStore, (s) => s.instances);
   const current = useCurrentInstance();
-  const entries = useStore(ServerPingCache, (s) => s.entries);
+  const entries = useStore(ServerPingCache);
   const [rows, setRows] = useState<ServerEntry[] | null>(null);
   const [filter, setFilter] = useState(AllFilter);
   const [showHidden, setShowHidden] = useState(false);
@@ -51,16 +51,17 @@ export function ServersPage() {
 
   const visible = useMemo(() => (rows ?? []).filter((r) => !r.hidden), [rows]);
   const hidden = useMemo(() => (rows ?? []).filter((r) => r.hidden), [rows]);
-  const addresses = visible.map((r) => r.address);
-  const addressKey = addresses.join('|');
+  // A reload that lists the same servers pings nothing.
+  const addresses = useSameList(visible.map((r) => r.address));
+  const listed = rows !== null;
   useEffect(() => {
-    if (rows !== null) pingServers(addresses);
-  }, [addressKey, rows !== null]);
+    if (listed) pingServers(addresses);
+  }, [addresses, listed]);
 
-  const chips = filterChips(visible);
+  const chips = useSameList(filterChips(visible));
   useEffect(() => {
     if (!chips.includes(filter)) setFilter(AllFilter);
-  }, [chips.join('|')]);
+  }, [chips, filter]);
 
   const featured = visible.filter((r) => r.featured);
   const hero = filter === AllFilter ? heroServer(featured, entries) : undefined;

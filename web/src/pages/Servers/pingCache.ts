@@ -1,6 +1,4 @@
-import { createStore } from 'zustand/vanilla';
-
-import { api, errorMessage } from '../../store';
+import { api, cachedRequest, errorMessage } from '../../store';
 import type { ServerStatus } from '../../store';
 
 export interface PingEntry {
@@ -12,58 +10,35 @@ export interface PingEntry {
 export const PingFreshMs = 60_000;
 export const PingRetryMs = 1_200;
 
-interface PingCacheState {
-  entries: Record<string, PingEntry>;
+const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+// A server that doesn't answer is asked once more before it counts as down.
+async function pingTwice(address: string): Promise<PingEntry> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const status = await api.pingServer(address);
+      return { status, error: null, at: Date.now() };
+    } catch (e) {
+      if (attempt >= 2) return { status: null, error: errorMessage(e), at: Date.now() };
+      await wait(PingRetryMs);
+    }
+  }
 }
 
 // One cache for the whole app: it outlives the page, so coming back within
 // a minute shows the last answers without pinging again.
-export const ServerPingCache = createStore<PingCacheState>()(() => ({ entries: {} }));
+const pings = cachedRequest(pingTwice, { freshMs: PingFreshMs });
 
-const inFlight = new Set<string>();
-const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function store(address: string, entry: PingEntry) {
-  ServerPingCache.setState((s) => ({ entries: { ...s.entries, [address]: entry } }));
-}
+// The answers by address, for the page to follow.
+export const ServerPingCache = pings.replies;
 
 export function forgetPings(addresses: readonly string[]) {
-  ServerPingCache.setState((s) => {
-    const entries = { ...s.entries };
-    for (const a of addresses) delete entries[a];
-    return { entries };
-  });
+  pings.forget(addresses);
 }
 
-async function pingTwice(address: string) {
-  inFlight.add(address);
-  try {
-    for (let attempt = 1; ; attempt++) {
-      try {
-        const status = await api.pingServer(address);
-        store(address, { status, error: null, at: Date.now() });
-        return;
-      } catch (e) {
-        if (attempt >= 2) {
-          store(address, { status: null, error: errorMessage(e), at: Date.now() });
-          return;
-        }
-        await wait(PingRetryMs);
-      }
-    }
-  } finally {
-    inFlight.delete(address);
-  }
-}
-
-// Pings, all at once, every address without a fresh answer (every one when
-// `force`d, after dropping their answers).
-export function pingServers(addresses: readonly string[], force = false, now = Date.now()): void {
+// Pings, all at once, every address without a fresh answer or a ping on its
+// way (every one not on its way when `force`d, after dropping their answers).
+export function pingServers(addresses: readonly string[], force = false): void {
   if (force) forgetPings(addresses);
-  const entries = ServerPingCache.getState().entries;
-  for (const address of new Set(addresses)) {
-    const entry = entries[address];
-    if (inFlight.has(address) || (entry && now - entry.at < PingFreshMs)) continue;
-    void pingTwice(address);
-  }
+  for (const address of new Set(addresses)) void pings.get(address);
 }

@@ -1,6 +1,4 @@
-import { useEffect, useState } from 'react';
-
-import { Field, openFileDialog, Segmented, Slider, Toggle } from '../../controls';
+import { Field, openFileDialog, Segmented, Slider, Toggle, useReply } from '../../controls';
 import { AccentAuto, AccentPresets, api, errorMessage, resolveAccent, toast, type Settings } from '../../store';
 import { SectionTitle, SubHeading, write } from './parts';
 import { percent } from './settingsModel';
@@ -12,18 +10,8 @@ const IMAGE_FILTER = [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp
 // Whether the title panorama can be had: the call extracts it when missing,
 // so its answer is the availability.
 function usePanoramaAvailable(): boolean | null {
-  const [available, setAvailable] = useState<boolean | null>(null);
-  useEffect(() => {
-    let live = true;
-    api.panorama().then(
-      () => live && setAvailable(true),
-      () => live && setAvailable(false),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return available;
+  const panorama = useReply(() => api.panorama().then(() => true), []);
+  return panorama.failed ? false : (panorama.value ?? null);
 }
 
 function AccentSwatches({ settings }: { settings: Settings }) {

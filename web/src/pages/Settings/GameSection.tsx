@@ -1,15 +1,14 @@
-import { Field, Segmented, Select, Slider } from '../../controls';
+import { Field, Segmented, Select, Slider, useReply } from '../../controls';
 import { api, formatMemory, LoaderLabels, type Settings } from '../../store';
 import { SectionTitle, write } from './parts';
 import { memorySliderMax } from './settingsModel';
-import { useSectionData } from './useSectionData';
 
 const LOADERS = ['vanilla', 'fabric', 'quilt', 'forge', 'neoforge'];
 const LATEST = 'latest';
 
 export function GameSection({ settings }: { settings: Settings }) {
-  const system = useSectionData(api.systemInfo).value;
-  const versions = useSectionData(api.listGameVersions).value;
+  const system = useReply(() => api.systemInfo(), []).value;
+  const versions = useReply(() => api.listGameVersions(), []).value;
   const releases = (versions ?? []).filter((v) => v.kind === 'release');
   const versionOptions = [
     { value: LATEST, label: 'Latest release' },

@@ -1,9 +1,8 @@
 import { useState } from 'react';
 
-import { Button, Field, Notice, Skeleton } from '../../controls';
+import { Button, Field, Notice, Skeleton, useReply } from '../../controls';
 import { api, errorMessage, toast, type JavaInstall, type Settings } from '../../store';
 import { SectionTitle, SubHeading } from './parts';
-import { useSectionData } from './useSectionData';
 
 const RUNTIMES = [
   { component: 'java-runtime-epsilon', major: 25, label: 'Java 25', desc: 'Minecraft 26.1 and newer' },
@@ -37,9 +36,9 @@ function FoundJava({ list }: { list: JavaInstall[] | undefined }) {
 }
 
 export function JavaSection(_props: { settings: Settings }) {
-  const { value, reload } = useSectionData(api.listJava);
+  const java = useReply(() => api.listJava(), []);
   // A failed read counts as an empty list.
-  const list = value === undefined ? undefined : (value ?? []);
+  const list = java.failed ? [] : java.value;
   const [installing, setInstalling] = useState<string | null>(null);
   const install = async (runtime: (typeof RUNTIMES)[number]) => {
     setInstalling(runtime.component);
@@ -49,7 +48,7 @@ export function JavaSection(_props: { settings: Settings }) {
       toast.error(`Couldn't install ${runtime.label}`, errorMessage(e));
     } finally {
       setInstalling(null);
-      reload();
+      void java.reload();
     }
   };
   return (

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { Trash2 } from 'lucide-react';
 
 import { Button, ConfirmDialog, Field, Select, Toggle } from '../../controls';
-import { api, errorMessage, memoClear, toast, useCurrentAccount, type Settings } from '../../store';
+import { api, errorMessage, forgetAccountReplies, toast, useCurrentAccount, type Settings } from '../../store';
 import { CosmeticsHost, CosmeticsPrivacyUrl } from './cosmeticsHost';
 import { SectionTitle, write } from './parts';
 
@@ -30,7 +30,7 @@ function CosmeticsDataRow({ name }: { name: string }) {
     setBusy(true);
     try {
       await api.deleteQuarnData();
-      memoClear();
+      forgetAccountReplies();
       toast.success('Your Quarn cosmetics data is deleted');
       setOpen(false);
     } catch (e) {

@@ -1,11 +1,10 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { FolderOpen, RotateCcw, Trash2 } from 'lucide-react';
 
-import { Button, Field, openFileDialog, Skeleton, Slider } from '../../controls';
+import { Button, Field, openFileDialog, Skeleton, Slider, useReply } from '../../controls';
 import { api, errorMessage, formatMemory, InstancesStore, toast, type Settings, type StorageInfo } from '../../store';
 import { SectionTitle, SubHeading, write } from './parts';
 import { usageSegments } from './settingsModel';
-import { useSectionData } from './useSectionData';
 
 function DiskUsage({ storage }: { storage: StorageInfo }) {
   const { segments } = usageSegments(storage);
@@ -42,7 +41,13 @@ function useInstancesFollow(gameDataDir: string | null) {
 }
 
 export function StorageSection({ settings }: { settings: Settings }) {
-  const { value: storage, reload } = useSectionData(api.storageInfo, [settings.gameDataDir]);
+  // The figures shown stay until the next ones land, also for a new folder;
+  // null when the read failed.
+  const [storage, setStorage] = useState<StorageInfo | null>();
+  const { reload } = useReply(() => api.storageInfo(), [settings.gameDataDir], {
+    onReply: setStorage,
+    onError: () => setStorage(null),
+  });
   useInstancesFollow(settings.gameDataDir);
   const known = storage ?? undefined;
   const total = known ? usageSegments(known).total : null;
@@ -61,7 +66,7 @@ export function StorageSection({ settings }: { settings: Settings }) {
       toast.error("Couldn't clear the cache", errorMessage(e));
       return;
     }
-    reload();
+    void reload();
     toast.success('Cache cleared');
   };
 

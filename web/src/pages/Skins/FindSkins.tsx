@@ -6,7 +6,7 @@ import { api, errorMessage } from '../../store';
 import type { FoundSkin } from '../../store';
 import { QUICK_PICKS } from './popular';
 import { SaveFoundButtons } from './SaveFoundButtons';
-import type { FinderProps } from './SkinLibraryPanel';
+import type { FinderProps } from './finderProps';
 import { useSaveFound } from './useSaveFound';
 
 export const isSkinLink = (text: string) => /^https?:\/\//i.test(text);

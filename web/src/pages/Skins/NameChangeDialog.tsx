@@ -1,9 +1,9 @@
 import { ArrowRight, AtSign, Check, Search, X } from 'lucide-react';
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 
-import { Button, Modal, Notice, Skeleton, TextField } from '../../controls';
-import { AccountsStore, api, errorMessage, memoClear, toast } from '../../store';
-import type { NameChangeInfo, ProfileView } from '../../store';
+import { Button, Modal, Notice, Skeleton, TextField, useReply } from '../../controls';
+import { AccountsStore, api, errorMessage, forgetAccountReplies, toast } from '../../store';
+import type { ProfileView } from '../../store';
 import { formatLongDate, nameProblem } from './names';
 import { CHECK_WANT, namesToCheck, verdictOf, verdictText, type Verdict } from './nameVerdict';
 
@@ -22,8 +22,9 @@ export function NameChangeDialog(props: NameChangeDialogProps) {
 }
 
 function NameChangeSteps({ current, onClose, onChanged }: NameChangeDialogProps) {
-  const [info, setInfo] = useState<NameChangeInfo | null>(null);
-  const [infoError, setInfoError] = useState<string | null>(null);
+  const asked = useReply(() => api.nameChangeInfo(), []);
+  const info = asked.value ?? null;
+  const infoError = asked.failed ? errorMessage(asked.error) : null;
   const [input, setInput] = useState('');
   const [verdict, setVerdict] = useState<Verdict | null>(null);
   const [checking, setChecking] = useState(false);
@@ -31,16 +32,6 @@ function NameChangeSteps({ current, onClose, onChanged }: NameChangeDialogProps)
   const [confirming, setConfirming] = useState<string | null>(null);
   const [changing, setChanging] = useState(false);
 
-  useEffect(() => {
-    let live = true;
-    api.nameChangeInfo().then(
-      (i) => live && setInfo(i),
-      (e: unknown) => live && setInfoError(errorMessage(e)),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
   const allowed = info?.allowed === true;
 
   const check = async (e: FormEvent) => {
@@ -64,7 +55,7 @@ function NameChangeSteps({ current, onClose, onChanged }: NameChangeDialogProps)
     setChanging(true);
     try {
       const profile = await api.changeName(confirming);
-      memoClear();
+      forgetAccountReplies();
       onChanged(profile);
       void AccountsStore.getState().refresh().catch(() => undefined);
       toast.success(`You're ${profile.name} now`, 'Rejoin servers and worlds to show the new name.');

@@ -1,8 +1,8 @@
 import { Check } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, Skeleton } from '../../controls';
+import { Button, Skeleton, useReply } from '../../controls';
 import { api, ContentRevision, DialogStore, errorMessage, toast } from '../../store';
 import type { ContentRow, InstanceView } from '../../store';
 
@@ -19,22 +19,15 @@ export function showsOptiFineCapes(rows: ContentRow[]): boolean {
 
 export function OptiFineInGameStatus({ instance }: { instance: InstanceView | undefined }) {
   const revision = useStore(ContentRevision, (s) => s.v);
-  const [on, setOn] = useState<{ id: string; value: boolean } | null>(null);
   const [adding, setAdding] = useState(false);
   const vanilla = instance?.loader === 'vanilla';
-
-  useEffect(() => {
-    if (!instance || vanilla) return;
-    let live = true;
-    setOn(null);
-    api.listContent(instance.id, 'mod').then(
-      (rows) => live && setOn({ id: instance.id, value: showsOptiFineCapes(rows) }),
-      () => live && setOn({ id: instance.id, value: false }),
-    );
-    return () => {
-      live = false;
-    };
-  }, [instance?.id, vanilla, revision]);
+  const id = instance?.id;
+  // Unknown while the mods are read (again after every content change); a
+  // list that can't be read shows no capes.
+  const on = useReply(
+    () => (!id || vanilla ? null : api.listContent(id, 'mod').then(showsOptiFineCapes, () => false)),
+    [id, vanilla, revision],
+  ).value;
 
   if (!instance) return null;
   if (vanilla)
@@ -44,8 +37,8 @@ export function OptiFineInGameStatus({ instance }: { instance: InstanceView | un
         game.
       </div>
     );
-  if (on?.id !== instance.id) return <Skeleton h={34} />;
-  if (on.value)
+  if (on === undefined) return <Skeleton h={34} />;
+  if (on)
     return (
       <div className="of-ingame of-ingame--on">
         <Check aria-hidden="true" />

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { classNames, Skeleton, SkinFigure } from '../../controls';
 import { fillPopularCache, POPULAR_NAMES, popularSkinCache, shownPopular } from './popular';
 import { SaveFoundButtons } from './SaveFoundButtons';
-import type { FinderProps } from './SkinLibraryPanel';
+import type { FinderProps } from './finderProps';
 import { useSaveFound } from './useSaveFound';
 
 export function PopularSkins({ preview, onPreview, canApply, onSaved }: FinderProps) {

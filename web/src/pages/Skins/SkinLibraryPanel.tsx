@@ -1,20 +1,12 @@
 import { Check, Ellipsis, Flame, Pencil, Search, Shirt, Trash2, Upload, UploadCloud } from 'lucide-react';
 
 import { Button, classNames, EmptyState, IconButton, Menu, Segmented, Skeleton, SkinFigure } from '../../controls';
-import type { FoundSkin, SkinView } from '../../store';
+import type { SkinView } from '../../store';
+import type { FinderProps } from './finderProps';
 import { FindSkins } from './FindSkins';
 import { PopularSkins } from './PopularSkins';
 
 export type LibraryTab = 'library' | 'popular' | 'find';
-
-// What the Popular and Find tabs get from the page.
-export interface FinderProps {
-  // The found picture on the model now, if any.
-  preview: string | null;
-  onPreview: (skin: FoundSkin) => void;
-  canApply: boolean;
-  onSaved: (skin: SkinView, apply: boolean) => Promise<void>;
-}
 
 export interface SkinLibraryPanelProps extends FinderProps {
   tab: LibraryTab;

@@ -4,13 +4,13 @@ import { useStore } from 'zustand';
 
 import { QuarnCapePanel } from '../../cape/QuarnCapePanel';
 import { Button, openFileDialog } from '../../controls';
-import type { CapeFrames } from '../../home/capeFrames';
+import type { CapeFrames } from '../../cape/capeFrames';
 import { defaultSkinTexture, type ViewerCape } from '../../skin3d';
 import {
   AccountsStore,
   api,
   errorMessage,
-  memoClear,
+  forgetAccountReplies,
   resolveAccent,
   SettingsStore,
   toast,
@@ -83,7 +83,7 @@ export function SkinsPage() {
     try {
       const next = await api.applySkin(skin.id);
       acc.setProfile(next);
-      memoClear();
+      forgetAccountReplies();
       if (next.skinDataUrl) rememberApplied(skin.id, next.skinDataUrl);
       setAppliedId(appliedSkinId(next.skinDataUrl));
       toast.success('Skin updated', 'It shows up in-game the next time you join a world or server.');
@@ -99,7 +99,7 @@ export function SkinsPage() {
     try {
       const next = await api.setCape(acc.chosenCape);
       acc.setProfile(next);
-      memoClear();
+      forgetAccountReplies();
       toast.success(acc.chosenCape ? 'Cape equipped' : 'Cape hidden');
     } catch (e) {
       toast.error("Couldn't change your cape", errorMessage(e));

@@ -2,7 +2,7 @@ import { useState } from 'react';
 
 import { api, errorMessage, toast } from '../../store';
 import type { FoundSkin } from '../../store';
-import type { FinderProps } from './SkinLibraryPanel';
+import type { FinderProps } from './finderProps';
 
 export type SaveAction = 'save' | 'apply';
 

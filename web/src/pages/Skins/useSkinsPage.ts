@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 
+import { useReply } from '../../controls';
 import { api, parseError } from '../../store';
 import type { ProfileView, SkinView } from '../../store';
 import { fitCapeTexture } from './fitCapeTexture';
@@ -14,32 +15,31 @@ export function useAccountSkins(uuid: string | undefined) {
   const [optifine, setOptifine] = useState<string | null | undefined>(undefined);
   const [optifinePreview, setOptifinePreview] = useState(false);
 
-  useEffect(() => {
-    setProfile(null);
-    setProfileError(null);
-    if (!uuid) return;
-    let live = true;
-    api.getProfile().then(
-      (p) => {
-        if (!live) return;
+  useReply(
+    () => {
+      setProfile(null);
+      setProfileError(null);
+      return uuid ? api.getProfile() : null;
+    },
+    [uuid],
+    {
+      onReply: (p) => {
         setProfile(p);
         setChosenCape(p.capes.find((c) => c.active)?.id ?? null);
       },
-      (e: unknown) => live && setProfileError(parseError(e).message),
-    );
-    setOptifine(undefined);
-    setOptifinePreview(false);
-    api
-      .optifineCape()
-      .then((url) => (url ? fitCapeTexture(url) : null))
-      .then(
-        (fitted) => live && setOptifine(fitted),
-        () => live && setOptifine(null),
-      );
-    return () => {
-      live = false;
-    };
-  }, [uuid]);
+      onError: (e) => setProfileError(parseError(e).message),
+    },
+  );
+  useReply(
+    () => {
+      if (!uuid) return null;
+      setOptifine(undefined);
+      setOptifinePreview(false);
+      return api.optifineCape().then((url) => (url ? fitCapeTexture(url) : null));
+    },
+    [uuid],
+    { onReply: setOptifine, onError: () => setOptifine(null) },
+  );
 
   return {
     profile,

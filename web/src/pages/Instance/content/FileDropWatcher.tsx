@@ -20,18 +20,19 @@ export function FileDropWatcher({
   handler.current = onDrop;
   useEffect(() => {
     if (!enabled) return;
-    let stop: (() => void) | undefined;
-    let gone = false;
-    void onFileDrop((drop) => {
+    const off = onFileDrop((drop) => {
       if (drop.type === 'enter' || drop.type === 'over') setDragging(true);
       else {
         setDragging(false);
         if (drop.type === 'drop') handler.current(drop.paths);
       }
-    }).then((unlisten) => (gone ? unlisten() : (stop = unlisten)));
+    });
     return () => {
-      gone = true;
-      stop?.();
+      // Registered or not yet, the listener goes as soon as it can.
+      off.then(
+        (unlisten) => unlisten(),
+        () => undefined,
+      );
       setDragging(false);
     };
   }, [enabled]);

@@ -1,8 +1,19 @@
 import { ArchiveRestore, Boxes, Compass, Ellipsis, ExternalLink, FilePlus, RefreshCw, Trash2 } from 'lucide-react';
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, EmptyState, IconButton, Menu, Notice, openFileDialog, SearchField, Skeleton, Toggle } from '../../../controls';
+import {
+  Button,
+  EmptyState,
+  IconButton,
+  Menu,
+  Notice,
+  openFileDialog,
+  SearchField,
+  Skeleton,
+  Toggle,
+  useReply,
+} from '../../../controls';
 import {
   api,
   ContentRevision,
@@ -45,21 +56,14 @@ function useModRows(id: string) {
   const revision = useStore(ContentRevision, (s) => s.v);
   const [rows, setRows] = useState<ContentRow[] | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const latest = useRef(0);
-  const read = () => {
-    const ask = ++latest.current;
-    setError(null);
-    api.listContent(id, 'mod').then(
-      (list) => ask === latest.current && setRows(list),
-      (e: unknown) => ask === latest.current && setError(errorMessage(e)),
-    );
-  };
-  useEffect(() => {
-    read();
-    return () => {
-      latest.current++;
-    };
-  }, [id, revision]);
+  const { reload: read } = useReply(
+    () => {
+      setError(null);
+      return api.listContent(id, 'mod');
+    },
+    [id, revision],
+    { onReply: setRows, onError: (e) => setError(errorMessage(e)) },
+  );
   return { rows, setRows, error, read };
 }
 

@@ -1,9 +1,9 @@
 import { ArchiveRestore, Compass, FilePlus, FolderOpen, GripVertical, Image, Trash2 } from 'lucide-react';
 import { Reorder } from 'motion/react';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, EmptyState, IconButton, Notice, openFileDialog, Skeleton, Toggle } from '../../../controls';
+import { Button, EmptyState, IconButton, Notice, openFileDialog, Skeleton, Toggle, useReply } from '../../../controls';
 import { api, ContentRevision, errorMessage, NavigationStore, toast } from '../../../store';
 import type { InstanceView, ResourcePackRow } from '../../../store';
 import { laterSave } from '../laterSave';
@@ -30,25 +30,14 @@ export function ResourcePacksTab({ instance }: { instance: InstanceView }) {
   const [enabled, setEnabled] = useState<string[]>([]);
   const [trashOpen, setTrashOpen] = useState(false);
   const save = useMemo(() => orderSave(instance.id), [instance.id]);
-  const latest = useRef(0);
 
-  const read = () => {
-    const ask = ++latest.current;
-    api.listResourcePacks(instance.id).then(
-      (list) => {
-        if (ask !== latest.current) return;
-        setRows(list);
-        setEnabled(list.filter((r) => r.enabled).map((r) => r.fileName));
-      },
-      (e: unknown) => ask === latest.current && toast.error("Couldn't read resource packs", errorMessage(e)),
-    );
-  };
-  useEffect(() => {
-    read();
-    return () => {
-      latest.current++;
-    };
-  }, [instance.id, revision]);
+  const { reload: read } = useReply(() => api.listResourcePacks(instance.id), [instance.id, revision], {
+    onReply: (list) => {
+      setRows(list);
+      setEnabled(list.filter((r) => r.enabled).map((r) => r.fileName));
+    },
+    onError: (e) => toast.error("Couldn't read resource packs", errorMessage(e)),
+  });
 
   const order = (next: string[]) => {
     setEnabled(next);

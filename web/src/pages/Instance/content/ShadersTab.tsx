@@ -1,8 +1,8 @@
 import { Compass, FilePlus, FolderOpen, Sparkles } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, EmptyState, IconButton, Notice, openFileDialog, Skeleton } from '../../../controls';
+import { Button, EmptyState, IconButton, Notice, openFileDialog, Skeleton, useReply } from '../../../controls';
 import { api, ContentRevision, DialogStore, errorMessage, formatBytes, LoaderLabels, NavigationStore, toast } from '../../../store';
 import type { InstanceView, ShaderState } from '../../../store';
 import { FileDropWatcher, zipsOf } from './FileDropWatcher';
@@ -21,20 +21,10 @@ export function ShadersTab({ instance }: { instance: InstanceView }) {
   const revision = useStore(ContentRevision, (s) => s.v);
   const [state, setState] = useState<ShaderState | null>(null);
   const [planning, setPlanning] = useState(false);
-  const latest = useRef(0);
-  const read = () => {
-    const ask = ++latest.current;
-    api.shaderState(instance.id).then(
-      (s) => ask === latest.current && setState(s),
-      (e: unknown) => ask === latest.current && toast.error("Couldn't read shaders", errorMessage(e)),
-    );
-  };
-  useEffect(() => {
-    read();
-    return () => {
-      latest.current++;
-    };
-  }, [instance.id, revision]);
+  const { reload: read } = useReply(() => api.shaderState(instance.id), [instance.id, revision], {
+    onReply: setState,
+    onError: (e) => toast.error("Couldn't read shaders", errorMessage(e)),
+  });
 
   const addFiles = async (paths: string[]) => {
     const zips = zipsOf(paths);

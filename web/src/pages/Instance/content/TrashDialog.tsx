@@ -1,7 +1,7 @@
 import { ArchiveRestore, Undo2 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 
-import { Button, Modal } from '../../../controls';
+import { Button, Modal, useReply } from '../../../controls';
 import { api, errorMessage, formatRelativeTimeInText, toast } from '../../../store';
 import type { TrashItem } from '../../../store';
 
@@ -17,16 +17,18 @@ export function TrashDialog({
   onRestored: () => void;
 }) {
   const [items, setItems] = useState<TrashItem[] | null>(null);
-  const read = () =>
-    api.listTrash(instanceId).then(
-      (list) => setItems(list),
-      () => setItems([]),
-    );
-  useEffect(() => {
-    if (!open) return;
-    setItems(null);
-    void read();
-  }, [open, instanceId]);
+  // Read on opening (the list shown starts empty) and again, in place, after
+  // every change here.
+  const { reload } = useReply(
+    (again?: true) => {
+      if (!open) return null;
+      if (!again) setItems(null);
+      return api.listTrash(instanceId);
+    },
+    [open, instanceId],
+    { onReply: setItems, onError: () => setItems([]) },
+  );
+  const read = () => reload(true);
 
   const restore = async (item: TrashItem) => {
     try {

@@ -1,9 +1,9 @@
 import { memo } from 'react';
 import { ArrowDownToLine, Copy, FileText, FileWarning, FolderOpen, Radio } from 'lucide-react';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, classNames, EmptyState, IconButton, SearchField, Segmented } from '../../../controls';
+import { Button, classNames, EmptyState, IconButton, SearchField, Segmented, useReply } from '../../../controls';
 import { api, errorMessage, formatBytes, formatRelativeTime, GameLogStore, toast } from '../../../store';
 import type { GameLogLine, InstanceView, LogEntry } from '../../../store';
 import { fileLines, filterLogLines, type LevelFilter, type ShownLine } from '../instanceModel';
@@ -14,16 +14,11 @@ const FOLLOW_SLACK_PX = 40;
 
 function useLogFiles(instance: InstanceView) {
   const [files, setFiles] = useState<LogEntry[]>([]);
-  useEffect(() => {
-    let live = true;
-    api.listLogs(instance.id).then(
-      (list) => live && setFiles(list),
-      () => live && setFiles([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [instance.id, instance.running]);
+  // Read again when a session starts or ends; the list shown stays until then.
+  useReply(() => api.listLogs(instance.id), [instance.id, instance.running], {
+    onReply: setFiles,
+    onError: () => setFiles([]),
+  });
   return files;
 }
 
@@ -81,28 +76,25 @@ export function LogsTab({ instance }: { instance: InstanceView }) {
   const [search, setSearch] = useState('');
   const [follow, setFollow] = useState(true);
   const view = useRef<HTMLDivElement>(null);
-  const asked = useRef(0);
+  // A file is read when chosen; choosing again drops the read before.
+  const { reload: readFile } = useReply(
+    (entry?: LogEntry | 'live') =>
+      entry === undefined || entry === 'live' ? null : api.readLog(instance.id, entry.name, entry.kind),
+    [instance.id],
+    {
+      onReply: (text) => setRead({ text }),
+      onError: (e) => {
+        setRead({ failed: true });
+        toast.error("Couldn't read the log", errorMessage(e));
+      },
+    },
+  );
 
   const choose = (entry: LogEntry | 'live') => {
     setSelected(entry);
     setRead(null);
-    const ask = ++asked.current;
-    if (entry === 'live') return;
-    api.readLog(instance.id, entry.name, entry.kind).then(
-      (text) => ask === asked.current && setRead({ text }),
-      (e: unknown) => {
-        if (ask !== asked.current) return;
-        setRead({ failed: true });
-        toast.error("Couldn't read the log", errorMessage(e));
-      },
-    );
+    void readFile(entry);
   };
-  useEffect(
-    () => () => {
-      asked.current++;
-    },
-    [],
-  );
 
   const lines: ShownLine[] = useMemo(() => {
     const all = selected === 'live' ? live : read && 'text' in read ? fileLines(read.text) : [];

@@ -10,7 +10,7 @@ export function IconPicker({ icon, onPick }: { icon: string; onPick: (icon: stri
       <button
         ref={anchor}
         type="button"
-        className="icon-choice"
+        className="icon-picker"
         aria-label="Change icon"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
@@ -18,12 +18,12 @@ export function IconPicker({ icon, onPick }: { icon: string; onPick: (icon: stri
         <InstanceIcon icon={icon} size={40} />
       </button>
       <Popover anchor={anchor} open={open} onClose={() => setOpen(false)} align="end" width={290}>
-        <div className="icon-grid">
+        <div className="icon-picker-grid">
           {instanceIconKeys.map((key) => (
             <button
               key={key}
               type="button"
-              className="icon-grid-item"
+              className="icon-picker-item"
               aria-label={key}
               aria-pressed={key === icon}
               onClick={() => {

@@ -1,8 +1,8 @@
 import { Coffee, FolderInput, MemoryStick, Monitor, RotateCcw, SlidersHorizontal, Wrench } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
+import { type ReactNode } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, Field, openFileDialog, Segmented, Slider, TextField, Toggle } from '../../../controls';
+import { Button, Field, openFileDialog, Segmented, Slider, TextField, Toggle, useReply } from '../../../controls';
 import { api, formatMemory, SettingsStore } from '../../../store';
 import type { Instance, InstanceView, JavaInstall, SystemInfo } from '../../../store';
 import { repairInstance } from '../InstanceHeader';
@@ -27,17 +27,11 @@ function Section({ icon, title, children }: { icon: ReactNode; title: string; ch
   );
 }
 
+const NO_JAVA: JavaInstall[] = [];
+
 function useMachine() {
-  const [system, setSystem] = useState<SystemInfo | null>(null);
-  const [javas, setJavas] = useState<JavaInstall[]>([]);
-  useEffect(() => {
-    let live = true;
-    api.systemInfo().then((s) => live && setSystem(s), () => undefined);
-    api.listJava().then((j) => live && setJavas(j), () => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
+  const system = useReply(() => api.systemInfo(), []).value ?? null;
+  const javas = useReply(() => api.listJava(), []).value ?? NO_JAVA;
   return { system, javas };
 }
 

@@ -1,7 +1,7 @@
 import { Layers } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 
-import { Button, Field, Notice, Segmented, Select, type SelectOption } from '../../../controls';
+import { Button, Field, Notice, Segmented, Select, type SelectOption, useReply } from '../../../controls';
 import { api, errorMessage, InstancesStore, LoaderLabels, toast } from '../../../store';
 import type { GameVersion, InstanceView, LoaderVersion } from '../../../store';
 import { instanceRecordOf } from '../instanceModel';
@@ -16,42 +16,31 @@ export function gameVersionOptions(versions: GameVersion[], chosen: string): Sel
 }
 
 export function VersionSection({ instance, edits }: { instance: InstanceView; edits: InstanceEdits }) {
-  const [versions, setVersions] = useState<GameVersion[] | null>(null);
   const [gameVersion, setGameVersion] = useState(instance.gameVersion);
   const [loader, setLoader] = useState<string>(instance.loader);
   const [loaderVersion, setLoaderVersion] = useState<string | null>(instance.loaderVersion);
   const [loaderVersions, setLoaderVersions] = useState<LoaderVersion[] | null>(null);
   const [busy, setBusy] = useState(false);
 
-  useEffect(() => {
-    let live = true;
-    api.listGameVersions().then(
-      (list) => live && setVersions(list),
-      () => live && setVersions([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  // A list that can't be read offers only the instance's own version.
+  const versions = useReply(() => api.listGameVersions().catch((): GameVersion[] => []), []).value ?? null;
 
-  useEffect(() => {
-    setLoaderVersions(null);
-    if (loader === 'vanilla') return;
-    let live = true;
-    api.listLoaderVersions(loader, gameVersion).then(
-      (list) => {
-        if (!live) return;
+  useReply(
+    () => {
+      setLoaderVersions(null);
+      return loader === 'vanilla' ? null : api.listLoaderVersions(loader, gameVersion);
+    },
+    [loader, gameVersion],
+    {
+      onReply: (list) => {
         setLoaderVersions(list);
         setLoaderVersion((chosen) =>
           list.some((v) => v.version === chosen) ? chosen : ((list.find((v) => v.recommended) ?? list[0])?.version ?? null),
         );
       },
-      () => live && setLoaderVersions([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [loader, gameVersion]);
+      onError: () => setLoaderVersions([]),
+    },
+  );
 
   const modded = loader !== 'vanilla';
   const changed =

@@ -1,7 +1,7 @@
 import { Archive, Earth, FolderOpen, Play } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 
-import { Button, EmptyState, IconButton, Skeleton } from '../../../controls';
+import { Button, EmptyState, IconButton, Skeleton, useReply } from '../../../controls';
 import { api, assetUrl, formatRelativeTimeInText } from '../../../store';
 import type { InstanceView, WorldEntry } from '../../../store';
 import { playInstance } from '../../../play/playInstance';
@@ -11,16 +11,11 @@ import { supportsQuickPlay } from '../instanceModel';
 export function WorldsTab({ instance }: { instance: InstanceView }) {
   const [worlds, setWorlds] = useState<WorldEntry[] | null>(null);
   const quick = supportsQuickPlay(instance.gameVersion);
-  useEffect(() => {
-    let live = true;
-    api.listWorlds(instance.id).then(
-      (list) => live && setWorlds(list),
-      () => live && setWorlds([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [instance.id, instance.lastPlayed]);
+  // Read again after each session; the list shown stays until then.
+  useReply(() => api.listWorlds(instance.id), [instance.id, instance.lastPlayed], {
+    onReply: setWorlds,
+    onError: () => setWorlds([]),
+  });
 
   return (
     <div className="content-tab">

@@ -1,9 +1,9 @@
 import { Plus } from 'lucide-react';
-import { useEffect, useState } from 'react';
-import { Button, Modal, Skeleton } from '../controls';
-import { api, DialogStore } from '../store';
-import type { PatchNote, PatchNoteBlock } from '../store';
+import { Button, Modal, Skeleton, useReply } from '../../controls';
+import { api, DialogStore } from '../../store';
+import type { PatchNote, PatchNoteBlock } from '../../store';
 import { longNoteDate, visiblePatchBlocks } from './patchNotes';
+import './patch-note-dialog.css';
 
 interface PatchNoteDialogProps {
   note: PatchNote | null;
@@ -42,20 +42,12 @@ export function PatchNoteDialog({ note, onClose }: PatchNoteDialogProps) {
 // The body, read again each time a note is opened; null while loading. A
 // body that can't be read becomes the note's short text.
 function useNoteBody(note: PatchNote | null): PatchNoteBlock[] | null {
-  const [body, setBody] = useState<{ note: PatchNote; blocks: PatchNoteBlock[] } | null>(null);
-  useEffect(() => {
-    if (!note) return;
-    let live = true;
-    setBody(null);
-    api.patchNoteBody(note.contentPath).then(
-      (blocks: PatchNoteBlock[]) => live && setBody({ note, blocks }),
-      () => live && setBody({ note, blocks: [{ kind: 'p', text: note.shortText }] }),
-    );
-    return () => {
-      live = false;
-    };
+  const body = useReply(() => {
+    if (!note) return null;
+    const short: PatchNoteBlock[] = [{ kind: 'p', text: note.shortText }];
+    return api.patchNoteBody(note.contentPath).catch(() => short);
   }, [note]);
-  return body && body.note === note ? body.blocks : null;
+  return body.value ?? null;
 }
 
 const PlaceholderWidths = ['90%', '100%', '80%', '95%', '60%'];

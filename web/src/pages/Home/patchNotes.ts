@@ -1,4 +1,4 @@
-import type { PatchNote, PatchNoteBlock } from '../store';
+import type { PatchNote, PatchNoteBlock } from '../../store';
 
 export const PatchNoteBlockLimit = 220;
 

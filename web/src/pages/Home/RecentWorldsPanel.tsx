@@ -1,10 +1,10 @@
 import { Earth } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useStore } from 'zustand';
-import { Skeleton } from '../controls';
-import { api, assetUrl, formatRelativeTime, InstancesStore } from '../store';
-import type { WorldEntry } from '../store';
-import { playInstance } from '../play/playInstance';
+import { Skeleton, useReply } from '../../controls';
+import { api, assetUrl, formatRelativeTime, InstancesStore } from '../../store';
+import type { WorldEntry } from '../../store';
+import { playInstance } from '../../play/playInstance';
 
 const WorldCount = 4;
 
@@ -12,16 +12,11 @@ export function RecentWorldsPanel() {
   const instances = useStore(InstancesStore, (s) => s.instances);
   const [worlds, setWorlds] = useState<WorldEntry[] | null>(null);
 
-  useEffect(() => {
-    let live = true;
-    api.recentWorlds(WorldCount).then(
-      (rows: WorldEntry[]) => live && setWorlds(rows),
-      () => live && setWorlds([]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [instances]);
+  // Read again whenever the instances change; the list shown stays until then.
+  useReply(() => api.recentWorlds(WorldCount), [instances], {
+    onReply: setWorlds,
+    onError: () => setWorlds([]),
+  });
 
   return (
     <section className="glass panel home-worlds">

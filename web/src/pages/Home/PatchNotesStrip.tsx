@@ -1,29 +1,19 @@
-import { useEffect, useState } from 'react';
-import { classNames, horizontalWheelScroll, Skeleton } from '../controls';
-import { api, outsideImageUrl } from '../store';
-import type { PatchNote } from '../store';
+import { useState } from 'react';
+import { classNames, horizontalWheelScroll, Skeleton, useReply } from '../../controls';
+import { api, outsideImageUrl } from '../../store';
+import type { PatchNote } from '../../store';
 import { PatchNoteDialog } from './PatchNoteDialog';
 import { patchNoteLabel, shortNoteDate } from './patchNotes';
 
 const NoteCount = 8;
 
 export function PatchNotesStrip() {
-  // null while loading; "failed" hides the strip.
-  const [notes, setNotes] = useState<PatchNote[] | 'failed' | null>(null);
+  const asked = useReply(() => api.patchNotes(NoteCount), []);
   const [reading, setReading] = useState<PatchNote | null>(null);
 
-  useEffect(() => {
-    let live = true;
-    api.patchNotes(NoteCount).then(
-      (rows: PatchNote[]) => live && setNotes(rows),
-      () => live && setNotes('failed'),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-
-  if (notes === 'failed') return null;
+  // A strip that can't be read is left out.
+  if (asked.failed) return null;
+  const notes = asked.value ?? null;
   return (
     <section className="news">
       <div className="page-head">

@@ -1,5 +1,5 @@
-import { formatBytes, formatEta } from '../store';
-import type { TaskInfo } from '../store';
+import { formatBytes, formatEta } from '../../store';
+import type { TaskInfo } from '../../store';
 
 export interface HeroStatus {
   live: boolean;

@@ -1,9 +1,9 @@
 import { ChevronDown, Plus } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { useStore } from 'zustand';
-import { InstanceIcon, Popover } from '../controls';
-import { DialogStore, InstancesStore, LoaderLabels, SettingsStore } from '../store';
-import type { InstanceView } from '../store';
+import { InstanceIcon, Popover } from '../../controls';
+import { DialogStore, InstancesStore, LoaderLabels, SettingsStore } from '../../store';
+import type { InstanceView } from '../../store';
 
 export function InstanceSwitcher({ instance }: { instance: InstanceView }) {
   const instances = useStore(InstancesStore, (s) => s.instances);

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
-import type { PatchNoteBlock, TaskInfo } from '../store';
+import type { PatchNoteBlock, TaskInfo } from '../../store';
 import { heroProgressText, heroStatus } from './heroStatus';
 import { PatchNoteBlockLimit, patchNoteLabel, visiblePatchBlocks } from './patchNotes';
 import { pickFabricVersion } from './quickStart';

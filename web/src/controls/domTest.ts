@@ -21,7 +21,7 @@ export async function click(el: Element | null | undefined) {
 }
 
 // Registers the per-test root; call at the top of a test file.
-export function useTestRoot() {
+export function perTestRoot() {
   let root: Root;
   let host: HTMLElement;
   beforeEach(() => {
@@ -39,4 +39,15 @@ export function useTestRoot() {
     await act(async () => root.render(node));
     await settle();
   };
+}
+
+// A reply the test lets through, or fails, when it likes.
+export function held<T>() {
+  let release!: (v: T) => void;
+  let fail!: (error: unknown) => void;
+  const promise = new Promise<T>((resolve, reject) => {
+    release = resolve;
+    fail = reject;
+  });
+  return { promise, release, fail };
 }

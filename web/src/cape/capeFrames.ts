@@ -1,3 +1,5 @@
+import { useReply } from '../controls';
+import { cachedRequest } from '../store';
 import type { QuarnCape } from '../store';
 
 export interface CapeFrames {
@@ -5,18 +7,23 @@ export interface CapeFrames {
   delay: number;
 }
 
-// Decoded once per cape for the whole run; a failed load is forgotten so a
-// later call tries again.
-const loaded = new Map<string, Promise<CapeFrames>>();
+// Decoded once per cape for the whole run, by cape; a failed load is
+// forgotten so a later call tries again.
+export const capeFrames = cachedRequest(cutStrip, { keyOf: (cape: QuarnCape) => cape.id });
 
-export function loadCapeFrames(cape: QuarnCape): Promise<CapeFrames> {
-  let frames = loaded.get(cape.id);
-  if (!frames) {
-    frames = cutStrip(cape);
-    loaded.set(cape.id, frames);
-    frames.catch(() => loaded.delete(cape.id));
-  }
-  return frames;
+export const loadCapeFrames = (cape: QuarnCape): Promise<CapeFrames> => capeFrames.get(cape);
+
+// A cape's frames once decoded: null without a cape, while loading, and when
+// the picture can't be read.
+export function useCapeFrames(cape: QuarnCape | null): CapeFrames | null {
+  const id = cape?.id;
+  const frames = useReply(
+    () => (cape ? loadCapeFrames(cape) : null),
+    // Only another cape loads again; a new copy of the same one keeps its frames.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [id],
+  );
+  return frames.value ?? null;
 }
 
 async function cutStrip(cape: QuarnCape): Promise<CapeFrames> {

@@ -1,7 +1,7 @@
 import { Boxes, Compass, Gauge, Package, Settings2, Shirt, Sparkles } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useStore } from 'zustand';
-import { currentInstance, InstancesStore, NavigationStore, SettingsStore } from '../store';
+import { currentInstance, InstancesStore, NavigationStore, SettingsStore } from '../../store';
 
 interface Tile {
   icon: ReactNode;

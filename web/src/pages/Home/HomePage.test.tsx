@@ -2,15 +2,15 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../shell', () => import('../store/fakeShell'));
+vi.mock('../../shell', () => import('../../store/fakeShell'));
 
-import { calls, replies, sampleSettings } from '../store/fakeShell';
-import { DialogStore, InstancesStore, memoClear, SettingsStore, TasksStore, ToastStore } from '../store';
-import type { TaskInfo } from '../store';
-import { click, useTestRoot } from '../play/domTest';
+import { calls, replies, sampleSettings } from '../../store/fakeShell';
+import { DialogStore, forgetAccountReplies, InstancesStore, SettingsStore, TasksStore, ToastStore } from '../../store';
+import type { TaskInfo } from '../../store';
+import { click, perTestRoot } from '../../controls/domTest';
 import { HomePage } from './HomePage';
 
-const render = useTestRoot();
+const render = perTestRoot();
 
 const byText = (selector: string, text: string) =>
   [...document.body.querySelectorAll(selector)].find((b) => b.textContent?.includes(text));
@@ -38,7 +38,7 @@ beforeEach(async () => {
   TasksStore.setState({ tasks: {} });
   ToastStore.setState({ toasts: [] });
   DialogStore.setState({ createInstance: false });
-  memoClear();
+  forgetAccountReplies();
 });
 
 describe('HomePage', () => {

@@ -1,12 +1,10 @@
 import { Sparkles } from 'lucide-react';
-import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { Skeleton } from '../controls';
-import { AccountsStore, currentAccount, NavigationStore, SettingsStore } from '../store';
-import type { QuarnCape } from '../store';
-import { CapeThumb } from './CapeThumb';
-import { loadCapeFrames } from './capeFrames';
-import type { CapeFrames } from './capeFrames';
+import { Skeleton } from '../../controls';
+import { AccountsStore, currentAccount, NavigationStore, SettingsStore } from '../../store';
+import type { QuarnCape } from '../../store';
+import { CapeThumb } from '../../cape/CapeThumb';
+import { useCapeFrames } from '../../cape/capeFrames';
 import type { QuarnStatus } from './useQuarnStatus';
 
 export function QuarnStatusPanel({ status }: { status: QuarnStatus }) {
@@ -89,20 +87,4 @@ function CapeRow({ status }: { status: QuarnStatus }) {
 function shownCape(status: QuarnStatus): QuarnCape | null {
   if (status === null || status === 'error') return null;
   return status.cape ?? status.presets[0]?.cape ?? null;
-}
-
-function useCapeFrames(cape: QuarnCape | null): CapeFrames | null {
-  const [frames, setFrames] = useState<{ id: string; frames: CapeFrames } | null>(null);
-  useEffect(() => {
-    if (!cape) return;
-    let live = true;
-    loadCapeFrames(cape).then(
-      (f) => live && setFrames({ id: cape.id, frames: f }),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [cape]);
-  return cape && frames?.id === cape.id ? frames.frames : null;
 }

@@ -1,8 +1,8 @@
 import { Compass, Earth, Sparkles, Zap } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useState } from 'react';
-import { classNames, ProgressBar } from '../controls';
-import { DialogStore, errorMessage, NavigationStore, toast } from '../store';
+import { classNames, ProgressBar } from '../../controls';
+import { DialogStore, errorMessage, NavigationStore, toast } from '../../store';
 import { runQuickStart } from './quickStart';
 import type { QuickStartKind } from './quickStart';
 

@@ -1,8 +1,8 @@
 import { motion } from 'motion/react';
 import type { ReactNode } from 'react';
 import { useStore } from 'zustand';
-import { Skeleton } from '../controls';
-import { currentInstance, InstancesStore, SettingsStore } from '../store';
+import { Skeleton } from '../../controls';
+import { currentInstance, InstancesStore, SettingsStore } from '../../store';
 import { InstanceHero } from './InstanceHero';
 import { PatchNotesStrip } from './PatchNotesStrip';
 import { QuarnStatusPanel } from './QuarnStatusPanel';
@@ -10,6 +10,7 @@ import { QuickAccessPanel } from './QuickAccessPanel';
 import { RecentWorldsPanel } from './RecentWorldsPanel';
 import { useQuarnStatus } from './useQuarnStatus';
 import { WelcomePanel } from './WelcomePanel';
+import './home.css';
 
 export function HomePage() {
   const settings = useStore(SettingsStore, (s) => s.settings);

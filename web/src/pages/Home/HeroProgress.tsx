@@ -1,5 +1,5 @@
-import { ProgressBar } from '../controls';
-import type { TaskInfo } from '../store';
+import { ProgressBar } from '../../controls';
+import type { TaskInfo } from '../../store';
 import { heroProgressText } from './heroStatus';
 
 export function HeroProgress({ task }: { task: TaskInfo }) {

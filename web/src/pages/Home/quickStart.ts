@@ -1,6 +1,6 @@
-import { performanceModsFor, planRequestFor } from '../performance/catalogue';
-import { api, InstancesStore, SettingsStore, toast } from '../store';
-import type { GameVersion } from '../store';
+import { performanceModsFor, planRequestFor } from '../../performance/catalogue';
+import { api, InstancesStore, SettingsStore, toast } from '../../store';
+import type { GameVersion } from '../../store';
 
 export type QuickStartKind = 'vanilla' | 'fabric';
 

@@ -1,7 +1,7 @@
 import { Boxes, Clock, FolderOpen, Package, Settings2 } from 'lucide-react';
 import { lazy, Suspense } from 'react';
 import { useStore } from 'zustand';
-import { classNames, IconButton } from '../controls';
+import { classNames, IconButton } from '../../controls';
 import {
   api,
   errorMessage,
@@ -13,9 +13,9 @@ import {
   softwareRendering,
   TasksStore,
   toast,
-} from '../store';
-import type { InstanceView, QuarnCape } from '../store';
-import { PlayButton } from '../play/PlayButton';
+} from '../../store';
+import type { InstanceView, QuarnCape } from '../../store';
+import { PlayButton } from '../../play/PlayButton';
 import { HeroProgress } from './HeroProgress';
 import { heroStatus } from './heroStatus';
 import { InstanceSwitcher } from './InstanceSwitcher';
