@@ -330,13 +330,16 @@ TEST_F(DownloadTest, OneItemFailingForGoodEndsTheCall) {
 
 TEST_F(DownloadTest, TwoCallsForOneDestinationNeverShareItsPartialFile) {
   auto content = blob(100000, 18);
-  RawHttpServer server([&](const RawRequest& r) {
-    RawReply reply = ranged(r, content);
-    reply.pause_after = 1000;
-    reply.pause = 100ms;
-    return reply;
-  });
   auto other = start_task(app.state->task_registry, "test", "Other", std::nullopt);
+  // The one answer waits until both calls have found the file missing, so the
+  // second always meets the first's claim, however late its thread starts.
+  RawHttpServer server([&](const RawRequest& r) {
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         (task.task->files_total == 0 || other.task->files_total == 0) &&
+         std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(5ms);
+    return ranged(r, content);
+  });
   Status first, second;
   {
     std::jthread a([&] { first = run({item(server, file("a"), content)}, false, task); });
