@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "patch_notes/html_blocks.hpp"
+#include "patch_notes/html_entities.hpp"
 #include "support/record_checks.hpp"
-#include "system/html_blocks.hpp"
-#include "system/html_entities.hpp"
 #include "util/text.hpp"
 
 extern "C" int fuzz_one(const uint8_t* data, size_t size) {

@@ -9,9 +9,9 @@
 
 #include "net/endpoints.hpp"
 #include "net/url_parse.hpp"
+#include "patch_notes/patch_note_body.hpp"
+#include "patch_notes/patch_notes.hpp"
 #include "support/record_checks.hpp"
-#include "system/patch_note_body.hpp"
-#include "system/patch_notes.hpp"
 
 namespace {
 

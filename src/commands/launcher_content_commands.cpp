@@ -1,10 +1,10 @@
 #include <filesystem>
 
 #include "commands/families.hpp"
+#include "patch_notes/patch_note_body.hpp"
+#include "patch_notes/patch_notes.hpp"
 #include "state/settings_store.hpp"
 #include "system/panorama.hpp"
-#include "system/patch_note_body.hpp"
-#include "system/patch_notes.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

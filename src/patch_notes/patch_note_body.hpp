@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/endpoints.hpp"
-#include "system/html_blocks.hpp"
+#include "patch_notes/html_blocks.hpp"
 #include "util/error.hpp"
 
 namespace quarn {

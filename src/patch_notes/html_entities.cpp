@@ -1,4 +1,4 @@
-#include "system/html_entities.hpp"
+#include "patch_notes/html_entities.hpp"
 
 #include <array>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "system/html_blocks.hpp"
+#include "patch_notes/html_blocks.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "system/html_entities.hpp"
+#include "patch_notes/html_entities.hpp"
 #include "util/text.hpp"
 
 namespace quarn {

@@ -1,4 +1,4 @@
-#include "system/patch_notes.hpp"
+#include "patch_notes/patch_notes.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "system/patch_note_body.hpp"
+#include "patch_notes/patch_note_body.hpp"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "system/html_blocks.hpp"
-#include "system/html_entities.hpp"
+#include "patch_notes/html_blocks.hpp"
+#include "patch_notes/html_entities.hpp"
 
 namespace quarn {
 namespace {
