@@ -8,11 +8,11 @@
 #include "net/endpoints.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
-#include "support/game_mirror.hpp"
 #include "support/invoke_session.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {
