@@ -27,9 +27,8 @@ bool same_host(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<std::string> find_known_server(AppState& state, std::string_view address) {
-  const ServerSeam* seam = state.seams.servers.get();
-  if (!seam || !seam->parse_server_address || !seam->server_entries) return std::nullopt;
-  const ServerSeam& hooks = *seam;
+  const ServerSeam& hooks = *state.seams.servers;
+  if (!hooks.parse_server_address || !hooks.server_entries) return std::nullopt;
   auto wanted = hooks.parse_server_address(address);
   if (!wanted) return std::nullopt;
   for (const auto& entry : hooks.server_entries(state.data_dir)) {
