@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -76,17 +75,11 @@ std::mutex& sightings_lock() {
   return m;
 }
 
-std::string unicode_lower(std::string_view s) {
-  // Server addresses are host names: ASCII in practice; other bytes stay.
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string sightings_scope(PlayContext& ctx) {
   const auto& id = ctx.session->instance.id;
+  // Server addresses are host names: ASCII in practice; other bytes stay.
   if (ctx.place.kind == PresencePlace::Kind::Server)
-    return "server:" + unicode_lower(ctx.place.address);
+    return "server:" + ascii_lower(ctx.place.address);
   const std::optional<std::string> world =
       ctx.app.seams.memories->current_world(ctx.session->game_dir, ctx.session->start_time);
   if (world) return fmt::format("world:{}/{}", id, *world);
