@@ -207,6 +207,9 @@ export async function openApp(bridge, { initScript, clock } = {}) {
     });
   });
   const page = await context.newPage();
+  // A software-drawn page on a busy 2-core machine can take longer than
+  // Playwright's 30 s over one action.
+  page.setDefaultTimeout(60_000);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e?.stack ?? e)));
   if (clock) await page.clock.install(clock === true ? {} : clock);

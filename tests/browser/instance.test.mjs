@@ -27,7 +27,6 @@ async function openInstance(run, id, tab) {
 it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, async () => {
   await withRun('instance', null, async (run) => {
     const { page } = run;
-    page.setDefaultTimeout(30_000);
     const made = await run.app.invoke('create_instance', { req: { name: 'Plain', gameVersion: '1.20.1', loader: 'vanilla' } });
     await page.evaluate(() => window.__quarnTest.stores.InstancesStore.getState().refresh());
     const sent = await recordCommands(page);

@@ -38,7 +38,6 @@ async function openInstance(run, id, tab) {
 it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
   await withRun('instance-content', null, async (run) => {
     const { page } = run;
-    page.setDefaultTimeout(30_000);
     await page.getByRole('navigation', { name: 'Main' }).waitFor();
     const modded = await make(run, { name: 'Content', gameVersion: '1.21.1', loader: 'fabric', loaderVersion: '0.16.0' });
     const forged = await make(run, { name: 'Forged', gameVersion: '1.20.1', loader: 'forge', loaderVersion: '47.2.0' });

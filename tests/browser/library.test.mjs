@@ -30,7 +30,6 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
     null,
     async (run) => {
       const { page } = run;
-      page.setDefaultTimeout(30_000);
       await layOutLaunchers(run.services, launchersHome(run.home));
       const nav = page.getByRole('navigation', { name: 'Main' });
 
