@@ -101,7 +101,7 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     await field.fill('sodium');
     const sodium = page.getByRole('button', { name: 'Sodium', exact: true });
     await sodium.getByRole('button', { name: 'Add' }).click();
-    await sodium.getByRole('button', { name: 'Installed' }).waitFor({ timeout: 30_000 });
+    await sodium.getByRole('button', { name: 'Installed' }).waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
 
     // A plan with a warning opens for review.

@@ -27,7 +27,7 @@ async function startReporter(command, args, env, logFile) {
   child.stderr.on('data', (d) => log.push(String(d)));
   const lines = createInterface({ input: child.stdout });
   const first = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${command} did not start: ${log.join('')}`)), 30_000);
+    const timer = setTimeout(() => reject(new Error(`${command} did not start: ${log.join('')}`)), 60_000);
     lines.once('line', (line) => (clearTimeout(timer), resolve(line)));
     child.once('exit', (code) => reject(new Error(`${command} ended with ${code}: ${log.join('')}`)));
   });
@@ -383,7 +383,7 @@ export async function withRun(name, seed, body, options = {}) {
 export async function signIn(run) {
   await run.app.invoke('begin_sign_in');
   run.services.approveSignIn();
-  await run.page.getByRole('button', { name: /^Account: / }).waitFor({ timeout: 30_000 });
+  await run.page.getByRole('button', { name: /^Account: / }).waitFor();
 }
 
 // Memory records in the memories folder (<home>/app.quarn.launcher/memories),

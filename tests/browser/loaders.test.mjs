@@ -23,7 +23,7 @@ it('offers the Forge versions of 1.20.1 with the promoted one chosen', { timeout
     await page.getByRole('option', { name: /^1\.20\.1\b/ }).first().click();
 
     const picker = dialog.getByRole('button', { name: 'Forge version' });
-    await picker.getByText('47.2.0').waitFor({ timeout: 30_000 });
+    await picker.getByText('47.2.0').waitFor();
     await picker.click();
     const rows = page.getByRole('listbox').getByRole('option');
     await rows.first().waitFor();

@@ -16,7 +16,7 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
     const { page } = run;
     await run.app.invoke('begin_sign_in');
     run.services.approveSignIn();
-    await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Account: Steve' }).waitFor();
 
     // The dialog: vanilla 1.20.1 under its default name.
     await page.getByRole('button', { name: /Custom setup/ }).click();

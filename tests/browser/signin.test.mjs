@@ -21,7 +21,7 @@ it('signs in with a device code and shows the player', { timeout: 120_000 }, asy
     run.services.approveSignIn();
 
     // auth://success: the dialog goes and the player is signed in.
-    await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Account: Steve' }).waitFor();
     await dialog.waitFor({ state: 'detached' });
     assert.deepEqual(await run.bridge.opened(), ['url:https://www.microsoft.com/link']);
     const accounts = await run.app.invoke('list_accounts');
