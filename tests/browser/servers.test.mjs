@@ -71,9 +71,10 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     await goTo(page, 'Home');
     await goTo(page, 'Servers');
     await hero.waitFor();
-    // The page pings once the list it reads on coming back has landed and
-    // drawn; a retry it kept would fire within a wait on its own timers
-    // longer than the pause between the tries.
+    // The page would ping once the list it reads on coming back has landed
+    // and drawn, and a ping put off to a timer (a second try comes 1.2 s
+    // after the first) would have gone out within a longer wait on the
+    // page's own timers.
     await sent.waitFor('list_servers', { answered: true });
     await nextFrames(page);
     await pageTimers(page, 1500);
