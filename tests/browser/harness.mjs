@@ -308,10 +308,6 @@ export async function until(check, what, timeout = 60_000) {
 // How many calls of `cmd` the bridge has taken (counted as they arrive).
 export const callsOf = async (bridge, cmd) => (await bridge.calls()).filter((c) => c === cmd).length;
 
-// Waits until the bridge has taken `count` calls of `cmd`.
-export const bridgeCalled = (bridge, cmd, count = 1) =>
-  until(async () => (await callsOf(bridge, cmd)) >= count, `${count} call(s) of ${cmd}`);
-
 // The frame's activity button, whatever it reads: "Downloads" while nothing
 // runs, "N in progress" while tasks do.
 export const activityButton = (page) => page.getByRole('button', { name: /^(Downloads|\d+ in progress)$/ });
