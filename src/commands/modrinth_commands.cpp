@@ -8,23 +8,17 @@ namespace quarn {
 
 namespace {
 
-std::string compact(const json::Value& document) {
-  json::Writer w;
-  w.value(document);
-  return w.take();
-}
-
 Result<std::string> modrinth_search(AppState& state, const Args& args) {
   auto params = TRY(args.record<SearchParams>(
       "params", [](const json::Node& n) { return search_params_from_node(n, json::Road::Value); }));
   auto found = TRY(search_modrinth(state, params));
-  return compact(found);
+  return json_reply(found);
 }
 
 Result<std::string> modrinth_project(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto project = TRY(get_project_document(state, id));
-  return compact(project);
+  return json_reply(project);
 }
 
 Result<std::string> modrinth_versions(AppState& state, const Args& args) {
@@ -37,7 +31,7 @@ Result<std::string> modrinth_versions(AppState& state, const Args& args) {
 
 Result<std::string> modrinth_categories(AppState& state, const Args&) {
   auto categories = TRY(fetch_modrinth_categories(state));
-  return compact(categories);
+  return json_reply(categories);
 }
 
 }  // namespace
