@@ -27,6 +27,10 @@ const std::vector<json::Field<Part>>& part_fields() {
   return fields;
 }
 
+void write_node(json::Writer& w, const Part& p) {
+  json::write_record(w, p, part_fields());
+}
+
 std::string ts_node(json::TsSink& ts, std::type_identity<Part>) {
   return json::ts_record(ts, "Part", part_fields());
 }
