@@ -157,7 +157,8 @@ void install_plan_worker(std::shared_ptr<AppState> state, InstallPlan plan) {
 namespace {
 
 const std::vector<json::Field<ContentChanged>>& changed_fields() {
-  static const std::vector<json::Field<ContentChanged>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<ContentChanged>>{
       json::field("instanceId", &ContentChanged::instance_id),
   };
   return fields;

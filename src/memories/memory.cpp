@@ -47,14 +47,15 @@ const std::vector<Field<Memory>>& memory_fields() {
 
 // The reply: the stored keys, then the media each only when present.
 const std::vector<Field<Memory>>& memory_reply_fields() {
-  static const std::vector<Field<Memory>> fields = [] {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<Field<Memory>>([] {
     auto all = memory_fields();
     all.push_back(json::omit_absent(json::field("image", &Memory::image)));
     all.push_back(json::omit_absent(json::field("thumb", &Memory::thumb)));
     all.push_back(json::omit_absent(json::field("clip", &Memory::clip)));
     all.push_back(json::omit_absent(json::field("clipBytes", &Memory::clip_bytes)));
     return all;
-  }();
+  }());
   return fields;
 }
 

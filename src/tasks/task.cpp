@@ -227,7 +227,8 @@ TaskInfo task_snapshot(const Task& task) {
 namespace {
 
 const std::vector<json::Field<TaskInfo>>& task_info_fields() {
-  static const std::vector<json::Field<TaskInfo>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<TaskInfo>>{
       json::field("id", &TaskInfo::id),
       json::field("kind", &TaskInfo::kind),
       json::field("title", &TaskInfo::title),

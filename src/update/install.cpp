@@ -118,7 +118,8 @@ namespace {
 constexpr std::array<std::string_view, 3> kUpdateEventNames{"Started", "Progress", "Finished"};
 
 const std::vector<json::Field<UpdateProgress>>& progress_fields() {
-  static const std::vector<json::Field<UpdateProgress>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<UpdateProgress>>{
       json::field("handle", &UpdateProgress::handle),
       json::typed(json::field("event", &UpdateProgress::event),
                   json::ts_literals_of(kUpdateEventNames)),

@@ -5,7 +5,8 @@ namespace quarn {
 namespace {
 
 const std::vector<json::Field<GameStarted>>& started_fields() {
-  static const std::vector<json::Field<GameStarted>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<GameStarted>>{
       json::field("instanceId", &GameStarted::instance_id),
       json::field("pid", &GameStarted::pid),
   };
@@ -13,7 +14,8 @@ const std::vector<json::Field<GameStarted>>& started_fields() {
 }
 
 const std::vector<json::Field<GameExited>>& exited_fields() {
-  static const std::vector<json::Field<GameExited>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<GameExited>>{
       json::field("instanceId", &GameExited::instance_id),
       json::field("code", &GameExited::code),
       json::field("crashed", &GameExited::crashed),

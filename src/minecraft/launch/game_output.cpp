@@ -30,7 +30,8 @@ constexpr std::string_view kEventEnd = "</log4j:Event>";
 namespace {
 
 const std::vector<json::Field<GameLogLine>>& log_line_fields() {
-  static const std::vector<json::Field<GameLogLine>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<GameLogLine>>{
       json::field("level", &GameLogLine::level),
       json::field("thread", &GameLogLine::thread),
       json::field("text", &GameLogLine::text),
@@ -40,7 +41,8 @@ const std::vector<json::Field<GameLogLine>>& log_line_fields() {
 }
 
 const std::vector<json::Field<GameLogBatch>>& log_batch_fields() {
-  static const std::vector<json::Field<GameLogBatch>> fields{
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<GameLogBatch>>{
       json::field("instanceId", &GameLogBatch::instance_id),
       json::field("lines", &GameLogBatch::lines),
   };
