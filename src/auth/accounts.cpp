@@ -40,6 +40,10 @@ void write_node(json::Writer& w, const Account& a) {
   json::write_record(w, a, account_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<Account>) {
+  return json::ts_record(ts, "Account", account_fields());
+}
+
 fs::path accounts_file(const fs::path& data_dir) {
   return data_dir / "accounts.json";
 }

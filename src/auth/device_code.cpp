@@ -106,13 +106,30 @@ Result<MsaTokens> poll_for_tokens(AppState& state, const PollArgs& args,
 
 }  // namespace
 
+namespace {
+
+const std::vector<json::Field<SignInStart>>& sign_in_start_fields() {
+  static const std::vector<json::Field<SignInStart>> fields{
+      json::field("userCode", &SignInStart::user_code),
+      json::field("verificationUri", &SignInStart::verification_uri),
+      json::field("expiresIn", &SignInStart::expires_in),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const SignInStart& v) {
+  json::write_record(w, v, sign_in_start_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<SignInStart>) {
+  return json::ts_record(ts, "SignInStart", sign_in_start_fields());
+}
+
 std::string sign_in_start_json(const SignInStart& start) {
   json::Writer w;
-  w.begin_object()
-      .member("userCode", start.user_code)
-      .member("verificationUri", start.verification_uri)
-      .member("expiresIn", start.expires_in)
-      .end_object();
+  write_node(w, start);
   return w.take();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "platform/folders.hpp"
 
 namespace quarn {
@@ -20,13 +21,13 @@ Result<std::string> clear_cache(AppState& state, const Args&) {
     // A folder that is missing or partly in use is left as it is.
     (void)remove_tree(cache / name);
   }
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_cache_commands(CommandTable& table) {
-  table.add("clear_cache", Runs::Sync, clear_cache);
+  table.add("clear_cache", Runs::Sync, clear_cache, {returns<std::nullptr_t>()});
 }
 
 }  // namespace quarn

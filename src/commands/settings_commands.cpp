@@ -76,9 +76,10 @@ Result<std::string> reset_settings(AppState& state, const Args&) {
 }  // namespace
 
 void add_settings_commands(CommandTable& table) {
-  table.add("get_settings", Runs::Sync, get_settings);
-  table.add("save_settings", Runs::Sync, save_settings);
-  table.add("reset_settings", Runs::Sync, reset_settings);
+  table.add("get_settings", Runs::Sync, get_settings, {returns<Settings>()});
+  table.add("save_settings", Runs::Sync, save_settings,
+            {returns<Settings>(), {arg<Settings>("settings")}});
+  table.add("reset_settings", Runs::Sync, reset_settings, {returns<Settings>()});
 }
 
 }  // namespace quarn

@@ -57,6 +57,10 @@ void write_node(json::Writer& w, const TrashItem& item) {
   json::write_record(w, item, item_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<TrashItem>) {
+  return json::ts_record(ts, "TrashItem", item_fields());
+}
+
 fs::path trash_dir(const AppState& state, std::string_view id) {
   return instance_dir(state, id) / ".trash";
 }

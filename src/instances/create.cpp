@@ -12,7 +12,9 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road) {
+namespace {
+
+const std::vector<json::Field<CreateInstance>>& create_request_fields() {
   static const std::vector<json::Field<CreateInstance>> fields = {
       json::field("name", &CreateInstance::name, true),
       json::field("gameVersion", &CreateInstance::game_version, true),
@@ -20,6 +22,17 @@ json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node
       json::field("loaderVersion", &CreateInstance::loader_version),
       json::field("icon", &CreateInstance::icon),
   };
+  return fields;
+}
+
+}  // namespace
+
+std::string ts_node(json::TsSink& ts, std::type_identity<CreateInstance>) {
+  return json::ts_read_record(ts, "CreateInstance", create_request_fields());
+}
+
+json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road) {
+  const auto& fields = create_request_fields();
   // In array form every value must be there, the optional ones included.
   if (node.type == json::Node::Type::Array && node.items.size() < fields.size())
     return std::unexpected(json::ReadError{

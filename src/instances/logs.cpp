@@ -155,18 +155,31 @@ void sort_logs_newest_first(std::vector<LogEntry>& logs) {
                    [](const LogEntry& a, const LogEntry& b) { return a.modified > b.modified; });
 }
 
+namespace {
+
+const std::vector<json::Field<LogEntry>>& log_entry_fields() {
+  static const std::vector<json::Field<LogEntry>> fields{
+      json::field("name", &LogEntry::name),
+      json::typed(json::field("kind", &LogEntry::kind), json::ts_literals({"log", "crash"})),
+      json::field("modified", &LogEntry::modified),
+      json::field("size", &LogEntry::size),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const LogEntry& v) {
+  json::write_record(w, v, log_entry_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<LogEntry>) {
+  return json::ts_record(ts, "LogEntry", log_entry_fields());
+}
+
 void write_log_entries(const std::vector<LogEntry>& logs, std::string& out) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& e : logs) {
-    w.begin_object();
-    w.member("name", e.name);
-    w.member("kind", e.kind);
-    w.member("modified", e.modified);
-    w.member("size", e.size);
-    w.end_object();
-  }
-  w.end_array();
+  json::write_as(w, logs);
   out += w.str();
 }
 

@@ -85,20 +85,50 @@ void sort_screenshots_newest_first(std::vector<ScreenshotCandidate>& shots) {
       [](const ScreenshotCandidate& a, const ScreenshotCandidate& b) { return a.time > b.time; });
 }
 
+namespace {
+
+const std::vector<json::Field<WorldEntry>>& world_entry_fields() {
+  static const std::vector<json::Field<WorldEntry>> fields{
+      json::field("instanceId", &WorldEntry::instance_id),
+      json::field("instanceName", &WorldEntry::instance_name),
+      json::field("folder", &WorldEntry::folder),
+      json::field("lastPlayed", &WorldEntry::last_played),
+      json::field("icon", &WorldEntry::icon),
+      json::field("path", &WorldEntry::path),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<InstanceCover>>& cover_fields() {
+  static const std::vector<json::Field<InstanceCover>> fields{
+      json::typed(json::field("kind", &InstanceCover::kind),
+                  json::ts_literals({"screenshot", "world"})),
+      json::field("path", &InstanceCover::path),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const WorldEntry& v) {
+  json::write_record(w, v, world_entry_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<WorldEntry>) {
+  return json::ts_record(ts, "WorldEntry", world_entry_fields());
+}
+
+void write_node(json::Writer& w, const InstanceCover& v) {
+  json::write_record(w, v, cover_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<InstanceCover>) {
+  return json::ts_record(ts, "InstanceCover", cover_fields());
+}
+
 void write_world_entries(const std::vector<WorldEntry>& worlds, std::string& out) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& e : worlds) {
-    w.begin_object();
-    w.member("instanceId", e.instance_id);
-    w.member("instanceName", e.instance_name);
-    w.member("folder", e.folder);
-    w.member("lastPlayed", e.last_played);
-    w.member("icon", e.icon);
-    w.member("path", e.path);
-    w.end_object();
-  }
-  w.end_array();
+  json::write_as(w, worlds);
   out += w.str();
 }
 

@@ -241,17 +241,34 @@ Result<JavaInstall> probe_java_install(const std::string& path, std::chrono::mil
   return j;
 }
 
+namespace {
+
+const std::vector<json::Field<JavaInstall>>& java_install_fields() {
+  static const std::vector<json::Field<JavaInstall>> fields{
+      json::field("path", &JavaInstall::path),
+      json::field("version", &JavaInstall::version),
+      json::field("major", &JavaInstall::major),
+      json::field("arch", &JavaInstall::arch),
+      json::field("vendor", &JavaInstall::vendor),
+      json::field("source", &JavaInstall::source),
+      json::field("component", &JavaInstall::component),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const JavaInstall& v) {
+  json::write_record(w, v, java_install_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<JavaInstall>) {
+  return json::ts_record(ts, "JavaInstall", java_install_fields());
+}
+
 void write_java_install(const JavaInstall& j, std::string& out) {
   json::Writer w;
-  w.begin_object()
-      .member("path", j.path)
-      .member("version", j.version)
-      .member("major", j.major)
-      .member("arch", j.arch)
-      .member("vendor", j.vendor)
-      .member("source", j.source)
-      .member("component", j.component)
-      .end_object();
+  write_node(w, j);
   out += w.str();
 }
 

@@ -164,6 +164,10 @@ MrpackIndex export_index(const AppState& state, const Instance& instance,
 
 }  // namespace
 
+std::string ts_node(json::TsSink& ts, std::type_identity<ExportOptions>) {
+  return json::ts_read_record(ts, "ExportOptions", option_fields());
+}
+
 json::ReadResult<ExportOptions> read_node(const json::Node& n, json::Road road,
                                           std::type_identity<ExportOptions>) {
   return json::read_record(n, road, "struct ExportOptions", ExportOptions{}, option_fields());

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "instances/store.hpp"
+#include "minecraft/launch/game_events.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/games.hpp"
 #include "platform/dir_listing.hpp"
@@ -45,20 +46,10 @@ namespace {
 std::string exited_payload(const std::string& id, ExitCode code, bool crashed, bool killed,
                            const std::optional<fs::path>& report,
                            const std::vector<std::string>& tail, std::uint64_t played) {
+  GameExited exited{id, code, crashed, killed, std::nullopt, tail, played};
+  if (report) exited.crash_report = path_text(*report);
   json::Writer w;
-  w.begin_object().member("instanceId", id).key("code");
-  if (code)
-    w.value(*code);
-  else
-    w.null();
-  w.member("crashed", crashed).member("killed", killed).key("crashReport");
-  if (report)
-    w.value(path_text(*report));
-  else
-    w.null();
-  w.key("tail").begin_array();
-  for (const auto& t : tail) w.value(t);
-  w.end_array().member("playedSecs", played).end_object();
+  write_node(w, exited);
   return w.take();
 }
 
