@@ -140,8 +140,7 @@ TEST(MemoriesWindow, AClipPlaysAndSeeksThroughTheAssetScheme) {
   auto seeked = w.run(R"(
     const v = document.querySelector('.memory-viewer video');
     await new Promise((done) => { v.onseeked = done; v.currentTime = 2; });
-    // A still frame: a snapshot of a playing video can outlast the driver's
-    // read on a busy machine.
+    // A still frame for the picture.
     v.pause();
     return v.currentTime;)");
   ASSERT_TRUE(seeked.is_number()) << seeked.dump();
