@@ -14,6 +14,7 @@
 #include "net/http_client.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
+#include "platform/path_queries.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
@@ -69,9 +70,7 @@ Status store_account(const AppState& state, const Account& account) {
   std::lock_guard lock(accounts_file_lock());
   auto list = read_accounts(state.data_dir);
   if (!list) {
-    std::error_code ec;
-    if (std::filesystem::exists(accounts_file(state.data_dir), ec))
-      keep_aside(accounts_file(state.data_dir));
+    if (exists_at(accounts_file(state.data_dir))) keep_aside(accounts_file(state.data_dir));
     list = std::vector<Account>{};
   }
   std::erase_if(*list, [&](const Account& a) { return a.uuid == account.uuid; });

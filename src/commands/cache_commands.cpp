@@ -3,6 +3,7 @@
 #include <array>
 
 #include "commands/families.hpp"
+#include "platform/folders.hpp"
 
 namespace quarn {
 
@@ -17,8 +18,7 @@ Result<std::string> clear_cache(AppState& state, const Args&) {
   const fs::path cache = state.data_dir / "cache";
   for (auto name : kCacheFolders) {
     // A folder that is missing or partly in use is left as it is.
-    std::error_code ec;
-    fs::remove_all(cache / name, ec);
+    (void)remove_tree(cache / name);
   }
   return std::string("null");
 }

@@ -3,6 +3,7 @@
 
 #include "access/own_folders.hpp"
 #include "commands/families.hpp"
+#include "platform/path_queries.hpp"
 
 namespace quarn {
 
@@ -13,8 +14,7 @@ namespace {
 Result<std::string> open_path(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
   const fs::path target(path);
-  std::error_code ec;
-  if (!fs::exists(target, ec)) return fail(Error::msg("That folder doesn't exist anymore."));
+  if (!exists_at(target)) return fail(Error::msg("That folder doesn't exist anymore."));
   if (!is_path_allowed(state, target)) return fail(Error::msg("Quarn only opens its own folders."));
   if (auto opened = state.app_handle.shell->open_path(target); !opened)
     return fail(Error::msg(opened.error().display()));

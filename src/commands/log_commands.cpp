@@ -6,6 +6,7 @@
 #include "commands/replies.hpp"
 #include "instances/logs.hpp"
 #include "instances/store.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
@@ -25,9 +26,7 @@ Result<std::string> open_instance_folder(AppState& state, const Args& args) {
     auto joined = TRY(safe_archive_path(target, *sub));
     target = std::move(joined);
   }
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(target));
   if (auto opened = state.app_handle.shell->open_path(target); !opened)
     return fail(Error::msg(opened.error().display()));
   return std::string("null");

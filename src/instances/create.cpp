@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "instances/store.hpp"
+#include "platform/folders.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -48,8 +49,7 @@ Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
   if (unfinished) {
     auto marked = UnfinishedInstance::mark(claimed.folder);
     if (!marked) {
-      std::error_code ec;
-      fs::remove(claimed.folder, ec);  // still empty
+      (void)remove_entry(claimed.folder);  // still empty
       return fail(marked.error());
     }
     mark = std::move(*marked);
@@ -64,12 +64,10 @@ Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
 
   auto made = [&]() -> Status {
     const fs::path game = claimed.folder / "minecraft";
-    std::error_code ec;
-    fs::create_directories(game, ec);
-    if (ec) return fail(Error(ec));
+    TRY(make_dirs(game));
     for (const char* sub :
          {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
-      fs::create_directories(game / sub, ec);
+      (void)make_dirs(game / sub);
     return save_instance_in(claimed.folder, i);
   }();
   if (!made) {

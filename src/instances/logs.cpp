@@ -8,6 +8,7 @@
 
 #include "instances/worlds.hpp"
 #include "platform/fs.hpp"
+#include "platform/real_paths.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -197,9 +198,7 @@ Result<std::string> read_log_tail(const fs::path& game_dir, const fs::path& rela
 }
 
 Result<std::string> read_crash_report_text(const fs::path& file) {
-  std::error_code ec;
-  const fs::path resolved = fs::canonical(file, ec);
-  if (ec) return fail(Error(ec));
+  const fs::path resolved = TRY(canonical_path(file));
   auto opened = TRY(open_regular_below(resolved.root_path(), resolved.relative_path()));
   auto too_large = [] { return fail(Error::msg("That crash report is larger than 8 MB.")); };
   if (auto st = TRY(opened.info()); st.size > kCrashReportCap) return too_large();

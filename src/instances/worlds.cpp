@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "instances/store.hpp"
+#include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -13,11 +14,12 @@ namespace fs = std::filesystem;
 
 std::vector<WorldEntry> instance_worlds(const AppState& state, const Instance& instance) {
   std::vector<WorldEntry> out;
-  std::error_code ec;
-  fs::directory_iterator it(resolve_game_dir(state, instance) / "saves", ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path world = it->path();
+  const fs::path saves = resolve_game_dir(state, instance) / "saves";
+  // A world may be a link to a folder kept elsewhere.
+  auto listing = list_dir(saves, Links::Follow);
+  if (!listing) return out;
+  for (const DirEntry& entry : listing->entries) {
+    const fs::path world = saves / entry.name;
     auto level = file_info(world / "level.dat");
     if (!level) continue;
     WorldEntry e;
@@ -48,25 +50,18 @@ std::optional<WorldEntry> WorldIteration::next() {
 bool has_png_extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != 3) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(ext[0]) == 'p' && lower(ext[1]) == 'n' && lower(ext[2]) == 'g';
+  return ascii_iequals(name.substr(dot + 1), "png");
 }
 
 std::vector<ScreenshotCandidate> png_entries(const fs::path& folder) {
   std::vector<ScreenshotCandidate> out;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (!has_png_extension(p.filename().native())) continue;
-    // The entry's own time, as a listing would report it: a link is not
+  auto listing = list_dir(folder, Links::Follow);
+  if (!listing) return out;
+  for (const DirEntry& entry : listing->entries) {
+    if (!has_png_extension(entry.name)) continue;
+    // The entry's own time, as the listing reports it: a link is not
     // followed.
-    auto st = file_info(p, Links::NoFollow);
-    if (!st) continue;
-    out.push_back({st->modified_ns, p});
+    out.push_back({entry.info.modified_ns, folder / entry.name});
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "skins/skin_png.hpp"
@@ -100,8 +101,7 @@ Status delete_saved_skin(AppState& state, std::string_view id) {
   TRY(save_skin_index(state.data_dir, skins));
   if (removed)
     if (const auto image = skin_image_file(state.data_dir, id)) {
-      std::error_code ignored;
-      fs::remove(*image, ignored);
+      (void)remove_entry(*image);
     }
   return ok();
 }

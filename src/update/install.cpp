@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/program_file.hpp"
 #include "platform/random.hpp"
@@ -25,10 +26,7 @@ Error too_large(std::uint64_t cap) {
 class CachedDownload {
  public:
   explicit CachedDownload(fs::path path) : path_(std::move(path)) {}
-  ~CachedDownload() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
+  ~CachedDownload() { (void)remove_entry(path_); }
   CachedDownload(const CachedDownload&) = delete;
   CachedDownload& operator=(const CachedDownload&) = delete;
   const fs::path& path() const { return path_; }
@@ -141,9 +139,7 @@ Status install_update_file(const UpdateInstall& u) {
         "This copy of Quarn can't update itself because its folder is read-only. Install the new "
         "version the way you installed this one."));
 
-  std::error_code ec;
-  fs::create_directories(u.cache_dir, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(u.cache_dir));
   CachedDownload cached(u.cache_dir / fmt::format("quarn-update-{}.part", uuid_v4_simple()));
   TRY(fetch_signed_update(u, cached.path()));
   TRY(check_x86_64_program(cached.path()));
