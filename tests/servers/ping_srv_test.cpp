@@ -115,7 +115,11 @@ TEST_F(PingSrv, AnEmptyHostReachesNothing) {
 // first few past their lookup limit).
 TEST_F(PingSrv, SlowAnswersToManyPingsArriveSideBySide) {
   dns.answer(kSrvName, {{1, 0, second.port(), "localhost"}});
-  dns.set_delay(100ms);
+  // One after another, the answers would come past the lookup limit from
+  // the eleventh on; side by side, each has ten times its wait to spare.
+  options.limits = PingLimits{};
+  options.limits.srv = 3000ms;
+  dns.set_delay(300ms);
   std::vector<std::future<Result<ServerStatus>>> pings;
   for (int i = 0; i < 20; ++i)
     pings.push_back(
