@@ -24,7 +24,6 @@ class PresenceLoop : public ::testing::Test {
     config.socket_dir = app.dir.path();
     config.min_gap = std::chrono::milliseconds(0);
     config.stop = stop;
-    config.limits.frame = std::chrono::milliseconds(500);
   }
   void TearDown() override {
     stop->store(true);
