@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "net/http_client.hpp"
@@ -149,18 +151,31 @@ TEST_F(DownloadTest, AWrongFileOfTheRightSizeIsFetchedOnlyWhenVerifying) {
 }
 
 TEST_F(DownloadTest, NeverRunsMoreThanTheConcurrencySetting) {
-  std::atomic<int> now{0}, peak{0};
+  std::mutex m;
+  std::condition_variable cv;
+  int now = 0, peak = 0, arrived = 0, limit = 1;
+  // The first `limit` requests meet however late their threads start (the
+  // last ones once all eight came); each then stays a moment, time for one
+  // more to come in were the setting not kept.
   RawHttpServer server([&](const RawRequest& r) {
-    int n = ++now;
-    for (int p = peak; n > p && !peak.compare_exchange_weak(p, n);) {
-    }
-    std::this_thread::sleep_for(20ms);
+    std::unique_lock lock(m);
+    ++arrived;
+    peak = std::max(peak, ++now);
+    cv.notify_all();
+    cv.wait_for(lock, testing::kPatience, [&] { return now >= limit || arrived >= 8; });
+    cv.wait_for(lock, 20ms, [] { return false; });
     --now;
     return RawReply::text(200, r.target);
   });
-  for (auto [setting, limit] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
+  hold_answers_patiently();
+  for (auto [setting, expected] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
     app.change_settings([&](Settings& s) { s.download_concurrency = setting; });
-    peak = 0;
+    {
+      std::lock_guard lock(m);
+      peak = 0;
+      arrived = 0;
+      limit = expected;
+    }
     std::vector<DownloadItem> items;
     for (int k = 0; k < 8; ++k) {
       auto name = "c" + std::to_string(setting) + "-" + std::to_string(k);
