@@ -79,8 +79,8 @@ struct Command {
   Body body;
 };
 
-// The table of known commands. Subsystems add theirs at start through
-// register_*_commands (see commands/all.hpp); only built commands are in it.
+// The table of known commands. Each subsystem's install step adds its
+// families' commands at start (the add_*_commands of commands/families.hpp).
 class CommandTable {
  public:
   void add(std::string name, Runs runs, Body body);

@@ -48,10 +48,7 @@ std::optional<WorldEntry> WorldIteration::next() {
 bool has_png_extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != 3) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(ext[0]) == 'p' && lower(ext[1]) == 'n' && lower(ext[2]) == 'g';
+  return ascii_iequals(name.substr(dot + 1), "png");
 }
 
 std::vector<ScreenshotCandidate> png_entries(const fs::path& folder) {

@@ -4,7 +4,6 @@
 
 #include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
-#include "memories/memories_folder.hpp"
 #include "platform/random.hpp"
 #include "presence/server_seam.hpp"
 #include "state/app_state.hpp"
@@ -15,25 +14,16 @@ namespace quarn {
 
 namespace {
 
-// The record alone, where no capture is built to add a picture to it.
-Result<Memory> save_record_only(AppState& state, Memory memory) {
-  const auto folder = memories_dir(state);
-  TRY(write_memory(folder, memory));
-  return attach_memory_media(folder, std::move(memory));
-}
-
 void run_save(const std::shared_ptr<AppState>& state, Memory memory,
               const std::shared_ptr<ClipRecorder>& clip, std::uint32_t pid) {
   const std::shared_ptr<const MediaSeam> media = state->seams.media;
-  auto saved = state->app_handle.runtime->run_blocking([state, media, memory, pid]() {
-    if (media && media->capture_screenshot) return media->capture_screenshot(memory, *state, pid);
-    return save_record_only(*state, memory);
-  });
+  auto saved = state->app_handle.runtime->run_blocking(
+      [state, media, memory, pid]() { return media->capture_screenshot(memory, *state, pid); });
   // Neither an unwritten record nor a job that never ran is announced.
   if (!saved || !*saved) return;
   const Memory added = std::move(**saved);
   (void)state->app_handle.emit("memory://added", memory_reply(added));
-  if (!clip || !media || !media->cut_clip) return;
+  if (!clip) return;
   if (auto updated = media->cut_clip(added.id, clip, *state, added.at))
     (void)state->app_handle.emit("memory://updated", memory_reply(*updated));
 }

@@ -22,6 +22,7 @@
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
+#include "util/text.hpp"
 #include "util/zip_reader.hpp"
 
 namespace quarn {
@@ -159,11 +160,7 @@ constexpr std::string_view kCurseForgeMessage =
     "support yet — look for the same pack on Modrinth.";
 
 bool ends_with_zip(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".zip";
+  return path.size() >= 4 && ascii_iequals(path.substr(path.size() - 4), ".zip");
 }
 
 Status refuse_curseforge(const std::string& path) {

@@ -2,14 +2,14 @@
 
 #include <zip.h>
 
-#include <cctype>
 #include <system_error>
+
+#include "util/text.hpp"
 
 namespace quarn {
 
 bool has_archive_extension(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = ascii_lower(file.extension().string());
   return ext == ".jar" || ext == ".zip";
 }
 

@@ -36,9 +36,7 @@ struct ServerInfo {
 
 std::optional<std::int64_t> ping(const std::shared_ptr<AppState>& state, const std::string& address,
                                  std::chrono::milliseconds deadline) {
-  const ServerSeam* servers = state->seams.servers.get();
-  if (!servers || !servers->players_online) return std::nullopt;
-  auto hook = servers->players_online;
+  auto hook = state->seams.servers->players_online;
   auto done = std::make_shared<std::promise<std::optional<std::int64_t>>>();
   auto answer = done->get_future();
   state->app_handle.runtime->spawn([hook, address, deadline, done] {

@@ -152,13 +152,6 @@ Error too_big() {
   return Error::msg("That file is too big to be a Minecraft skin.");
 }
 
-std::string lower_host(const Endpoint& e) {
-  std::string host = e.host;
-  for (char& c : host)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return host;
-}
-
 // The address the link is fetched from: https as it is, plain http only to
 // the texture host, and then over https.
 Result<ParsedUrl> prepared_link(std::string_view typed, const Endpoint& texture_host) {
@@ -171,7 +164,7 @@ Result<ParsedUrl> prepared_link(std::string_view typed, const Endpoint& texture_
     return fail(Error::msg("That isn't a valid link."));
   }
   if (url->scheme == "https" && !url->host.empty()) return std::move(*url);
-  if (url->scheme == "http" && !url->host.empty() && url->host == lower_host(texture_host)) {
+  if (url->scheme == "http" && !url->host.empty() && url->host == ascii_lower(texture_host.host)) {
     url->scheme = "https";
     url->text.replace(0, std::string_view("http://").size(), "https://");
     return std::move(*url);

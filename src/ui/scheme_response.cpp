@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -28,11 +29,7 @@ Result<std::size_t> FileBody::read(char* out, std::size_t max) {
 
 const std::string* SchemeResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (std::equal(k.begin(), k.end(), name.begin(), name.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        }))
-      return &v;
+    if (ascii_iequals(k, name)) return &v;
   return nullptr;
 }
 
@@ -51,8 +48,7 @@ std::string_view content_type_for(std::string_view path) {
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string ext(name.substr(dot + 1));
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = ascii_lower(name.substr(dot + 1));
   for (const auto& [e, type] : kTypes)
     if (e == ext) return type;
   return "application/octet-stream";

@@ -1,7 +1,5 @@
 #include "minecraft/install/loader_seam.hpp"
 
-#include <fmt/format.h>
-
 namespace quarn {
 
 void write_node(json::Writer& w, const LoaderVersion& v) {
@@ -16,11 +14,7 @@ void write_node(json::Writer& w, const LoaderVersion& v) {
 Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,
                                                          std::string_view game_version,
                                                          const std::atomic<bool>* cancel) {
-  const LoaderSeam* seam = state.seams.loaders.get();
-  if (!seam || !seam->fetch_loader_versions)
-    return fail(Error::msg(fmt::format(
-        "{} versions can't be looked up yet. Set a loader version for this instance.", loader)));
-  return seam->fetch_loader_versions(state, loader, game_version, cancel);
+  return state.seams.loaders->fetch_loader_versions(state, loader, game_version, cancel);
 }
 
 Result<VersionJson> install_forge(std::string_view loader, std::string_view game_version,
@@ -28,10 +22,8 @@ Result<VersionJson> install_forge(std::string_view loader, std::string_view game
                                   const std::filesystem::path& java,
                                   const std::filesystem::path& client_jar, AppState& state,
                                   const TaskHandle& task) {
-  const LoaderSeam* seam = state.seams.loaders.get();
-  if (!seam || !seam->install_forge)
-    return fail(Error::msg(fmt::format("Installing {} isn't available yet.", loader)));
-  return seam->install_forge(loader, game_version, loader_version, java, client_jar, state, task);
+  return state.seams.loaders->install_forge(loader, game_version, loader_version, java, client_jar,
+                                            state, task);
 }
 
 }  // namespace quarn

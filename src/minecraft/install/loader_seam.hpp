@@ -1,8 +1,7 @@
 #pragma once
 // What installation needs of the mod-loader subsystem: the loader version
 // lists and the Forge/NeoForge installer. That subsystem fills these slots
-// in its install step; a run without it needs a loader version set on the
-// instance and cannot install Forge or NeoForge.
+// in its install step.
 
 #include <atomic>
 #include <filesystem>

@@ -56,14 +56,14 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game, Follo
   session->pid = pid;
   // Started before the matcher loader so the first seconds of play are
   // already recorded when a memory comes early.
-  std::shared_ptr<ClipRecorder> clip;
-  if (const auto& start_recorder = state->seams.memories->start_clip_recorder)
-    clip = start_recorder(*state, *session, clone_settings(*state));
+  const MemorySeam& memories = *state->seams.memories;
+  std::shared_ptr<ClipRecorder> clip =
+      memories.start_clip_recorder(*state, *session, clone_settings(*state));
   auto matchers = std::make_shared<MatcherSlot>();
-  if (const auto& load = state->seams.memories->load_advancement_matchers) {
-    auto assets = game_data_dir(*state) / "assets";
-    runtime.spawn_blocking([load, assets, session, matchers] { load(assets, session, matchers); });
-  }
+  auto assets = game_data_dir(*state) / "assets";
+  runtime.spawn_blocking([load = memories.load_advancement_matchers, assets, session, matchers] {
+    load(assets, session, matchers);
+  });
 
   auto pump_done = std::make_shared<std::promise<std::vector<std::string>>>();
   std::shared_future<std::vector<std::string>> pump = pump_done->get_future().share();

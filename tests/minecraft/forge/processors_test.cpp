@@ -10,8 +10,8 @@
 
 #include "platform/fs.hpp"
 #include "state/settings_store.hpp"
-#include "support/game_mirror.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {
