@@ -1,9 +1,9 @@
 #include "access/own_folders.hpp"
 
 #include "instances/store.hpp"
+#include "platform/real_paths.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
-#include "util/paths.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -16,9 +16,8 @@ void grant(AppState& state, const fs::path& dir) {
   if (!dir.is_absolute()) return;  // would resolve against the working folder
   Shell& shell = *state.app_handle.shell;
   (void)shell.allow_asset_dir(dir.lexically_normal());
-  std::error_code ec;
-  fs::path canon = fs::canonical(dir, ec);
-  if (!ec && canon != dir.lexically_normal()) (void)shell.allow_asset_dir(canon);
+  auto canon = canonical_path(dir);
+  if (canon && *canon != dir.lexically_normal()) (void)shell.allow_asset_dir(*canon);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ Result<std::string> import_background(AppState& state, const Args& args) {
 }  // namespace
 
 void add_background_commands(CommandTable& table) {
-  table.add("import_background", Runs::Sync, import_background);
+  table.add("import_background", Runs::Sync, import_background,
+            {returns<std::string>(), {arg<std::string>("path")}});
 }
 
 }  // namespace quarn

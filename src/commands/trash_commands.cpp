@@ -1,6 +1,7 @@
 // Switching content files on and off, the trash, and importing files.
 
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "content/content_files.hpp"
 #include "content/trash.hpp"
 #include "instances/store.hpp"
@@ -14,14 +15,14 @@ Result<std::string> set_content_enabled_cmd(AppState& state, const Args& args) {
   auto key = TRY(args.text("key"));
   auto enabled = TRY(args.flag("enabled"));
   TRY(set_content_enabled(state, id, key, enabled));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> remove_content_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto keys = TRY(args.texts("keys"));
   TRY(remove_content(state, id, keys));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> list_trash_cmd(AppState& state, const Args& args) {
@@ -39,13 +40,13 @@ Result<std::string> restore_trash_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto trash_name = TRY(args.text("trashName"));
   TRY(restore_trash(state, id, trash_name));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> empty_trash_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   TRY(empty_trash(state, id));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> import_content_files_cmd(AppState& state, const Args& args) {
@@ -59,12 +60,18 @@ Result<std::string> import_content_files_cmd(AppState& state, const Args& args) 
 }  // namespace
 
 void add_trash_commands(CommandTable& table) {
-  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd);
-  table.add("remove_content", Runs::Sync, remove_content_cmd);
-  table.add("list_trash", Runs::Sync, list_trash_cmd);
-  table.add("restore_trash", Runs::Sync, restore_trash_cmd);
-  table.add("empty_trash", Runs::Sync, empty_trash_cmd);
-  table.add("import_content_files", Runs::Sync, import_content_files_cmd);
+  const auto id = arg<std::string>("id");
+  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd,
+            {returns<std::nullptr_t>(), {id, arg<std::string>("key"), arg<bool>("enabled")}});
+  table.add("remove_content", Runs::Sync, remove_content_cmd,
+            {returns<std::nullptr_t>(), {id, arg<std::vector<std::string>>("keys")}});
+  table.add("list_trash", Runs::Sync, list_trash_cmd, {returns<std::vector<TrashItem>>(), {id}});
+  table.add("restore_trash", Runs::Sync, restore_trash_cmd,
+            {returns<std::nullptr_t>(), {id, arg<std::string>("trashName")}});
+  table.add("empty_trash", Runs::Sync, empty_trash_cmd, {returns<std::nullptr_t>(), {id}});
+  table.add("import_content_files", Runs::Sync, import_content_files_cmd,
+            {returns<std::uint64_t>(),
+             {id, arg<std::string>("projectType"), arg<std::vector<std::string>>("paths")}});
 }
 
 }  // namespace quarn

@@ -26,4 +26,11 @@ struct AppState;
 // update together, and over nothing else.
 void install_plan_worker(std::shared_ptr<AppState> state, InstallPlan plan);
 
+// The `content://changed` payload: the instance whose content changed.
+struct ContentChanged {
+  std::string instance_id;
+};
+void write_node(json::Writer& w, const ContentChanged& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentChanged>);
+
 }  // namespace quarn

@@ -10,6 +10,7 @@
 #include "content/trash.hpp"
 #include "instances/store.hpp"
 #include "platform/file_moves.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
@@ -20,13 +21,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-Status make_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(Error(ec));
-  return ok();
-}
 
 Error target_taken(const KeyParts& parts) {
   return Error::msg(fmt::format("A file named {} already exists in {}.", parts.file, parts.folder));
@@ -80,7 +74,7 @@ Status restore_trash(AppState& state, std::string_view id, std::string_view tras
   const fs::path folder = resolve_game_dir(state, instance) / parts->folder;
   const fs::path target = folder / (item.was_enabled ? parts->file : disabled_name(parts->file));
   if (TRY(anything_at(target))) return fail(target_taken(*parts));
-  TRY(make_folder(folder));
+  TRY(make_dirs(folder));
   auto moved = TRY(move_no_replace(trash_dir(state, instance.id) / item.trash_name, target));
   if (moved == MoveOutcome::TargetTaken) return fail(target_taken(*parts));
 
@@ -97,10 +91,7 @@ Status empty_trash(AppState& state, std::string_view id) {
   auto held = hold_content_lock(state, instance.id);
   const fs::path folder = trash_dir(state, instance.id);
   if (!TRY(anything_at(folder))) return ok();
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  if (ec) return fail(Error(ec));
-  return ok();
+  return remove_tree(folder);
 }
 
 Result<std::uint64_t> import_content_files(AppState& state, std::string_view id,
@@ -109,7 +100,7 @@ Result<std::uint64_t> import_content_files(AppState& state, std::string_view id,
   auto instance = TRY(load_instance(state, id));
   const std::string kind_folder = TRY(content_folder(project_type));
   const fs::path folder = resolve_game_dir(state, instance) / kind_folder;
-  TRY(make_folder(folder));
+  TRY(make_dirs(folder));
   const bool mods = kind_folder == "mods";
   std::uint64_t copied = 0;
   for (const std::string& path : paths) {

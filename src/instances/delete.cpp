@@ -5,6 +5,7 @@
 #include "instances/store.hpp"
 #include "instances/unfinished.hpp"
 #include "platform/copy_dir.hpp"
+#include "platform/folders.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
@@ -20,10 +21,7 @@ Status delete_instance(AppState& state, const std::string& id) {
   TRY(load_instance(state, id));
   const fs::path folder = instance_dir(state, id);
   auto removed = TRY(state.app_handle.runtime->run_blocking([&folder]() -> Status {
-    std::error_code ec;
-    fs::remove_all(folder, ec);  // removes links as links
-    if (ec) return fail(Error(ec));
-    return ok();
+    return remove_tree(folder);  // removes links as links
   }));
   TRY(std::move(removed));
   auto stored = TRY(update_settings(state, [&id](Settings& s) {
@@ -53,8 +51,7 @@ Result<Instance> duplicate_worker(const AppState& state, const Instance& source,
   const fs::path& to = claimed.folder;
   auto marked = UnfinishedInstance::mark(to);
   if (!marked) {
-    std::error_code ec;
-    fs::remove(to, ec);  // still empty
+    (void)remove_entry(to);  // still empty
     return fail(marked.error());
   }
   auto work = [&]() -> Status {

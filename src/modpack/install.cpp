@@ -16,6 +16,7 @@
 #include "modpack/overrides.hpp"
 #include "modrinth/client.hpp"
 #include "net/download.hpp"
+#include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "platform/system_memory.hpp"
 #include "state/app_state.hpp"
@@ -145,8 +146,7 @@ Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& ta
   origin.title = project.title;
   origin.icon_url = project.icon_url;
   auto installed = install_mrpack(state, task, dest, std::move(origin));
-  std::error_code ec;
-  fs::remove(dest, ec);
+  (void)remove_entry(dest);
   return installed;
 }
 

@@ -50,7 +50,9 @@ HttpRequest& HttpRequest::header(std::string name, std::string value) {
 }
 
 HttpRequest& HttpRequest::json(const json::Value& value) {
-  return json_text(value.dump());
+  json::Writer w;
+  w.value(value);
+  return json_text(w.take());
 }
 
 HttpRequest& HttpRequest::json_text(std::string text) {

@@ -2,8 +2,7 @@
 
 #include <zip.h>
 
-#include <system_error>
-
+#include "platform/path_queries.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -14,9 +13,7 @@ bool has_archive_extension(const std::filesystem::path& file) {
 }
 
 Status check_zip_archive(const std::filesystem::path& file) {
-  std::error_code ec;
-  auto length = std::filesystem::file_size(file, ec);
-  if (ec) return fail(Error(ec));
+  const std::uint64_t length = TRY(file_size_of(file));
   // libzip opens an empty file as a new, empty archive.
   if (length == 0) return fail(Error::zip("the file is empty"));
   int code = 0;

@@ -141,4 +141,24 @@ std::vector<PatchNoteBlock> html_blocks(std::string_view html) {
   return walk.take();
 }
 
+namespace {
+
+const std::vector<json::Field<PatchNoteBlock>>& block_fields() {
+  static const std::vector<json::Field<PatchNoteBlock>> fields{
+      json::typed(json::field("kind", &PatchNoteBlock::kind), json::ts_literals({"p", "h", "li"})),
+      json::field("text", &PatchNoteBlock::text),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const PatchNoteBlock& v) {
+  json::write_record(w, v, block_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<PatchNoteBlock>) {
+  return json::ts_record(ts, "PatchNoteBlock", block_fields());
+}
+
 }  // namespace quarn

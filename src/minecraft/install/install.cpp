@@ -11,7 +11,9 @@
 #include "minecraft/install/natives.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "net/http.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
@@ -22,12 +24,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool something_at(const fs::path& p) {
-  std::error_code ec;
-  auto st = fs::symlink_status(p, ec);
-  return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
-}
 
 std::optional<std::string> non_empty(const std::optional<std::string>& s) {
   if (s && !s->empty()) return s;
@@ -77,7 +73,7 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
     // document limit is for generated ones with very long library lists.
     text = TRY(fetch_verified(*state.client, (*entry)->url, path, (*entry)->sha1,
                               std::uint64_t{64} << 20, cancel));
-  } else if (entry.error().is_cancelled() || !something_at(path)) {
+  } else if (entry.error().is_cancelled() || !exists_at(path, Links::NoFollow)) {
     return fail(entry.error());
   } else {
     text = TRY(read_file(path));
@@ -89,7 +85,7 @@ Result<fs::path> resolve_java(AppState& state, const TaskHandle& task, const Ins
                               const VersionJson& vendor, const OsFacts& facts) {
   if (instance.java_path && !is_blank(*instance.java_path)) {
     fs::path chosen(*instance.java_path);
-    if (!something_at(chosen))
+    if (!exists_at(chosen, Links::NoFollow))
       return fail(Error::msg(fmt::format(
           "The Java path set for this instance no longer exists: {}. Pick another in the "
           "instance's Java settings, or switch back to Automatic.",
@@ -222,9 +218,7 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
   InstalledVersion out;
   out.natives_dir = versions_dir(state) / version.id / "natives";
   fs::path game_dir = resolve_game_dir(state, instance);
-  std::error_code ec;
-  fs::create_directories(game_dir, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(game_dir));
   if (index) {
     out.assets_dir =
         TRY(copy_legacy_assets(game_data_dir(state), index->id, index->index, game_dir));

@@ -2,13 +2,25 @@
 
 namespace quarn {
 
-void write_node(json::Writer& w, const LoaderVersion& v) {
+namespace {
+
+const std::vector<json::Field<LoaderVersion>>& loader_version_fields() {
   static const std::vector<json::Field<LoaderVersion>> fields{
       json::field("version", &LoaderVersion::version),
       json::field("stable", &LoaderVersion::stable),
       json::field("recommended", &LoaderVersion::recommended),
   };
-  json::write_record(w, v, fields);
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const LoaderVersion& v) {
+  json::write_record(w, v, loader_version_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<LoaderVersion>) {
+  return json::ts_record(ts, "LoaderVersion", loader_version_fields());
 }
 
 Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,

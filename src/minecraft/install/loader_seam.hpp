@@ -26,6 +26,7 @@ struct LoaderVersion {
 
 // {"version", "stable", "recommended"}, a row of a loader version list reply.
 void write_node(json::Writer& w, const LoaderVersion& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<LoaderVersion>);
 
 struct LoaderSeam {
   // Newest first, from the loader's metadata service (or its cached copy);

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "minecraft/launch/exit_watcher.hpp"
+#include "minecraft/launch/game_events.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/games.hpp"
 #include "minecraft/launch/memory_seam.hpp"
@@ -29,7 +30,7 @@ void follow_game(const std::shared_ptr<AppState>& state, StartedGame game, Follo
                       PresencePlace::menu(), start});
 
   json::Writer started;
-  started.begin_object().member("instanceId", id).member("pid", pid).end_object();
+  write_node(started, GameStarted{id, pid});
   (void)state->app_handle.emit("game://started", started.str());
   apply_on_game_launch(*state, true);
 

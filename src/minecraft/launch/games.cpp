@@ -35,14 +35,7 @@ void apply_on_game_launch(AppState& state, bool launching) {
 
 std::string running_instances_json(AppState& state) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& game : state.running_games.list())
-    w.begin_object()
-        .member("instanceId", game.instance_id)
-        .member("pid", game.pid)
-        .member("startedAt", game.started_at)
-        .end_object();
-  w.end_array();
+  json::write_as(w, state.running_games.list());
   return w.take();
 }
 

@@ -14,6 +14,7 @@
 #include "minecraft/launch/moment_lines.hpp"
 #include "minecraft/loaders/string_list_map.hpp"
 #include "platform/fs.hpp"
+#include "platform/place_file.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
@@ -90,8 +91,7 @@ using SightingsMap = std::vector<std::pair<std::string, std::vector<std::string>
 
 // nullopt: the file exists but is not a map of lists of texts.
 std::optional<SightingsMap> read_sightings(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec) && !ec) return SightingsMap{};
+  if (auto there = anything_at(file, Links::Follow); there && !*there) return SightingsMap{};
   auto read = read_string_list_map(file);
   if (!read) return std::nullopt;
   return SightingsMap(std::make_move_iterator(read->begin()), std::make_move_iterator(read->end()));
