@@ -8,12 +8,12 @@
 //   quarn-typegen -         prints the file
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "commands/families.hpp"
+#include "platform/fs.hpp"
 #include "ui/event_types.hpp"
 
 namespace {
@@ -127,13 +127,6 @@ Generated generate() {
   return Generated{out.str(), std::move(faults)};
 }
 
-std::string read_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,12 +145,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   // An unchanged file keeps its time, so the page is not built again for it.
-  if (read_file(argv[1]) == g.text) return 0;
-  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file << g.text;
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "quarn-typegen: could not write %s\n", argv[1]);
+  if (auto written = write_cache_file(argv[1], g.text); !written) {
+    std::fprintf(stderr, "quarn-typegen: could not write %s: %s\n", argv[1],
+                 written.error().display().c_str());
     return 1;
   }
   return 0;
