@@ -310,6 +310,14 @@ export const callsOf = async (bridge, cmd) => (await bridge.calls()).filter((c) 
 
 // The frame's activity button, whatever it reads: "Downloads" while nothing
 // runs, "N in progress" while tasks do.
+// A page of the main navigation, once it is the one shown: the page it
+// replaces has left, so the next visit elsewhere mounts a page of its own
+// (one clicked while the last still fades out would bring that one back).
+export async function goTo(page, name) {
+  await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name, exact: true }).click();
+  await page.locator(`main.main > [data-page="${name.toLowerCase()}"]`).waitFor({ timeout: 60_000 });
+}
+
 export const activityButton = (page) => page.getByRole('button', { name: /^(Downloads|\d+ in progress)$/ });
 
 // The fixtures a test seeds into the data folder.

@@ -7,13 +7,11 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, seedMemories, withRun } from './harness.mjs';
+import { closeBrowser, goTo, screenshot, seedMemories, withRun } from './harness.mjs';
 import { drawn } from './pictures.mjs';
 
 after(closeBrowser);
 
-const goTo = async (page, name) =>
-  page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name, exact: true }).click();
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
 const HOUR = 3_600_000;

@@ -8,12 +8,10 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, nextFrames, pageTimers, recordCommands, screenshot, signIn, until, withRun } from './harness.mjs';
+import { closeBrowser, goTo, nextFrames, pageTimers, recordCommands, screenshot, signIn, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const nav = (page) => page.getByRole('navigation', { name: 'Main' });
-const goTo = (page, name) => nav(page).getByRole('button', { name, exact: true }).click();
 const card = (page, name) => page.locator('.server-card', { has: page.locator('.server-name', { hasText: name }) });
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 

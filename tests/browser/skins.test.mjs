@@ -8,13 +8,11 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { callsOf, closeBrowser, nextFrames, openApp, recordCommands, screenshot, signIn, withRun } from './harness.mjs';
+import { callsOf, closeBrowser, goTo, nextFrames, openApp, recordCommands, screenshot, signIn, withRun } from './harness.mjs';
 import { blocks, drawn, gif, pictureSize } from './pictures.mjs';
 
 after(closeBrowser);
 
-const nav = (page) => page.getByRole('navigation', { name: 'Main' });
-const goTo = async (page, name) => nav(page).getByRole('button', { name, exact: true }).click();
 const panel = (page, title) => page.locator('section.panel', { has: page.getByRole('heading', { name: title }) });
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 

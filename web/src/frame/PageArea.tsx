@@ -32,6 +32,7 @@ export function PageArea() {
       <AnimatePresence mode="wait" initial={false}>
         <motion.div
           key={key}
+          data-page={key}
           style={pageBox}
           initial={{ opacity: 0, y: 12, scale: 0.995 }}
           animate={enter}
