@@ -1,5 +1,6 @@
 // The instance's content as the web UI lists it.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "content/content_key.hpp"
 #include "content/scan.hpp"
@@ -32,9 +33,9 @@ void write_content_row(json::Writer& w, const ContentFile& f) {
 Result<std::string> list_content(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto kind = TRY(args.text("projectType"));
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(folders(state), id));
   auto folder = TRY(content_folder(kind));
-  auto rows = TRY(scan_content(state, instance, folder));
+  auto rows = TRY(scan_content(core(state), *state.content_locks, instance, folder));
   json::Writer w;
   w.begin_array();
   for (const ContentFile& f : rows) write_content_row(w, f);

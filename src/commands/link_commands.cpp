@@ -2,6 +2,7 @@
 // default handlers.
 
 #include "access/own_folders.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 
 namespace quarn {
@@ -15,7 +16,8 @@ Result<std::string> open_path(AppState& state, const Args& args) {
   const fs::path target(path);
   std::error_code ec;
   if (!fs::exists(target, ec)) return fail(Error::msg("That folder doesn't exist anymore."));
-  if (!is_path_allowed(state, target)) return fail(Error::msg("Quarn only opens its own folders."));
+  if (!is_path_allowed(folders(state), target))
+    return fail(Error::msg("Quarn only opens its own folders."));
   if (auto opened = state.app_handle.shell->open_path(target); !opened)
     return fail(Error::msg(opened.error().display()));
   return std::string("null");

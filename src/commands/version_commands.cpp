@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
@@ -10,7 +11,7 @@ namespace quarn {
 namespace {
 
 Result<std::string> list_game_versions(AppState& state, const Args&) {
-  auto manifest = TRY(get_version_manifest(state));
+  auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
   json::Writer w;
   w.begin_array();
   for (const auto& e : manifest.versions)
@@ -24,7 +25,7 @@ Result<std::string> list_game_versions(AppState& state, const Args&) {
 }
 
 Result<std::string> latest_release(AppState& state, const Args&) {
-  auto manifest = TRY(get_version_manifest(state));
+  auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
   json::Writer w;
   w.value(manifest.latest.release);
   return w.take();
@@ -32,7 +33,7 @@ Result<std::string> latest_release(AppState& state, const Args&) {
 
 void run_install_task(AppState& state, Instance instance, TaskHandle task, bool verify) {
   TaskGuard guard(task);
-  auto installed = install_version(state, std::move(instance), task, verify);
+  auto installed = install_version(installer(state), std::move(instance), task, verify);
   if (installed)
     finish_task(task);
   else
@@ -42,7 +43,7 @@ void run_install_task(AppState& state, Instance instance, TaskHandle task, bool 
 Result<std::string> install_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto verify = TRY(args.flag("verify"));
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(folders(state), id));
   std::string title = fmt::format("{} {}", verify ? "Repairing" : "Installing", instance.name);
   TaskHandle task = start_task(state.task_registry, "install", std::move(title), id);
   state.app_handle.runtime->spawn(

@@ -5,9 +5,9 @@
 #include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
 #include "memories/memories_folder.hpp"
+#include "minecraft/launch/game_host.hpp"
 #include "platform/random.hpp"
 #include "presence/server_seam.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/clock.hpp"
 
@@ -16,26 +16,26 @@ namespace quarn {
 namespace {
 
 // The record alone, where no capture is built to add a picture to it.
-Result<Memory> save_record_only(AppState& state, Memory memory) {
-  const auto folder = memories_dir(state);
+Result<Memory> save_record_only(const Folders& folders, Memory memory) {
+  const auto folder = memories_dir(folders);
   TRY(write_memory(folder, memory));
   return attach_memory_media(folder, std::move(memory));
 }
 
-void run_save(const std::shared_ptr<AppState>& state, Memory memory,
+void run_save(const std::shared_ptr<const GameHost>& host, Memory memory,
               const std::shared_ptr<ClipRecorder>& clip, std::uint32_t pid) {
-  const std::shared_ptr<const MediaSeam> media = state->seams.media;
-  auto saved = state->app_handle.runtime->run_blocking([state, media, memory, pid]() {
-    if (media && media->capture_screenshot) return media->capture_screenshot(memory, *state, pid);
-    return save_record_only(*state, memory);
+  const std::shared_ptr<const MediaSeam> media = host->seams.media;
+  auto saved = host->app_handle.runtime->run_blocking([host, media, memory, pid]() {
+    if (media && media->capture_screenshot) return media->capture_screenshot(memory, *host, pid);
+    return save_record_only(*host, memory);
   });
   // Neither an unwritten record nor a job that never ran is announced.
   if (!saved || !*saved) return;
   const Memory added = std::move(**saved);
-  (void)state->app_handle.emit("memory://added", memory_reply(added));
+  (void)host->app_handle.emit("memory://added", memory_reply(added));
   if (!clip || !media || !media->cut_clip) return;
-  if (auto updated = media->cut_clip(added.id, clip, *state, added.at))
-    (void)state->app_handle.emit("memory://updated", memory_reply(*updated));
+  if (auto updated = media->cut_clip(added.id, clip, *host, *host->app_handle.runtime, added.at))
+    (void)host->app_handle.emit("memory://updated", memory_reply(*updated));
 }
 
 }  // namespace
@@ -57,8 +57,10 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
   } else if (ctx.place.kind == PresencePlace::Kind::Server) {
     const std::string& address = ctx.place.address;
     // A server the game names no address for is a Realm.
-    m.server = address.empty() ? std::string("Realms")
-                               : find_known_server(ctx.app, address).value_or(address);
+    m.server = address.empty()
+                   ? std::string("Realms")
+                   : find_known_server(ctx.host->seams.servers.get(), ctx.host->data_dir, address)
+                         .value_or(address);
   }
   m.at = unix_time_ms();
   m.id = memory_id_at(m.at);
@@ -74,16 +76,16 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
   m.spot = std::move(event.spot);
   // Read now, so clips switched off mid-game stop for the next memory even
   // though the recorder goes on.
-  auto clip = ctx.clip && clone_settings(ctx.app).clips ? ctx.clip : nullptr;
-  save_memory(ctx.app.shared_from_this(), std::move(m), std::move(clip), session.pid, options);
+  auto clip = ctx.clip && clone_settings(*ctx.host).clips ? ctx.clip : nullptr;
+  save_memory(ctx.host, std::move(m), std::move(clip), session.pid, options);
 }
 
-void save_memory(std::shared_ptr<AppState> state, Memory memory, std::shared_ptr<ClipRecorder> clip,
-                 std::uint32_t pid, SaveOptions options) {
-  auto runtime = state->app_handle.runtime;
+void save_memory(std::shared_ptr<const GameHost> host, Memory memory,
+                 std::shared_ptr<ClipRecorder> clip, std::uint32_t pid, SaveOptions options) {
+  auto runtime = host->app_handle.runtime;
   runtime->after(options.wait,
-                 [state = std::move(state), memory = std::move(memory), clip = std::move(clip),
-                  pid]() mutable { run_save(state, std::move(memory), clip, pid); });
+                 [host = std::move(host), memory = std::move(memory), clip = std::move(clip),
+                  pid]() mutable { run_save(host, std::move(memory), clip, pid); });
 }
 
 }  // namespace quarn

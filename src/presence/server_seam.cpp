@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "state/app_state.hpp"
-
 namespace quarn {
 
 namespace {
@@ -26,13 +24,14 @@ bool same_host(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::string> find_known_server(AppState& state, std::string_view address) {
-  const ServerSeam* seam = state.seams.servers.get();
+std::optional<std::string> find_known_server(const ServerSeam* seam,
+                                             const std::filesystem::path& data_dir,
+                                             std::string_view address) {
   if (!seam || !seam->parse_server_address || !seam->server_entries) return std::nullopt;
   const ServerSeam& hooks = *seam;
   auto wanted = hooks.parse_server_address(address);
   if (!wanted) return std::nullopt;
-  for (const auto& entry : hooks.server_entries(state.data_dir)) {
+  for (const auto& entry : hooks.server_entries(data_dir)) {
     auto a = hooks.parse_server_address(entry.address);
     if (!a) continue;
     if (same_host(a->host, wanted->host) && a->port.value_or(25565) == wanted->port.value_or(25565))
