@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/subsystems.hpp"
 #include "bench_timing.hpp"
 #include "commands/contexts.hpp"
-#include "commands/families.hpp"
 #include "memories/memories_folder.hpp"
 #include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   make_memories(folder, memories);
 
-  CommandTable table;
-  add_memory_commands(table);
+  const CommandTable table = install_subsystems(*state);
   const Command* list = table.find("list_memories");
   const std::optional<json::Value> no_args = json::Value::object();
   std::size_t reply_bytes = 0;

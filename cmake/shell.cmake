@@ -28,15 +28,28 @@ add_custom_command(
   DEPENDS ${QUARN_WEB_DIR}/package.json ${QUARN_WEB_DIR}/package-lock.json
   COMMENT "Installing the web UI's packages" VERBATIM)
 
+# The page's types of every reply, argument and event, from the native
+# side's tables (quarn-typegen). Written into the sources, where the type
+# check, Vitest and ESLint find it, and rewritten only when it changes; git
+# does not keep it.
+set(QUARN_WEB_TYPES ${QUARN_WEB_DIR}/src/store/types/generated.ts)
+add_custom_command(
+  OUTPUT ${QUARN_WEB_TYPES}
+  COMMAND quarn-typegen ${QUARN_WEB_TYPES}
+  DEPENDS quarn-typegen
+  COMMENT "Writing the web UI's types" VERBATIM)
+add_custom_target(quarn_web_types DEPENDS ${QUARN_WEB_TYPES})
+
 file(GLOB_RECURSE QUARN_WEB_SOURCES CONFIGURE_DEPENDS
   ${QUARN_WEB_DIR}/src/* ${QUARN_WEB_DIR}/public/*)
+list(REMOVE_ITEM QUARN_WEB_SOURCES ${QUARN_WEB_TYPES})
 add_custom_command(
   OUTPUT ${QUARN_WEB_STAMP}
   COMMAND ${CMAKE_COMMAND} -E env QUARN_WEB_OUT=${QUARN_WEB_OUT} QUARN_COSMETICS_HOST=${QUARN_COSMETICS_HOST}
           ${QUARN_NPM} run --silent build -- --mode ${QUARN_WEB_MODE} --logLevel warn
   COMMAND ${CMAKE_COMMAND} -E touch ${QUARN_WEB_STAMP}
   WORKING_DIRECTORY ${QUARN_WEB_DIR}
-  DEPENDS ${QUARN_WEB_SOURCES} ${QUARN_WEB_DIR}/index.html ${QUARN_WEB_DIR}/vite.config.ts
+  DEPENDS ${QUARN_WEB_SOURCES} ${QUARN_WEB_TYPES} ${QUARN_WEB_DIR}/index.html ${QUARN_WEB_DIR}/vite.config.ts
           ${QUARN_WEB_DIR}/tsconfig.json ${QUARN_WEB_DIR}/node_modules/.package-lock.json
   COMMENT "Building the web UI" VERBATIM)
 
@@ -60,6 +73,9 @@ if(QUARN_BUILD_TESTS)
   add_test(NAME web_unit COMMAND ${QUARN_NPM} run --silent test WORKING_DIRECTORY ${QUARN_WEB_DIR})
   # The web sources' imports point down the table in web/layers.txt.
   add_test(NAME web_layers COMMAND ${QUARN_NODE} --test ${CMAKE_SOURCE_DIR}/tests/architecture/web_layers.test.mjs)
+  # The page's types are the native side's: they check as written, and a
+  # renamed member fails the check where the page uses it.
+  add_test(NAME web_types COMMAND ${QUARN_NODE} --test ${CMAKE_SOURCE_DIR}/tests/architecture/typegen_rename.test.mjs)
   # The React hooks rules (web/eslint.config.js).
   add_test(NAME web_lint COMMAND ${QUARN_NPM} run --silent lint WORKING_DIRECTORY ${QUARN_WEB_DIR})
 endif()

@@ -1,9 +1,9 @@
 #include "access/own_folders.hpp"
 
 #include "instances/store.hpp"
+#include "platform/real_paths.hpp"
 #include "platform/shell.hpp"
 #include "state/settings_store.hpp"
-#include "util/paths.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -15,9 +15,8 @@ namespace {
 void grant(Shell& shell, const fs::path& dir) {
   if (!dir.is_absolute()) return;  // would resolve against the working folder
   (void)shell.allow_asset_dir(dir.lexically_normal());
-  std::error_code ec;
-  fs::path canon = fs::canonical(dir, ec);
-  if (!ec && canon != dir.lexically_normal()) (void)shell.allow_asset_dir(canon);
+  auto canon = canonical_path(dir);
+  if (canon && *canon != dir.lexically_normal()) (void)shell.allow_asset_dir(*canon);
 }
 
 }  // namespace

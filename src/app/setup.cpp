@@ -10,9 +10,13 @@
 #include "commands/contexts.hpp"
 #include "importer/modrinth_app.hpp"
 #include "instances/unfinished.hpp"
+#include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_queries.hpp"
+#include "platform/permissions.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/temporaries.hpp"
 #include "presence/presence_loop.hpp"
@@ -27,12 +31,10 @@ namespace fs = std::filesystem;
 namespace {
 
 Status create_data_dir(const fs::path& dir) {
-  std::error_code ec;
-  const bool existed = fs::is_directory(dir, ec);
-  fs::create_directories(dir, ec);
-  if (ec) return fail(Error(ec));
+  const bool existed = is_folder_at(dir);
+  TRY(make_dirs(dir));
   // The folder holds the account store and tokens: keep it the user's own.
-  if (!existed) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!existed) (void)set_permissions(dir, 0700);
   return ok();
 }
 
@@ -83,13 +85,14 @@ void sweep_instances(const fs::path& game_dir, std::chrono::system_clock::time_p
   if (!game_dir.is_absolute()) return;
   const fs::path instances = game_dir / "instances";
   remove_unfinished_instances(instances, started);
-  std::error_code ec;
-  for (fs::directory_iterator it(instances, ec), end; !ec && it != end; it.increment(ec)) {
+  auto listing = list_dir(instances, Links::Follow);
+  if (!listing) return;
+  for (const DirEntry& entry : listing->entries) {
     // A linked instance folder is swept where it points, but not below.
-    if (it->is_symlink(ec))
-      remove_stale_temporaries(it->path(), TemporaryKind::AtomicWrite, started);
-    else if (it->is_directory(ec))
-      remove_stale_temporaries_below(it->path(), TemporaryKind::AtomicWrite, started);
+    if (entry.info.kind == FileKind::Symlink)
+      remove_stale_temporaries(instances / entry.name, TemporaryKind::AtomicWrite, started);
+    else if (entry.info.is_directory())
+      remove_stale_temporaries_below(instances / entry.name, TemporaryKind::AtomicWrite, started);
   }
 }
 

@@ -191,15 +191,6 @@ CommandTable install_subsystems(AppState& state) {
   install_memories(state, commands);
   install_importer(state, commands);
   install_update(state, commands);
-
-  // Seams whose subsystem isn't built: the launch records no memories.
-  Seams& seams = state.seams;
-  if (!seams.loaders) seams.loaders = std::make_shared<const LoaderSeam>();
-  if (!seams.proof) seams.proof = std::make_shared<const ProofSeam>();
-  if (!seams.servers) seams.servers = std::make_shared<const ServerSeam>();
-  if (!seams.memories) seams.memories = std::make_shared<const MemorySeam>();
-  if (!seams.media) seams.media = std::make_shared<const MediaSeam>();
-
   install_test_hooks(state, commands);
   return commands;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The one wiring step. Each subsystem's install step makes its own state in
 // the application state, fills the seams it serves (state/seams.hpp) and
-// adds its commands; install_subsystems runs them all, in order, and fills
-// the seams of subsystems not built yet with empty ones. The run step, the
-// headless setup, the UI test bridge and the tests all wire through it.
+// adds its commands; install_subsystems runs them all, in order. The run
+// step, the headless setup, the UI test bridge and the tests all wire
+// through it.
 
 #include "commands/router.hpp"
 #include "state/app_state.hpp"

@@ -1,6 +1,7 @@
 #include "auth/accounts.hpp"
 
 #include "platform/fs.hpp"
+#include "platform/place_file.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -39,6 +40,10 @@ void write_node(json::Writer& w, const Account& a) {
   json::write_record(w, a, account_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<Account>) {
+  return json::ts_record(ts, "Account", account_fields());
+}
+
 fs::path accounts_file(const fs::path& data_dir) {
   return data_dir / "accounts.json";
 }
@@ -58,8 +63,10 @@ Result<std::vector<Account>> parse_accounts(std::string_view text) {
 
 Result<std::vector<Account>> read_accounts(const fs::path& data_dir) {
   const fs::path file = accounts_file(data_dir);
-  std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return std::vector<Account>{};
+  // Only a file surely missing means no accounts; one that can't be looked
+  // at fails to be read below.
+  if (auto there = anything_at(file, Links::Follow); there && !*there)
+    return std::vector<Account>{};
   auto text = read_file(file);
   if (!text) return fail(text.error());
   return parse_accounts(*text);

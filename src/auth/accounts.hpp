@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -34,6 +35,7 @@ Status save_accounts(const std::filesystem::path& data_dir, const std::vector<Ac
 
 // The compact form the UI receives.
 std::string serialize_account(const Account& account);
+std::string ts_node(json::TsSink& ts, std::type_identity<Account>);
 // The file's text and its reader.
 std::string accounts_text(const std::vector<Account>& accounts);
 Result<std::vector<Account>> parse_accounts(std::string_view text);

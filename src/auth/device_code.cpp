@@ -14,6 +14,7 @@
 #include "net/http_client.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
+#include "platform/path_queries.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
 
@@ -68,8 +69,7 @@ Status store_account(const std::filesystem::path& data_dir, const Account& accou
   std::lock_guard lock(accounts_file_lock());
   auto list = read_accounts(data_dir);
   if (!list) {
-    std::error_code ec;
-    if (std::filesystem::exists(accounts_file(data_dir), ec)) keep_aside(accounts_file(data_dir));
+    if (exists_at(accounts_file(data_dir))) keep_aside(accounts_file(data_dir));
     list = std::vector<Account>{};
   }
   std::erase_if(*list, [&](const Account& a) { return a.uuid == account.uuid; });
@@ -105,13 +105,30 @@ Result<MsaTokens> poll_for_tokens(const Services& services, const PollArgs& args
 
 }  // namespace
 
+namespace {
+
+const std::vector<json::Field<SignInStart>>& sign_in_start_fields() {
+  static const std::vector<json::Field<SignInStart>> fields{
+      json::field("userCode", &SignInStart::user_code),
+      json::field("verificationUri", &SignInStart::verification_uri),
+      json::field("expiresIn", &SignInStart::expires_in),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const SignInStart& v) {
+  json::write_record(w, v, sign_in_start_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<SignInStart>) {
+  return json::ts_record(ts, "SignInStart", sign_in_start_fields());
+}
+
 std::string sign_in_start_json(const SignInStart& start) {
   json::Writer w;
-  w.begin_object()
-      .member("userCode", start.user_code)
-      .member("verificationUri", start.verification_uri)
-      .member("expiresIn", start.expires_in)
-      .end_object();
+  write_node(w, start);
   return w.take();
 }
 

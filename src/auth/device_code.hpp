@@ -15,6 +15,7 @@
 #include "tasks/sync.hpp"
 #include "util/error.hpp"
 #include "util/guarded.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -45,6 +46,8 @@ struct SignInStart {
   std::uint64_t expires_in = 0;
 };
 std::string sign_in_start_json(const SignInStart& start);
+void write_node(json::Writer& w, const SignInStart& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<SignInStart>);
 
 Result<DeviceCodeResp> parse_device_code(const HttpResponse& response);
 // The body of a refusal; an unreadable one is an Http error.

@@ -86,43 +86,73 @@ std::string first_claim(const XboxResp& resp, const std::string& name) {
   return it == resp.xui.front().end() ? std::string{} : it->second;
 }
 
-std::string user_auth_body(std::string_view msa_access_token) {
+// The request bodies, in the services' key order.
+struct UserAuthProperties {
+  std::string auth_method = "RPS";
+  std::string rps_ticket;
+  std::string site_name{kSiteName};
+};
+struct XstsProperties {
+  std::string sandbox_id = "RETAIL";
+  std::vector<std::string> user_tokens;
+};
+template <class P>
+struct TokenRequest {
+  P properties;
+  std::string relying_party;
+  std::string token_type = "JWT";
+};
+struct LoginRequest {
+  std::string identity_token;
+};
+
+void write_node(json::Writer& w, const UserAuthProperties& p) {
+  static const std::vector<json::Field<UserAuthProperties>> fields{
+      json::field("AuthMethod", &UserAuthProperties::auth_method),
+      json::field("RpsTicket", &UserAuthProperties::rps_ticket),
+      json::field("SiteName", &UserAuthProperties::site_name),
+  };
+  json::write_record(w, p, fields);
+}
+
+void write_node(json::Writer& w, const XstsProperties& p) {
+  static const std::vector<json::Field<XstsProperties>> fields{
+      json::field("SandboxId", &XstsProperties::sandbox_id),
+      json::field("UserTokens", &XstsProperties::user_tokens),
+  };
+  json::write_record(w, p, fields);
+}
+
+template <class P>
+std::string token_request_text(TokenRequest<P> request) {
+  static const std::vector<json::Field<TokenRequest<P>>> fields{
+      json::field("Properties", &TokenRequest<P>::properties),
+      json::field("RelyingParty", &TokenRequest<P>::relying_party),
+      json::field("TokenType", &TokenRequest<P>::token_type),
+  };
   json::Writer w;
-  w.begin_object()
-      .key("Properties")
-      .begin_object()
-      .member("AuthMethod", "RPS")
-      .member("RpsTicket", fmt::format("d={}", msa_access_token))
-      .member("SiteName", kSiteName)
-      .end_object()
-      .member("RelyingParty", kXboxRelyingParty)
-      .member("TokenType", "JWT")
-      .end_object();
+  json::write_record(w, request, fields);
   return w.take();
+}
+
+std::string user_auth_body(std::string_view msa_access_token) {
+  UserAuthProperties p;
+  p.rps_ticket = fmt::format("d={}", msa_access_token);
+  return token_request_text(TokenRequest<UserAuthProperties>{p, std::string(kXboxRelyingParty)});
 }
 
 std::string xsts_body(std::string_view user_token) {
-  json::Writer w;
-  w.begin_object()
-      .key("Properties")
-      .begin_object()
-      .member("SandboxId", "RETAIL")
-      .key("UserTokens")
-      .begin_array()
-      .value(user_token)
-      .end_array()
-      .end_object()
-      .member("RelyingParty", kGameRelyingParty)
-      .member("TokenType", "JWT")
-      .end_object();
-  return w.take();
+  XstsProperties p;
+  p.user_tokens.emplace_back(user_token);
+  return token_request_text(TokenRequest<XstsProperties>{p, std::string(kGameRelyingParty)});
 }
 
 std::string login_body(std::string_view user_hash, std::string_view xsts_token) {
+  static const std::vector<json::Field<LoginRequest>> fields{
+      json::field("identityToken", &LoginRequest::identity_token),
+  };
   json::Writer w;
-  w.begin_object()
-      .member("identityToken", fmt::format("XBL3.0 x={};{}", user_hash, xsts_token))
-      .end_object();
+  json::write_record(w, LoginRequest{fmt::format("XBL3.0 x={};{}", user_hash, xsts_token)}, fields);
   return w.take();
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/folders.hpp"
+
 namespace quarn {
 
 ClipRecorder::~ClipRecorder() {
   // The lock goes last, once the folder is gone.
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  (void)remove_tree(folder);
 }
 
 void remove_abandoned_clip_folders(const std::filesystem::path& clips,
@@ -35,10 +36,7 @@ void push_segment(ClipRecorder& recorder, ClipSegment segment, std::int64_t now)
     }
   });
   // The files go after the lock, so a cut waiting on it isn't held up.
-  for (const auto& file : old) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-  }
+  for (const auto& file : old) (void)remove_entry(file);
 }
 
 void ClipRecorders::started(const std::shared_ptr<ClipRecorder>& recorder) {

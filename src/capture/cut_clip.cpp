@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "memories/memories_folder.hpp"
+#include "platform/folders.hpp"
 #include "platform/video.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/runtime.hpp"
@@ -25,10 +26,8 @@ bool recorded_past(const ClipRecorder& r, std::int64_t end) {
 }  // namespace
 
 void enforce_clip_budget(const std::filesystem::path& folder, std::uint64_t limit_bytes) {
-  for (const std::string& clip : clips_over_budget(list_memory_records(folder), limit_bytes)) {
-    std::error_code ec;
-    std::filesystem::remove(clip, ec);
-  }
+  for (const std::string& clip : clips_over_budget(list_memory_records(folder), limit_bytes))
+    (void)remove_entry(clip);
 }
 
 std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorder,
@@ -50,8 +49,7 @@ std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorde
   for (const ClipSegment& s : run) pieces.push_back({s.path, s.start_ms});
 
   auto joined = runtime.run_blocking([&]() -> bool {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    (void)make_dirs(folder);
     if (!remux_segments(pieces, end, folder / (id + ".mp4"))) return false;
     const std::uint64_t limit = std::uint64_t{clone_settings(folders).clips_max_mb} * kMiB;
     enforce_clip_budget(folder, limit);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "minecraft/launch/session.hpp"
+#include "platform/folders.hpp"
 #include "platform/this_process.hpp"
 #include "platform/window_capture.hpp"
 #include "state/folders.hpp"
@@ -158,13 +159,11 @@ ClipRecorderHandle start_clip_recorder(const Folders& folders, const GameSession
   auto recorder = std::make_shared<ClipRecorder>();
   const auto folder =
       folders.data_dir / "cache" / "clips" / fmt::format("{}-{}", session.instance.id, session.pid);
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return nullptr;
+  (void)remove_tree(folder);
+  if (!make_dirs(folder)) return nullptr;
   auto lock = HeldLock::take(folder / kRecorderLock, LockFile::Create);
   if (!lock || !*lock) {
-    std::filesystem::remove_all(folder, ec);
+    (void)remove_tree(folder);
     return nullptr;
   }
   recorder->folder = folder;

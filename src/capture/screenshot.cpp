@@ -1,10 +1,9 @@
 #include "capture/screenshot.hpp"
 
-#include <system_error>
-
 #include "capture/downscale.hpp"
 #include "capture/jpeg.hpp"
 #include "memories/memories_folder.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 
 namespace quarn {
@@ -26,9 +25,7 @@ Status write_picture(const std::filesystem::path& file, const Picture& picture, 
 
 Result<Memory> save_screenshot(const std::filesystem::path& folder, Memory memory,
                                const Picture* picture) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(folder));
   if (picture) {
     const Picture image = downscale_rgba(*picture, kImageEdge);
     TRY(write_picture(folder / (memory.id + ".jpg"), image, 90, ChromaSampling::Full));

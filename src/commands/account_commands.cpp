@@ -6,6 +6,7 @@
 #include "auth/secret_store.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "state/settings_store.hpp"
 
 namespace quarn {
@@ -29,7 +30,7 @@ Result<std::string> set_active_account(AppState& state, const Args& args) {
     return fail(Error::msg("Unknown account"));
   auto stored = TRY(update_settings(folders(state), [&](Settings& s) { s.active_account = uuid; }));
   (void)emit_settings_changed(state.app_handle, stored);
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> remove_account(AppState& state, const Args& args) {
@@ -49,12 +50,12 @@ Result<std::string> remove_account(AppState& state, const Args& args) {
     if (s.active_account == uuid) s.active_account = successor;
   }));
   (void)emit_settings_changed(state.app_handle, stored);
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> cancel_sign_in_cmd(AppState& state, const Args&) {
   cancel_sign_in(*state.sign_in);
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> begin_sign_in_cmd(AppState& state, const Args&) {
@@ -64,7 +65,7 @@ Result<std::string> begin_sign_in_cmd(AppState& state, const Args&) {
 
 Result<std::string> check_active_account(AppState& state, const Args&) {
   auto account = active_account(folders(state));
-  if (!account) return std::string("null");
+  if (!account) return null_reply();
   TRY(refresh_account_tokens(accounts(state), account->uuid));
   return serialize_account(*account);
 }
@@ -72,12 +73,15 @@ Result<std::string> check_active_account(AppState& state, const Args&) {
 }  // namespace
 
 void add_account_commands(CommandTable& table) {
-  table.add("list_accounts", Runs::Sync, list_accounts);
-  table.add("set_active_account", Runs::Sync, set_active_account);
-  table.add("remove_account", Runs::Sync, remove_account);
-  table.add("cancel_sign_in", Runs::Sync, cancel_sign_in_cmd);
-  table.add("begin_sign_in", Runs::Async, begin_sign_in_cmd);
-  table.add("check_active_account", Runs::Async, check_active_account);
+  const auto uuid = arg<std::string>("uuid");
+  table.add("list_accounts", Runs::Sync, list_accounts, {returns<std::vector<Account>>()});
+  table.add("set_active_account", Runs::Sync, set_active_account,
+            {returns<std::nullptr_t>(), {uuid}});
+  table.add("remove_account", Runs::Sync, remove_account, {returns<std::nullptr_t>(), {uuid}});
+  table.add("cancel_sign_in", Runs::Sync, cancel_sign_in_cmd, {returns<std::nullptr_t>()});
+  table.add("begin_sign_in", Runs::Async, begin_sign_in_cmd, {returns<SignInStart>()});
+  table.add("check_active_account", Runs::Async, check_active_account,
+            {returns<std::optional<Account>>()});
 }
 
 }  // namespace quarn

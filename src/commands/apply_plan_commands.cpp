@@ -2,6 +2,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "content/apply_plan.hpp"
 #include "content/content_lock.hpp"
 #include "content/install_plan.hpp"
@@ -21,13 +22,14 @@ Result<std::string> apply_plan(AppState& state, const Args& args) {
       [shared = state.shared_from_this(), plan = std::move(plan)]() mutable {
         install_plan_worker(core(*shared), *shared->content_locks, std::move(plan));
       });
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_apply_plan_commands(CommandTable& table) {
-  table.add("apply_plan", Runs::Async, apply_plan);
+  table.add("apply_plan", Runs::Async, apply_plan,
+            {returns<std::nullptr_t>(), {arg<InstallPlan>("plan")}});
 }
 
 }  // namespace quarn

@@ -27,9 +27,7 @@ std::optional<std::string> picture_extension(const fs::path& path) {
   const std::string name = path_text(path.filename());
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
-  std::string ext = name.substr(dot + 1);
-  for (auto& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string ext = ascii_lower(name.substr(dot + 1));
   if (std::find(kPictureExtensions.begin(), kPictureExtensions.end(), ext) ==
       kPictureExtensions.end())
     return std::nullopt;
@@ -61,7 +59,8 @@ Result<std::string> import_background(AppState& state, const Args& args) {
 }  // namespace
 
 void add_background_commands(CommandTable& table) {
-  table.add("import_background", Runs::Sync, import_background);
+  table.add("import_background", Runs::Sync, import_background,
+            {returns<std::string>(), {arg<std::string>("path")}});
 }
 
 }  // namespace quarn

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
+#include "platform/folders.hpp"
 
 namespace quarn {
 
@@ -17,16 +19,15 @@ Result<std::string> clear_cache(AppState& state, const Args&) {
   const fs::path cache = state.data_dir / "cache";
   for (auto name : kCacheFolders) {
     // A folder that is missing or partly in use is left as it is.
-    std::error_code ec;
-    fs::remove_all(cache / name, ec);
+    (void)remove_tree(cache / name);
   }
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_cache_commands(CommandTable& table) {
-  table.add("clear_cache", Runs::Sync, clear_cache);
+  table.add("clear_cache", Runs::Sync, clear_cache, {returns<std::nullptr_t>()});
 }
 
 }  // namespace quarn

@@ -61,10 +61,16 @@ Result<std::string> cosmetics_supported(AppState& state, const Args& args) {
 }  // namespace
 
 void add_cosmetics_commands(CommandTable& table) {
-  table.add("cosmetics_status", Runs::Async, cosmetics_status);
-  table.add("set_quarn_cape", Runs::Async, set_quarn_cape);
-  table.add("delete_quarn_data", Runs::Async, delete_quarn_data);
-  table.add("cosmetics_supported", Runs::Sync, cosmetics_supported);
+  table.add("cosmetics_status", Runs::Async, cosmetics_status, {returns<CosmeticsStatus>()});
+  // All four keys travel: a missing one reads as "keep".
+  table.add(
+      "set_quarn_cape", Runs::Async, set_quarn_cape,
+      {returns<std::optional<QuarnCape>>(),
+       {arg<std::optional<std::string>>("preset"), arg<std::optional<std::string>>("image"),
+        arg<std::optional<std::uint32_t>>("frames"), arg<std::optional<std::uint32_t>>("delay")}});
+  table.add("delete_quarn_data", Runs::Async, delete_quarn_data, {returns<std::nullptr_t>()});
+  table.add("cosmetics_supported", Runs::Sync, cosmetics_supported,
+            {returns<bool>(), {arg<std::string>("loader"), arg<std::string>("gameVersion")}});
 }
 
 }  // namespace quarn

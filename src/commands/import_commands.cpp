@@ -4,6 +4,7 @@
 #include "commands/families.hpp"
 #include "importer/import.hpp"
 #include "importer/scan.hpp"
+#include "instances/record.hpp"
 
 namespace quarn {
 
@@ -25,8 +26,11 @@ Result<std::string> import_external_instance_command(AppState& state, const Args
 }  // namespace
 
 void add_import_commands(CommandTable& table) {
-  table.add("find_external_instances", Runs::Async, find_external_instances_command);
-  table.add("import_external_instance", Runs::Async, import_external_instance_command);
+  table.add(
+      "find_external_instances", Runs::Async, find_external_instances_command,
+      {returns<std::vector<ExternalInstance>>(), {arg<std::optional<std::string>>("folder")}});
+  table.add("import_external_instance", Runs::Async, import_external_instance_command,
+            {returns<InstanceView>(), {arg<std::string>("path")}});
 }
 
 }  // namespace quarn

@@ -77,7 +77,7 @@ Result<std::string> backup_instance_cmd(AppState& state, const Args& args) {
 Result<std::string> delete_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   TRY(delete_instance(core(state), state.running_games, id));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> duplicate_instance_cmd(AppState& state, const Args& args) {
@@ -90,13 +90,17 @@ Result<std::string> duplicate_instance_cmd(AppState& state, const Args& args) {
 }  // namespace
 
 void add_instance_commands(CommandTable& table) {
-  table.add("list_instances", Runs::Sync, list_instances);
-  table.add("get_instance", Runs::Sync, get_instance);
-  table.add("create_instance", Runs::Sync, create_instance_cmd);
-  table.add("update_instance", Runs::Sync, update_instance);
-  table.add("backup_instance", Runs::Async, backup_instance_cmd);
-  table.add("delete_instance", Runs::Async, delete_instance_cmd);
-  table.add("duplicate_instance", Runs::Async, duplicate_instance_cmd);
+  const auto id = arg<std::string>("id");
+  table.add("list_instances", Runs::Sync, list_instances, {returns<std::vector<InstanceView>>()});
+  table.add("get_instance", Runs::Sync, get_instance, {returns<InstanceView>(), {id}});
+  table.add("create_instance", Runs::Sync, create_instance_cmd,
+            {returns<InstanceView>(), {arg<CreateInstance>("req")}});
+  table.add("update_instance", Runs::Sync, update_instance,
+            {returns<InstanceView>(), {arg<Instance>("instance")}});
+  table.add("backup_instance", Runs::Async, backup_instance_cmd, {returns<std::string>(), {id}});
+  table.add("delete_instance", Runs::Async, delete_instance_cmd, {returns<std::nullptr_t>(), {id}});
+  table.add("duplicate_instance", Runs::Async, duplicate_instance_cmd,
+            {returns<InstanceView>(), {id, arg<std::string>("name")}});
 }
 
 }  // namespace quarn

@@ -47,9 +47,11 @@ Result<std::string> install_java_runtime(AppState& state, const Args& args) {
 }  // namespace
 
 void add_java_commands(CommandTable& table) {
-  table.add("list_java", Runs::Async, list_java);
-  table.add("inspect_java", Runs::Async, inspect_java);
-  table.add("install_java_runtime", Runs::Async, install_java_runtime);
+  table.add("list_java", Runs::Async, list_java, {returns<std::vector<JavaInstall>>()});
+  table.add("inspect_java", Runs::Async, inspect_java,
+            {returns<JavaInstall>(), {arg<std::string>("path")}});
+  table.add("install_java_runtime", Runs::Async, install_java_runtime,
+            {returns<std::string>(), {arg<std::string>("component"), arg<std::uint32_t>("major")}});
 }
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "patch_notes/patch_note_body.hpp"
 #include "patch_notes/patch_notes.hpp"
 #include "state/settings_store.hpp"
@@ -32,11 +33,7 @@ Result<std::string> patch_notes(AppState& state, const Args& args) {
   if (!state.client) return fail(Error::http("no HTTP client"));
   auto notes = TRY(fetch_patch_notes(*state.client, state.endpoints.launcher_content,
                                      state.data_dir / "cache" / "patch-notes.json", limit));
-  json::Writer w;
-  w.begin_array();
-  for (const PatchNote& note : notes) write_patch_note(w, note);
-  w.end_array();
-  return w.take();
+  return json_reply(notes);
 }
 
 Result<std::string> patch_note_body(AppState& state, const Args& args) {
@@ -44,20 +41,17 @@ Result<std::string> patch_note_body(AppState& state, const Args& args) {
   if (!state.client) return fail(Error::http("no HTTP client"));
   auto blocks =
       TRY(fetch_patch_note_body(*state.client, state.endpoints.launcher_content, content_path));
-  json::Writer w;
-  w.begin_array();
-  for (const PatchNoteBlock& block : blocks)
-    w.begin_object().member("kind", block.kind).member("text", block.text).end_object();
-  w.end_array();
-  return w.take();
+  return json_reply(blocks);
 }
 
 }  // namespace
 
 void add_launcher_content_commands(CommandTable& table) {
-  table.add("panorama", Runs::Async, panorama);
-  table.add("patch_notes", Runs::Async, patch_notes);
-  table.add("patch_note_body", Runs::Async, patch_note_body);
+  table.add("panorama", Runs::Async, panorama, {returns<std::vector<std::string>>()});
+  table.add("patch_notes", Runs::Async, patch_notes,
+            {returns<std::vector<PatchNote>>(), {arg<std::uint64_t>("limit")}});
+  table.add("patch_note_body", Runs::Async, patch_note_body,
+            {returns<std::vector<PatchNoteBlock>>(), {arg<std::string>("contentPath")}});
 }
 
 }  // namespace quarn

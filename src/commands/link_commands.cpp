@@ -4,6 +4,8 @@
 #include "access/own_folders.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
+#include "platform/path_queries.hpp"
 
 namespace quarn {
 
@@ -14,13 +16,12 @@ namespace {
 Result<std::string> open_path(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
   const fs::path target(path);
-  std::error_code ec;
-  if (!fs::exists(target, ec)) return fail(Error::msg("That folder doesn't exist anymore."));
+  if (!exists_at(target)) return fail(Error::msg("That folder doesn't exist anymore."));
   if (!is_path_allowed(folders(state), target))
     return fail(Error::msg("Quarn only opens its own folders."));
   if (auto opened = state.app_handle.shell->open_path(target); !opened)
     return fail(Error::msg(opened.error().display()));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> open_url(AppState& state, const Args& args) {
@@ -29,14 +30,16 @@ Result<std::string> open_url(AppState& state, const Args& args) {
     return fail(Error::msg("Only secure (https) links can be opened."));
   if (auto opened = state.app_handle.shell->open_url(url); !opened)
     return fail(Error::msg(opened.error().display()));
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_link_commands(CommandTable& table) {
-  table.add("open_path", Runs::Sync, open_path);
-  table.add("open_url", Runs::Sync, open_url);
+  table.add("open_path", Runs::Sync, open_path,
+            {returns<std::nullptr_t>(), {arg<std::string>("path")}});
+  table.add("open_url", Runs::Sync, open_url,
+            {returns<std::nullptr_t>(), {arg<std::string>("url")}});
 }
 
 }  // namespace quarn

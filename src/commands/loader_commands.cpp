@@ -27,8 +27,11 @@ Result<std::string> list_loader_game_versions_cmd(AppState& state, const Args& a
 }  // namespace
 
 void add_loader_commands(CommandTable& table) {
-  table.add("list_loader_versions", Runs::Async, list_loader_versions);
-  table.add("list_loader_game_versions", Runs::Async, list_loader_game_versions_cmd);
+  const auto loader = arg<std::string>("loader");
+  table.add("list_loader_versions", Runs::Async, list_loader_versions,
+            {returns<std::vector<LoaderVersion>>(), {loader, arg<std::string>("gameVersion")}});
+  table.add("list_loader_game_versions", Runs::Async, list_loader_game_versions_cmd,
+            {returns<std::vector<std::string>>(), {loader}});
 }
 
 }  // namespace quarn

@@ -7,6 +7,7 @@
 #include "commands/replies.hpp"
 #include "instances/logs.hpp"
 #include "instances/store.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
@@ -26,12 +27,10 @@ Result<std::string> open_instance_folder(AppState& state, const Args& args) {
     auto joined = TRY(safe_archive_path(target, *sub));
     target = std::move(joined);
   }
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(target));
   if (auto opened = state.app_handle.shell->open_path(target); !opened)
     return fail(Error::msg(opened.error().display()));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> list_logs(AppState& state, const Args& args) {
@@ -67,10 +66,14 @@ Result<std::string> read_crash_report(AppState& state, const Args& args) {
 }  // namespace
 
 void add_log_commands(CommandTable& table) {
-  table.add("open_instance_folder", Runs::Sync, open_instance_folder);
-  table.add("list_logs", Runs::Sync, list_logs);
-  table.add("read_log", Runs::Sync, read_log);
-  table.add("read_crash_report", Runs::Sync, read_crash_report);
+  const auto id = arg<std::string>("id");
+  table.add("open_instance_folder", Runs::Sync, open_instance_folder,
+            {returns<std::nullptr_t>(), {id, arg<std::optional<std::string>>("sub")}});
+  table.add("list_logs", Runs::Sync, list_logs, {returns<std::vector<LogEntry>>(), {id}});
+  table.add("read_log", Runs::Sync, read_log,
+            {returns<std::string>(), {id, arg<std::string>("name"), arg<std::string>("kind")}});
+  table.add("read_crash_report", Runs::Sync, read_crash_report,
+            {returns<std::string>(), {arg<std::string>("path")}});
 }
 
 }  // namespace quarn

@@ -3,6 +3,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "memories/memories_folder.hpp"
 
 namespace quarn {
@@ -31,7 +32,7 @@ Result<std::string> set_memory_favorite(AppState& state, const Args& args) {
 Result<std::string> delete_memory(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   TRY(delete_memory_files(memories_dir(folders(state)), id));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> delete_memory_clip(AppState& state, const Args& args) {
@@ -51,17 +52,19 @@ Result<std::string> reveal_memory(AppState& state, const Args& args) {
   const std::filesystem::path target = folder / (m.id + (m.image ? ".jpg" : ".json"));
   if (auto shown = state.app_handle.shell->reveal_path(target); !shown)
     return fail(Error::msg(shown.error().display()));
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_memory_commands(CommandTable& table) {
-  table.add("list_memories", Runs::Sync, list_memories);
-  table.add("set_memory_favorite", Runs::Sync, set_memory_favorite);
-  table.add("delete_memory", Runs::Sync, delete_memory);
-  table.add("delete_memory_clip", Runs::Sync, delete_memory_clip);
-  table.add("reveal_memory", Runs::Sync, reveal_memory);
+  const auto id = arg<std::string>("id");
+  table.add("list_memories", Runs::Sync, list_memories, {returns<std::vector<Memory>>()});
+  table.add("set_memory_favorite", Runs::Sync, set_memory_favorite,
+            {returns<Memory>(), {id, arg<bool>("favorite")}});
+  table.add("delete_memory", Runs::Sync, delete_memory, {returns<std::nullptr_t>(), {id}});
+  table.add("delete_memory_clip", Runs::Sync, delete_memory_clip, {returns<Memory>(), {id}});
+  table.add("reveal_memory", Runs::Sync, reveal_memory, {returns<std::nullptr_t>(), {id}});
 }
 
 }  // namespace quarn

@@ -3,6 +3,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "instances/record.hpp"
 #include "modpack/export.hpp"
 #include "modpack/install.hpp"
 
@@ -35,9 +36,14 @@ Result<std::string> export_modpack_command(AppState& state, const Args& args) {
 }  // namespace
 
 void add_modpack_commands(CommandTable& table) {
-  table.add("install_modpack", Runs::Async, install_modpack_command);
-  table.add("import_modpack_file", Runs::Async, import_modpack_file_command);
-  table.add("export_modpack", Runs::Async, export_modpack_command);
+  table.add("install_modpack", Runs::Async, install_modpack_command,
+            {returns<InstanceView>(),
+             {arg<std::string>("projectId"), arg<std::optional<std::string>>("versionId"),
+              arg<std::string>("title"), arg<std::optional<std::string>>("iconUrl")}});
+  table.add("import_modpack_file", Runs::Async, import_modpack_file_command,
+            {returns<InstanceView>(), {arg<std::string>("path")}});
+  table.add("export_modpack", Runs::Async, export_modpack_command,
+            {returns<std::string>(), {arg<std::string>("id"), arg<ExportOptions>("options")}});
 }
 
 }  // namespace quarn

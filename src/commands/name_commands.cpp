@@ -5,6 +5,7 @@
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "skins/names.hpp"
+#include "skins/profile_view.hpp"
 
 namespace quarn {
 
@@ -30,9 +31,12 @@ Result<std::string> change_name_command(AppState& state, const Args& args) {
 }  // namespace
 
 void add_name_commands(CommandTable& table) {
-  table.add("name_change_info", Runs::Async, name_change_info_command);
-  table.add("check_names", Runs::Async, check_names_command);
-  table.add("change_name", Runs::Async, change_name_command);
+  table.add("name_change_info", Runs::Async, name_change_info_command, {returns<NameChangeInfo>()});
+  table.add("check_names", Runs::Async, check_names_command,
+            {returns<NameCheckResult>(),
+             {arg<std::vector<std::string>>("names"), arg<std::uint64_t>("want")}});
+  table.add("change_name", Runs::Async, change_name_command,
+            {returns<ProfileView>(), {arg<std::string>("name")}});
 }
 
 }  // namespace quarn

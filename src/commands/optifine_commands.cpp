@@ -4,6 +4,7 @@
 #include "auth/refresh.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "optifine/optifine_cape.hpp"
 
 namespace quarn {
@@ -19,14 +20,16 @@ Result<std::string> optifine_cape_command(AppState& state, const Args&) {
 
 Result<std::string> open_optifine_cape_editor_command(AppState& state, const Args&) {
   TRY(open_optifine_cape_editor(accounts(state)));
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_optifine_commands(CommandTable& table) {
-  table.add("optifine_cape", Runs::Async, optifine_cape_command);
-  table.add("open_optifine_cape_editor", Runs::Async, open_optifine_cape_editor_command);
+  table.add("optifine_cape", Runs::Async, optifine_cape_command,
+            {returns<std::optional<std::string>>()});
+  table.add("open_optifine_cape_editor", Runs::Async, open_optifine_cape_editor_command,
+            {returns<std::nullptr_t>()});
 }
 
 }  // namespace quarn

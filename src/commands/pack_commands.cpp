@@ -2,6 +2,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "instances/store.hpp"
 #include "packs/game_options.hpp"
 #include "packs/options_file.hpp"
@@ -28,7 +29,7 @@ Result<std::string> set_game_options(AppState& state, const Args& args) {
   auto list = TRY(read_line_file_to_change(file, ':'));
   TRY(apply_game_options(list, values));
   TRY(write_options_file(file, list));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> list_resource_packs(AppState& state, const Args& args) {
@@ -48,16 +49,20 @@ Result<std::string> set_resource_packs(AppState& state, const Args& args) {
   TRY(choose_resource_packs(list, enabled, game_pack_format(folders(state), instance),
                             game_dir / "resourcepacks"));
   TRY(write_options_file(file, list));
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_pack_commands(CommandTable& table) {
-  table.add("get_game_options", Runs::Sync, get_game_options);
-  table.add("set_game_options", Runs::Sync, set_game_options);
-  table.add("list_resource_packs", Runs::Sync, list_resource_packs);
-  table.add("set_resource_packs", Runs::Sync, set_resource_packs);
+  const auto id = arg<std::string>("id");
+  table.add("get_game_options", Runs::Sync, get_game_options, {returns<json::TextMap>(), {id}});
+  table.add("set_game_options", Runs::Sync, set_game_options,
+            {returns<std::nullptr_t>(), {id, arg<json::TextMap>("values")}});
+  table.add("list_resource_packs", Runs::Sync, list_resource_packs,
+            {returns<std::vector<ResourcePackRow>>(), {id}});
+  table.add("set_resource_packs", Runs::Sync, set_resource_packs,
+            {returns<std::nullptr_t>(), {id, arg<std::vector<std::string>>("enabled")}});
 }
 
 }  // namespace quarn

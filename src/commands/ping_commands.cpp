@@ -16,7 +16,8 @@ Result<std::string> ping_server(AppState&, const Args& args) {
 }  // namespace
 
 void add_ping_commands(CommandTable& table) {
-  table.add("ping_server", Runs::Async, ping_server);
+  table.add("ping_server", Runs::Async, ping_server,
+            {returns<ServerStatus>(), {arg<std::string>("address")}});
 }
 
 }  // namespace quarn

@@ -22,7 +22,9 @@ Result<std::string> plan_install(AppState& state, const Args& args) {
 }  // namespace
 
 void add_plan_commands(CommandTable& table) {
-  table.add("plan_install", Runs::Async, plan_install);
+  table.add("plan_install", Runs::Async, plan_install,
+            {returns<InstallPlan>(),
+             {arg<std::string>("id"), arg<std::vector<PlanRequest>>("requests")}});
 }
 
 }  // namespace quarn

@@ -22,4 +22,13 @@ inline std::string text_reply(std::string_view text) {
   return w.take();
 }
 
+// A value as json::write_as writes it: a record by its table, a list of
+// them, a text, a number.
+template <class R>
+std::string json_reply(const R& value) {
+  json::Writer w;
+  json::write_as(w, value);
+  return w.take();
+}
+
 }  // namespace quarn

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -18,7 +20,20 @@ Error Args::missing(std::string_view key) const {
   return invalid(key, fmt::format("command {} missing required key {}", command_, key));
 }
 
+void Args::check_declared([[maybe_unused]] std::string_view key) const {
+#ifdef QUARN_TEST_HOOKS
+  if (!declared_) return;
+  for (const ArgDecl& d : *declared_)
+    if (d.key == key) return;
+  std::fprintf(stderr, "command %.*s reads `%.*s`, which its signature does not declare\n",
+               static_cast<int>(command_.size()), command_.data(), static_cast<int>(key.size()),
+               key.data());
+  std::abort();
+#endif
+}
+
 Result<const json::Value*> Args::raw(std::string_view key, bool required) const {
+  check_declared(key);
   if (!args_)
     return fail(invalid(key, fmt::format("command {} expected a value for key {} but the IPC call "
                                          "used a bytes payload",
@@ -90,13 +105,14 @@ Result<std::optional<std::string>> Args::opt_text(std::string_view key) const {
   return std::optional<std::string>(std::move(*r));
 }
 
-void CommandTable::add(std::string name, Runs runs, Body body) {
+void CommandTable::add(std::string name, Runs runs, Body body, Signature signature) {
+  Command command{std::move(name), runs, std::move(body), std::move(signature)};
   for (auto& c : commands_)
-    if (c.name == name) {
-      c = Command{std::move(name), runs, std::move(body)};
+    if (c.name == command.name) {
+      c = std::move(command);
       return;
     }
-  commands_.push_back(Command{std::move(name), runs, std::move(body)});
+  commands_.push_back(std::move(command));
 }
 
 const Command* CommandTable::find(std::string_view name) const {
@@ -137,7 +153,8 @@ Reply out_of_memory() {
 // being built is free again once the throw has left the body.
 Reply run_body(const Command& cmd, AppState& state, const Call& call) {
   try {
-    Args args(cmd.name, call.args);
+    const auto* declared = cmd.signature.reply ? &cmd.signature.args : nullptr;
+    Args args(cmd.name, call.args, declared);
     auto result = cmd.body(state, args);
     if (result) return reply_json(std::move(*result));
     return error_to_invoke_error(result.error());

@@ -32,12 +32,42 @@ struct Call {
   ReplyFn reply;
 };
 
+// One argument a command takes: its key, its TypeScript type, and whether
+// the page may leave it out (`key?:`).
+struct ArgDecl {
+  std::string key;
+  json::TsFn ts;
+  bool optional = false;
+};
+
+// What a command takes and answers, for the page's types (quarn-typegen).
+struct Signature {
+  json::TsFn reply;
+  std::vector<ArgDecl> args = {};
+};
+
+// An argument of C++ type A (what the body reads it as); std::optional<X>
+// may be left out, or given as null.
+template <class A>
+ArgDecl arg(std::string key) {
+  return ArgDecl{std::move(key), &json::ts_type<A>, json::detail::IsOptional<A>::value};
+}
+// A reply of C++ type R, written by json::write_as<R> or in its layout.
+template <class R>
+json::TsFn returns() {
+  return &json::ts_type<R>;
+}
+
 // Typed access to a call's arguments. Every getter fails with the
 // "invalid args `{key}` for command `{name}`: {reason}" text.
 class Args {
  public:
-  Args(std::string_view command, const std::optional<json::Value>& args)
-      : command_(command), args_(args) {}
+  // `declared`, when given, is what the command declares it takes; test-hook
+  // builds then stop on a key read that is not among them, so the suites
+  // prove the declarations the page's types are made from.
+  Args(std::string_view command, const std::optional<json::Value>& args,
+       const std::vector<ArgDecl>* declared = nullptr)
+      : command_(command), args_(args), declared_(declared) {}
 
   Result<std::string> text(std::string_view key) const;
   Result<std::optional<std::string>> opt_text(std::string_view key) const;
@@ -64,8 +94,10 @@ class Args {
  private:
   Error invalid(std::string_view key, std::string_view reason) const;
   Error missing(std::string_view key) const;
+  void check_declared(std::string_view key) const;
   std::string_view command_;
   const std::optional<json::Value>& args_;
+  const std::vector<ArgDecl>* declared_;
 };
 
 // A command body: compact JSON text of the result, or the error.
@@ -77,13 +109,18 @@ struct Command {
   std::string name;
   Runs runs;
   Body body;
+  Signature signature;
 };
 
-// The table of known commands. Subsystems add theirs at start through
-// register_*_commands (see commands/all.hpp); only built commands are in it.
+// The table of known commands. Each subsystem's install step adds its
+// families' commands at start (the add_*_commands of commands/families.hpp).
 class CommandTable {
  public:
-  void add(std::string name, Runs runs, Body body);
+  // Every command of the families states its signature; quarn-typegen
+  // refuses a table with one that does not. Tests' own commands may leave it
+  // out.
+  void add(std::string name, Runs runs, Body body, Signature signature = {});
+  const std::vector<Command>& commands() const { return commands_; }
   const Command* find(std::string_view name) const;
   std::vector<std::string> names() const;
 

@@ -83,11 +83,16 @@ Result<std::string> set_server_hidden(AppState& state, const Args& args) {
 }  // namespace
 
 void add_server_commands(CommandTable& table) {
-  table.add("list_servers", Runs::Sync, list_servers);
-  table.add("add_server", Runs::Sync, add_server);
-  table.add("edit_server", Runs::Sync, edit_server);
-  table.add("remove_server", Runs::Sync, remove_server);
-  table.add("set_server_hidden", Runs::Sync, set_server_hidden);
+  const auto id = arg<std::string>("id");
+  const auto name = arg<std::string>("name");
+  const auto address = arg<std::string>("address");
+  table.add("list_servers", Runs::Sync, list_servers, {returns<std::vector<ServerEntry>>()});
+  table.add("add_server", Runs::Sync, add_server, {returns<ServerEntry>(), {name, address}});
+  table.add("edit_server", Runs::Sync, edit_server,
+            {returns<std::nullptr_t>(), {id, name, address}});
+  table.add("remove_server", Runs::Sync, remove_server, {returns<std::nullptr_t>(), {id}});
+  table.add("set_server_hidden", Runs::Sync, set_server_hidden,
+            {returns<std::nullptr_t>(), {id, arg<bool>("hidden")}});
 }
 
 }  // namespace quarn

@@ -3,6 +3,7 @@
 #include "access/own_folders.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
@@ -21,20 +22,14 @@ Result<std::string> respond_settings(const Settings& s) {
 // passed is the one that gets used.
 Status probe_game_data_dir(const Settings& s, const std::filesystem::path& data_dir) {
   const auto dir = game_data_dir_of(s, data_dir);
-  auto refuse = [](const std::error_code& ec) {
-    return fail(
-        Error::msg(fmt::format("Quarn can't write to that folder: {}", Error::io_text(ec))));
+  auto refuse = [](const Error& e) {
+    return fail(Error::msg(fmt::format("Quarn can't write to that folder: {}", e.detail())));
   };
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return refuse(ec);
+  if (auto made = make_dirs(dir); !made) return refuse(made.error());
   const auto probe = dir / ".quarn-write-test";
-  if (auto w = write_atomic(probe, "ok", Durability::Cache); !w) {
-    // write_atomic reports errno text already; keep the wording of the rest.
-    return fail(
-        Error::msg(fmt::format("Quarn can't write to that folder: {}", w.error().detail())));
-  }
-  std::filesystem::remove(probe, ec);
+  // write_atomic reports errno text already; keep the wording of the rest.
+  if (auto w = write_atomic(probe, "ok", Durability::Cache); !w) return refuse(w.error());
+  (void)remove_entry(probe);
   return ok();
 }
 
@@ -82,9 +77,10 @@ Result<std::string> reset_settings(AppState& state, const Args&) {
 }  // namespace
 
 void add_settings_commands(CommandTable& table) {
-  table.add("get_settings", Runs::Sync, get_settings);
-  table.add("save_settings", Runs::Sync, save_settings);
-  table.add("reset_settings", Runs::Sync, reset_settings);
+  table.add("get_settings", Runs::Sync, get_settings, {returns<Settings>()});
+  table.add("save_settings", Runs::Sync, save_settings,
+            {returns<Settings>(), {arg<Settings>("settings")}});
+  table.add("reset_settings", Runs::Sync, reset_settings, {returns<Settings>()});
 }
 
 }  // namespace quarn

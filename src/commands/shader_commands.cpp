@@ -2,6 +2,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "instances/store.hpp"
 #include "packs/iris_properties.hpp"
 #include "packs/shader_state.hpp"
@@ -28,14 +29,16 @@ Result<std::string> set_active_shader(AppState& state, const Args& args) {
   auto list = TRY(read_properties_to_change(file));
   choose_shader_pack(list, pack);
   TRY(write_properties_file(file, list));
-  return std::string("null");
+  return null_reply();
 }
 
 }  // namespace
 
 void add_shader_commands(CommandTable& table) {
-  table.add("shader_state", Runs::Sync, shader_state);
-  table.add("set_active_shader", Runs::Sync, set_active_shader);
+  const auto id = arg<std::string>("id");
+  table.add("shader_state", Runs::Sync, shader_state, {returns<ShaderState>(), {id}});
+  table.add("set_active_shader", Runs::Sync, set_active_shader,
+            {returns<std::nullptr_t>(), {id, arg<std::optional<std::string>>("pack")}});
 }
 
 }  // namespace quarn

@@ -4,6 +4,7 @@
 #include "auth/refresh.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "skins/library.hpp"
 #include "skins/profile_changes.hpp"
 #include "skins/profile_view.hpp"
 #include "skins/upload.hpp"
@@ -40,10 +41,12 @@ Result<std::string> save_current_skin_command(AppState& state, const Args&) {
 }  // namespace
 
 void add_skin_commands(CommandTable& table) {
-  table.add("get_profile", Runs::Async, get_profile);
-  table.add("apply_skin", Runs::Async, apply_skin);
-  table.add("set_cape", Runs::Async, set_cape);
-  table.add("save_current_skin", Runs::Async, save_current_skin_command);
+  table.add("get_profile", Runs::Async, get_profile, {returns<ProfileView>()});
+  table.add("apply_skin", Runs::Async, apply_skin,
+            {returns<ProfileView>(), {arg<std::string>("id")}});
+  table.add("set_cape", Runs::Async, set_cape,
+            {returns<ProfileView>(), {arg<std::optional<std::string>>("capeId")}});
+  table.add("save_current_skin", Runs::Async, save_current_skin_command, {returns<SkinView>()});
 }
 
 }  // namespace quarn

@@ -24,8 +24,10 @@ Result<std::string> fetch_skin_link_command(AppState& state, const Args& args) {
 }  // namespace
 
 void add_skin_finder_commands(CommandTable& table) {
-  table.add("find_player_skin", Runs::Async, find_player_skin_command);
-  table.add("fetch_skin_link", Runs::Async, fetch_skin_link_command);
+  table.add("find_player_skin", Runs::Async, find_player_skin_command,
+            {returns<FoundSkin>(), {arg<std::string>("name")}});
+  table.add("fetch_skin_link", Runs::Async, fetch_skin_link_command,
+            {returns<FoundSkin>(), {arg<std::string>("url")}});
 }
 
 }  // namespace quarn

@@ -64,11 +64,16 @@ Result<std::string> delete_skin(AppState& state, const Args& args) {
 }  // namespace
 
 void add_skin_library_commands(CommandTable& table) {
-  table.add("list_skins", Runs::Sync, list_skins);
-  table.add("import_skin", Runs::Sync, import_skin);
-  table.add("update_skin", Runs::Sync, update_skin);
-  table.add("delete_skin", Runs::Sync, delete_skin);
-  table.add("save_found_skin", Runs::Sync, save_found_skin);
+  const auto id = arg<std::string>("id");
+  const auto name = arg<std::string>("name");
+  const auto model = arg<std::string>("model");
+  table.add("list_skins", Runs::Sync, list_skins, {returns<std::vector<SkinView>>()});
+  table.add("import_skin", Runs::Sync, import_skin,
+            {returns<SkinView>(), {arg<std::string>("path"), name, model}});
+  table.add("update_skin", Runs::Sync, update_skin, {returns<std::nullptr_t>(), {id, name, model}});
+  table.add("delete_skin", Runs::Sync, delete_skin, {returns<std::nullptr_t>(), {id}});
+  table.add("save_found_skin", Runs::Sync, save_found_skin,
+            {returns<SkinView>(), {name, model, arg<std::string>("dataUrl")}});
 }
 
 }  // namespace quarn

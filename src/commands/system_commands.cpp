@@ -24,8 +24,8 @@ Result<std::string> system_info(AppState& state, const Args&) {
 }  // namespace
 
 void add_system_commands(CommandTable& table) {
-  table.add("storage_info", Runs::Async, storage_info);
-  table.add("system_info", Runs::Async, system_info);
+  table.add("storage_info", Runs::Async, storage_info, {returns<StorageInfo>()});
+  table.add("system_info", Runs::Async, system_info, {returns<SystemInfo>()});
 }
 
 }  // namespace quarn

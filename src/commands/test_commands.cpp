@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/replies.hpp"
 #include "importer/importer_state.hpp"
 #include "presence/presence_state.hpp"
 #include "tasks/task.hpp"
@@ -49,18 +50,21 @@ void end_task_slowly(const AppHandle& app, TaskHandle task, std::uint64_t ms) {
 void install_test_hooks(AppState& state, CommandTable& table) {
   // {"event": name, "payloads": [...]}: emits each payload in order from a
   // worker thread, as background work does.
-  table.add("test_emit", Runs::Sync, [](AppState& state, const Args& args) -> Result<std::string> {
-    auto event = TRY(args.text("event"));
-    auto payloads = TRY(args.raw("payloads", true));
-    if (!payloads->is_array()) return fail(Error::msg("`payloads` must be a list"));
-    std::vector<std::string> texts;
-    for (const auto& p : *payloads) texts.push_back(p.dump());
-    AppHandle app = state.app_handle;
-    app.runtime->spawn([app, name = event, texts] {
-      for (const auto& t : texts) (void)app.emit(name, t);
-    });
-    return std::string("null");
-  });
+  table.add("test_emit", Runs::Sync,
+            [](AppState& state, const Args& args) -> Result<std::string> {
+              auto event = TRY(args.text("event"));
+              auto payloads = TRY(args.raw("payloads", true));
+              if (!payloads->is_array()) return fail(Error::msg("`payloads` must be a list"));
+              std::vector<std::string> texts;
+              for (const auto& p : *payloads) texts.push_back(json_reply(p));
+              AppHandle app = state.app_handle;
+              app.runtime->spawn([app, name = event, texts] {
+                for (const auto& t : texts) (void)app.emit(name, t);
+              });
+              return null_reply();
+            },
+            {returns<std::nullptr_t>(),
+             {arg<std::string>("event"), arg<std::vector<json::Value>>("payloads")}});
   // {"lastEventMs": n}: starts a task and replies with its id; the task then
   // ends at once, its last event coming n ms later.
   table.add("test_slow_task", Runs::Sync,
@@ -69,11 +73,14 @@ void install_test_hooks(AppState& state, CommandTable& table) {
               TaskHandle task = start_task(state.task_registry, "test", "Testing", std::nullopt);
               end_task_slowly(state.app_handle, task, ms);
               return json::Writer().value(task.task->id).take();
-            });
-  table.add("test_async_echo", Runs::Async, [](AppState&, const Args& args) -> Result<std::string> {
-    auto value = TRY(args.raw("value", true));
-    return value->dump();
-  });
+            },
+            {returns<std::string>(), {arg<std::uint64_t>("lastEventMs")}});
+  table.add("test_async_echo", Runs::Async,
+            [](AppState&, const Args& args) -> Result<std::string> {
+              auto value = TRY(args.raw("value", true));
+              return json_reply(*value);
+            },
+            {returns<json::Value>(), {arg<json::Value>("value")}});
 
   if (const char* block = std::getenv("QUARN_TEST_BLOCK_PRESENCE_CLEAR"); block && *block == '1')
     keep_presence_busy(state);

@@ -2,6 +2,7 @@
 
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
+#include "commands/replies.hpp"
 #include "content/content_files.hpp"
 #include "content/content_lock.hpp"
 #include "content/trash.hpp"
@@ -16,14 +17,14 @@ Result<std::string> set_content_enabled_cmd(AppState& state, const Args& args) {
   auto key = TRY(args.text("key"));
   auto enabled = TRY(args.flag("enabled"));
   TRY(set_content_enabled(folders(state), id, key, enabled));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> remove_content_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto keys = TRY(args.texts("keys"));
   TRY(remove_content(folders(state), *state.content_locks, id, keys));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> list_trash_cmd(AppState& state, const Args& args) {
@@ -41,13 +42,13 @@ Result<std::string> restore_trash_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto trash_name = TRY(args.text("trashName"));
   TRY(restore_trash(folders(state), *state.content_locks, id, trash_name));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> empty_trash_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   TRY(empty_trash(folders(state), *state.content_locks, id));
-  return std::string("null");
+  return null_reply();
 }
 
 Result<std::string> import_content_files_cmd(AppState& state, const Args& args) {
@@ -61,12 +62,18 @@ Result<std::string> import_content_files_cmd(AppState& state, const Args& args) 
 }  // namespace
 
 void add_trash_commands(CommandTable& table) {
-  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd);
-  table.add("remove_content", Runs::Sync, remove_content_cmd);
-  table.add("list_trash", Runs::Sync, list_trash_cmd);
-  table.add("restore_trash", Runs::Sync, restore_trash_cmd);
-  table.add("empty_trash", Runs::Sync, empty_trash_cmd);
-  table.add("import_content_files", Runs::Sync, import_content_files_cmd);
+  const auto id = arg<std::string>("id");
+  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd,
+            {returns<std::nullptr_t>(), {id, arg<std::string>("key"), arg<bool>("enabled")}});
+  table.add("remove_content", Runs::Sync, remove_content_cmd,
+            {returns<std::nullptr_t>(), {id, arg<std::vector<std::string>>("keys")}});
+  table.add("list_trash", Runs::Sync, list_trash_cmd, {returns<std::vector<TrashItem>>(), {id}});
+  table.add("restore_trash", Runs::Sync, restore_trash_cmd,
+            {returns<std::nullptr_t>(), {id, arg<std::string>("trashName")}});
+  table.add("empty_trash", Runs::Sync, empty_trash_cmd, {returns<std::nullptr_t>(), {id}});
+  table.add("import_content_files", Runs::Sync, import_content_files_cmd,
+            {returns<std::uint64_t>(),
+             {id, arg<std::string>("projectType"), arg<std::vector<std::string>>("paths")}});
 }
 
 }  // namespace quarn

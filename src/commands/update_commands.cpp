@@ -18,7 +18,9 @@ Result<std::string> check_updates_command(AppState& state, const Args& args) {
 }  // namespace
 
 void add_update_commands(CommandTable& table) {
-  table.add("check_updates", Runs::Async, check_updates_command);
+  table.add("check_updates", Runs::Async, check_updates_command,
+            {returns<std::vector<ContentUpdate>>(),
+             {arg<std::string>("id"), arg<std::string>("projectType")}});
 }
 
 }  // namespace quarn

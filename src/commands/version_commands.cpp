@@ -10,16 +10,26 @@ namespace quarn {
 
 namespace {
 
+// A version as the web UI lists it (GameVersion): the manifest's "type"
+// as "kind".
+const std::vector<json::Field<ManifestEntry>>& game_version_fields() {
+  static const std::vector<json::Field<ManifestEntry>> fields{
+      json::field("id", &ManifestEntry::id),
+      json::field("kind", &ManifestEntry::type),
+      json::field("releaseTime", &ManifestEntry::release_time),
+  };
+  return fields;
+}
+
+std::string game_versions_ts(json::TsSink& ts) {
+  return json::ts_array(json::ts_record(ts, "GameVersion", game_version_fields()));
+}
+
 Result<std::string> list_game_versions(AppState& state, const Args&) {
   auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
   json::Writer w;
   w.begin_array();
-  for (const auto& e : manifest.versions)
-    w.begin_object()
-        .member("id", e.id)
-        .member("kind", e.type)
-        .member("releaseTime", e.release_time)
-        .end_object();
+  for (const auto& e : manifest.versions) json::write_record(w, e, game_version_fields());
   w.end_array();
   return w.take();
 }
@@ -58,9 +68,10 @@ Result<std::string> install_instance_cmd(AppState& state, const Args& args) {
 }  // namespace
 
 void add_version_commands(CommandTable& table) {
-  table.add("list_game_versions", Runs::Async, list_game_versions);
-  table.add("latest_release", Runs::Async, latest_release);
-  table.add("install_instance_cmd", Runs::Async, install_instance_cmd);
+  table.add("list_game_versions", Runs::Async, list_game_versions, {game_versions_ts});
+  table.add("latest_release", Runs::Async, latest_release, {returns<std::string>()});
+  table.add("install_instance_cmd", Runs::Async, install_instance_cmd,
+            {returns<std::string>(), {arg<std::string>("id"), arg<bool>("verify")}});
 }
 
 }  // namespace quarn

@@ -49,39 +49,33 @@ Result<std::string> recent_screenshots(AppState& state, const Args& args) {
   return w.take();
 }
 
+// The covers by instance id, in the order the instances were found.
 Result<std::string> instance_covers(AppState& state, const Args&) {
-  struct Cover {
-    std::string id;
-    const char* kind;
-    std::string path;
-  };
-  std::vector<Cover> covers;
+  std::vector<std::pair<std::string, InstanceCover>> covers;
   for (const Instance& i : scan_instances(folders(state))) {
-    std::optional<Cover> cover;
+    std::optional<InstanceCover> cover;
     if (auto shot = find_newest_png(resolve_game_dir(folders(state), i) / "screenshots")) {
-      cover = Cover{i.id, "screenshot", path_text(shot->path)};
+      cover = InstanceCover{"screenshot", path_text(shot->path)};
     } else {
       for (const WorldEntry& w : instance_worlds(folders(state), i)) {
         if (!w.icon) continue;
-        cover = Cover{i.id, "world", *w.icon};
+        cover = InstanceCover{"world", *w.icon};
         break;
       }
     }
     if (!cover) continue;
     auto same =
-        std::find_if(covers.begin(), covers.end(), [&](const Cover& c) { return c.id == i.id; });
+        std::find_if(covers.begin(), covers.end(), [&](const auto& c) { return c.first == i.id; });
     if (same != covers.end())
-      *same = std::move(*cover);
+      same->second = std::move(*cover);
     else
-      covers.push_back(std::move(*cover));
+      covers.emplace_back(i.id, std::move(*cover));
   }
   json::Writer w;
   w.begin_object();
-  for (const Cover& c : covers) {
-    w.key(c.id).begin_object();
-    w.member("kind", c.kind);
-    w.member("path", c.path);
-    w.end_object();
+  for (const auto& [id, cover] : covers) {
+    w.key(id);
+    write_node(w, cover);
   }
   w.end_object();
   return w.take();
@@ -90,10 +84,15 @@ Result<std::string> instance_covers(AppState& state, const Args&) {
 }  // namespace
 
 void add_world_commands(CommandTable& table) {
-  table.add("list_worlds", Runs::Sync, list_worlds);
-  table.add("recent_worlds", Runs::Sync, recent_worlds);
-  table.add("recent_screenshots", Runs::Sync, recent_screenshots);
-  table.add("instance_covers", Runs::Sync, instance_covers);
+  const auto limit = arg<std::uint64_t>("limit");
+  table.add("list_worlds", Runs::Sync, list_worlds,
+            {returns<std::vector<WorldEntry>>(), {arg<std::string>("id")}});
+  table.add("recent_worlds", Runs::Sync, recent_worlds,
+            {returns<std::vector<WorldEntry>>(), {limit}});
+  table.add("recent_screenshots", Runs::Sync, recent_screenshots,
+            {returns<std::vector<std::string>>(), {limit}});
+  table.add("instance_covers", Runs::Sync, instance_covers,
+            {returns<std::map<std::string, InstanceCover>>()});
 }
 
 }  // namespace quarn

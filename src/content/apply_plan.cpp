@@ -46,7 +46,7 @@ class ChangedNotice {
     if (sent_) return;
     sent_ = true;
     json::Writer w;
-    w.begin_object().member("instanceId", instance_id_).end_object();
+    write_node(w, ContentChanged{instance_id_});
     (void)app_.emit("content://changed", w.take());
   }
 
@@ -152,6 +152,26 @@ void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan
   Status done = run_plan(core, locks, *instance, plan, task);
   notice.send();
   (void)end_task(task, std::move(done));
+}
+
+namespace {
+
+const std::vector<json::Field<ContentChanged>>& changed_fields() {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<ContentChanged>>{
+      json::field("instanceId", &ContentChanged::instance_id),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const ContentChanged& v) {
+  json::write_record(w, v, changed_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentChanged>) {
+  return json::ts_record(ts, "ContentChanged", changed_fields());
 }
 
 }  // namespace quarn

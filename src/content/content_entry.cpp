@@ -16,8 +16,10 @@ const std::vector<json::Field<ContentEntry>>& entry_fields() {
       json::field("sha512", &ContentEntry::sha512),
       json::field("size", &ContentEntry::size),
       json::field("url", &ContentEntry::url),
-      json::field("projectType", &ContentEntry::project_type),
-      json::field("source", &ContentEntry::source),
+      json::typed(json::field("projectType", &ContentEntry::project_type),
+                  json::ts_named("ProjectType", json::ts_literals_of(kProjectTypes))),
+      json::typed(json::field("source", &ContentEntry::source),
+                  json::ts_literals_of(kContentSources)),
       json::field("installedAt", &ContentEntry::installed_at),
   };
   return fields;
@@ -32,6 +34,10 @@ json::ReadResult<ContentEntry> read_node(const json::Node& n, json::Road road,
 
 void write_node(json::Writer& w, const ContentEntry& e) {
   json::write_record(w, e, entry_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentEntry>) {
+  return json::ts_record(ts, "ContentEntry", entry_fields());
 }
 
 }  // namespace quarn

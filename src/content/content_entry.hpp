@@ -3,13 +3,19 @@
 // shader pack), kept in the instance's content.json under the file's
 // content key.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/json.hpp"
 
 namespace quarn {
+
+// The kinds of content, and where what the program knows of a file came from.
+inline constexpr std::array<std::string_view, 3> kProjectTypes{"mod", "resourcepack", "shader"};
+inline constexpr std::array<std::string_view, 2> kContentSources{"modrinth", "local"};
 
 struct ContentEntry {
   std::optional<std::string> project_id;  // the Modrinth project
@@ -34,5 +40,6 @@ struct ContentEntry {
 json::ReadResult<ContentEntry> read_node(const json::Node& n, json::Road road,
                                          std::type_identity<ContentEntry>);
 void write_node(json::Writer& w, const ContentEntry& e);
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentEntry>);
 
 }  // namespace quarn

@@ -10,6 +10,7 @@
 #include "content/trash.hpp"
 #include "instances/store.hpp"
 #include "platform/file_moves.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
@@ -20,13 +21,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-Status make_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(Error(ec));
-  return ok();
-}
 
 Error target_taken(const KeyParts& parts) {
   return Error::msg(fmt::format("A file named {} already exists in {}.", parts.file, parts.folder));
@@ -82,7 +76,7 @@ Status restore_trash(const Folders& folders, ContentLocks& locks, std::string_vi
   const fs::path folder = resolve_game_dir(folders, instance) / parts->folder;
   const fs::path target = folder / (item.was_enabled ? parts->file : disabled_name(parts->file));
   if (TRY(anything_at(target))) return fail(target_taken(*parts));
-  TRY(make_folder(folder));
+  TRY(make_dirs(folder));
   auto moved = TRY(move_no_replace(trash_dir(folders, instance.id) / item.trash_name, target));
   if (moved == MoveOutcome::TargetTaken) return fail(target_taken(*parts));
 
@@ -99,10 +93,7 @@ Status empty_trash(const Folders& folders, ContentLocks& locks, std::string_view
   auto held = hold_content_lock(locks, instance.id);
   const fs::path folder = trash_dir(folders, instance.id);
   if (!TRY(anything_at(folder))) return ok();
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  if (ec) return fail(Error(ec));
-  return ok();
+  return remove_tree(folder);
 }
 
 Result<std::uint64_t> import_content_files(const Folders& folders, std::string_view id,
@@ -111,7 +102,7 @@ Result<std::uint64_t> import_content_files(const Folders& folders, std::string_v
   auto instance = TRY(load_instance(folders, id));
   const std::string kind_folder = TRY(content_folder(project_type));
   const fs::path folder = resolve_game_dir(folders, instance) / kind_folder;
-  TRY(make_folder(folder));
+  TRY(make_dirs(folder));
   const bool mods = kind_folder == "mods";
   std::uint64_t copied = 0;
   for (const std::string& path : paths) {

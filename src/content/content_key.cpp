@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
+#include "platform/path_queries.hpp"
 
 namespace quarn {
 
@@ -12,11 +12,6 @@ namespace {
 
 Error invalid_key() {
   return Error::msg("Invalid content key");
-}
-
-bool exists_at(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(p, ec);  // a failed test counts as absence
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ const std::vector<json::Field<PlannedFile>>& planned_file_fields() {
       json::field("sha512", &PlannedFile::sha512),
       json::field("size", &PlannedFile::size, true),
       json::field("projectType", &PlannedFile::project_type, true),
-      json::field("reason", &PlannedFile::reason, true),
+      json::typed(json::field("reason", &PlannedFile::reason, true),
+                  json::ts_literals({"requested", "dependency", "update"})),
       json::field("requiredBy", &PlannedFile::required_by),
       json::field("replaces", &PlannedFile::replaces),
   };
@@ -53,6 +54,14 @@ void write_node(json::Writer& w, const PlannedFile& f) {
 
 void write_node(json::Writer& w, const InstallPlan& p) {
   json::write_record(w, p, plan_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<PlannedFile>) {
+  return json::ts_record(ts, "PlannedFile", planned_file_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<InstallPlan>) {
+  return json::ts_record(ts, "InstallPlan", plan_fields());
 }
 
 std::string install_plan_text(const InstallPlan& plan) {

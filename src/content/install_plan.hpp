@@ -51,6 +51,8 @@ json::ReadResult<InstallPlan> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<InstallPlan>);
 void write_node(json::Writer& w, const PlannedFile& f);
 void write_node(json::Writer& w, const InstallPlan& p);
+std::string ts_node(json::TsSink& ts, std::type_identity<PlannedFile>);
+std::string ts_node(json::TsSink& ts, std::type_identity<InstallPlan>);
 
 // The compact reply text of plan_install.
 std::string install_plan_text(const InstallPlan& plan);

@@ -243,6 +243,10 @@ class Planner {
 
 }  // namespace
 
+std::string ts_node(json::TsSink& ts, std::type_identity<PlanRequest>) {
+  return json::ts_read_record(ts, "PlanRequest", request_fields());
+}
+
 json::ReadResult<PlanRequest> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<PlanRequest>) {
   return json::read_record(n, road, "struct PlanRequest", PlanRequest{}, request_fields());

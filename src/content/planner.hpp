@@ -30,6 +30,7 @@ struct PlanRequest {
 // Found by the toolkit; projectId and projectType required.
 json::ReadResult<PlanRequest> read_node(const json::Node& n, json::Road road,
                                         std::type_identity<PlanRequest>);
+std::string ts_node(json::TsSink& ts, std::type_identity<PlanRequest>);
 
 // One entry of the walk's queue.
 struct PlanItem {

@@ -260,3 +260,38 @@ Result<std::vector<ContentFile>> scan_content(const Core& core, ContentLocks& lo
 }
 
 }  // namespace quarn
+
+namespace quarn {
+
+namespace {
+
+const std::vector<json::Field<ContentFile>>& content_row_fields() {
+  static const std::vector<json::Field<ContentFile>> fields{
+      json::field("key", &ContentFile::key),
+      json::field("fileName", &ContentFile::file_name),
+      json::field("enabled", &ContentFile::enabled),
+      json::field("size", &ContentFile::size),
+      json::field("title", &ContentFile::title),
+      json::field("version", &ContentFile::version),
+      json::field("iconUrl", &ContentFile::icon_url),
+      json::field("localIcon", &ContentFile::local_icon),
+      json::field("projectId", &ContentFile::project_id),
+      json::field("versionId", &ContentFile::version_id),
+      json::typed(json::field("source", &ContentFile::source),
+                  json::ts_literals_of(kContentSources)),
+      json::field("modified", &ContentFile::modified),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const ContentFile& f) {
+  json::write_record(w, f, content_row_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentFile>) {
+  return json::ts_record(ts, "ContentRow", content_row_fields());
+}
+
+}  // namespace quarn

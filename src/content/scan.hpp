@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -60,6 +61,11 @@ struct ContentFile {
 
   bool operator==(const ContentFile&) const = default;
 };
+
+// A row as the web UI lists it (ContentRow): all twelve members in their
+// order, absent ones as null.
+void write_node(json::Writer& w, const ContentFile& f);
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentFile>);
 
 // The entries of `dir` that the folder `folder` takes, in the listing's
 // order: in "mods" regular files whose name (without ".disabled", lower

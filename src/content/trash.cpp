@@ -7,6 +7,7 @@
 #include "content/content_lock.hpp"
 #include "instances/store.hpp"
 #include "platform/file_moves.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "util/clock.hpp"
@@ -56,6 +57,10 @@ void write_node(json::Writer& w, const TrashItem& item) {
   json::write_record(w, item, item_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<TrashItem>) {
+  return json::ts_record(ts, "TrashItem", item_fields());
+}
+
 fs::path trash_dir(const Folders& folders, std::string_view id) {
   return instance_dir(folders, id) / ".trash";
 }
@@ -94,9 +99,7 @@ Status move_to_trash(const Folders& folders, const Instance& instance, std::stri
   const std::string file(key.substr(key.find('/') + 1));
 
   const fs::path folder = trash_dir(folders, instance.id);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(folder));
 
   ContentIndex index = load_content_index(folders, instance.id);
   std::optional<ContentEntry> entry;

@@ -37,6 +37,7 @@ struct TrashItem {
 json::ReadResult<TrashItem> read_node(const json::Node& n, json::Road road,
                                       std::type_identity<TrashItem>);
 void write_node(json::Writer& w, const TrashItem& item);
+std::string ts_node(json::TsSink& ts, std::type_identity<TrashItem>);
 
 // <instance folder>/.trash and its trash.json; the id is not checked.
 std::filesystem::path trash_dir(const Folders& folders, std::string_view id);

@@ -47,6 +47,10 @@ void write_node(json::Writer& w, const ContentUpdate& u) {
   json::write_record(w, u, update_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<ContentUpdate>) {
+  return json::ts_record(ts, "ContentUpdate", update_fields());
+}
+
 std::string content_updates_text(const std::vector<ContentUpdate>& rows) {
   json::Writer w;
   json::write_as(w, rows);

@@ -1,5 +1,7 @@
 #include "cosmetics/companion_mod.hpp"
 
+#include "platform/path_queries.hpp"
+
 namespace quarn {
 
 namespace fs = std::filesystem;
@@ -20,8 +22,7 @@ std::optional<fs::path> cosmetics_mod_jar(const fs::path& resource_dir,
     return std::nullopt;
   auto jar = resource_dir / "resources" / "mods" /
              ("quarn-cosmetics-" + companion_mod_line(game_version) + ".jar");
-  std::error_code ec;
-  if (!fs::is_regular_file(jar, ec)) return std::nullopt;
+  if (!is_regular_at(jar)) return std::nullopt;
   return jar;
 }
 

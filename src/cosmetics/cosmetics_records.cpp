@@ -28,6 +28,16 @@ const std::vector<json::Field<Preset>>& preset_fields() {
   return fields;
 }
 
+const std::vector<json::Field<CosmeticsStatus>>& status_fields() {
+  static const std::vector<json::Field<CosmeticsStatus>> fields{
+      json::field("cape", &CosmeticsStatus::cape),
+      json::field("presets", &CosmeticsStatus::presets),
+      json::field("online", &CosmeticsStatus::online),
+      json::field("players", &CosmeticsStatus::players),
+  };
+  return fields;
+}
+
 }  // namespace
 
 json::ReadResult<QuarnCape> read_node(const Node& n, Road road, std::type_identity<QuarnCape>) {
@@ -46,18 +56,25 @@ void write_node(json::Writer& w, const Preset& preset) {
   json::write_record(w, preset, preset_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<QuarnCape>) {
+  return json::ts_record(ts, "QuarnCape", cape_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<Preset>) {
+  return json::ts_record(ts, "CosmeticsPreset", preset_fields());
+}
+
+void write_node(json::Writer& w, const CosmeticsStatus& v) {
+  json::write_record(w, v, status_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<CosmeticsStatus>) {
+  return json::ts_record(ts, "CosmeticsStatus", status_fields());
+}
+
 std::string cosmetics_status_json(const CosmeticsStatus& status) {
   json::Writer w;
-  w.begin_object();
-  w.key("cape");
-  json::write_as(w, status.cape);
-  w.key("presets");
-  json::write_as(w, status.presets);
-  w.key("online");
-  json::write_as(w, status.online);
-  w.key("players");
-  json::write_as(w, status.players);
-  w.end_object();
+  write_node(w, status);
   return w.take();
 }
 

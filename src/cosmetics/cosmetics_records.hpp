@@ -39,6 +39,10 @@ json::ReadResult<Preset> read_node(const json::Node& n, json::Road road,
                                    std::type_identity<Preset>);
 void write_node(json::Writer& w, const QuarnCape& cape);
 void write_node(json::Writer& w, const Preset& preset);
+std::string ts_node(json::TsSink& ts, std::type_identity<QuarnCape>);
+std::string ts_node(json::TsSink& ts, std::type_identity<Preset>);
+void write_node(json::Writer& w, const CosmeticsStatus& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<CosmeticsStatus>);
 
 // Compact, {"cape","presets","online","players"}.
 std::string cosmetics_status_json(const CosmeticsStatus& status);

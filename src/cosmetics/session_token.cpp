@@ -42,9 +42,9 @@ std::int64_t expires_in(const json::Value& body) {
 Result<std::string> fetch_token(const CosmeticsAuth& auth, const std::string& uuid,
                                 const std::string& name, const std::string& access_token,
                                 const std::function<std::int64_t()>& now_ms) {
-  const ProofSeam* seam = auth.proof.get();
-  if (!seam || !seam->build_proof) return fail(Error::msg("No proof of identity can be made."));
-  auto proof = TRY(seam->build_proof(auth, uuid, access_token, "auth"));
+  const ProofSeam& seam = *auth.proof;
+  if (!seam.build_proof) return fail(Error::msg("No proof of identity can be made."));
+  auto proof = TRY(seam.build_proof(auth, uuid, access_token, "auth"));
   json::Value body{{"name", name}, {"proof", proof}};
   auto reply = TRY(
       auth.client->send(HttpRequest::post(auth.endpoints.cosmetics.url("/v1/auth")).json(body)));

@@ -27,7 +27,7 @@ struct CosmeticsSessionSlot {
 };
 
 // What getting a token takes: the outside services, the slot the token is
-// kept in, and the seam that signs the proof of identity (may be empty).
+// kept in, and the seam that signs the proof of identity.
 struct CosmeticsAuth : Services {
   CosmeticsSessionSlot& session;
   const std::shared_ptr<const ProofSeam>& proof;

@@ -6,6 +6,7 @@
 #include "importer/multimc.hpp"
 #include "importer/reader_common.hpp"
 #include "importer/vanilla.hpp"
+#include "platform/path_queries.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -30,10 +31,7 @@ fs::path without_trailing_separator(fs::path p) {
 }  // namespace
 
 std::vector<FoundInstance> read_external_folder(const fs::path& folder) {
-  auto holds = [&folder](const char* name) {
-    std::error_code ec;
-    return fs::exists(folder / name, ec);
-  };
+  auto holds = [&folder](const char* name) { return exists_at(folder / name); };
   if (holds("instance.cfg") || holds("mmc-pack.json"))
     return one_or_none(read_multimc_instance(folder, "MultiMC / Prism"));
   if (holds("minecraftinstance.json")) return one_or_none(read_curseforge_instance(folder));

@@ -30,6 +30,10 @@ void write_node(json::Writer& w, const ExternalInstance& row) {
   json::write_record(w, row, external_instance_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<ExternalInstance>) {
+  return json::ts_record(ts, "ExternalInstance", external_instance_fields());
+}
+
 std::string external_instances_json(const std::vector<ExternalInstance>& rows) {
   json::Writer w;
   json::write_as(w, rows);

@@ -6,6 +6,7 @@
 
 #include "platform/copy_dir.hpp"
 #include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
 
@@ -95,9 +96,7 @@ Status import_copy_worker(const fs::path& source, const fs::path& target, const 
   set_task_stage(task, "Copying mods, settings and worlds", true);
   set_task_totals(task, files.size(), bytes);
 
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(target));
   for (const ImportFile& file : files) {
     if (hooks.pause_per_file.count() > 0) std::this_thread::sleep_for(hooks.pause_per_file);
     if (hooks.before_file) hooks.before_file(file.path);
@@ -105,8 +104,7 @@ Status import_copy_worker(const fs::path& source, const fs::path& target, const 
     auto relative = relative_to(file.path, source);
     if (!relative) return fail(Error::msg("prefix not found"));
     const fs::path destination = target / *relative;
-    fs::create_directories(destination.parent_path(), ec);
-    if (ec) return fail(Error(ec));
+    TRY(make_dirs(destination.parent_path()));
     // Every name below the source is opened without following a link, so a
     // file or folder swapped for a link since the listing is refused, never
     // read through.

@@ -10,6 +10,7 @@
 #include "platform/copy_dir.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
 #include "platform/temporaries.hpp"
 #include "util/text.hpp"
 
@@ -183,10 +184,9 @@ bool too_large(const fs::path& file) {
 // our own, where SQLite may leave what it likes.
 DatabaseRead read_database_copy(const fs::path& db, const fs::path& profiles,
                                 std::vector<FoundInstance>& out) {
-  std::error_code ec;
   fs::path wal = db;
   wal += "-wal";
-  const bool has_wal = fs::is_regular_file(wal, ec);
+  const bool has_wal = is_regular_at(wal);
   if (too_large(db) || (has_wal && too_large(wal))) return {refused("it is larger than 64 MiB.")};
   auto temp = PrivateTempDir::make(kAppDbCopyPrefix);
   if (!temp) return {};
@@ -231,11 +231,10 @@ std::vector<FoundInstance> read_modrinth_app_db(const fs::path& data_folder) {
   const fs::path profiles = data_folder / "profiles";
   const fs::path db = data_folder / "app.db";
   std::vector<FoundInstance> out;
-  std::error_code ec;
   // A path SQLite can't be given as UTF-8 counts as a database that can't be
   // opened.
   DatabaseRead read;
-  if (fs::exists(db, ec) && !fs::is_directory(db, ec) && is_valid_utf8(db.native()))
+  if (exists_at(db) && !is_folder_at(db) && is_valid_utf8(db.native()))
     read = read_database_copy(db, profiles, out);
   if (out.empty()) {
     if (auto listing = list_dir(profiles, Links::Follow))

@@ -3,6 +3,7 @@
 #include "importer/ini_file.hpp"
 #include "importer/reader_common.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
 #include "platform/system_memory.hpp"
 #include "util/text.hpp"
 
@@ -88,9 +89,8 @@ void read_mmc_settings(const IniMap& ini, FoundInstance& found) {
 }
 
 std::optional<fs::path> mmc_game_dir(const fs::path& folder) {
-  std::error_code ec;
   for (const char* sub : {".minecraft", "minecraft"})
-    if (fs::is_directory(folder / sub, ec)) return folder / sub;
+    if (is_folder_at(folder / sub)) return folder / sub;
   return std::nullopt;
 }
 
@@ -98,9 +98,8 @@ std::optional<fs::path> mmc_game_dir(const fs::path& folder) {
 
 std::optional<FoundInstance> read_multimc_instance(const fs::path& folder, std::string_view label) {
   const IniMap ini = read_ini_general(folder / "instance.cfg");
-  std::error_code ec;
   const fs::path pack_file = folder / "mmc-pack.json";
-  if (ini.empty() && !fs::exists(fs::symlink_status(pack_file, ec))) return std::nullopt;
+  if (ini.empty() && !exists_at(pack_file, Links::NoFollow)) return std::nullopt;
 
   FoundInstance found;
   found.source = std::string(label);

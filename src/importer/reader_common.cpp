@@ -6,6 +6,7 @@
 
 #include "instances/record.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
 #include "util/rfc3339.hpp"
 #include "util/text.hpp"
 
@@ -48,8 +49,7 @@ FoundInstance finish_external_instance(FoundInstance found) {
   } else if (!is_known_loader(found.loader)) {
     found.problem = fmt::format("{} instances aren't supported yet.", found.loader);
   } else {
-    std::error_code ec;
-    if (!found.game_dir || !fs::is_directory(*found.game_dir, ec))
+    if (!found.game_dir || !is_folder_at(*found.game_dir))
       found.problem =
           "This instance has no game folder yet. Launch it once in its own launcher, then import "
           "it.";

@@ -6,6 +6,7 @@
 
 #include "importer/classify.hpp"
 #include "importer/vanilla.hpp"
+#include "platform/path_queries.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -24,7 +25,6 @@ std::optional<FoundInstance> found_with_path(std::vector<FoundInstance> found,
 // A profile row "{folder}#{key}", or the same with the folder's
 // launcher_profiles.json before the "#".
 std::optional<FoundInstance> reread_profile(std::string_view path) {
-  std::error_code ec;
   for (std::size_t hash = path.rfind('#'); hash != std::string_view::npos;
        hash = hash == 0 ? std::string_view::npos : path.rfind('#', hash - 1)) {
     const fs::path prefix(std::string(path.substr(0, hash)));
@@ -32,7 +32,7 @@ std::optional<FoundInstance> reread_profile(std::string_view path) {
       const fs::path folder = prefix.parent_path();
       const std::string row = path_text(folder) + "#" + std::string(path.substr(hash + 1));
       if (auto found = found_with_path(read_vanilla_profiles(folder), row)) return found;
-    } else if (fs::exists(prefix / "launcher_profiles.json", ec)) {
+    } else if (exists_at(prefix / "launcher_profiles.json")) {
       if (auto found = found_with_path(read_vanilla_profiles(prefix), path)) return found;
     }
   }

@@ -12,6 +12,8 @@
 #include "instances/store.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/launcher_roots.hpp"
+#include "platform/path_queries.hpp"
+#include "platform/real_paths.hpp"
 #include "system/storage_size.hpp"
 #include "util/text.hpp"
 
@@ -35,16 +37,11 @@ void append_all(std::vector<FoundInstance>& out, std::vector<FoundInstance> more
   for (auto& f : more) out.push_back(std::move(f));
 }
 
-bool is_folder(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
 void scan_root(const LauncherRoot& root, std::vector<FoundInstance>& out) {
   using K = LauncherRootKind;
   switch (root.kind) {
     case K::MultiMcFamily:
-      if (!is_folder(root.path)) return;
+      if (!is_folder_at(root.path)) return;
       read_each_subfolder(
           multimc_instances_dir(root.path),
           [&root](const fs::path& f) { return read_multimc_instance(f, root.label); }, out);
@@ -53,7 +50,7 @@ void scan_root(const LauncherRoot& root, std::vector<FoundInstance>& out) {
       read_each_subfolder(root.path, read_curseforge_instance, out);
       return;
     case K::ModrinthAppData:
-      if (is_folder(root.path)) append_all(out, read_modrinth_app_db(root.path));
+      if (is_folder_at(root.path)) append_all(out, read_modrinth_app_db(root.path));
       return;
     case K::ATLauncherInstances:
       read_each_subfolder(root.path, read_atlauncher_instance, out);
@@ -65,7 +62,7 @@ void scan_root(const LauncherRoot& root, std::vector<FoundInstance>& out) {
       read_each_subfolder(root.path, read_gdlauncher_config, out);
       return;
     case K::MinecraftFolder:
-      if (!is_folder(root.path)) return;
+      if (!is_folder_at(root.path)) return;
       append_all(out, read_vanilla_profiles(root.path));
       if (auto found = read_minecraft_folder(root.path)) out.push_back(std::move(*found));
       return;
@@ -104,9 +101,8 @@ std::uint64_t mod_count(const fs::path& game_dir) {
 std::uint64_t world_count(const fs::path& game_dir) {
   auto listing = list_dir(game_dir / "saves", Links::Follow);
   if (!listing) return 0;
-  std::error_code ec;
   return std::count_if(listing->entries.begin(), listing->entries.end(), [&](const DirEntry& e) {
-    return fs::exists(game_dir / "saves" / e.name / "level.dat", ec);
+    return exists_at(game_dir / "saves" / e.name / "level.dat");
   });
 }
 
@@ -126,7 +122,7 @@ std::vector<fs::path> list_subfolders(const fs::path& folder) {
   if (!listing) return out;
   for (const DirEntry& entry : listing->entries) {
     const fs::path path = folder / entry.name;
-    if (entry.info.is_directory() || (entry.info.kind == FileKind::Symlink && is_folder(path)))
+    if (entry.info.is_directory() || (entry.info.kind == FileKind::Symlink && is_folder_at(path)))
       out.push_back(path);
   }
   return out;
@@ -138,11 +134,9 @@ std::vector<FoundInstance> scan_launcher_roots() {
   for (const LauncherRoot& root : launcher_roots()) {
     // With the default data folder the Prism folder under it and the one
     // under the home folder are one, and every instance would show twice.
-    std::error_code ec;
-    const fs::path real = fs::canonical(root.path, ec);
-    if (!ec) {
-      if (std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
-      seen.push_back(real);
+    if (auto real = canonical_path(root.path)) {
+      if (std::find(seen.begin(), seen.end(), *real) != seen.end()) continue;
+      seen.push_back(std::move(*real));
     }
     scan_root(root, out);
   }
@@ -151,11 +145,10 @@ std::vector<FoundInstance> scan_launcher_roots() {
 
 std::vector<FoundInstance> scan_picked_folder(const fs::path& folder) {
   if (auto found = read_external_folder(folder); !found.empty()) return found;
-  std::error_code ec;
   for (const char* cfg : {"prismlauncher.cfg", "polymc.cfg", "multimc.cfg"})
-    if (fs::exists(fs::symlink_status(folder / cfg, ec)))
+    if (exists_at(folder / cfg, Links::NoFollow))
       return read_subfolders(multimc_instances_dir(folder));
-  if (fs::exists(fs::symlink_status(folder / "app.db", ec))) return read_modrinth_app_db(folder);
+  if (exists_at(folder / "app.db", Links::NoFollow)) return read_modrinth_app_db(folder);
   for (const char* sub : {"instances", "Instances", "profiles"})
     if (auto found = read_subfolders(folder / sub); !found.empty()) return found;
   return read_subfolders(folder);

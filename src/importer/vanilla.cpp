@@ -5,6 +5,7 @@
 
 #include "importer/reader_common.hpp"
 #include "minecraft/loaders/neoforge_game_version.hpp"
+#include "platform/path_queries.hpp"
 #include "platform/system_memory.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
@@ -169,9 +170,8 @@ std::vector<FoundInstance> read_vanilla_profiles(const fs::path& folder) {
 }
 
 std::optional<FoundInstance> read_minecraft_folder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::exists(folder / "launcher_profiles.json", ec)) return std::nullopt;
-  if (!fs::is_directory(folder / "saves", ec)) return std::nullopt;
+  if (exists_at(folder / "launcher_profiles.json")) return std::nullopt;
+  if (!is_folder_at(folder / "saves")) return std::nullopt;
   FoundInstance found;
   found.source = "Minecraft folder";
   found.path = path_text(folder) + "#folder";

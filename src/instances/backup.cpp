@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "instances/store.hpp"
+#include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
+#include "platform/real_paths.hpp"
 #include "state/core.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
@@ -75,26 +78,21 @@ struct Walk {
   std::optional<FileInfo> backups;  // never archived: earlier backups and this one's temp file
 };
 
-Result<fs::path> resolved(const fs::path& folder) {
-  std::error_code ec;
-  fs::path path = fs::canonical(folder, ec);
-  if (ec) return fail(Error(ec));
-  return path;
-}
-
-Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return fail(Error(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path path = it->path();
+// `links` says whether a link at `folder` itself is followed: the folders a
+// walk starts from may be links of the player's, those it finds below are
+// entered only as the folders they were listed as. Any entry that can't be
+// looked at fails the backup rather than leave it out.
+Status add_dir_to_zip(const Walk& walk, const fs::path& folder, Links links) {
+  auto listing = TRY(list_dir_whole(folder, links));
+  for (const DirEntry& item : listing.entries) {
+    const fs::path path = folder / item.name;
     if (walk.leave_out && path == *walk.leave_out) continue;
     const std::string entry = walk.prefix + lossy_utf8(path.lexically_relative(walk.base).native());
-    auto st = TRY(file_info(path, Links::NoFollow));
+    FileInfo st = item.info;
     if (st.is_directory()) {
       if (walk.backups && st.same_file(*walk.backups)) continue;
       TRY(walk.zip.add_streamed_folder(entry + "/"));
-      TRY(add_dir_to_zip(walk, path));
+      TRY(add_dir_to_zip(walk, path, Links::NoFollow));
       continue;
     }
     if (entry.ends_with("session.lock")) continue;
@@ -104,10 +102,9 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
       // A link is archived as the file it names only when that file is part
       // of what is archived anyway: one leading out (to a key, to another
       // player's files) would carry that file into the backup.
-      std::error_code unresolved;
-      const fs::path target = fs::canonical(path, unresolved);
-      if (unresolved || !path_starts_with(target, walk.resolved_base)) continue;
-      below = target.lexically_relative(walk.resolved_base);
+      auto target = canonical_path(path);
+      if (!target || !path_starts_with(*target, walk.resolved_base)) continue;
+      below = target->lexically_relative(walk.resolved_base);
     }
     // Only file contents are archived: a link to a folder is no file, and
     // FIFOs, sockets and devices could block the walk or never end.
@@ -115,7 +112,6 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder) {
     // Sizes are not given: the backup's entries are ZIP64 throughout.
     TRY(walk.zip.add_file(entry, file_below(walk.resolved_base, below)));
   }
-  if (ec) return fail(Error(ec));
   return ok();
 }
 
@@ -126,9 +122,7 @@ Result<std::string> backup_zip_worker(const Folders& folders, const std::string&
                                       const std::optional<std::string>& game_dir) {
   const std::string file_name = backup_file_name(name, std::time(nullptr));
   const fs::path backups = game_data_dir(folders) / "backups";
-  std::error_code ec;
-  fs::create_directories(backups, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(backups));
   const fs::path archive = backups / file_name;
 
   // libzip writes a temporary file beside the archive and renames it over
@@ -146,15 +140,15 @@ Result<std::string> backup_zip_worker(const Folders& folders, const std::string&
   // Resolved before the walks are built: TRY returns from inside a statement
   // expression, and GCC leaves the members a braced initializer has built so
   // far undestroyed when that happens inside one.
-  const fs::path instance_real = TRY(resolved(instance));
+  const fs::path instance_real = TRY(canonical_path(instance));
   Walk own{zip, instance, instance_real, "", std::nullopt, backups_id};
   if (custom) own.leave_out = instance / "minecraft";
-  TRY(add_dir_to_zip(own, instance));
+  TRY(add_dir_to_zip(own, instance, Links::Follow));
   if (custom) {
     TRY(zip.add_folder("minecraft/"));
-    const fs::path custom_real = TRY(resolved(*custom));
+    const fs::path custom_real = TRY(canonical_path(*custom));
     Walk theirs{zip, *custom, custom_real, "minecraft/", std::nullopt, backups_id};
-    TRY(add_dir_to_zip(theirs, *custom));
+    TRY(add_dir_to_zip(theirs, *custom, Links::Follow));
   }
   TRY(zip.finish());
   return path_text(archive);

@@ -5,13 +5,16 @@
 #include <algorithm>
 
 #include "instances/store.hpp"
+#include "platform/folders.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
 
-json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road) {
+namespace {
+
+const std::vector<json::Field<CreateInstance>>& create_request_fields() {
   static const std::vector<json::Field<CreateInstance>> fields = {
       json::field("name", &CreateInstance::name, true),
       json::field("gameVersion", &CreateInstance::game_version, true),
@@ -19,6 +22,17 @@ json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node
       json::field("loaderVersion", &CreateInstance::loader_version),
       json::field("icon", &CreateInstance::icon),
   };
+  return fields;
+}
+
+}  // namespace
+
+std::string ts_node(json::TsSink& ts, std::type_identity<CreateInstance>) {
+  return json::ts_read_record(ts, "CreateInstance", create_request_fields());
+}
+
+json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road) {
+  const auto& fields = create_request_fields();
   // In array form every value must be there, the optional ones included.
   if (node.type == json::Node::Type::Array && node.items.size() < fields.size())
     return std::unexpected(json::ReadError{
@@ -48,8 +62,7 @@ Result<CreatedInstance> create_in_claimed_folder(const Folders& folders,
   if (unfinished) {
     auto marked = UnfinishedInstance::mark(claimed.folder);
     if (!marked) {
-      std::error_code ec;
-      fs::remove(claimed.folder, ec);  // still empty
+      (void)remove_entry(claimed.folder);  // still empty
       return fail(marked.error());
     }
     mark = std::move(*marked);
@@ -64,12 +77,10 @@ Result<CreatedInstance> create_in_claimed_folder(const Folders& folders,
 
   auto made = [&]() -> Status {
     const fs::path game = claimed.folder / "minecraft";
-    std::error_code ec;
-    fs::create_directories(game, ec);
-    if (ec) return fail(Error(ec));
+    TRY(make_dirs(game));
     for (const char* sub :
          {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
-      fs::create_directories(game / sub, ec);
+      (void)make_dirs(game / sub);
     return save_instance_in(claimed.folder, i);
   }();
   if (!made) {

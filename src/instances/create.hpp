@@ -25,6 +25,7 @@ struct CreateInstance {
 };
 
 json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node, json::Road road);
+std::string ts_node(json::TsSink& ts, std::type_identity<CreateInstance>);
 
 // Checks the request, claims a fresh folder, makes the game folder and its
 // usual subfolders and saves the record. Touches no settings.

@@ -5,6 +5,7 @@
 #include "instances/store.hpp"
 #include "instances/unfinished.hpp"
 #include "platform/copy_dir.hpp"
+#include "platform/folders.hpp"
 #include "state/core.hpp"
 #include "state/running_games.hpp"
 #include "state/settings_store.hpp"
@@ -21,10 +22,7 @@ Status delete_instance(const Core& core, const RunningGames& running, const std:
   TRY(load_instance(core, id));
   const fs::path folder = instance_dir(core, id);
   auto removed = TRY(core.app_handle.runtime->run_blocking([&folder]() -> Status {
-    std::error_code ec;
-    fs::remove_all(folder, ec);  // removes links as links
-    if (ec) return fail(Error(ec));
-    return ok();
+    return remove_tree(folder);  // removes links as links
   }));
   TRY(std::move(removed));
   auto stored = TRY(update_settings(core, [&id](Settings& s) {
@@ -54,8 +52,7 @@ Result<Instance> duplicate_worker(const Folders& folders, const Instance& source
   const fs::path& to = claimed.folder;
   auto marked = UnfinishedInstance::mark(to);
   if (!marked) {
-    std::error_code ec;
-    fs::remove(to, ec);  // still empty
+    (void)remove_entry(to);  // still empty
     return fail(marked.error());
   }
   auto work = [&]() -> Status {

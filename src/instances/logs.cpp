@@ -8,6 +8,7 @@
 
 #include "instances/worlds.hpp"
 #include "platform/fs.hpp"
+#include "platform/real_paths.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -154,18 +155,31 @@ void sort_logs_newest_first(std::vector<LogEntry>& logs) {
                    [](const LogEntry& a, const LogEntry& b) { return a.modified > b.modified; });
 }
 
+namespace {
+
+const std::vector<json::Field<LogEntry>>& log_entry_fields() {
+  static const std::vector<json::Field<LogEntry>> fields{
+      json::field("name", &LogEntry::name),
+      json::typed(json::field("kind", &LogEntry::kind), json::ts_literals({"log", "crash"})),
+      json::field("modified", &LogEntry::modified),
+      json::field("size", &LogEntry::size),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const LogEntry& v) {
+  json::write_record(w, v, log_entry_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<LogEntry>) {
+  return json::ts_record(ts, "LogEntry", log_entry_fields());
+}
+
 void write_log_entries(const std::vector<LogEntry>& logs, std::string& out) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& e : logs) {
-    w.begin_object();
-    w.member("name", e.name);
-    w.member("kind", e.kind);
-    w.member("modified", e.modified);
-    w.member("size", e.size);
-    w.end_object();
-  }
-  w.end_array();
+  json::write_as(w, logs);
   out += w.str();
 }
 
@@ -197,9 +211,7 @@ Result<std::string> read_log_tail(const fs::path& game_dir, const fs::path& rela
 }
 
 Result<std::string> read_crash_report_text(const fs::path& file) {
-  std::error_code ec;
-  const fs::path resolved = fs::canonical(file, ec);
-  if (ec) return fail(Error(ec));
+  const fs::path resolved = TRY(canonical_path(file));
   auto opened = TRY(open_regular_below(resolved.root_path(), resolved.relative_path()));
   auto too_large = [] { return fail(Error::msg("That crash report is larger than 8 MB.")); };
   if (auto st = TRY(opened.info()); st.size > kCrashReportCap) return too_large();

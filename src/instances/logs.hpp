@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -39,6 +40,8 @@ inline constexpr std::uint64_t kCrashReportCap = std::uint64_t{8} << 20;
 std::vector<LogEntry> list_log_entries(const std::filesystem::path& game_dir);
 void sort_logs_newest_first(std::vector<LogEntry>& logs);
 void write_log_entries(const std::vector<LogEntry>& logs, std::string& out);
+void write_node(json::Writer& w, const LogEntry& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<LogEntry>);
 
 // A name that is one plain component of a folder.
 bool is_plain_file_name(std::string_view name);

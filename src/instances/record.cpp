@@ -68,7 +68,34 @@ const std::vector<Field<Instance>>& instance_fields() {
   return fields;
 }
 
+const std::vector<Field<InstanceView>>& view_fields() {
+  static const std::vector<Field<InstanceView>> fields = [] {
+    auto all = json::embed(&InstanceView::instance, instance_fields());
+    all.push_back(field("path", &InstanceView::path));
+    all.push_back(field("resolvedGameDir", &InstanceView::resolved_game_dir));
+    all.push_back(field("running", &InstanceView::running));
+    return all;
+  }();
+  return fields;
+}
+
 }  // namespace
+
+std::string ts_node(json::TsSink& ts, std::type_identity<WindowSettings>) {
+  return json::ts_record(ts, "WindowSettings", window_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ModpackRef>) {
+  return json::ts_record(ts, "ModpackRef", modpack_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<Instance>) {
+  return json::ts_record(ts, "Instance", instance_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<InstanceView>) {
+  return json::ts_record(ts, "InstanceView", view_fields());
+}
 
 json::ReadResult<WindowSettings> read_node(const Node& n, Road road,
                                            std::type_identity<WindowSettings>) {
@@ -129,12 +156,7 @@ std::string instance_file_text(const Instance& instance) {
 
 void write_instance_view(const InstanceView& view, std::string& out) {
   json::Writer w;
-  w.begin_object();
-  json::write_members(w, view.instance, instance_fields());
-  w.member("path", view.path);
-  w.member("resolvedGameDir", view.resolved_game_dir);
-  w.member("running", view.running);
-  w.end_object();
+  json::write_record(w, view, view_fields());
   out += w.str();
 }
 

@@ -72,6 +72,12 @@ void write_node(json::Writer& w, const WindowSettings& window);
 json::ReadResult<ModpackRef> read_node(const json::Node& n, json::Road road,
                                        std::type_identity<ModpackRef>);
 void write_node(json::Writer& w, const ModpackRef& modpack);
+std::string ts_node(json::TsSink& ts, std::type_identity<WindowSettings>);
+std::string ts_node(json::TsSink& ts, std::type_identity<ModpackRef>);
+// The record as instance.json and update_instance hold it.
+std::string ts_node(json::TsSink& ts, std::type_identity<Instance>);
+// As the UI sees it (write_instance_view).
+std::string ts_node(json::TsSink& ts, std::type_identity<InstanceView>);
 
 // The defaults, with createdAt = now.
 Instance instance_default();

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "instances/unfinished.hpp"
+#include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "state/running_games.hpp"
@@ -50,19 +52,20 @@ Status save_instance_in(const fs::path& folder, const Instance& instance) {
 
 std::vector<Instance> scan_instances(const Folders& folders) {
   std::vector<Instance> out;
-  std::error_code ec;
-  fs::directory_iterator it(instances_dir(folders), ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().native();
+  const fs::path instances = instances_dir(folders);
+  // A link in the instances folder is an instance where it points.
+  auto listing = list_dir(instances, Links::Follow);
+  if (!listing) return out;
+  for (const DirEntry& entry : listing->entries) {
+    const std::string& name = entry.name;
+    const fs::path folder = instances / name;
     // A folder name that is not UTF-8 has no id the UI could send back, and
     // repairing the record to the lossy text would save it into a second,
     // new folder.
     if (lossy_utf8(name) != name) continue;
     // Its record is there from the start, but the instance is not whole yet.
-    if (is_unfinished(it->path())) continue;
-    auto record = read_instance_file(it->path() / "instance.json");
+    if (is_unfinished(folder)) continue;
+    auto record = read_instance_file(folder / "instance.json");
     if (!record) continue;
     if (record->id != name) {
       record->id = name;
@@ -157,9 +160,7 @@ Result<std::string> claim_instance_id(const Folders& folders, std::string_view n
 
 Result<ClaimedFolder> claim_instance_folder(const Folders& folders, std::string_view name) {
   const fs::path instances = instances_dir(folders);
-  std::error_code ec;
-  fs::create_directories(instances, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(instances));
   for (int tries = 0;; ++tries) {
     std::string id = new_instance_id(name);
     fs::path folder = instances / fs::path(id);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 
 namespace quarn {
@@ -17,11 +19,9 @@ Result<UnfinishedInstance> UnfinishedInstance::mark(const fs::path& folder) {
 }
 
 Status UnfinishedInstance::finish() {
-  std::error_code ec;
   // Removed while still locked: a sweep that takes the lock afterwards finds
   // no mark at the name and leaves the folder alone.
-  fs::remove(folder_ / kUnfinishedMark, ec);
-  if (ec) return fail(Error(ec));
+  TRY(remove_entry(folder_ / kUnfinishedMark));
   lock_.reset();
   return ok();
 }
@@ -41,12 +41,12 @@ void remove_unfinished_instances(const fs::path& instances,
       "instance.json");
   const auto before_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
-  std::error_code ec;
-  for (fs::directory_iterator it(instances, ec), end; !ec && it != end; it.increment(ec)) {
-    auto info = file_info(it->path(), Links::NoFollow);
-    if (!info || !info->is_directory() || info->modified_ns >= before_ns) continue;
-    std::error_code gone;
-    if (fs::is_empty(it->path(), gone)) fs::remove(it->path(), gone);  // only while still empty
+  auto listing = list_dir(instances, Links::Follow);
+  if (!listing) return;
+  for (const DirEntry& entry : listing->entries) {
+    const FileInfo& info = entry.info;
+    if (!info.is_directory() || info.modified_ns >= before_ns) continue;
+    (void)remove_empty_dir(instances / entry.name);  // only while still empty
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "instances/store.hpp"
+#include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -13,11 +14,12 @@ namespace fs = std::filesystem;
 
 std::vector<WorldEntry> instance_worlds(const Folders& folders, const Instance& instance) {
   std::vector<WorldEntry> out;
-  std::error_code ec;
-  fs::directory_iterator it(resolve_game_dir(folders, instance) / "saves", ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path world = it->path();
+  const fs::path saves = resolve_game_dir(folders, instance) / "saves";
+  // A world may be a link to a folder kept elsewhere.
+  auto listing = list_dir(saves, Links::Follow);
+  if (!listing) return out;
+  for (const DirEntry& entry : listing->entries) {
+    const fs::path world = saves / entry.name;
     auto level = file_info(world / "level.dat");
     if (!level) continue;
     WorldEntry e;
@@ -48,25 +50,18 @@ std::optional<WorldEntry> WorldIteration::next() {
 bool has_png_extension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != 3) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return lower(ext[0]) == 'p' && lower(ext[1]) == 'n' && lower(ext[2]) == 'g';
+  return ascii_iequals(name.substr(dot + 1), "png");
 }
 
 std::vector<ScreenshotCandidate> png_entries(const fs::path& folder) {
   std::vector<ScreenshotCandidate> out;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (!has_png_extension(p.filename().native())) continue;
-    // The entry's own time, as a listing would report it: a link is not
+  auto listing = list_dir(folder, Links::Follow);
+  if (!listing) return out;
+  for (const DirEntry& entry : listing->entries) {
+    if (!has_png_extension(entry.name)) continue;
+    // The entry's own time, as the listing reports it: a link is not
     // followed.
-    auto st = file_info(p, Links::NoFollow);
-    if (!st) continue;
-    out.push_back({st->modified_ns, p});
+    out.push_back({entry.info.modified_ns, folder / entry.name});
   }
   return out;
 }
@@ -90,20 +85,50 @@ void sort_screenshots_newest_first(std::vector<ScreenshotCandidate>& shots) {
       [](const ScreenshotCandidate& a, const ScreenshotCandidate& b) { return a.time > b.time; });
 }
 
+namespace {
+
+const std::vector<json::Field<WorldEntry>>& world_entry_fields() {
+  static const std::vector<json::Field<WorldEntry>> fields{
+      json::field("instanceId", &WorldEntry::instance_id),
+      json::field("instanceName", &WorldEntry::instance_name),
+      json::field("folder", &WorldEntry::folder),
+      json::field("lastPlayed", &WorldEntry::last_played),
+      json::field("icon", &WorldEntry::icon),
+      json::field("path", &WorldEntry::path),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<InstanceCover>>& cover_fields() {
+  static const std::vector<json::Field<InstanceCover>> fields{
+      json::typed(json::field("kind", &InstanceCover::kind),
+                  json::ts_literals({"screenshot", "world"})),
+      json::field("path", &InstanceCover::path),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const WorldEntry& v) {
+  json::write_record(w, v, world_entry_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<WorldEntry>) {
+  return json::ts_record(ts, "WorldEntry", world_entry_fields());
+}
+
+void write_node(json::Writer& w, const InstanceCover& v) {
+  json::write_record(w, v, cover_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<InstanceCover>) {
+  return json::ts_record(ts, "InstanceCover", cover_fields());
+}
+
 void write_world_entries(const std::vector<WorldEntry>& worlds, std::string& out) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& e : worlds) {
-    w.begin_object();
-    w.member("instanceId", e.instance_id);
-    w.member("instanceName", e.instance_name);
-    w.member("folder", e.folder);
-    w.member("lastPlayed", e.last_played);
-    w.member("icon", e.icon);
-    w.member("path", e.path);
-    w.end_object();
-  }
-  w.end_array();
+  json::write_as(w, worlds);
   out += w.str();
 }
 

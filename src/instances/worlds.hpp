@@ -59,5 +59,16 @@ void sort_worlds_newest_first(std::vector<WorldEntry>& worlds);
 void sort_screenshots_newest_first(std::vector<ScreenshotCandidate>& shots);
 
 void write_world_entries(const std::vector<WorldEntry>& worlds, std::string& out);
+void write_node(json::Writer& w, const WorldEntry& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<WorldEntry>);
+
+// The picture an instance's card shows: its newest screenshot, else the icon
+// of a world.
+struct InstanceCover {
+  std::string kind;  // "screenshot" or "world"
+  std::string path;
+};
+void write_node(json::Writer& w, const InstanceCover& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<InstanceCover>);
 
 }  // namespace quarn

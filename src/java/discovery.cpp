@@ -6,9 +6,12 @@
 #include <set>
 
 #include "java/runtime_folders.hpp"
+#include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/path_queries.hpp"
 #include "platform/probe_process.hpp"
+#include "platform/real_paths.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -49,11 +52,6 @@ std::optional<std::string> env_text(const char* name) {
   std::string text = v;
   if (lossy_utf8(text) != text) return std::nullopt;
   return text;
-}
-
-bool present(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(p, ec);
 }
 
 }  // namespace
@@ -130,7 +128,7 @@ std::optional<JavaInstall> java_install_at(const fs::path& home, std::string_vie
                                            std::optional<std::string> component,
                                            const JavaSearch& search) {
   fs::path exe = java_exe_in(home, search.facts);
-  if (!present(exe)) return std::nullopt;
+  if (!exists_at(exe)) return std::nullopt;
   auto info = read_release_file(home);
   if (!info) info = read_release_file(home / "jre.bundle/Contents/Home");
   if (!info) info = probe_java(exe, search.probe_limit);
@@ -174,34 +172,35 @@ std::vector<JavaInstall> find_javas_in(const JavaSearch& search) {
   // is one Java; it is looked at once, under the first way it was reached.
   auto take = [&](const fs::path& home, std::string_view source,
                   std::optional<std::string> component) {
-    std::error_code ec;
-    fs::path exe = java_exe_in(home, search.facts);
-    fs::path real = fs::canonical(exe, ec);
-    if (ec) return;
-    if (seen.contains(real.native())) return;
+    auto real = canonical_path(java_exe_in(home, search.facts));
+    if (!real) return;
+    if (seen.contains(real->native())) return;
     auto j = java_install_at(home, source, std::move(component), search);
     if (!j) return;
-    seen.insert(real.native());
+    seen.insert(real->native());
     found.push_back(std::move(*j));
   };
 
-  std::error_code ec;
-  for (fs::directory_iterator it(search.runtimes_dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::string name = lossy_utf8(it->path().filename().native());
-    if (name.find('.') != std::string::npos) continue;
-    if (!present(it->path() / ".quarn-complete")) continue;
-    take(it->path(), "managed", name);
-  }
+  // Links are followed throughout: a Java reached through one (an
+  // alternatives link, a versioned alias) is as good as any.
+  if (auto listing = list_dir(search.runtimes_dir, Links::Follow))
+    for (const DirEntry& entry : listing->entries) {
+      const fs::path home = search.runtimes_dir / entry.name;
+      std::string name = lossy_utf8(entry.name);
+      if (name.find('.') != std::string::npos) continue;
+      if (!exists_at(home / ".quarn-complete")) continue;
+      take(home, "managed", name);
+    }
 
   std::vector<fs::path> candidates;
   if (search.java_home) candidates.emplace_back(*search.java_home);
   for (const auto& root : search.roots) {
-    std::error_code root_ec;
-    for (fs::directory_iterator it(root, root_ec), end; !root_ec && it != end;
-         it.increment(root_ec)) {
-      fs::path mac_home = it->path() / "Contents/Home";
-      candidates.push_back(present(mac_home) ? mac_home : it->path());
+    auto listing = list_dir(root, Links::Follow);
+    if (!listing) continue;
+    for (const DirEntry& entry : listing->entries) {
+      const fs::path home = root / entry.name;
+      fs::path mac_home = home / "Contents/Home";
+      candidates.push_back(exists_at(mac_home) ? mac_home : home);
     }
   }
   if (search.path_list) {
@@ -216,7 +215,7 @@ std::vector<JavaInstall> find_javas_in(const JavaSearch& search) {
       fs::path dir(entry);
       while (dir.has_relative_path() && dir.filename().empty()) dir = dir.parent_path();
       if (dir.filename() != "bin" || !dir.has_parent_path() || dir.parent_path() == dir) continue;
-      if (!present(java_exe_in(dir.parent_path(), search.facts))) continue;
+      if (!exists_at(java_exe_in(dir.parent_path(), search.facts))) continue;
       candidates.push_back(dir.parent_path());
     }
   }
@@ -242,17 +241,34 @@ Result<JavaInstall> probe_java_install(const std::string& path, std::chrono::mil
   return j;
 }
 
+namespace {
+
+const std::vector<json::Field<JavaInstall>>& java_install_fields() {
+  static const std::vector<json::Field<JavaInstall>> fields{
+      json::field("path", &JavaInstall::path),
+      json::field("version", &JavaInstall::version),
+      json::field("major", &JavaInstall::major),
+      json::field("arch", &JavaInstall::arch),
+      json::field("vendor", &JavaInstall::vendor),
+      json::field("source", &JavaInstall::source),
+      json::field("component", &JavaInstall::component),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const JavaInstall& v) {
+  json::write_record(w, v, java_install_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<JavaInstall>) {
+  return json::ts_record(ts, "JavaInstall", java_install_fields());
+}
+
 void write_java_install(const JavaInstall& j, std::string& out) {
   json::Writer w;
-  w.begin_object()
-      .member("path", j.path)
-      .member("version", j.version)
-      .member("major", j.major)
-      .member("arch", j.arch)
-      .member("vendor", j.vendor)
-      .member("source", j.source)
-      .member("component", j.component)
-      .end_object();
+  write_node(w, j);
   out += w.str();
 }
 

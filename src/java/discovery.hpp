@@ -12,6 +12,7 @@
 
 #include "platform/os_facts.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -79,5 +80,7 @@ Result<JavaInstall> probe_java_install(const std::string& path,
 
 // The compact JSON object, appended to `out`.
 void write_java_install(const JavaInstall& j, std::string& out);
+void write_node(json::Writer& w, const JavaInstall& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<JavaInstall>);
 
 }  // namespace quarn

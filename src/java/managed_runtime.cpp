@@ -8,9 +8,14 @@
 #include "net/download.hpp"
 #include "net/http.hpp"
 #include "platform/copy_dir.hpp"
+#include "platform/file_moves.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
+#include "platform/permissions.hpp"
 #include "platform/place_file.hpp"
 #include "platform/probe_process.hpp"
+#include "platform/symlinks.hpp"
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"
 #include "util/hash.hpp"
@@ -21,11 +26,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(p, ec);
-}
 
 Status check_component(std::string_view component) {
   // The name is one folder under "runtimes": it must never be that folder
@@ -52,20 +52,21 @@ bool link_stays_inside(std::string_view link_path, const std::string& target) {
   return !resolved.empty() && *resolved.begin() != ".." && !resolved.is_absolute();
 }
 
+bool links_to(const fs::path& full, const std::string& target) {
+  auto text = read_link(full);
+  return text && *text == fs::path(target);
+}
+
 Status place_link(const fs::path& full, const std::string& target) {
-  std::error_code ec;
-  auto st = fs::symlink_status(full, ec);
-  if (fs::is_symlink(st) && fs::read_symlink(full, ec) == fs::path(target)) return ok();
-  if (st.type() != fs::file_type::not_found && !fs::is_directory(st)) fs::remove(full, ec);
-  fs::create_directories(full.parent_path(), ec);
-  if (ec) return fail(Error(ec));
-  fs::create_symlink(target, full, ec);
+  if (links_to(full, target)) return ok();
+  auto st = file_info(full, Links::NoFollow);
+  if (st && !st->is_directory()) (void)remove_entry(full);
+  TRY(make_dirs(full.parent_path()));
+  Status made = make_symlink(target, full);
   // Two installs that need one runtime lay it out at once: the other one's
   // link is as good as ours.
-  std::error_code read;
-  if (ec == std::errc::file_exists && fs::read_symlink(full, read) == fs::path(target)) return ok();
-  if (ec) return fail(Error(ec));
-  return ok();
+  if (!made && links_to(full, target)) return ok();
+  return made;
 }
 
 Status lay_out_runtime(const Core& core, const TaskHandle& task, const fs::path& target,
@@ -77,9 +78,7 @@ Status lay_out_runtime(const Core& core, const TaskHandle& task, const fs::path&
     auto full = document_path(target, path);
     if (!full) return fail(full.error());
     if (entry.type == "directory") {
-      std::error_code ec;
-      fs::create_directories(*full, ec);
-      if (ec) return fail(Error(ec));
+      TRY(make_dirs(*full));
     } else if (entry.type == "file" && entry.downloads) {
       const RuntimeRaw& raw = entry.downloads->raw;
       DownloadItem item;
@@ -95,12 +94,7 @@ Status lay_out_runtime(const Core& core, const TaskHandle& task, const fs::path&
   }
   if (auto st = download_files(downloader(core), task, std::move(items), false); !st) return st;
   if (facts.executable_bits) {
-    for (const auto& exe : executables) {
-      std::error_code ec;
-      fs::permissions(exe, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                      fs::perm_options::add, ec);
-      if (ec) return fail(Error(ec));
-    }
+    for (const auto& exe : executables) TRY(add_permissions(exe, 0111));
   }
   for (const auto& [full, link_target] : links)
     if (auto st = place_link(full, link_target); !st) return st;
@@ -120,19 +114,15 @@ Status check_java_starts(const fs::path& exe, std::string_view component) {
 Result<fs::path> swap_in(const fs::path& dir, const fs::path& staging, const fs::path& exe_of_dir) {
   fs::path old = dir;
   old += ".old";
-  std::error_code ec;
-  fs::remove_all(old, ec);
-  fs::rename(dir, old, ec);
+  (void)remove_tree(old);
   // The old runtime stays in use; the finished staging folder waits for the
   // next call.
-  if (ec) return exe_of_dir;
-  fs::rename(staging, dir, ec);
-  if (ec) {
-    std::error_code back;
-    fs::rename(old, dir, back);
-    return fail(Error(ec));
+  if (!rename_replacing(dir, old)) return exe_of_dir;
+  if (Status placed = rename_replacing(staging, dir); !placed) {
+    (void)rename_replacing(old, dir);
+    return fail(placed.error());
   }
-  fs::remove_all(old, ec);
+  (void)remove_tree(old);
   return exe_of_dir;
 }
 
@@ -153,7 +143,7 @@ Result<fs::path> ensure_java_runtime(const Core& core, const TaskHandle& task,
       get_json_cached(*core.client, core.endpoints.launcher_meta.url(kRuntimeIndexPath),
                       core.data_dir / "cache" / "java-runtimes.json", runtime_index_object, cancel);
   if (!index) {
-    if (!index.error().is_cancelled() && is_file(marker) && is_file(exe)) return exe;
+    if (!index.error().is_cancelled() && exists_at(marker) && exists_at(exe)) return exe;
     return fail(index.error());
   }
 
@@ -169,15 +159,15 @@ Result<fs::path> ensure_java_runtime(const Core& core, const TaskHandle& task,
         major, major)));
   }
   const std::string& name = entry->version.name;
-  if (runtime_complete(name, dir) && is_file(exe)) return exe;
+  if (runtime_complete(name, dir) && exists_at(exe)) return exe;
 
-  const bool has_previous = is_file(marker) && is_file(exe);
+  const bool has_previous = exists_at(marker) && exists_at(exe);
   fs::path target = dir;
   if (has_previous) target += ".next";
   if (has_previous && runtime_complete(name, target)) return swap_in(dir, target, exe);
 
   set_task_stage(task, fmt::format("Downloading Java {} runtime", major), true);
-  if (has_previous && !is_file(target)) {
+  if (has_previous && !exists_at(target)) {
     // Seeded with the installed runtime, the update fetches only what changed.
     if (auto st = copy_dir_all(dir, target); !st) return fail(st.error());
     (void)remove_file_at(target / ".quarn-complete");

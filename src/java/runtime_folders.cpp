@@ -1,6 +1,8 @@
 #include "java/runtime_folders.hpp"
 
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -9,8 +11,7 @@ namespace fs = std::filesystem;
 
 fs::path java_exe_in(const fs::path& home, const OsFacts& facts) {
   fs::path bundled = home / "jre.bundle/Contents/Home/bin" / facts.java_file;
-  std::error_code ec;
-  if (fs::is_regular_file(bundled, ec)) return bundled;
+  if (is_regular_at(bundled)) return bundled;
   return home / "bin" / facts.java_file;
 }
 
@@ -22,10 +23,8 @@ bool runtime_complete(std::string_view expected, const fs::path& runtime_dir) {
 }
 
 Status remove_file_at(fs::path path) {
-  std::error_code ec;
-  if (!fs::remove(path, ec) && !ec)
+  if (!TRY(remove_entry(path)))
     return fail(Error(std::make_error_code(std::errc::no_such_file_or_directory)));
-  if (ec) return fail(Error(ec));
   return ok();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Where saving a memory reaches the capture subsystem for its picture and
-// its clip. An empty slot means that medium isn't built: the memory is kept
-// without it.
+// its clip.
 
 #include <cstdint>
 #include <functional>

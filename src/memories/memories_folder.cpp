@@ -1,10 +1,10 @@
 #include "memories/memories_folder.hpp"
 
 #include <algorithm>
-#include <system_error>
 #include <unordered_map>
 
 #include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
@@ -36,10 +36,8 @@ bool names_its_own_file(const Memory& m, std::string_view record_name) {
 }
 
 Status remove_if_there(const fs::path& path) {
-  std::error_code ec;
-  // A path with nothing at it is no error to fs::remove: it answers false.
-  fs::remove(path, ec);
-  if (ec) return fail(Error(ec));
+  // Nothing at the path is no error: remove_entry answers false.
+  TRY(remove_entry(path));
   return ok();
 }
 

@@ -45,6 +45,20 @@ const std::vector<Field<Memory>>& memory_fields() {
   return fields;
 }
 
+// The reply: the stored keys, then the media each only when present.
+const std::vector<Field<Memory>>& memory_reply_fields() {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<Field<Memory>>([] {
+    auto all = memory_fields();
+    all.push_back(json::omit_absent(json::field("image", &Memory::image)));
+    all.push_back(json::omit_absent(json::field("thumb", &Memory::thumb)));
+    all.push_back(json::omit_absent(json::field("clip", &Memory::clip)));
+    all.push_back(json::omit_absent(json::field("clipBytes", &Memory::clip_bytes)));
+    return all;
+  }());
+  return fields;
+}
+
 }  // namespace
 
 json::ReadResult<Spot> read_node(const Node& n, Road road, std::type_identity<Spot>) {
@@ -65,14 +79,16 @@ std::string memory_file_text(const Memory& m) {
   return w.take();
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<Spot>) {
+  return json::ts_record(ts, "Spot", spot_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<Memory>) {
+  return json::ts_record(ts, "Memory", memory_reply_fields());
+}
+
 void write_memory_reply(json::Writer& w, const Memory& m) {
-  w.begin_object();
-  json::write_members(w, m, memory_fields());
-  if (m.image) w.member("image", *m.image);
-  if (m.thumb) w.member("thumb", *m.thumb);
-  if (m.clip) w.member("clip", *m.clip);
-  if (m.clip_bytes) w.member("clipBytes", *m.clip_bytes);
-  w.end_object();
+  json::write_record(w, m, memory_reply_fields());
 }
 
 std::string memory_reply(const Memory& m) {

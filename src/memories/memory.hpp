@@ -61,5 +61,8 @@ Result<Memory> parse_memory(const std::filesystem::path& path);
 // Found by the JSON toolkit for a memory's "spot".
 json::ReadResult<Spot> read_node(const json::Node& n, json::Road road, std::type_identity<Spot>);
 void write_node(json::Writer& w, const Spot& s);
+std::string ts_node(json::TsSink& ts, std::type_identity<Spot>);
+// As memory_reply writes it.
+std::string ts_node(json::TsSink& ts, std::type_identity<Memory>);
 
 }  // namespace quarn

@@ -4,7 +4,6 @@
 
 #include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
-#include "memories/memories_folder.hpp"
 #include "minecraft/launch/game_host.hpp"
 #include "platform/random.hpp"
 #include "presence/server_seam.hpp"
@@ -15,25 +14,16 @@ namespace quarn {
 
 namespace {
 
-// The record alone, where no capture is built to add a picture to it.
-Result<Memory> save_record_only(const Folders& folders, Memory memory) {
-  const auto folder = memories_dir(folders);
-  TRY(write_memory(folder, memory));
-  return attach_memory_media(folder, std::move(memory));
-}
-
 void run_save(const std::shared_ptr<const GameHost>& host, Memory memory,
               const std::shared_ptr<ClipRecorder>& clip, std::uint32_t pid) {
   const std::shared_ptr<const MediaSeam> media = host->seams.media;
-  auto saved = host->app_handle.runtime->run_blocking([host, media, memory, pid]() {
-    if (media && media->capture_screenshot) return media->capture_screenshot(memory, *host, pid);
-    return save_record_only(*host, memory);
-  });
+  auto saved = host->app_handle.runtime->run_blocking(
+      [host, media, memory, pid]() { return media->capture_screenshot(memory, *host, pid); });
   // Neither an unwritten record nor a job that never ran is announced.
   if (!saved || !*saved) return;
   const Memory added = std::move(**saved);
   (void)host->app_handle.emit("memory://added", memory_reply(added));
-  if (!clip || !media || !media->cut_clip) return;
+  if (!clip) return;
   if (auto updated = media->cut_clip(added.id, clip, *host, *host->app_handle.runtime, added.at))
     (void)host->app_handle.emit("memory://updated", memory_reply(*updated));
 }
@@ -59,7 +49,7 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
     // A server the game names no address for is a Realm.
     m.server = address.empty()
                    ? std::string("Realms")
-                   : find_known_server(ctx.host->seams.servers.get(), ctx.host->data_dir, address)
+                   : find_known_server(*ctx.host->seams.servers, ctx.host->data_dir, address)
                          .value_or(address);
   }
   m.at = unix_time_ms();

@@ -9,6 +9,7 @@
 #include "content/scan.hpp"
 #include "instances/store.hpp"
 #include "modpack/format.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "state/core.hpp"
 #include "tasks/task.hpp"
@@ -163,6 +164,10 @@ MrpackIndex export_index(const Endpoints& endpoints, const Instance& instance,
 
 }  // namespace
 
+std::string ts_node(json::TsSink& ts, std::type_identity<ExportOptions>) {
+  return json::ts_read_record(ts, "ExportOptions", option_fields());
+}
+
 json::ReadResult<ExportOptions> read_node(const json::Node& n, json::Road road,
                                           std::type_identity<ExportOptions>) {
   return json::read_record(n, road, "struct ExportOptions", ExportOptions{}, option_fields());
@@ -184,9 +189,7 @@ Result<std::string> export_mrpack_worker(const Core& core, const Instance& insta
 
   const fs::path out(options.out_path);
   if (out.has_parent_path()) {
-    std::error_code ec;
-    fs::create_directories(out.parent_path(), ec);
-    if (ec) return fail(Error(ec));
+    TRY(make_dirs(out.parent_path()));
   }
   auto zip = TRY(ZipWriter::create(out));
   TRY(zip.add_text("modrinth.index.json", mrpack_index_text(index)));

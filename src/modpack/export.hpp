@@ -26,6 +26,7 @@ struct ExportOptions {
 };
 
 // Object or positional form (five values), value road.
+std::string ts_node(json::TsSink& ts, std::type_identity<ExportOptions>);
 json::ReadResult<ExportOptions> read_node(const json::Node& n, json::Road road,
                                           std::type_identity<ExportOptions>);
 

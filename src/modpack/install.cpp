@@ -16,12 +16,14 @@
 #include "modpack/overrides.hpp"
 #include "modrinth/client.hpp"
 #include "net/download.hpp"
+#include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "platform/system_memory.hpp"
 #include "state/downloader.hpp"
 #include "state/running_games.hpp"
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
+#include "util/text.hpp"
 #include "util/zip_reader.hpp"
 
 namespace quarn {
@@ -144,8 +146,7 @@ Result<InstanceView> install_from_modrinth(const Installer& installer, const Run
   origin.title = project.title;
   origin.icon_url = project.icon_url;
   auto installed = install_mrpack(installer, running, task, dest, std::move(origin));
-  std::error_code ec;
-  fs::remove(dest, ec);
+  (void)remove_entry(dest);
   return installed;
 }
 
@@ -159,11 +160,7 @@ constexpr std::string_view kCurseForgeMessage =
     "support yet — look for the same pack on Modrinth.";
 
 bool ends_with_zip(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".zip";
+  return path.size() >= 4 && ascii_iequals(path.substr(path.size() - 4), ".zip");
 }
 
 Status refuse_curseforge(const std::string& path) {

@@ -48,6 +48,10 @@ Result<json::Value> category_list(const json::Value& document) {
 
 }  // namespace
 
+std::string ts_node(json::TsSink& ts, std::type_identity<SearchParams>) {
+  return json::ts_read_record(ts, "SearchParams", search_fields());
+}
+
 json::ReadResult<SearchParams> search_params_from_node(const json::Node& n, json::Road road) {
   return json::read_record(n, road, "struct SearchParams", SearchParams{}, search_fields());
 }

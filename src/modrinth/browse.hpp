@@ -35,6 +35,7 @@ struct SearchParams {
 };
 
 json::ReadResult<SearchParams> search_params_from_node(const json::Node& n, json::Road road);
+std::string ts_node(json::TsSink& ts, std::type_identity<SearchParams>);
 
 // The most results one page holds, whatever the UI asks for.
 inline constexpr std::uint32_t kSearchPageLimit = 50;

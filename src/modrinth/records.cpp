@@ -31,7 +31,9 @@ const std::vector<json::Field<MrFile>>& mr_file_fields() {
       json::field("url", &MrFile::url, true),
       json::field("filename", &MrFile::filename, true),
       json::field("primary", &MrFile::primary),
-      json::field("hashes", &MrFile::hashes, json::read_text_map, json::write_text_map, true),
+      json::typed(
+          json::field("hashes", &MrFile::hashes, json::read_text_map, json::write_text_map, true),
+          "Record<string, string>"),
       json::field("size", &MrFile::size),
   };
   return fields;
@@ -86,6 +88,18 @@ void write_node(json::Writer& w, const MrFile& f) {
 
 void write_node(json::Writer& w, const MrVersion& v) {
   json::write_record(w, v, version_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<MrDependency>) {
+  return json::ts_record(ts, "MrDependency", dependency_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<MrFile>) {
+  return json::ts_record(ts, "MrFile", mr_file_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<MrVersion>) {
+  return json::ts_record(ts, "MrVersion", version_fields());
 }
 
 }  // namespace quarn

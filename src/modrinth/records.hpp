@@ -70,5 +70,8 @@ json::ReadResult<MrVersion> read_node(const json::Node& n, json::Road road,
 void write_node(json::Writer& w, const MrDependency& d);
 void write_node(json::Writer& w, const MrFile& f);
 void write_node(json::Writer& w, const MrVersion& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<MrDependency>);
+std::string ts_node(json::TsSink& ts, std::type_identity<MrFile>);
+std::string ts_node(json::TsSink& ts, std::type_identity<MrVersion>);
 
 }  // namespace quarn

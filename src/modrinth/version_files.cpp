@@ -11,24 +11,38 @@ namespace quarn {
 
 namespace {
 
+// The bodies of the version-file lookups, in Modrinth's key order.
+struct LookupRequest {
+  std::vector<std::string> hashes;
+  std::string algorithm = "sha1";
+};
+struct UpdateRequest {
+  std::string algorithm = "sha1";
+  std::vector<std::string> game_versions;
+  std::vector<std::string> hashes;
+  std::vector<std::string> loaders;
+};
+
 std::string lookup_body(const std::vector<std::string>& sha1s) {
+  static const std::vector<json::Field<LookupRequest>> fields{
+      json::field("hashes", &LookupRequest::hashes),
+      json::field("algorithm", &LookupRequest::algorithm),
+  };
   json::Writer w;
-  w.begin_object().key("hashes").begin_array();
-  for (const auto& digest : sha1s) w.value(digest);
-  w.end_array().member("algorithm", "sha1").end_object();
+  json::write_record(w, LookupRequest{sha1s}, fields);
   return w.take();
 }
 
 std::string update_body(const std::vector<std::string>& sha1s, const std::string& game_version,
                         const std::vector<std::string>& loaders) {
+  static const std::vector<json::Field<UpdateRequest>> fields{
+      json::field("algorithm", &UpdateRequest::algorithm),
+      json::field("game_versions", &UpdateRequest::game_versions),
+      json::field("hashes", &UpdateRequest::hashes),
+      json::field("loaders", &UpdateRequest::loaders),
+  };
   json::Writer w;
-  w.begin_object().member("algorithm", "sha1");
-  w.key("game_versions").begin_array().value(game_version).end_array();
-  w.key("hashes").begin_array();
-  for (const auto& digest : sha1s) w.value(digest);
-  w.end_array().key("loaders").begin_array();
-  for (const auto& loader : loaders) w.value(loader);
-  w.end_array().end_object();
+  json::write_record(w, UpdateRequest{"sha1", {game_version}, sha1s, loaders}, fields);
   return w.take();
 }
 

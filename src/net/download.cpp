@@ -18,7 +18,11 @@
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
 #include "net/zip_check.hpp"
+#include "platform/file_moves.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
+#include "platform/real_paths.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
 
@@ -80,9 +84,8 @@ class DestinationClaims {
   }
 
   std::shared_ptr<Claim> try_claim(const fs::path& dest) {
-    std::error_code ec;
-    fs::path key = fs::absolute(dest, ec).lexically_normal();
-    if (ec) key = dest.lexically_normal();
+    auto absolute = absolute_path(dest);
+    fs::path key = absolute ? absolute->lexically_normal() : dest.lexically_normal();
     std::lock_guard lock(m_);
     if (!busy_.insert(key).second) return nullptr;
     return std::make_shared<Claim>(*this, std::move(key));
@@ -168,18 +171,16 @@ bool begins_as_archive(const fs::path& file) {
 Result<bool> finish_part(const fs::path& part, const fs::path& dest,
                          std::optional<std::uint64_t> size,
                          const std::optional<std::string>& sha1) {
-  std::error_code ec;
-  std::uint64_t length = fs::file_size(part, ec);
-  if (ec) return fail(Error(ec));
+  const std::uint64_t length = TRY(file_size_of(part));
   if (size && length != *size) {
-    fs::remove(part, ec);
+    (void)remove_entry(part);
     return fail(
         Error::msg(fmt::format("size mismatch (expected {} bytes, got {})", *size, length)));
   }
   if (sha1) {
     auto digest = TRY(sha1_file(part));
     if (!same_digest(digest, *sha1)) {
-      fs::remove(part, ec);
+      (void)remove_entry(part);
       return fail(Error::msg("checksum mismatch — the file was corrupted in transit"));
     }
   }
@@ -190,13 +191,12 @@ Result<bool> finish_part(const fs::path& part, const fs::path& dest,
   // installer then says it is damaged).
   if (!size && !sha1 && has_archive_extension(dest) && begins_as_archive(part)) {
     if (auto whole = check_zip_archive(part); !whole) {
-      fs::remove(part, ec);
+      (void)remove_entry(part);
       return fail(Error::msg(
           fmt::format("the file is not a complete archive: {}", whole.error().detail())));
     }
   }
-  fs::rename(part, dest, ec);
-  if (ec) return fail(Error(ec));
+  TRY(rename_replacing(part, dest));
   return true;
 }
 
@@ -361,9 +361,9 @@ class Download {
     it.complete_416 = false;
     it.attempt_error.reset();
     it.file.reset();
-    std::error_code ec;
-    if (it.dest.has_parent_path()) fs::create_directories(it.dest.parent_path(), ec);
-    if (ec) return attempt_failed(i, Error(ec));
+    if (it.dest.has_parent_path())
+      if (Status made = make_dirs(it.dest.parent_path()); !made)
+        return attempt_failed(i, made.error());
     it.existing = file_length(it.part).value_or(0);
 
     auto req = HttpRequest::get(it.d.url).cancelled_by(&task_.task->cancelled);
@@ -381,10 +381,7 @@ class Download {
     it.counted += it.existing;
   }
 
-  void drop_part(const Item& it) {
-    std::error_code ec;
-    fs::remove(it.part, ec);
-  }
+  void drop_part(const Item& it) { (void)remove_entry(it.part); }
 
   bool open_part(Item& it, bool append) {
     it.file.reset(std::fopen(it.part.c_str(), append ? "ab" : "wb"));

@@ -239,4 +239,14 @@ Result<json::Value> read_json_cache(const std::filesystem::path& cache_file) {
   return json::parse_value(*text);
 }
 
+Status write_json_cache(const std::filesystem::path& target, const json::Value& value) {
+  std::string text;
+  try {
+    text = json::dump_sorted_pretty(value);
+  } catch (const std::exception& e) {
+    return fail(Error::json(e.what()));
+  }
+  return write_cache_file(target, text);
+}
+
 }  // namespace quarn

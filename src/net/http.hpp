@@ -50,6 +50,8 @@ Result<std::string> fetch_verified(const HttpClient& client, std::string_view ur
 
 // The cache file's document, if it can be read and parsed.
 Result<json::Value> read_json_cache(const std::filesystem::path& cache_file);
+// A generic value as pretty JSON with sorted keys, as a cache file.
+Status write_json_cache(const std::filesystem::path& target, const json::Value& value);
 
 // A JSON document through a cache file that stands in while the network fails.
 // `read` turns the document into the caller's value; its failure (a Json

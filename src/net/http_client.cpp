@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <mutex>
 
 #include "net/status_text.hpp"
 #include "net/url_encode.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -17,21 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // "scheme://host:port" in lower case: the key under which idle connections wait.
 std::string origin_of(std::string_view url) {
   auto scheme_end = url.find("://");
   std::size_t host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
   auto host_end = url.find_first_of("/?#", host_start);
-  std::string origin(url.substr(0, host_end));
-  for (auto& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return origin;
+  return ascii_lower(url.substr(0, host_end));
 }
 
 std::string duration_text(std::chrono::milliseconds d) {
@@ -59,7 +50,9 @@ HttpRequest& HttpRequest::header(std::string name, std::string value) {
 }
 
 HttpRequest& HttpRequest::json(const json::Value& value) {
-  return json_text(value.dump());
+  json::Writer w;
+  w.value(value);
+  return json_text(w.take());
 }
 
 HttpRequest& HttpRequest::json_text(std::string text) {
@@ -107,7 +100,7 @@ HttpRequest& HttpRequest::cancelled_by(const CancelFlag* flag) {
 
 std::optional<std::string> HttpHead::header(std::string_view name) const {
   for (const auto& h : headers)
-    if (iequals(h.name, name)) return h.value;
+    if (ascii_iequals(h.name, name)) return h.value;
   return std::nullopt;
 }
 
@@ -433,7 +426,7 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
   bool has_body = !req.body.empty() || !req.multipart.empty();
   bool named_type = false;
   for (const auto& h : req.headers) {
-    if (iequals(h.name, "Content-Type")) named_type = true;
+    if (ascii_iequals(h.name, "Content-Type")) named_type = true;
     t->headers = curl_slist_append(t->headers, fmt::format("{}: {}", h.name, h.value).c_str());
   }
   if (!req.body.empty() && !named_type && !req.content_type.empty())

@@ -2,21 +2,18 @@
 
 #include <zip.h>
 
-#include <cctype>
-#include <system_error>
+#include "platform/path_queries.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
 bool has_archive_extension(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = ascii_lower(file.extension().string());
   return ext == ".jar" || ext == ".zip";
 }
 
 Status check_zip_archive(const std::filesystem::path& file) {
-  std::error_code ec;
-  auto length = std::filesystem::file_size(file, ec);
-  if (ec) return fail(Error(ec));
+  const std::uint64_t length = TRY(file_size_of(file));
   // libzip opens an empty file as a new, empty archive.
   if (length == 0) return fail(Error::zip("the file is empty"));
   int code = 0;

@@ -11,6 +11,7 @@
 #include "platform/random.hpp"
 #include "platform/shell.hpp"
 #include "skins/skin_png.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -20,6 +21,23 @@ std::string without_dashes(std::string_view uuid) {
   std::string out(uuid);
   std::erase(out, '-');
   return out;
+}
+
+// The session server's join request. The access token goes there in this
+// body and nowhere else.
+struct SessionJoin {
+  std::string access_token;
+  std::string selected_profile;
+  std::string server_id;
+};
+
+const std::vector<json::Field<SessionJoin>>& session_join_fields() {
+  static const std::vector<json::Field<SessionJoin>> fields{
+      json::field("accessToken", &SessionJoin::access_token),
+      json::field("selectedProfile", &SessionJoin::selected_profile),
+      json::field("serverId", &SessionJoin::server_id),
+  };
+  return fields;
 }
 
 }  // namespace
@@ -58,13 +76,8 @@ Status open_optifine_cape_editor(const Accounts& accounts) {
   const std::string profile_id = without_dashes(account.uuid);
   const std::string server_id = uuid_v4_simple();
   auto req = HttpRequest::post(accounts.endpoints.session_server.url("/session/minecraft/join"));
-  // The access token goes to the session server in this body and nowhere else.
   json::Writer w;
-  w.begin_object()
-      .member("accessToken", access.mc_token)
-      .member("selectedProfile", profile_id)
-      .member("serverId", server_id)
-      .end_object();
+  json::write_record(w, SessionJoin{access.mc_token, profile_id, server_id}, session_join_fields());
   req.json_text(w.take());
   auto resp = TRY(accounts.client->send(req));
   if (!resp.success())

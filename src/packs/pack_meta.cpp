@@ -1,6 +1,7 @@
 #include "packs/pack_meta.hpp"
 
 #include "platform/fs.hpp"
+#include "platform/regular_zip.hpp"
 #include "util/text.hpp"
 #include "util/zip_reader.hpp"
 
@@ -43,7 +44,7 @@ PackMeta read_pack_meta(const std::filesystem::path& path) {
     meta.png = folder_file(path / "pack.png");
     return meta;
   }
-  auto zip = ZipReader::open_regular(path);
+  auto zip = open_regular_zip(path);
   if (!zip) return meta;
   if (auto text = read_zip_entry(*zip, "pack.mcmeta")) {
     std::string_view body = *text;

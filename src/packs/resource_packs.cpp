@@ -96,26 +96,36 @@ std::vector<ResourcePackRow> resource_pack_rows(const Folders& folders, const In
   return rows;
 }
 
+namespace {
+
+const std::vector<json::Field<ResourcePackRow>>& pack_row_fields() {
+  static const std::vector<json::Field<ResourcePackRow>> fields{
+      json::field("fileName", &ResourcePackRow::file_name),
+      json::field("title", &ResourcePackRow::title),
+      json::field("description", &ResourcePackRow::description),
+      json::field("packFormat", &ResourcePackRow::pack_format),
+      json::field("icon", &ResourcePackRow::icon),
+      json::field("enabled", &ResourcePackRow::enabled),
+      json::field("order", &ResourcePackRow::order),
+      json::field("compatible", &ResourcePackRow::compatible),
+      json::field("size", &ResourcePackRow::size),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const ResourcePackRow& v) {
+  json::write_record(w, v, pack_row_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ResourcePackRow>) {
+  return json::ts_record(ts, "ResourcePackRow", pack_row_fields());
+}
+
 std::string resource_pack_rows_json(const std::vector<ResourcePackRow>& rows) {
   json::Writer w;
-  w.begin_array();
-  for (const ResourcePackRow& r : rows) {
-    w.begin_object();
-    w.member("fileName", r.file_name);
-    w.member("title", r.title);
-    w.member("description", r.description);
-    w.key("packFormat");
-    r.pack_format ? w.value(*r.pack_format) : w.null();
-    w.member("icon", r.icon);
-    w.member("enabled", r.enabled);
-    w.key("order");
-    r.order ? w.value(*r.order) : w.null();
-    w.key("compatible");
-    r.compatible ? w.value(*r.compatible) : w.null();
-    w.member("size", r.size);
-    w.end_object();
-  }
-  w.end_array();
+  json::write_as(w, rows);
   return w.take();
 }
 

@@ -11,6 +11,7 @@
 
 #include "packs/options_file.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -47,6 +48,8 @@ std::optional<std::string> cache_pack_icon(const std::filesystem::path& icon_dir
 // the icons: blocks on the disk, on the thread that runs the command.
 std::vector<ResourcePackRow> resource_pack_rows(const Folders& folders, const Instance& instance);
 std::string resource_pack_rows_json(const std::vector<ResourcePackRow>& rows);
+void write_node(json::Writer& w, const ResourcePackRow& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<ResourcePackRow>);
 
 // Puts the packs `enabled` (top of the stack first) into the two options:
 // built-in entries stay below them ("vanilla" when there are none), and a

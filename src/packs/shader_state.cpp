@@ -79,22 +79,49 @@ ShaderState read_shader_state(const Folders& folders, const Instance& instance) 
   return s;
 }
 
+namespace {
+
+const std::vector<json::Field<ShaderPackRow>>& shader_pack_fields() {
+  static const std::vector<json::Field<ShaderPackRow>> fields{
+      json::field("fileName", &ShaderPackRow::file_name),
+      json::field("title", &ShaderPackRow::title),
+      json::field("size", &ShaderPackRow::size),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<ShaderState>>& shader_state_fields() {
+  static const std::vector<json::Field<ShaderState>> fields{
+      json::field("packs", &ShaderState::packs),
+      json::field("active", &ShaderState::active),
+      json::field("enabled", &ShaderState::enabled),
+      json::typed(json::field("support", &ShaderState::support),
+                  json::ts_literals({"iris", "oculus", "optifine", "none"})),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const ShaderPackRow& v) {
+  json::write_record(w, v, shader_pack_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ShaderPackRow>) {
+  return json::ts_record(ts, "ShaderPackRow", shader_pack_fields());
+}
+
+void write_node(json::Writer& w, const ShaderState& v) {
+  json::write_record(w, v, shader_state_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ShaderState>) {
+  return json::ts_record(ts, "ShaderState", shader_state_fields());
+}
+
 std::string shader_state_json(const ShaderState& s) {
   json::Writer w;
-  w.begin_object();
-  w.key("packs").begin_array();
-  for (const ShaderPackRow& r : s.packs) {
-    w.begin_object();
-    w.member("fileName", r.file_name);
-    w.member("title", r.title);
-    w.member("size", r.size);
-    w.end_object();
-  }
-  w.end_array();
-  w.member("active", s.active);
-  w.member("enabled", s.enabled);
-  w.member("support", s.support);
-  w.end_object();
+  write_node(w, s);
   return w.take();
 }
 

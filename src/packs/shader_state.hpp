@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/content_index.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -28,6 +29,11 @@ struct ShaderState {
   bool enabled = false;               // "enableShaders" is exactly "true"
   std::string support;                // "iris", "oculus", "optifine" or "none"
 };
+
+void write_node(json::Writer& w, const ShaderPackRow& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<ShaderPackRow>);
+void write_node(json::Writer& w, const ShaderState& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<ShaderState>);
 
 // The folder's entry names, invalid UTF-8 replaced and lower-cased; none
 // when it can't be listed.

@@ -18,21 +18,14 @@ bool is_block_tag(std::string_view name) {
   return std::find(kBlockTags.begin(), kBlockTags.end(), name) != kBlockTags.end();
 }
 
-char lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_ascii_alnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // The first `needle` (lower case) at or after `from`, ignoring letter case.
 std::size_t find_ignoring_case(std::string_view hay, std::string_view needle, std::size_t from) {
-  for (std::size_t at = from; at + needle.size() <= hay.size(); ++at) {
-    std::size_t i = 0;
-    while (i < needle.size() && lower_ascii(hay[at + i]) == needle[i]) ++i;
-    if (i == needle.size()) return at;
-  }
+  for (std::size_t at = from; at + needle.size() <= hay.size(); ++at)
+    if (ascii_iequals(hay.substr(at, needle.size()), needle)) return at;
   return npos;
 }
 
@@ -108,8 +101,7 @@ struct Tag {
 // it begins with "/", its name the letters and digits after the slashes (so a
 // comment or "</>" has an empty name).
 Tag read_tag(std::string_view inner) {
-  std::string text(trim_unicode_ws(inner));
-  std::transform(text.begin(), text.end(), text.begin(), lower_ascii);
+  const std::string text = ascii_lower(trim_unicode_ws(inner));
   Tag tag;
   tag.closing = !text.empty() && text.front() == '/';
   std::size_t at = text.find_first_not_of('/');
@@ -147,6 +139,26 @@ std::vector<PatchNoteBlock> html_blocks(std::string_view html) {
   }
   walk.flush();
   return walk.take();
+}
+
+namespace {
+
+const std::vector<json::Field<PatchNoteBlock>>& block_fields() {
+  static const std::vector<json::Field<PatchNoteBlock>> fields{
+      json::typed(json::field("kind", &PatchNoteBlock::kind), json::ts_literals({"p", "h", "li"})),
+      json::field("text", &PatchNoteBlock::text),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const PatchNoteBlock& v) {
+  json::write_record(w, v, block_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<PatchNoteBlock>) {
+  return json::ts_record(ts, "PatchNoteBlock", block_fields());
 }
 
 }  // namespace quarn

@@ -6,12 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "util/json.hpp"
+
 namespace quarn {
 
 struct PatchNoteBlock {
   std::string kind;  // "p", "h" or "li"
   std::string text;  // never empty; entities decoded, white space collapsed
 };
+void write_node(json::Writer& w, const PatchNoteBlock& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<PatchNoteBlock>);
 
 // One forward pass over `html`. Block tags (p, h1-h6, li, br, ul, ol, div,
 // opening or closing) end the text gathered so far as a block of the kind

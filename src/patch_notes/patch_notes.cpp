@@ -46,17 +46,34 @@ PatchNote patch_note_from_entry(const json::Value& entry, const Endpoint& servic
   return note;
 }
 
+namespace {
+
+const std::vector<json::Field<PatchNote>>& patch_note_fields() {
+  static const std::vector<json::Field<PatchNote>> fields{
+      json::field("id", &PatchNote::id),
+      json::field("title", &PatchNote::title),
+      json::field("version", &PatchNote::version),
+      json::field("kind", &PatchNote::kind),
+      json::field("date", &PatchNote::date),
+      json::field("shortText", &PatchNote::short_text),
+      json::field("image", &PatchNote::image),
+      json::field("contentPath", &PatchNote::content_path),
+  };
+  return fields;
+}
+
+}  // namespace
+
 void write_patch_note(json::Writer& w, const PatchNote& note) {
-  w.begin_object()
-      .member("id", note.id)
-      .member("title", note.title)
-      .member("version", note.version)
-      .member("kind", note.kind)
-      .member("date", note.date)
-      .member("shortText", note.short_text)
-      .member("image", note.image)
-      .member("contentPath", note.content_path)
-      .end_object();
+  json::write_record(w, note, patch_note_fields());
+}
+
+void write_node(json::Writer& w, const PatchNote& note) {
+  write_patch_note(w, note);
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<PatchNote>) {
+  return json::ts_record(ts, "PatchNote", patch_note_fields());
 }
 
 Result<std::vector<PatchNote>> fetch_patch_notes(const HttpClient& client, const Endpoint& service,

@@ -38,6 +38,8 @@ struct PatchNote {
 // entry that isn't an object gives a row of empty texts.
 PatchNote patch_note_from_entry(const json::Value& entry, const Endpoint& service);
 void write_patch_note(json::Writer& w, const PatchNote& note);
+void write_node(json::Writer& w, const PatchNote& note);
+std::string ts_node(json::TsSink& ts, std::type_identity<PatchNote>);
 
 // The first `limit` entries of the feed, in feed order. The service is asked
 // every time; `cache_file` is replaced only by a fetched feed of the

@@ -48,7 +48,13 @@ class WalkedFolders {
 // at is left out, and a read error part way ends the list with what was read.
 // With Links::NoFollow a link at `path` itself is refused, so a folder that a
 // link replaced after its parent was listed is never entered. Io when the
-// folder can't be opened. Blocks on the disk.
+// folder can't be opened ("Not a directory" for a file or a FIFO, which is
+// never waited on, and for a link with Links::NoFollow). Blocks on the disk.
 Result<DirListing> list_dir(const std::filesystem::path& path, Links links);
+// list_dir for a walk whose result must be whole (a backup) or say that it
+// is not: an entry that can't be looked at (one removed since the folder was
+// read included) or a read that fails part way fails the listing with that
+// error.
+Result<DirListing> list_dir_whole(const std::filesystem::path& path, Links links);
 
 }  // namespace quarn

@@ -2,7 +2,9 @@
 // Moves of the player's own files (content in and out of the trash, a file
 // switched on or off) that never put one file in place of another: POSIX
 // rename replaces its target silently, and a content file lost that way is
-// gone for good. Whole-file writes keep replacing (write_atomic).
+// gone for good. Whole-file writes keep replacing (write_atomic), and so do
+// the moves of our own files onto the name they were made for
+// (rename_replacing).
 
 #include <filesystem>
 
@@ -36,5 +38,12 @@ Result<MoveOutcome> rename_no_replace(const std::filesystem::path& from,
 // Blocks on the disk for as long as the copy takes.
 Result<MoveOutcome> move_no_replace(const std::filesystem::path& from,
                                     const std::filesystem::path& to);
+
+// The plain rename: `from` takes the name `to`, replacing a file there (or,
+// for a folder, an empty folder) in one step. Io on a failure, across file
+// systems too ("Invalid cross-device link"). For a file finished under a
+// temporary name (a download's part file) or a folder swapped for its next
+// version; never for the player's own files. Blocks on the disk.
+Status rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace quarn

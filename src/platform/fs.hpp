@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "util/json.hpp"
 
 namespace quarn {
 
@@ -137,9 +136,6 @@ Status write_atomic(const std::filesystem::path& target, std::string_view bytes,
 // already holds `bytes`, which costs one read of it; otherwise as
 // write_atomic in the Cache class.
 Status write_cache_file(const std::filesystem::path& target, std::string_view bytes);
-
-// A generic value as pretty JSON with sorted keys, as a cache file.
-Status write_json_cache(const std::filesystem::path& target, const json::Value& value);
 
 // What read_file holds at most unless told otherwise: far above any record
 // the program keeps (settings, instances, accounts, the sealed store) or any

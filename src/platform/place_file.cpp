@@ -9,9 +9,9 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-Result<bool> anything_at(const fs::path& p) {
+Result<bool> anything_at(const fs::path& p, Links links) {
   std::error_code ec;
-  auto st = fs::symlink_status(p, ec);
+  auto st = links == Links::Follow ? fs::status(p, ec) : fs::symlink_status(p, ec);
   if (st.type() == fs::file_type::not_found) return false;
   if (ec) return fail(Error(ec));
   return true;

@@ -21,7 +21,8 @@ Status place_new_file(const std::filesystem::path& dest,
 // `source` (a FIFO, a device, a folder) is an Io error, found without waiting
 // on it.
 Status place_copy(const std::filesystem::path& source, const std::filesystem::path& dest);
-// True when anything (a dangling link included) is at `p`.
-Result<bool> anything_at(const std::filesystem::path& p);
+// True when anything (with Links::NoFollow a dangling link included) is at
+// `p`; false when nothing is, Io when the system can't tell.
+Result<bool> anything_at(const std::filesystem::path& p, Links links = Links::NoFollow);
 
 }  // namespace quarn

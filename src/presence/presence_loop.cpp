@@ -35,9 +35,7 @@ struct ServerInfo {
 
 std::optional<std::int64_t> ping(const PresenceSources& sources, const std::string& address,
                                  std::chrono::milliseconds deadline) {
-  const ServerSeam* servers = sources.servers.get();
-  if (!servers || !servers->players_online) return std::nullopt;
-  auto hook = servers->players_online;
+  auto hook = sources.servers->players_online;
   auto done = std::make_shared<std::promise<std::optional<std::int64_t>>>();
   auto answer = done->get_future();
   sources.app_handle.runtime->spawn([hook, address, deadline, done] {
@@ -104,8 +102,7 @@ void run_presence_loop(const PresenceSources& sources, PresenceConfig config) {
           auto now = Clock::now();
           if (!info.last_check || now - *info.last_check >= config.server_recheck) {
             info.last_check = now;
-            info.known_name =
-                find_known_server(sources.servers.get(), sources.data_dir, place.address);
+            info.known_name = find_known_server(*sources.servers, sources.data_dir, place.address);
             info.players = ping(sources, place.address, config.ping_deadline);
           }
           std::string name = info.known_name.value_or(place.address);

@@ -1,6 +1,6 @@
 #include "presence/server_seam.hpp"
 
-#include <cctype>
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -12,23 +12,15 @@ std::string_view without_trailing_dots(std::string_view h) {
 }
 
 bool same_host(std::string_view a, std::string_view b) {
-  a = without_trailing_dots(a);
-  b = without_trailing_dots(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return ascii_iequals(without_trailing_dots(a), without_trailing_dots(b));
 }
 
 }  // namespace
 
-std::optional<std::string> find_known_server(const ServerSeam* seam,
+std::optional<std::string> find_known_server(const ServerSeam& hooks,
                                              const std::filesystem::path& data_dir,
                                              std::string_view address) {
-  if (!seam || !seam->parse_server_address || !seam->server_entries) return std::nullopt;
-  const ServerSeam& hooks = *seam;
+  if (!hooks.parse_server_address || !hooks.server_entries) return std::nullopt;
   auto wanted = hooks.parse_server_address(address);
   if (!wanted) return std::nullopt;
   for (const auto& entry : hooks.server_entries(data_dir)) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the rich presence needs of the server list and the status ping,
-// filled by the server list's install step. Empty slots mean no server is
-// known and a ping gives nothing; the presence then shows the plain address.
+// filled by the server list's install step. Without the list's two slots no
+// server is known, and the presence shows the plain address.
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +34,7 @@ struct ServerSeam {
 
 // The name the server list gives the address: hosts compared without regard
 // to ASCII case and trailing dots, a missing port counting as 25565.
-std::optional<std::string> find_known_server(const ServerSeam* seam,
+std::optional<std::string> find_known_server(const ServerSeam& hooks,
                                              const std::filesystem::path& data_dir,
                                              std::string_view address);
 

@@ -178,17 +178,39 @@ std::uint32_t latency_ms(std::chrono::steady_clock::duration elapsed) {
       std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
+namespace {
+
+// The description goes out as the server wrote it.
+void write_motd(json::Writer& w, const std::string& motd) {
+  w.raw(motd);
+}
+
+const std::vector<json::Field<ServerStatus>>& status_fields() {
+  static const std::vector<json::Field<ServerStatus>> fields{
+      json::field("latencyMs", &ServerStatus::latency_ms),
+      json::field("version", &ServerStatus::version),
+      json::field("protocol", &ServerStatus::protocol),
+      json::field("playersOnline", &ServerStatus::players_online),
+      json::field("playersMax", &ServerStatus::players_max),
+      json::typed(json::field("motd", &ServerStatus::motd, json::read_string, write_motd),
+                  "unknown"),
+      json::field("favicon", &ServerStatus::favicon),
+  };
+  return fields;
+}
+
+}  // namespace
+
 void write_server_status(json::Writer& w, const ServerStatus& status) {
-  w.begin_object()
-      .member("latencyMs", status.latency_ms)
-      .member("version", status.version)
-      .member("protocol", status.protocol)
-      .member("playersOnline", status.players_online)
-      .member("playersMax", status.players_max)
-      .key("motd")
-      .raw(status.motd)
-      .member("favicon", status.favicon)
-      .end_object();
+  json::write_record(w, status, status_fields());
+}
+
+void write_node(json::Writer& w, const ServerStatus& status) {
+  write_server_status(w, status);
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ServerStatus>) {
+  return json::ts_record(ts, "ServerStatus", status_fields());
 }
 
 }  // namespace quarn

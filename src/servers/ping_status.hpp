@@ -42,5 +42,7 @@ std::uint32_t latency_ms(std::chrono::steady_clock::duration elapsed);
 // favicon. Written by hand because motd is written back as it was received,
 // members in the server's order and numbers as the server spelt them.
 void write_server_status(json::Writer& w, const ServerStatus& status);
+void write_node(json::Writer& w, const ServerStatus& status);
+std::string ts_node(json::TsSink& ts, std::type_identity<ServerStatus>);
 
 }  // namespace quarn

@@ -1,7 +1,5 @@
 #include "servers/server_fields.hpp"
 
-#include <algorithm>
-
 #include "servers/address.hpp"
 #include "util/text.hpp"
 
@@ -17,10 +15,6 @@ std::size_t count_chars(std::string_view text) {
   return n;
 }
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 Result<ServerFields> validate_server_fields(std::string_view name, std::string_view address) {
@@ -33,7 +27,7 @@ Result<ServerFields> validate_server_fields(std::string_view name, std::string_v
 }
 
 bool same_server_address(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return ascii_iequals(a, b);
 }
 
 }  // namespace quarn

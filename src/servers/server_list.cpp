@@ -42,6 +42,14 @@ void write_server_entry(json::Writer& w, const ServerEntry& entry) {
   json::write_record(w, entry, entry_fields());
 }
 
+void write_node(json::Writer& w, const ServerEntry& entry) {
+  write_server_entry(w, entry);
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ServerEntry>) {
+  return json::ts_record(ts, "ServerEntry", entry_fields());
+}
+
 std::vector<std::pair<std::string, std::string>> known_servers(
     const std::filesystem::path& data_dir, std::span<const FeaturedServer> featured) {
   std::vector<std::pair<std::string, std::string>> known;

@@ -29,6 +29,8 @@ std::vector<ServerEntry> server_entries(
 
 // One row as compact JSON for the UI, absent texts as null.
 void write_server_entry(json::Writer& w, const ServerEntry& entry);
+void write_node(json::Writer& w, const ServerEntry& entry);
+std::string ts_node(json::TsSink& ts, std::type_identity<ServerEntry>);
 
 // (name, address) of every row of the list in its order, hidden rows
 // included, read from servers.json in `data_dir`. Never fails and never

@@ -10,6 +10,7 @@
 #include "app/headless_setup.hpp"
 #include "app/invoke_options.hpp"
 #include "app/setup.hpp"
+#include "platform/real_paths.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/this_process.hpp"
 #include "ui/bridge.hpp"
@@ -27,8 +28,7 @@ namespace {
 SecondStart this_start(int argc, char** argv) {
   SecondStart s;
   for (int i = 1; i < argc; ++i) s.args.emplace_back(argv[i]);
-  std::error_code ec;
-  s.cwd = std::filesystem::current_path(ec).string();
+  s.cwd = working_dir().value_or(std::filesystem::path()).string();
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "net/http_client.hpp"
 #include "net/url_encode.hpp"
 #include "net/url_parse.hpp"
+#include "skins/library.hpp"
 #include "skins/link_name.hpp"
 #include "skins/skin_png.hpp"
 #include "skins/textures.hpp"
@@ -152,13 +153,6 @@ Error too_big() {
   return Error::msg("That file is too big to be a Minecraft skin.");
 }
 
-std::string lower_host(const Endpoint& e) {
-  std::string host = e.host;
-  for (char& c : host)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return host;
-}
-
 // The address the link is fetched from: https as it is, plain http only to
 // the texture host, and then over https.
 Result<ParsedUrl> prepared_link(std::string_view typed, const Endpoint& texture_host) {
@@ -171,7 +165,7 @@ Result<ParsedUrl> prepared_link(std::string_view typed, const Endpoint& texture_
     return fail(Error::msg("That isn't a valid link."));
   }
   if (url->scheme == "https" && !url->host.empty()) return std::move(*url);
-  if (url->scheme == "http" && !url->host.empty() && url->host == lower_host(texture_host)) {
+  if (url->scheme == "http" && !url->host.empty() && url->host == ascii_lower(texture_host.host)) {
     url->scheme = "https";
     url->text.replace(0, std::string_view("http://").size(), "https://");
     return std::move(*url);
@@ -198,14 +192,31 @@ Result<std::string> download_link(const HttpClient& client, const std::string& l
 
 }  // namespace
 
+namespace {
+
+const std::vector<json::Field<FoundSkin>>& found_skin_fields() {
+  static const std::vector<json::Field<FoundSkin>> fields{
+      json::field("name", &FoundSkin::name),
+      json::typed(json::field("source", &FoundSkin::source), json::ts_literals({"player", "link"})),
+      json::field("dataUrl", &FoundSkin::data_url),
+      json::typed(json::field("model", &FoundSkin::model), json::ts_literals_of(kSkinModels)),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const FoundSkin& v) {
+  json::write_record(w, v, found_skin_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<FoundSkin>) {
+  return json::ts_record(ts, "FoundSkin", found_skin_fields());
+}
+
 std::string found_skin_json(const FoundSkin& skin) {
   json::Writer w;
-  w.begin_object()
-      .member("name", skin.name)
-      .member("source", skin.source)
-      .member("dataUrl", skin.data_url)
-      .member("model", skin.model)
-      .end_object();
+  write_node(w, skin);
   return w.take();
 }
 

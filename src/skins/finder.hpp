@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -24,6 +25,8 @@ struct FoundSkin {
 
 // Compact JSON: name, source, dataUrl, model.
 std::string found_skin_json(const FoundSkin& skin);
+void write_node(json::Writer& w, const FoundSkin& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<FoundSkin>);
 
 // The name lookup of the game services, then the player's profile on the
 // session server, then the skin image through the texture cache. Msg

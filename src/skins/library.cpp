@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "skins/skin_png.hpp"
@@ -22,29 +23,36 @@ std::string stored_model(std::string_view model) {
   return model == "slim" ? "slim" : "classic";
 }
 
-void write_view(json::Writer& w, const SkinView& v) {
-  w.begin_object();
-  w.member("id", v.id);
-  w.member("name", v.name);
-  w.member("model", v.model);
-  w.member("addedAt", v.added_at);
-  w.member("dataUrl", v.data_url);
-  w.end_object();
+const std::vector<json::Field<SkinView>>& skin_view_fields() {
+  static const std::vector<json::Field<SkinView>> fields{
+      json::field("id", &SkinView::id),
+      json::field("name", &SkinView::name),
+      json::typed(json::field("model", &SkinView::model), json::ts_literals_of(kSkinModels)),
+      json::field("addedAt", &SkinView::added_at),
+      json::field("dataUrl", &SkinView::data_url),
+  };
+  return fields;
 }
 
 }  // namespace
 
+void write_node(json::Writer& w, const SkinView& v) {
+  json::write_record(w, v, skin_view_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<SkinView>) {
+  return json::ts_record(ts, "SkinView", skin_view_fields());
+}
+
 std::string skin_view_json(const SkinView& view) {
   json::Writer w;
-  write_view(w, view);
+  write_node(w, view);
   return w.take();
 }
 
 std::string skin_views_json(const std::vector<SkinView>& views) {
   json::Writer w;
-  w.begin_array();
-  for (const SkinView& v : views) write_view(w, v);
-  w.end_array();
+  json::write_as(w, views);
   return w.take();
 }
 
@@ -101,8 +109,7 @@ Status delete_saved_skin(const Folders& folders, SkinLibrary& library, std::stri
   TRY(save_skin_index(folders.data_dir, skins));
   if (removed)
     if (const auto image = skin_image_file(folders.data_dir, id)) {
-      std::error_code ignored;
-      fs::remove(*image, ignored);
+      (void)remove_entry(*image);
     }
   return ok();
 }

@@ -2,6 +2,7 @@
 // The player's own skin library: PNG images in the app data folder's
 // "skins" folder, listed newest first in its index.json (skin_index.hpp).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "skins/skin_index.hpp"
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -24,6 +26,9 @@ struct SkinLibrary {
 };
 
 // A library entry as the UI receives it.
+// The models a skin is drawn with.
+inline constexpr std::array<std::string_view, 2> kSkinModels{"classic", "slim"};
+
 struct SkinView {
   std::string id;
   std::string name;
@@ -33,6 +38,8 @@ struct SkinView {
 };
 
 // Compact JSON: id, name, model, addedAt, dataUrl.
+void write_node(json::Writer& w, const SkinView& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<SkinView>);
 std::string skin_view_json(const SkinView& view);
 std::string skin_views_json(const std::vector<SkinView>& views);
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <span>
 
 #include "auth/profile.hpp"
@@ -116,13 +117,30 @@ bool is_well_formed_name(std::string_view name) {
   return true;
 }
 
+namespace {
+
+const std::vector<json::Field<NameChangeInfo>>& name_change_fields() {
+  static const std::vector<json::Field<NameChangeInfo>> fields{
+      json::field("allowed", &NameChangeInfo::allowed),
+      json::field("changedAt", &NameChangeInfo::changed_at),
+      json::field("nextChangeAt", &NameChangeInfo::next_change_at),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const NameChangeInfo& v) {
+  json::write_record(w, v, name_change_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<NameChangeInfo>) {
+  return json::ts_record(ts, "NameChangeInfo", name_change_fields());
+}
+
 std::string name_change_info_json(const NameChangeInfo& info) {
   json::Writer w;
-  w.begin_object().member("allowed", info.allowed).key("changedAt");
-  info.changed_at ? w.value(*info.changed_at) : w.null();
-  w.key("nextChangeAt");
-  info.next_change_at ? w.value(*info.next_change_at) : w.null();
-  w.end_object();
+  write_node(w, info);
   return w.take();
 }
 
@@ -163,15 +181,69 @@ std::string_view name_status_text(NameStatus status) {
   return "unknown";
 }
 
+namespace {
+
+constexpr std::array<NameStatus, 5> kNameStatuses{NameStatus::Available, NameStatus::Taken,
+                                                  NameStatus::NotAllowed, NameStatus::Invalid,
+                                                  NameStatus::Unknown};
+
+void write_name_status(json::Writer& w, const NameStatus& status) {
+  w.value(name_status_text(status));
+}
+
+json::ReadResult<NameStatus> read_name_status(const json::Node& n, json::Road road) {
+  auto text = json::read_string(n, road);
+  if (!text) return std::unexpected(std::move(text.error()));
+  for (NameStatus s : kNameStatuses)
+    if (name_status_text(s) == *text) return s;
+  return std::unexpected(json::invalid_value(n, "a name status", road));
+}
+
+std::string name_statuses_ts() {
+  std::vector<std::string_view> texts;
+  for (NameStatus s : kNameStatuses) texts.push_back(name_status_text(s));
+  return json::ts_literals_of(texts);
+}
+
+const std::vector<json::Field<NameCheckEntry>>& name_check_entry_fields() {
+  static const std::vector<json::Field<NameCheckEntry>> fields{
+      json::field("name", &NameCheckEntry::name),
+      json::typed(
+          json::field("status", &NameCheckEntry::status, read_name_status, write_name_status),
+          name_statuses_ts()),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<NameCheckResult>>& name_check_fields() {
+  static const std::vector<json::Field<NameCheckResult>> fields{
+      json::field("results", &NameCheckResult::results),
+      json::field("limited", &NameCheckResult::limited),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const NameCheckEntry& v) {
+  json::write_record(w, v, name_check_entry_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckEntry>) {
+  return json::ts_record(ts, "NameCheckEntry", name_check_entry_fields());
+}
+
+void write_node(json::Writer& w, const NameCheckResult& v) {
+  json::write_record(w, v, name_check_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckResult>) {
+  return json::ts_record(ts, "NameCheckResult", name_check_fields());
+}
+
 std::string name_check_json(const NameCheckResult& result) {
   json::Writer w;
-  w.begin_object().key("results").begin_array();
-  for (const auto& e : result.results)
-    w.begin_object()
-        .member("name", e.name)
-        .member("status", name_status_text(e.status))
-        .end_object();
-  w.end_array().member("limited", result.limited).end_object();
+  write_node(w, result);
   return w.take();
 }
 

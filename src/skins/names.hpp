@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -30,6 +31,8 @@ struct NameChangeInfo {
 };
 // Compact JSON: allowed, changedAt, nextChangeAt.
 std::string name_change_info_json(const NameChangeInfo& info);
+void write_node(json::Writer& w, const NameChangeInfo& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<NameChangeInfo>);
 
 // The active account's answer from the services. Fails with require_account's
 // errors, Http for a transport failure or an unreadable body, and Msg
@@ -49,6 +52,10 @@ struct NameCheckResult {
 };
 // Compact JSON: results (name, status), limited.
 std::string name_check_json(const NameCheckResult& result);
+void write_node(json::Writer& w, const NameCheckEntry& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckEntry>);
+void write_node(json::Writer& w, const NameCheckResult& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckResult>);
 
 // Looks the names up as given, kNameCheckGroup at a time on one transfer set,
 // until `want` (at least 1) are free, a lookup is rate-limited, or none are

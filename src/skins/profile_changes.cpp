@@ -14,9 +14,16 @@ namespace quarn {
 
 namespace {
 
+struct CapeChange {
+  std::string cape_id;
+};
+
 std::string cape_body(const std::string& cape_id) {
+  static const std::vector<json::Field<CapeChange>> fields{
+      json::field("capeId", &CapeChange::cape_id),
+  };
   json::Writer w;
-  w.begin_object().key("capeId").value(cape_id).end_object();
+  json::write_record(w, CapeChange{cape_id}, fields);
   return w.take();
 }
 

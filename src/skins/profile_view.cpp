@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "auth/accounts.hpp"
+#include "skins/library.hpp"
 #include "skins/skin_variant.hpp"
 #include "skins/textures.hpp"
 #include "state/core.hpp"
@@ -28,24 +29,51 @@ std::string skin_model_of(const McSkin* skin) {
   return skin && skin->variant && ascii_iequals(*skin->variant, "slim") ? "slim" : "classic";
 }
 
+namespace {
+
+const std::vector<json::Field<ProfileCapeView>>& cape_view_fields() {
+  static const std::vector<json::Field<ProfileCapeView>> fields{
+      json::field("id", &ProfileCapeView::id),
+      json::field("alias", &ProfileCapeView::alias),
+      json::field("active", &ProfileCapeView::active),
+      json::field("dataUrl", &ProfileCapeView::data_url),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<ProfileView>>& profile_view_fields() {
+  static const std::vector<json::Field<ProfileView>> fields{
+      json::field("uuid", &ProfileView::uuid),
+      json::field("name", &ProfileView::name),
+      json::field("skinDataUrl", &ProfileView::skin_data_url),
+      json::typed(json::field("skinModel", &ProfileView::skin_model),
+                  json::ts_literals_of(kSkinModels)),
+      json::field("capes", &ProfileView::capes),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const ProfileCapeView& v) {
+  json::write_record(w, v, cape_view_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ProfileCapeView>) {
+  return json::ts_record(ts, "ProfileCapeView", cape_view_fields());
+}
+
+void write_node(json::Writer& w, const ProfileView& v) {
+  json::write_record(w, v, profile_view_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<ProfileView>) {
+  return json::ts_record(ts, "ProfileView", profile_view_fields());
+}
+
 std::string serialize_profile_view(const ProfileView& view) {
   json::Writer w;
-  w.begin_object();
-  w.key("uuid").value(view.uuid);
-  w.key("name").value(view.name);
-  w.key("skinDataUrl").value(view.skin_data_url);
-  w.key("skinModel").value(view.skin_model);
-  w.key("capes").begin_array();
-  for (const auto& cape : view.capes) {
-    w.begin_object();
-    w.key("id").value(cape.id);
-    w.key("alias").value(cape.alias);
-    w.key("active").value(cape.active);
-    w.key("dataUrl").value(cape.data_url);
-    w.end_object();
-  }
-  w.end_array();
-  w.end_object();
+  write_node(w, view);
   return w.take();
 }
 

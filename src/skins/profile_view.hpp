@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "auth/profile.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -30,6 +31,10 @@ struct ProfileView {
 
 // Compact JSON: uuid, name, skinDataUrl, skinModel, capes (id, alias,
 // active, dataUrl); absent values as null.
+void write_node(json::Writer& w, const ProfileCapeView& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<ProfileCapeView>);
+void write_node(json::Writer& w, const ProfileView& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<ProfileView>);
 std::string serialize_profile_view(const ProfileView& view);
 
 // The view of a profile: the active skin's and every cape's texture through

@@ -54,4 +54,25 @@ bool RunningGames::request_stop(const std::string& id) {
   });
 }
 
+namespace {
+
+const std::vector<json::Field<RunningGameInfo>>& running_game_fields() {
+  static const std::vector<json::Field<RunningGameInfo>> fields{
+      json::field("instanceId", &RunningGameInfo::instance_id),
+      json::field("pid", &RunningGameInfo::pid),
+      json::field("startedAt", &RunningGameInfo::started_at),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const RunningGameInfo& v) {
+  json::write_record(w, v, running_game_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<RunningGameInfo>) {
+  return json::ts_record(ts, "RunningInstance", running_game_fields());
+}
+
 }  // namespace quarn

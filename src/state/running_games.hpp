@@ -12,6 +12,7 @@
 #include "tasks/sync.hpp"
 #include "util/error.hpp"
 #include "util/guarded.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -26,6 +27,9 @@ struct RunningGameInfo {
   std::uint32_t pid = 0;
   std::int64_t started_at = 0;
 };
+// A row of running_instances (RunningInstance).
+void write_node(json::Writer& w, const RunningGameInfo& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<RunningGameInfo>);
 
 // Every method takes one short lock and never blocks on anything else.
 class RunningGames {

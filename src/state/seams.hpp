@@ -1,10 +1,9 @@
 #pragma once
 // The seams between subsystems: each is where a lower subsystem reaches one
 // built above it, declared by the lower one in its own folder and filled by
-// the higher one's install step. install_subsystems fills every seam before
-// any command, task or loop runs; they are read-only after that. An empty
-// seam means the subsystem behind it isn't built: each caller says what it
-// does then.
+// the higher one's install step. install_subsystems fills every seam, each
+// slot of it, before any command, task or loop runs; they are read-only
+// after that.
 
 #include <memory>
 

@@ -72,6 +72,10 @@ void write_node(json::Writer& w, const Background& b);
 json::ReadResult<Notifications> read_node(const json::Node& n, json::Road road,
                                           std::type_identity<Notifications>);
 void write_node(json::Writer& w, const Notifications& n);
+std::string ts_node(json::TsSink& ts, std::type_identity<Background>);
+std::string ts_node(json::TsSink& ts, std::type_identity<Notifications>);
+// The record as compact_settings writes it.
+std::string ts_node(json::TsSink& ts, std::type_identity<Settings>);
 
 // Memory figures from the total physical memory in MiB (0 when unknown).
 std::uint32_t memory_default_mb(std::uint64_t total_mib);

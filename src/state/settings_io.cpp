@@ -92,6 +92,18 @@ void write_node(json::Writer& w, const Notifications& n) {
   json::write_record(w, n, notifications_fields());
 }
 
+std::string ts_node(json::TsSink& ts, std::type_identity<Background>) {
+  return json::ts_record(ts, "BackgroundSettings", background_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<Notifications>) {
+  return json::ts_record(ts, "NotificationSettings", notifications_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<Settings>) {
+  return json::ts_record(ts, "Settings", settings_fields());
+}
+
 json::ReadResult<Settings> settings_from_node(const Node& n, Road road) {
   return json::read_record(n, road, "struct Settings", default_settings(), settings_fields());
 }

@@ -33,19 +33,36 @@ StorageInfo measure_storage(const Folders& folders) {
   return info;
 }
 
+namespace {
+
+const std::vector<json::Field<StorageInfo>>& storage_info_fields() {
+  static const std::vector<json::Field<StorageInfo>> fields{
+      json::field("dataDir", &StorageInfo::data_dir),
+      json::field("launcherDir", &StorageInfo::launcher_dir),
+      json::field("instancesMb", &StorageInfo::instances_mb),
+      json::field("librariesMb", &StorageInfo::libraries_mb),
+      json::field("assetsMb", &StorageInfo::assets_mb),
+      json::field("versionsMb", &StorageInfo::versions_mb),
+      json::field("runtimesMb", &StorageInfo::runtimes_mb),
+      json::field("cacheMb", &StorageInfo::cache_mb),
+      json::field("backupsMb", &StorageInfo::backups_mb),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const StorageInfo& v) {
+  json::write_record(w, v, storage_info_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<StorageInfo>) {
+  return json::ts_record(ts, "StorageInfo", storage_info_fields());
+}
+
 std::string storage_info_json(const StorageInfo& info) {
   json::Writer w;
-  w.begin_object()
-      .member("dataDir", info.data_dir)
-      .member("launcherDir", info.launcher_dir)
-      .member("instancesMb", info.instances_mb)
-      .member("librariesMb", info.libraries_mb)
-      .member("assetsMb", info.assets_mb)
-      .member("versionsMb", info.versions_mb)
-      .member("runtimesMb", info.runtimes_mb)
-      .member("cacheMb", info.cache_mb)
-      .member("backupsMb", info.backups_mb)
-      .end_object();
+  write_node(w, info);
   return w.take();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "state/folders.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -31,5 +32,7 @@ StorageInfo measure_storage(const Folders& folders);
 
 // The record as the web UI reads it, compact JSON with its keys in order.
 std::string storage_info_json(const StorageInfo& info);
+void write_node(json::Writer& w, const StorageInfo& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<StorageInfo>);
 
 }  // namespace quarn

@@ -49,22 +49,37 @@ SystemInfo system_info_from(const SystemFacts& facts, std::vector<std::string> g
   return info;
 }
 
+namespace {
+
+const std::vector<json::Field<SystemInfo>>& system_info_fields() {
+  static const std::vector<json::Field<SystemInfo>> fields{
+      json::field("os", &SystemInfo::os),
+      json::field("cpu", &SystemInfo::cpu),
+      json::field("cores", &SystemInfo::cores),
+      json::field("threads", &SystemInfo::threads),
+      json::field("totalMemoryMb", &SystemInfo::total_memory_mb),
+      json::field("availableMemoryMb", &SystemInfo::available_memory_mb),
+      json::field("gpus", &SystemInfo::gpus),
+      json::field("launcherMemoryMb", &SystemInfo::launcher_memory_mb),
+      json::field("recommendedVanillaMb", &SystemInfo::recommended_vanilla_mb),
+      json::field("recommendedModdedMb", &SystemInfo::recommended_modded_mb),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const SystemInfo& v) {
+  json::write_record(w, v, system_info_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<SystemInfo>) {
+  return json::ts_record(ts, "SystemInfo", system_info_fields());
+}
+
 std::string system_info_json(const SystemInfo& info) {
   json::Writer w;
-  w.begin_object()
-      .member("os", info.os)
-      .member("cpu", info.cpu)
-      .member("cores", info.cores)
-      .member("threads", info.threads)
-      .member("totalMemoryMb", info.total_memory_mb)
-      .member("availableMemoryMb", info.available_memory_mb);
-  w.key("gpus").begin_array();
-  for (const auto& name : info.gpus) w.value(name);
-  w.end_array();
-  w.member("launcherMemoryMb", info.launcher_memory_mb)
-      .member("recommendedVanillaMb", info.recommended_vanilla_mb)
-      .member("recommendedModdedMb", info.recommended_modded_mb)
-      .end_object();
+  write_node(w, info);
   return w.take();
 }
 

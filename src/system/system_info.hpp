@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system_facts.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -37,5 +38,7 @@ SystemInfo system_info_from(const SystemFacts& facts, std::vector<std::string> g
 
 // The record as the web UI reads it, compact JSON with its keys in order.
 std::string system_info_json(const SystemInfo& info);
+void write_node(json::Writer& w, const SystemInfo& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<SystemInfo>);
 
 }  // namespace quarn

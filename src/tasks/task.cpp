@@ -224,31 +224,44 @@ TaskInfo task_snapshot(const Task& task) {
   return info;
 }
 
+namespace {
+
+const std::vector<json::Field<TaskInfo>>& task_info_fields() {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<TaskInfo>>{
+      json::field("id", &TaskInfo::id),
+      json::field("kind", &TaskInfo::kind),
+      json::field("title", &TaskInfo::title),
+      json::field("stage", &TaskInfo::stage),
+      json::field("instanceId", &TaskInfo::instance_id),
+      json::field("progress", &TaskInfo::progress),
+      json::field("filesDone", &TaskInfo::files_done),
+      json::field("filesTotal", &TaskInfo::files_total),
+      json::field("bytesDone", &TaskInfo::bytes_done),
+      json::field("bytesTotal", &TaskInfo::bytes_total),
+      json::field("bytesPerSec", &TaskInfo::bytes_per_sec),
+      json::field("etaSecs", &TaskInfo::eta_secs),
+      json::typed(json::field("state", &TaskInfo::state),
+                  json::ts_named("TaskState", json::ts_literals_of(kTaskStates))),
+      json::field("error", &TaskInfo::error),
+      json::field("startedAt", &TaskInfo::started_at),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const TaskInfo& info) {
+  json::write_record(w, info, task_info_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<TaskInfo>) {
+  return json::ts_record(ts, "TaskInfo", task_info_fields());
+}
+
 void serialize_task_info(const TaskInfo& info, std::string& out) {
   json::Writer w;
-  w.begin_object()
-      .member("id", info.id)
-      .member("kind", info.kind)
-      .member("title", info.title)
-      .member("stage", info.stage)
-      .member("instanceId", info.instance_id);
-  w.key("progress");
-  if (info.progress)
-    w.value(*info.progress);
-  else
-    w.null();
-  w.member("filesDone", info.files_done)
-      .member("filesTotal", info.files_total)
-      .member("bytesDone", info.bytes_done)
-      .member("bytesTotal", info.bytes_total)
-      .member("bytesPerSec", info.bytes_per_sec);
-  w.key("etaSecs");
-  if (info.eta_secs)
-    w.value(*info.eta_secs);
-  else
-    w.null();
-  w.member("state", info.state).member("error", info.error).member("startedAt", info.started_at);
-  w.end_object();
+  write_node(w, info);
   out += w.str();
 }
 

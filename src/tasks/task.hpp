@@ -2,6 +2,7 @@
 // Background tasks: every piece of long work registers one, counts its
 // progress on it and ends it; the UI hears of changes through task://update.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,11 +12,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tasks/app_handle.hpp"
 #include "util/error.hpp"
 #include "util/guarded.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -53,6 +56,10 @@ struct Task {
     return last_event_sent.with_locked([](bool sent) { return sent; });
   }
 };
+
+// The states a task's outcome may have.
+inline constexpr std::array<std::string_view, 4> kTaskStates{"running", "done", "failed",
+                                                             "cancelled"};
 
 struct TaskInfo {
   std::string id, kind, title, stage;
@@ -110,6 +117,8 @@ void finish_task(const TaskHandle& t);
 void request_task_cancel(TaskRegistry& registry, const std::string& id);
 TaskInfo task_snapshot(const Task& task);
 void serialize_task_info(const TaskInfo& info, std::string& out);
+void write_node(json::Writer& w, const TaskInfo& info);
+std::string ts_node(json::TsSink& ts, std::type_identity<TaskInfo>);
 Status emit_task_update(const AppHandle& app, const TaskInfo& info);
 
 // The ticker's speed estimate for one task: every tick measures the bytes

@@ -66,9 +66,40 @@ constexpr bool kTestSwitches = true;
 constexpr bool kTestSwitches = false;
 #endif
 
+// The lines this program writes besides the replies: a line it could not
+// take, and an event with its payload as sent.
+struct ErrorLine {
+  std::optional<std::string> id;  // never known: the line was not read
+  bool ok = false;
+  std::string error;
+};
+struct EventLine {
+  std::string event;
+  std::string payload;  // compact JSON text
+};
+
+void write_raw(json::Writer& w, const std::string& text) {
+  w.raw(text);
+}
+
 std::string error_line(const std::string& why) {
+  static const std::vector<json::Field<ErrorLine>> fields{
+      json::field("id", &ErrorLine::id),
+      json::field("ok", &ErrorLine::ok),
+      json::field("error", &ErrorLine::error),
+  };
   json::Writer w;
-  w.begin_object().key("id").null().member("ok", false).member("error", why).end_object();
+  json::write_record(w, ErrorLine{std::nullopt, false, why}, fields);
+  return w.take();
+}
+
+std::string event_line(std::string_view event, std::string_view payload) {
+  static const std::vector<json::Field<EventLine>> fields{
+      json::field("event", &EventLine::event),
+      json::field("payload", &EventLine::payload, json::read_string, write_raw),
+  };
+  json::Writer w;
+  json::write_record(w, EventLine{std::string(event), std::string(payload)}, fields);
   return w.take();
 }
 
@@ -92,9 +123,7 @@ int main(int argc, char** argv) {
   Output out;
   auto shell =
       std::make_shared<HeadlessShell>([&out](std::string_view event, std::string_view payload) {
-        json::Writer w;
-        w.begin_object().member("event", event).key("payload").raw(payload).end_object();
-        out.line(w.take());
+        out.line(event_line(event, payload));
       });
   AppHandle app{shell, std::make_shared<Runtime>()};
 
@@ -121,7 +150,12 @@ int main(int argc, char** argv) {
       out.line(error_line("expected an object with \"cmd\" (a text), \"id\" and \"args\""));
       continue;
     }
-    std::string id = msg.contains("id") ? msg["id"].dump() : "null";
+    json::Writer id_text;
+    if (msg.contains("id"))
+      id_text.value(msg["id"]);
+    else
+      id_text.null();
+    std::string id = id_text.take();
     Call call;
     call.name = msg["cmd"].get<std::string>();
     call.args = msg.contains("args") ? msg["args"] : json::Value::object();

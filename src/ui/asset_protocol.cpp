@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/fs.hpp"
+#include "platform/real_paths.hpp"
 #include "ui/app_config.hpp"
 #include "util/paths.hpp"
 #include "util/uri.hpp"
@@ -27,9 +29,8 @@ bool AssetScope::allows_canonical(const fs::path& canonical_file) const {
     if (path_starts_with(canonical_file, root)) return true;
     // A folder granted before it existed, or through a symlink, is matched
     // by what it resolves to now.
-    std::error_code ec;
-    fs::path canon = fs::canonical(root, ec);
-    if (!ec && path_starts_with(canonical_file, canon)) return true;
+    auto canon = canonical_path(root);
+    if (canon && path_starts_with(canonical_file, *canon)) return true;
   }
   return false;
 }
@@ -123,13 +124,13 @@ SchemeResponse serve_asset_file(const AssetScope& scope, std::string_view url_pa
                                 std::optional<std::string_view> range_header) {
   auto file = asset_file_of(url_path);
   if (!file) return status_response(404, "Not Found");
-  std::error_code ec;
-  fs::path canon = fs::canonical(*file, ec);
-  if (ec) return status_response(404, "Not Found");
+  auto resolved = canonical_path(*file);
+  if (!resolved) return status_response(404, "Not Found");
+  const fs::path& canon = *resolved;
   if (!scope.allows_canonical(canon)) return status_response(403, "Forbidden");
-  if (!fs::is_regular_file(canon, ec)) return status_response(404, "Not Found");
-  const std::uint64_t size = fs::file_size(canon, ec);
-  if (ec) return status_response(404, "Not Found");
+  auto info = file_info(canon);
+  if (!info || !info->is_regular()) return status_response(404, "Not Found");
+  const std::uint64_t size = info->size;
 
   RangeAsk ask = range_header ? parse_range(*range_header, size, kOpenRangeCap) : RangeAsk{};
   if (ask.kind == RangeAsk::Unsatisfiable) {

@@ -4,35 +4,34 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "util/text.hpp"
 
 namespace quarn {
 
 Result<std::shared_ptr<FileBody>> FileBody::open(const std::filesystem::path& file,
                                                  std::uint64_t first, std::uint64_t length) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(Error::io(fmt::format("cannot open {}", file.string())));
-  in.seekg(static_cast<std::streamoff>(first));
-  return std::shared_ptr<FileBody>(new FileBody(file, std::move(in), length));
+  auto in = open_for_read(file);
+  if (!in || !in->seek(first)) return fail(Error::io(fmt::format("cannot open {}", file.string())));
+  return std::shared_ptr<FileBody>(new FileBody(file, std::move(*in), length));
 }
 
 Result<std::size_t> FileBody::read(char* out, std::size_t max) {
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({left_, max, kSlice}));
   if (want == 0) return 0;
-  in_.read(out, static_cast<std::streamsize>(want));
-  if (static_cast<std::size_t>(in_.gcount()) != want)
-    return fail(Error::io(fmt::format("short read of {}", file_.string())));
+  std::size_t got = 0;
+  while (got < want) {
+    auto n = in_.read(out + got, want - got);
+    if (!n || *n == 0) return fail(Error::io(fmt::format("short read of {}", file_.string())));
+    got += *n;
+  }
   left_ -= want;
   return want;
 }
 
 const std::string* SchemeResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (std::equal(k.begin(), k.end(), name.begin(), name.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        }))
-      return &v;
+    if (ascii_iequals(k, name)) return &v;
   return nullptr;
 }
 
@@ -51,8 +50,7 @@ std::string_view content_type_for(std::string_view path) {
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string ext(name.substr(dot + 1));
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = ascii_lower(name.substr(dot + 1));
   for (const auto& [e, type] : kTypes)
     if (e == ext) return type;
   return "application/octet-stream";

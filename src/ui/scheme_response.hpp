@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/fs.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -36,10 +36,10 @@ class FileBody {
   Result<std::size_t> read(char* out, std::size_t max);
 
  private:
-  FileBody(std::filesystem::path file, std::ifstream in, std::uint64_t length)
+  FileBody(std::filesystem::path file, FileHandle in, std::uint64_t length)
       : file_(std::move(file)), in_(std::move(in)), length_(length), left_(length) {}
   std::filesystem::path file_;
-  std::ifstream in_;
+  FileHandle in_;
   std::uint64_t length_;
   std::uint64_t left_;
 };

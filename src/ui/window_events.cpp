@@ -7,24 +7,75 @@
 
 namespace quarn {
 
+namespace {
+
+const std::vector<json::Field<WindowSize>>& window_size_fields() {
+  static const std::vector<json::Field<WindowSize>> fields{
+      json::field("width", &WindowSize::width),
+      json::field("height", &WindowSize::height),
+      json::field("maximized", &WindowSize::maximized),
+      json::field("minimized", &WindowSize::minimized),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<DropPosition>>& drop_position_fields() {
+  static const std::vector<json::Field<DropPosition>> fields{
+      json::field("x", &DropPosition::x),
+      json::field("y", &DropPosition::y),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<FileDrop>>& file_drop_fields() {
+  static const std::vector<json::Field<FileDrop>> fields{
+      json::typed(json::field("type", &FileDrop::type),
+                  json::ts_literals({"enter", "over", "leave", "drop"})),
+      json::field("paths", &FileDrop::paths),
+      json::field("position", &FileDrop::position),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const WindowSize& v) {
+  json::write_record(w, v, window_size_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<WindowSize>) {
+  return json::ts_record(ts, "WindowSize", window_size_fields());
+}
+
+void write_node(json::Writer& w, const DropPosition& v) {
+  json::write_record(w, v, drop_position_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<DropPosition>) {
+  return json::ts_record(ts, "DropPosition", drop_position_fields());
+}
+
+void write_node(json::Writer& w, const FileDrop& v) {
+  json::write_record(w, v, file_drop_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<FileDrop>) {
+  return json::ts_record(ts, "FileDrop", file_drop_fields());
+}
+
 std::string resized_payload(int width, int height, bool maximized, bool minimized) {
   json::Writer w;
-  w.begin_object()
-      .member("width", width)
-      .member("height", height)
-      .member("maximized", maximized)
-      .member("minimized", minimized)
-      .end_object();
+  write_node(w, WindowSize{width, height, maximized, minimized});
   return w.take();
 }
 
 std::string file_drop_payload(std::string_view type,
                               const std::vector<std::filesystem::path>& paths, int x, int y) {
+  FileDrop drop{std::string(type), {}, DropPosition{x, y}};
+  for (const auto& p : paths) drop.paths.push_back(path_text(p));
   json::Writer w;
-  w.begin_object().member("type", type).key("paths").begin_array();
-  for (const auto& p : paths) w.value(path_text(p));
-  w.end_array().key("position").begin_object().member("x", x).member("y", y).end_object();
-  return w.end_object().take();
+  write_node(w, drop);
+  return w.take();
 }
 
 std::vector<std::filesystem::path> paths_of_uri_list(std::string_view uri_list) {

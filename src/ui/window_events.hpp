@@ -7,10 +7,37 @@
 #include <string_view>
 #include <vector>
 
+#include "util/json.hpp"
+
 namespace quarn {
 
 inline constexpr std::string_view kResizedEvent = "window://resized";
 inline constexpr std::string_view kFileDropEvent = "window://file-drop";
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+  bool minimized = false;
+};
+
+struct DropPosition {
+  int x = 0;
+  int y = 0;
+};
+
+struct FileDrop {
+  std::string type;  // "enter", "over", "leave" or "drop"
+  std::vector<std::string> paths;
+  DropPosition position;
+};
+
+void write_node(json::Writer& w, const WindowSize& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<WindowSize>);
+void write_node(json::Writer& w, const DropPosition& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<DropPosition>);
+void write_node(json::Writer& w, const FileDrop& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<FileDrop>);
 
 // {"width":w,"height":h,"maximized":b,"minimized":b}
 std::string resized_payload(int width, int height, bool maximized, bool minimized);

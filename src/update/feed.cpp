@@ -56,16 +56,34 @@ Result<std::optional<UpdateOffer>> offer_from_feed(std::string_view text,
   return std::optional<UpdateOffer>(std::move(offer));
 }
 
+namespace {
+
+struct OfferReply {
+  std::uint64_t handle = 0;
+  UpdateOffer offer;
+};
+
+const std::vector<json::Field<OfferReply>>& offer_reply_fields() {
+  static const std::vector<json::Field<OfferReply>> fields = [] {
+    std::vector<json::Field<UpdateOffer>> offer{
+        json::field("currentVersion", &UpdateOffer::current_version),
+        json::field("version", &UpdateOffer::version),
+        json::field("date", &UpdateOffer::date),
+        json::field("body", &UpdateOffer::body),
+        json::field("rawJson", &UpdateOffer::raw),
+    };
+    std::vector<json::Field<OfferReply>> all{json::field("handle", &OfferReply::handle)};
+    for (auto& f : json::embed(&OfferReply::offer, offer)) all.push_back(std::move(f));
+    return all;
+  }();
+  return fields;
+}
+
+}  // namespace
+
 std::string offer_json(const UpdateOffer& offer, std::uint64_t handle) {
   json::Writer w;
-  w.begin_object()
-      .member("handle", handle)
-      .member("currentVersion", offer.current_version)
-      .member("version", offer.version)
-      .member("date", offer.date)
-      .member("body", offer.body)
-      .member("rawJson", offer.raw)
-      .end_object();
+  json::write_record(w, OfferReply{handle, offer}, offer_reply_fields());
   return w.take();
 }
 

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/program_file.hpp"
 #include "platform/random.hpp"
@@ -25,10 +28,7 @@ Error too_large(std::uint64_t cap) {
 class CachedDownload {
  public:
   explicit CachedDownload(fs::path path) : path_(std::move(path)) {}
-  ~CachedDownload() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
+  ~CachedDownload() { (void)remove_entry(path_); }
   CachedDownload(const CachedDownload&) = delete;
   CachedDownload& operator=(const CachedDownload&) = delete;
   const fs::path& path() const { return path_; }
@@ -111,14 +111,40 @@ Status check_offered_version(const fs::path& file, const UpdateOffer& offer) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::array<std::string_view, 3> kUpdateEventNames{"Started", "Progress", "Finished"};
+
+const std::vector<json::Field<UpdateProgress>>& progress_fields() {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<UpdateProgress>>{
+      json::field("handle", &UpdateProgress::handle),
+      json::typed(json::field("event", &UpdateProgress::event),
+                  json::ts_literals_of(kUpdateEventNames)),
+      json::field("contentLength", &UpdateProgress::content_length),
+      json::field("chunkLength", &UpdateProgress::chunk_length),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const UpdateProgress& v) {
+  json::write_record(w, v, progress_fields(), json::Absent::Omit);
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<UpdateProgress>) {
+  return json::ts_record(ts, "UpdateProgress", progress_fields(), json::Absent::Omit);
+}
+
 std::string update_event_json(std::uint64_t handle, const UpdateEvent& event) {
-  static constexpr const char* kNames[] = {"Started", "Progress", "Finished"};
+  UpdateProgress progress{handle, std::string(kUpdateEventNames[static_cast<int>(event.kind)]),
+                          std::nullopt, std::nullopt};
+  if (event.kind == UpdateEvent::Kind::Started) progress.content_length = event.content_length;
+  if (event.kind == UpdateEvent::Kind::Progress) progress.chunk_length = event.chunk_length;
   json::Writer w;
-  w.begin_object().member("handle", handle).member("event", kNames[static_cast<int>(event.kind)]);
-  if (event.kind == UpdateEvent::Kind::Started && event.content_length)
-    w.member("contentLength", *event.content_length);
-  if (event.kind == UpdateEvent::Kind::Progress) w.member("chunkLength", event.chunk_length);
-  return w.end_object().take();
+  write_node(w, progress);
+  return w.take();
 }
 
 Error package_managed_refusal(std::string_view package) {
@@ -141,9 +167,7 @@ Status install_update_file(const UpdateInstall& u) {
         "This copy of Quarn can't update itself because its folder is read-only. Install the new "
         "version the way you installed this one."));
 
-  std::error_code ec;
-  fs::create_directories(u.cache_dir, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(u.cache_dir));
   CachedDownload cached(u.cache_dir / fmt::format("quarn-update-{}.part", uuid_v4_simple()));
   TRY(fetch_signed_update(u, cached.path()));
   TRY(check_x86_64_program(cached.path()));

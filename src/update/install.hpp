@@ -15,6 +15,7 @@
 #include "net/http_client.hpp"
 #include "update/feed.hpp"
 #include "update/minisign.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -30,6 +31,17 @@ struct UpdateEvent {
   std::optional<std::uint64_t> content_length;  // Started
   std::uint64_t chunk_length = 0;               // Progress
 };
+
+// The `updater://progress` payload: the lengths only where the event has
+// them.
+struct UpdateProgress {
+  std::uint64_t handle = 0;
+  std::string event;
+  std::optional<std::uint64_t> content_length;
+  std::optional<std::uint64_t> chunk_length;
+};
+void write_node(json::Writer& w, const UpdateProgress& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<UpdateProgress>);
 
 // {"handle": H, "event": "Started"|"Progress"|"Finished", "contentLength": N
 // (when known) | "chunkLength": N}

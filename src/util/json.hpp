@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/json_ts.hpp"
 
 namespace quarn::json {
 
@@ -157,7 +158,38 @@ struct Field {
   // read from its tree. field() fills it for the lists and maps read_as
   // reads, the parts of a document that grow long.
   std::function<std::expected<void, ReadError>(TextReader&, T&)> stream = {};
+  // The member's TypeScript type when present (for std::optional<X>, X's),
+  // derived by field() from the member's type; empty where the member has a
+  // writer of its own, which states its type with typed().
+  TsFn ts = {};
+  bool nullable = false;  // an optional: absent is null, or no member (Absent::Omit)
+  bool omitted = false;   // absent is no member whatever the table's Absent (omit_absent)
 };
+
+// The field written as no member when absent, in a table whose other
+// optionals are written as null.
+template <class T>
+Field<T> omit_absent(Field<T> f) {
+  if (f.write)
+    f.write = [write = std::move(f.write)](Writer& w, const T& t, Absent) {
+      write(w, t, Absent::Omit);
+    };
+  f.omitted = true;
+  return f;
+}
+
+// The field with its TypeScript type stated: a writer of its own, or a
+// closed set of values (ts_literals) the page narrows on.
+template <class T>
+Field<T> typed(Field<T> f, std::string ts_type) {
+  f.ts = ts_text(std::move(ts_type));
+  return f;
+}
+template <class T>
+Field<T> typed(Field<T> f, TsFn ts_type) {
+  f.ts = std::move(ts_type);
+  return f;
+}
 
 // Reads an object (members by key, unknown keys skipped, repeated key on the
 // text road → "duplicate field `key`") or an array (values in field order; a
@@ -195,6 +227,29 @@ ReadResult<M> read_as(const Node& n, Road road);
 template <class M>
 void write_as(Writer& w, const M& v);
 
+// The TypeScript type of the values write_as<M> writes: std::string →
+// string, bool → boolean, numbers → number, std::optional<X> → X | null,
+// std::vector<X> → X[], std::map<std::string, X> → Record<string, X>, a
+// generic Value → unknown, std::nullptr_t → null, and a record R through
+// `ts_node(TsSink&, std::type_identity<R>)`, found by ADL, which names R's
+// interface (ts_record).
+template <class M>
+std::string ts_type(TsSink& ts);
+// Whether ts_type<M> can describe M.
+template <class M>
+constexpr bool describable();
+
+// Describes a record as interface `name`, members in table order, as the
+// table writes it: absent optionals as `| null`, or as `key?:` under
+// Absent::Omit. Gives the name.
+template <class T>
+std::string ts_record(TsSink& ts, std::string_view name, const std::vector<Field<T>>& fields,
+                      Absent absent = Absent::Null);
+// The same for a record that is only read (a command's argument): members
+// not required as `key?:`.
+template <class T>
+std::string ts_read_record(TsSink& ts, std::string_view name, const std::vector<Field<T>>& fields);
+
 // The whole record as an object, members in table order.
 template <class T>
 void write_record(Writer& w, const T& v, const std::vector<Field<T>>& fields,
@@ -214,6 +269,11 @@ Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
                void (*writer)(Writer&, const M&), bool required = false);
+
+// The fields of a part of T (a record T holds and writes flat, its members
+// first), as fields of T.
+template <class T, class S>
+std::vector<Field<T>> embed(S T::*part, const std::vector<Field<S>>& fields);
 
 // Writer with a fixed key order. Compact: no whitespace at all. Pretty: two
 // spaces per level, ": " after a key, one member or element per line, empty

@@ -42,6 +42,26 @@ concept HasWriteNode = requires(Writer& w, const M& m) {
   write_node(w, m);
 };
 
+template <class M>
+concept HasReadNode = requires(const Node& n, Road road) {
+  read_node(n, road, std::type_identity<M>{});
+};
+
+// Whether read_as<M> has a way to read M; a table of a record that is only
+// written (a reply, an event) gets no readers.
+template <class M>
+constexpr bool readable() {
+  if constexpr (std::is_same_v<M, std::string> || std::is_arithmetic_v<M> ||
+                std::is_same_v<M, Value>)
+    return true;
+  else if constexpr (IsOptional<M>::value || IsVector<M>::value)
+    return readable<typename M::value_type>();
+  else if constexpr (IsMap<M>::value)
+    return readable<typename M::mapped_type>();
+  else
+    return HasReadNode<M>;
+}
+
 // Whether write_as<M> has a way to write M; a table of a record that is only
 // read gets no writers.
 template <class M>
@@ -56,6 +76,11 @@ constexpr bool writable() {
   else
     return HasWriteNode<M>;
 }
+
+template <class M>
+concept HasTsNode = requires(TsSink& ts) {
+  { ts_node(ts, std::type_identity<M>{}) } -> std::convertible_to<std::string>;
+};
 
 // The reader's name of an integer type: "u8" .. "u64", "i8" .. "i64".
 template <class I>
@@ -110,11 +135,21 @@ using TextReadFn = ReadResult<M> (*)(TextReader&);
 template <class M>
 ReadResult<M> read_text_as(TextReader& r);
 
+template <class M>
+constexpr WriteFn<M> default_writer() {
+  if constexpr (writable<M>())
+    return &write_as<M>;
+  else
+    return nullptr;
+}
+
 template <class T, class M>
 Field<T> make_field(const char* key, M T::*member, bool required, ReadFn<M> reader,
                     WriteFn<M> writer, TextReadFn<M> text_reader) {
   Field<T> f{key, required,
              [member, reader](const Node& n, Road road, T& t) -> std::expected<void, ReadError> {
+               if (!reader)
+                 return std::unexpected(invalid_type(n, "a record that is only written", road));
                auto v = reader(n, road);
                if (!v) return std::unexpected(std::move(v.error()));
                t.*member = std::move(*v);
@@ -128,6 +163,13 @@ Field<T> make_field(const char* key, M T::*member, bool required, ReadFn<M> read
       w.key(key);
       writer(w, t.*member);
     };
+  if constexpr (IsOptional<M>::value) {
+    f.nullable = true;
+    if constexpr (describable<typename M::value_type>())
+      if (writer == default_writer<M>()) f.ts = &ts_type<typename M::value_type>;
+  } else if constexpr (describable<M>()) {
+    if (writer == default_writer<M>()) f.ts = &ts_type<M>;
+  }
   if (text_reader)
     f.stream = [member, text_reader](TextReader& r, T& t) -> std::expected<void, ReadError> {
       auto v = text_reader(r);
@@ -139,16 +181,16 @@ Field<T> make_field(const char* key, M T::*member, bool required, ReadFn<M> read
 }
 
 template <class M>
-constexpr WriteFn<M> default_writer() {
-  if constexpr (writable<M>())
-    return &write_as<M>;
+constexpr ReadFn<M> default_reader() {
+  if constexpr (readable<M>())
+    return &read_as<M>;
   else
     return nullptr;
 }
 
 template <class M>
 constexpr TextReadFn<M> default_text_reader() {
-  if constexpr (streams<M>())
+  if constexpr (streams<M>() && readable<M>())
     return &read_text_as<M>;
   else
     return nullptr;
@@ -234,6 +276,79 @@ void write_as(Writer& w, const M& v) {
   }
 }
 
+template <class M>
+constexpr bool describable() {
+  if constexpr (std::is_same_v<M, std::string> || std::is_arithmetic_v<M> ||
+                std::is_same_v<M, Value> || std::is_same_v<M, std::nullptr_t>)
+    return true;
+  else if constexpr (detail::IsOptional<M>::value || detail::IsVector<M>::value)
+    return describable<typename M::value_type>();
+  else if constexpr (detail::IsMap<M>::value)
+    return describable<typename M::mapped_type>();
+  else
+    return detail::HasTsNode<M>;
+}
+
+template <class M>
+std::string ts_type(TsSink& ts) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    return "string";
+  } else if constexpr (std::is_same_v<M, bool>) {
+    return "boolean";
+  } else if constexpr (std::is_arithmetic_v<M>) {
+    return "number";
+  } else if constexpr (std::is_same_v<M, Value>) {
+    return "unknown";
+  } else if constexpr (std::is_same_v<M, std::nullptr_t>) {
+    return "null";
+  } else if constexpr (detail::IsOptional<M>::value) {
+    return ts_nullable(ts_type<typename M::value_type>(ts));
+  } else if constexpr (detail::IsVector<M>::value) {
+    return ts_array(ts_type<typename M::value_type>(ts));
+  } else if constexpr (detail::IsMap<M>::value) {
+    return "Record<string, " + ts_type<typename M::mapped_type>(ts) + ">";
+  } else {
+    return ts_node(ts, std::type_identity<M>{});
+  }
+}
+
+namespace detail {
+
+template <class T>
+std::string ts_fields(TsSink& ts, std::string_view name, const std::vector<Field<T>>& fields,
+                      bool written, Absent absent) {
+  if (!ts.begin(name)) return std::string(name);
+  std::vector<TsMember> members;
+  for (const Field<T>& f : fields) {
+    TsMember m{f.key, "unknown", false};
+    if (f.ts)
+      m.type = f.ts(ts);
+    else
+      ts.fault(std::string(name) + "." + f.key + " has no TypeScript type: state it with typed()");
+    if (written && f.nullable && (absent == Absent::Omit || f.omitted))
+      m.optional = true;
+    else if (f.nullable)
+      m.type = ts_nullable(m.type);
+    if (!written) m.optional = !f.required;
+    members.push_back(std::move(m));
+  }
+  ts.define(name, std::move(members));
+  return std::string(name);
+}
+
+}  // namespace detail
+
+template <class T>
+std::string ts_record(TsSink& ts, std::string_view name, const std::vector<Field<T>>& fields,
+                      Absent absent) {
+  return detail::ts_fields(ts, name, fields, true, absent);
+}
+
+template <class T>
+std::string ts_read_record(TsSink& ts, std::string_view name, const std::vector<Field<T>>& fields) {
+  return detail::ts_fields(ts, name, fields, false, Absent::Null);
+}
+
 template <class T>
 void write_members(Writer& w, const T& v, const std::vector<Field<T>>& fields, Absent absent) {
   for (const Field<T>& f : fields) f.write(w, v, absent);
@@ -287,8 +402,8 @@ ReadResult<T> read_record(const Node& n, Road road, std::string_view expecting, 
 
 template <class T, class M>
 Field<T> field(const char* key, M T::*member, bool required) {
-  return detail::make_field(key, member, required, &read_as<M>, detail::default_writer<M>(),
-                            detail::default_text_reader<M>());
+  return detail::make_field(key, member, required, detail::default_reader<M>(),
+                            detail::default_writer<M>(), detail::default_text_reader<M>());
 }
 
 template <class T, class M>
@@ -302,6 +417,28 @@ template <class T, class M>
 Field<T> field(const char* key, M T::*member, ReadResult<M> (*reader)(const Node&, Road),
                void (*writer)(Writer&, const M&), bool required) {
   return detail::make_field<T, M>(key, member, required, reader, writer, nullptr);
+}
+
+template <class T, class S>
+std::vector<Field<T>> embed(S T::*part, const std::vector<Field<S>>& fields) {
+  std::vector<Field<T>> out;
+  out.reserve(fields.size());
+  for (const Field<S>& f : fields) {
+    Field<T> g{f.key, f.required, [part, read = f.read](const Node& n, Road road, T& t) {
+                 return read(n, road, t.*part);
+               }};
+    if (f.write)
+      g.write = [part, write = f.write](Writer& w, const T& t, Absent absent) {
+        write(w, t.*part, absent);
+      };
+    if (f.stream)
+      g.stream = [part, stream = f.stream](TextReader& r, T& t) { return stream(r, t.*part); };
+    g.ts = f.ts;
+    g.nullable = f.nullable;
+    g.omitted = f.omitted;
+    out.push_back(std::move(g));
+  }
+  return out;
 }
 
 namespace detail {

@@ -34,19 +34,6 @@ bool same_components(const fs::path& a, const fs::path& b) {
   return meaningful_parts(a) == meaningful_parts(b);
 }
 
-bool path_within_roots(const fs::path& path, const std::vector<fs::path>& roots) {
-  std::error_code ec;
-  fs::path target = fs::canonical(path, ec);
-  if (ec) return false;
-  for (const auto& root : roots) {
-    if (!root.is_absolute()) continue;
-    fs::path canon = fs::canonical(root, ec);
-    if (ec) continue;
-    if (path_starts_with(target, canon)) return true;
-  }
-  return false;
-}
-
 namespace {
 
 bool is_drive_prefix(std::string_view part) {

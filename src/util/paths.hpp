@@ -8,11 +8,6 @@
 
 namespace quarn {
 
-// True when `path` exists and, resolved, lies inside one of `roots`. Relative
-// roots are never trusted: they would resolve against the working folder.
-bool path_within_roots(const std::filesystem::path& path,
-                       const std::vector<std::filesystem::path>& roots);
-
 // True when `inner` equals `root` or lies below it, comparing whole components.
 bool path_starts_with(const std::filesystem::path& inner, const std::filesystem::path& root);
 

@@ -216,15 +216,6 @@ Result<ZipReader> ZipReader::open(const std::filesystem::path& file) {
   return ZipReader(std::move(impl));
 }
 
-Result<ZipReader> ZipReader::open_regular(const std::filesystem::path& file) {
-  std::error_code ec;
-  auto status = std::filesystem::status(file, ec);
-  if (ec) return fail(Error::from_errno(ec.value()));
-  if (status.type() != std::filesystem::file_type::regular)
-    return fail(Error::zip("not a regular file"));
-  return open(file);
-}
-
 std::optional<std::string> read_zip_entry(const ZipReader& zip, std::string_view name) {
   return zip.read(name, kMetadataEntryBytes);
 }

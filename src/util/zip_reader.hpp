@@ -21,10 +21,7 @@ class ZipReader {
   // that opens but is not a readable archive is a Zip error, and so is one
   // whose entries share bytes (their data ranges overlap).
   static Result<ZipReader> open(const std::filesystem::path& file);
-  // The same for a file that must be a regular file (links followed): a
-  // FIFO or a device in a content folder would block the open or never end.
-  // Anything else there is a Zip error.
-  static Result<ZipReader> open_regular(const std::filesystem::path& file);
+  // open_regular_zip (platform/regular_zip.hpp) opens only a regular file.
 
   ~ZipReader();
   ZipReader(ZipReader&&) noexcept;

@@ -1,7 +1,5 @@
 // Every command the router registers has a wrapper in the web UI's command
-// client (web/src/store/api.ts), and every wrapper a command, except the
-// commands below whose subsystem isn't built yet. The issue that builds one
-// takes it off this list.
+// client (web/src/store/api.ts), and every wrapper a command.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +17,6 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::set<std::string> kNotBuiltYet = {};
 
 // The command names the wrappers pass to call() or straight to invoke(), in
 // file order.
@@ -47,14 +43,9 @@ TEST(CommandNames, EveryCommandHasAWrapperAndEveryWrapperACommand) {
   for (const auto& name : app.commands.names()) {
     if (name.starts_with("test_")) continue;  // the test-hooks build's own
     EXPECT_TRUE(wrapped.contains(name)) << name << " has no wrapper in api.ts";
-    EXPECT_FALSE(kNotBuiltYet.contains(name)) << name << " is built: take it off kNotBuiltYet";
   }
-  for (const auto& name : wrappers) {
-    if (kNotBuiltYet.contains(name)) continue;
+  for (const auto& name : wrappers)
     EXPECT_TRUE(app.commands.find(name)) << name << " is wrapped but no command answers it";
-  }
-  for (const auto& name : kNotBuiltYet)
-    EXPECT_TRUE(wrapped.contains(name)) << name << " is listed as not built but has no wrapper";
 }
 
 }  // namespace

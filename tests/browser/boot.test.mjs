@@ -17,7 +17,6 @@ describe('boot', { timeout: 120_000 }, () => {
       await page.getByRole('navigation', { name: 'Main' }).waitFor();
       await page.getByText("Let's get you playing.").waitFor();
       await page.getByRole('button', { name: 'Sign in' }).waitFor();
-      await page.waitForTimeout(500);
       await screenshot(page, 'home-welcome');
       await run.assertClean(assert);
     });
@@ -31,6 +30,8 @@ describe('boot', { timeout: 120_000 }, () => {
       await page.reload({ waitUntil: 'commit' });
       const card = page.locator('[data-static-boot] .boot-card');
       await card.waitFor();
+      // The card is in the page before its sheet has come.
+      await page.waitForFunction(() => [...document.querySelectorAll('link[rel="stylesheet"]')].every((l) => l.sheet));
       const box = await page.evaluate(() => {
         const r = document.querySelector('.boot-card').getBoundingClientRect();
         const font = getComputedStyle(document.querySelector('.boot-title'));
@@ -64,7 +65,6 @@ describe('boot', { timeout: 120_000 }, () => {
     await withRun('boot-signed-in', seed, async (run) => {
       const { page } = run;
       await page.getByRole('button', { name: `Account: ${steve.name}` }).waitFor();
-      await page.waitForTimeout(500);
       await screenshot(page, 'home-signed-in');
       await run.assertClean(assert);
     });
@@ -76,9 +76,12 @@ describe('boot', { timeout: 120_000 }, () => {
         const q = window.__quarnTest;
         const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e }));
         const seen = [];
-        const stop = await q.listen('test://tick', (e) => seen.push(e.payload.i));
+        let all;
+        const allSeen = new Promise((r) => (all = r));
+        const stop = await q.listen('test://tick', (e) => seen.push(e.payload.i) === 50 && all());
         await q.invoke('test_emit', { event: 'test://tick', payloads: Array.from({ length: 50 }, (_, i) => ({ i })) });
-        for (let t = 0; t < 200 && seen.length < 50; t++) await new Promise((r) => setTimeout(r, 25));
+        // Past the backstop the check shows what did come.
+        await Promise.race([allSeen, new Promise((r) => setTimeout(r, 60_000))]);
         stop();
         return {
           seen,

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, nextFrames, recordCommands, screenshot, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -15,14 +15,25 @@ const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
   'base64',
 );
-const searches = async (run) => (await run.bridge.calls()).filter((c) => c === 'modrinth_search').length;
-const until = async (check, what, timeout = 15_000) => {
-  const end = Date.now() + timeout;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-};
+// Sets the field to each value in turn, as an input event each, from the
+// page's own timers `gap` ms apart, so that a busy machine cannot stretch the
+// pauses between them past the debounce; resolves to the page's time of the
+// last change.
+const typeInto = (field, values, gap = 30) =>
+  field.evaluate(
+    async (input, [all, pause]) => {
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      let last = 0;
+      for (const [i, value] of all.entries()) {
+        if (i > 0) await new Promise((r) => setTimeout(r, pause));
+        setValue.call(input, value);
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        last = Date.now();
+      }
+      return last;
+    },
+    [values, gap],
+  );
 
 it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_000 }, async () => {
   await withRun('discover', null, async (run) => {
@@ -35,29 +46,31 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Discover', exact: true }).click();
     const cards = page.locator('.result-card:not(.result-card--placeholder)');
     await cards.first().waitFor();
-    await page.waitForTimeout(600);
     await screenshot(page, 'discover-mods');
 
     // An early "lith" search is held back; "sodium" typed after it wins, and
     // goes out once, 300 ms after its last key.
     run.services.modrinthDelay('/search?query=lith&', 2000);
     const field = page.getByPlaceholder('Search mods');
-    const before = await searches(run);
-    await field.pressSequentially('lith', { delay: 30 });
-    await until(async () => (await searches(run)) === before + 1, 'the lith search');
-    // One input event that replaces "lith": typed key by key, or after
-    // clearing the field, a busy machine can stall longer than the debounce
-    // between two changes and send a search of its own for what lies between.
-    await field.fill('sodium');
-    const lastKey = Date.now();
-    await until(async () => (await searches(run)) === before + 2, 'the sodium search');
-    const waited = Date.now() - lastKey;
-    // Measured from here, after the last key has already gone in, so a busy
-    // machine shortens it; a missing debounce would send within a few ms.
-    assert.ok(waited >= 200, `sent ${waited} ms after the last key`);
+    const sent = await recordCommands(page);
+    const queries = async () => (await sent.of('modrinth_search')).map((a) => a.params.query);
+    await typeInto(field, ['l', 'li', 'lit', 'lith']);
+    await sent.waitFor('modrinth_search');
+    assert.deepEqual(await queries(), ['lith']);
+    // One input event that replaces "lith": the page asks nothing for what
+    // lies between.
+    const lastKey = await typeInto(field, ['sodium']);
+    const [, second] = await sent.waitFor('modrinth_search', { count: 2 });
+    // Both times are the page's own; a missing debounce would send within a
+    // few ms.
+    const waited = second.at - lastKey;
+    assert.ok(waited >= 250, `sent ${waited} ms after the last key`);
     await page.getByRole('button', { name: 'Sodium Extra 1', exact: true }).waitFor();
-    await page.waitForTimeout(2500);
-    assert.equal(await searches(run), before + 2, 'one search for "sodium"');
+    // The held "lith" answer comes last: once the page has it in hand and has
+    // drawn after it, a page that used it would show it.
+    await sent.waitFor('modrinth_search', { count: 2, answered: true });
+    await nextFrames(page);
+    assert.deepEqual(await queries(), ['lith', 'sodium'], 'one search for "sodium"');
     assert.equal(await page.getByRole('button', { name: 'Lithium', exact: true }).count(), 0);
 
     // 50 hits: 24, then 24 more, then 2, and nothing after.
@@ -66,23 +79,35 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
       await page.locator('.discover-sentinel').scrollIntoViewIfNeeded();
       await until(async () => (await cards.count()) === expected, `${expected} cards`);
     }
-    const settled = await searches(run);
+    const settled = (await queries()).length;
     await page.locator('.discover-sentinel').scrollIntoViewIfNeeded();
-    await page.waitForTimeout(500);
-    assert.equal(await searches(run), settled);
+    // Observers hear in the order they were made: once one of the test's own,
+    // made after the page's, has seen the end in view, the page has been told
+    // and has sent whatever it was going to.
+    await page.locator('.discover-sentinel').evaluate(
+      (end) =>
+        new Promise((resolve) => {
+          const seen = new IntersectionObserver((entries) => {
+            if (!entries.some((e) => e.isIntersecting)) return;
+            seen.disconnect();
+            setTimeout(resolve, 0);
+          });
+          seen.observe(end);
+        }),
+    );
+    assert.equal((await queries()).length, settled);
 
     // A one-file plan is applied without a dialog, and the card says so.
     await field.fill('sodium');
     const sodium = page.getByRole('button', { name: 'Sodium', exact: true });
     await sodium.getByRole('button', { name: 'Add' }).click();
-    await sodium.getByRole('button', { name: 'Installed' }).waitFor({ timeout: 30_000 });
+    await sodium.getByRole('button', { name: 'Installed' }).waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
 
     // A plan with a warning opens for review.
     await page.getByRole('button', { name: 'Sodium Beta', exact: true }).getByRole('button', { name: 'Add' }).click();
     const plan = page.getByRole('dialog').filter({ hasText: 'Install Sodium Beta' });
     await plan.getByText('only beta/alpha versions are available').waitFor();
-    await page.waitForTimeout(400);
     await screenshot(page, 'discover-plan');
     await page.keyboard.press('Escape');
     await plan.waitFor({ state: 'detached' });
@@ -106,14 +131,12 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     await until(async () => (await run.bridge.opened()).length === 2, 'two opened links');
     assert.deepEqual(await run.bridge.opened(), ['url:https://example.org/docs', 'url:https://modrinth.com/mod/hostile-body']);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
-    await page.waitForTimeout(300);
     await screenshot(page, 'discover-project-about');
     await project.getByRole('tab', { name: 'Versions' }).click();
     await project.getByText('Only versions for Fabric 1.20.1').waitFor();
     await project.getByText('No matching versions').waitFor();
     await project.getByRole('switch', { name: 'Only compatible' }).click();
     await project.locator('.version-row', { hasText: 'Fabric · 1.19.2' }).getByText('beta').waitFor();
-    await page.waitForTimeout(400);
     await screenshot(page, 'discover-project-versions');
     await project.getByRole('button', { name: 'Close' }).click();
 

@@ -27,7 +27,7 @@ async function startReporter(command, args, env, logFile) {
   child.stderr.on('data', (d) => log.push(String(d)));
   const lines = createInterface({ input: child.stdout });
   const first = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${command} did not start: ${log.join('')}`)), 30_000);
+    const timer = setTimeout(() => reject(new Error(`${command} did not start: ${log.join('')}`)), 60_000);
     lines.once('line', (line) => (clearTimeout(timer), resolve(line)));
     child.once('exit', (code) => reject(new Error(`${command} ended with ${code}: ${log.join('')}`)));
   });
@@ -207,6 +207,9 @@ export async function openApp(bridge, { initScript, clock } = {}) {
     });
   });
   const page = await context.newPage();
+  // A software-drawn page on a busy 2-core machine can take longer than
+  // Playwright's 30 s over one action.
+  page.setDefaultTimeout(60_000);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e?.stack ?? e)));
   if (clock) await page.clock.install(clock === true ? {} : clock);
@@ -221,13 +224,93 @@ export async function openApp(bridge, { initScript, clock } = {}) {
   };
 }
 
-export async function screenshot(page, name) {
+// A picture of the page once it holds still (with `still: false`, as it is).
+export async function screenshot(page, name, { still = true } = {}) {
   const dir = required('QUARN_SCREENSHOTS');
   mkdirSync(dir, { recursive: true });
+  if (still) await stillPage(page);
   // A screenshot waits for a frame; on a busy 2-core machine running other
   // browsers that can take longer than an action's usual 30 s.
   await page.screenshot({ path: join(dir, `${name}.png`), timeout: 120_000 });
 }
+
+// Resolves once a frame passes in which the page changed nothing: no node,
+// attribute or text changed since the frame before, no finite animation
+// runs (the endless ones, spinners and the drifting background, never end),
+// and the fonts and the pictures in view have loaded. The springs and fades
+// of a page just opened, a dialog or a menu have all come to rest then.
+export async function stillPage(page, timeout = 120_000) {
+  const still = page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let changed = true;
+        const changes = new MutationObserver(() => (changed = true));
+        changes.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+        const moving = () =>
+          document
+            .getAnimations()
+            .some((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity);
+        const inView = (e) => {
+          const r = e.getBoundingClientRect();
+          return r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth && r.width > 0;
+        };
+        const loading = () =>
+          document.fonts.status !== 'loaded' || [...document.images].some((img) => !img.complete && inView(img));
+        const frame = () => {
+          if (!changed && !moving() && !loading()) {
+            changes.disconnect();
+            resolve();
+            return;
+          }
+          changed = false;
+          requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+  );
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`the page did not hold still within ${timeout} ms`)), timeout);
+  });
+  try {
+    await Promise.race([still, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Waits `ms` on the page's own timers. The page's timers fire in the order
+// they fall due, so every one it set before with a shorter delay (a debounce,
+// a retry) has fired by then, however long a busy machine stalls the page:
+// the wait a check of "nothing more happens" stands on.
+export function pageTimers(page, ms) {
+  return page.evaluate((t) => new Promise((resolve) => setTimeout(resolve, t)), ms);
+}
+
+// Resolves once the page has drawn two more frames: whatever a reply or an
+// event handled before has rendered by then.
+export function nextFrames(page) {
+  return page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+  );
+}
+
+// Polls `check` until it holds; `what` names it when it never does. The
+// bound is a backstop for a fault, generous for a busy machine.
+export async function until(check, what, timeout = 60_000) {
+  const end = Date.now() + timeout;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// How many calls of `cmd` the bridge has taken (counted as they arrive).
+export const callsOf = async (bridge, cmd) => (await bridge.calls()).filter((c) => c === cmd).length;
+
+// The frame's activity button, whatever it reads: "Downloads" while nothing
+// runs, "N in progress" while tasks do.
+export const activityButton = (page) => page.getByRole('button', { name: /^(Downloads|\d+ in progress)$/ });
 
 // The fixtures a test seeds into the data folder.
 export const steve = {
@@ -283,7 +366,7 @@ export async function withRun(name, seed, body, options = {}) {
   try {
     await body(run);
   } catch (e) {
-    await screenshot(run.page, `${name}-failure`).catch(() => {});
+    await screenshot(run.page, `${name}-failure`, { still: false }).catch(() => {});
     e.message += `\n--- bridge log ---\n${run.bridge.log().slice(-4000)}`;
     throw e;
   } finally {
@@ -296,7 +379,7 @@ export async function withRun(name, seed, body, options = {}) {
 export async function signIn(run) {
   await run.app.invoke('begin_sign_in');
   run.services.approveSignIn();
-  await run.page.getByRole('button', { name: /^Account: / }).waitFor({ timeout: 30_000 });
+  await run.page.getByRole('button', { name: /^Account: / }).waitFor();
 }
 
 // Memory records in the memories folder (<home>/app.quarn.launcher/memories),
@@ -320,9 +403,7 @@ export function seedMemories(home, memories, media = {}) {
 export async function layOutLaunchers(services, dir) {
   mkdirSync(dir, { recursive: true });
   services.order({ layOutLaunchers: dir });
-  for (let i = 0; i < 300 && !existsSync(join(dir, '.launchers-ready')); i++)
-    await new Promise((r) => setTimeout(r, 100));
-  if (!existsSync(join(dir, '.launchers-ready'))) throw new Error('the launcher fixtures were not laid out');
+  await until(() => existsSync(join(dir, '.launchers-ready')), 'the launcher fixtures to be laid out');
 }
 
 // A fake window file drop: the shell's enter, then the drop of `paths`.
@@ -337,21 +418,56 @@ export async function dropFiles(run, paths) {
   });
 }
 
-// Every command the page sends from now on, with its arguments, in order
-// (the bridge's own record keeps the names only).
+// Every command the page sends from now on, with its arguments, in order,
+// written down in the page itself as the call leaves and as its answer is
+// handed back: so a check reads the page's own order of events, which the
+// bridge's record (names only, as they arrive) does not give. A page loaded
+// later keeps a record of its own from its start.
 export async function recordCommands(page) {
-  const sent = [];
-  await page.route('**/ipc', (route) => {
-    try {
-      sent.push({ ...JSON.parse(route.request().postData() ?? '{}'), at: Date.now() });
-    } catch {}
-    return route.continue();
-  });
+  const install = () => {
+    if (window.__sent) return;
+    window.__sent = [];
+    const send = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      let call = null;
+      try {
+        if (input === '/ipc' && typeof init?.body === 'string') call = JSON.parse(init.body);
+      } catch {}
+      if (!call) return send(input, init);
+      const entry = { cmd: call.cmd, args: call.args ?? {}, at: Date.now(), answered: null };
+      window.__sent.push(entry);
+      try {
+        const reply = await send(input, init);
+        await reply.clone().text();
+        return reply;
+      } finally {
+        entry.answered = Date.now();
+      }
+    };
+  };
+  await page.addInitScript(install);
+  await page.evaluate(install);
+  const all = () => page.evaluate(() => window.__sent);
+  const of = async (cmd) => (await all()).filter((c) => c.cmd === cmd);
   return {
-    all: sent,
-    of: (cmd) => sent.filter((c) => c.cmd === cmd).map((c) => c.args),
-    // When the n-th call of `cmd` left the page (Date.now()).
-    at: (cmd, n) => sent.filter((c) => c.cmd === cmd)[n]?.at,
+    all,
+    // The arguments of each call of `cmd`.
+    of: async (cmd) => (await of(cmd)).map((c) => c.args),
+    // When the n-th call of `cmd` left the page (the page's Date.now()).
+    at: async (cmd, n) => (await of(cmd))[n]?.at,
+    // Waits until the page has sent `count` calls of `cmd` (and, with
+    // `answered`, has their answers in hand); resolves to their records.
+    waitFor: async (cmd, { count = 1, answered = false, timeout = 60_000 } = {}) => {
+      await page.waitForFunction(
+        ([c, n, a]) => {
+          const calls = window.__sent.filter((s) => s.cmd === c);
+          return calls.length >= n && (!a || calls.slice(0, n).every((s) => s.answered !== null));
+        },
+        [cmd, count, answered],
+        { timeout, polling: 50 },
+      );
+      return of(cmd);
+    },
   };
 }
 

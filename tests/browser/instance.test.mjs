@@ -9,11 +9,10 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, instanceOf, recordCommands, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, instanceOf, pageTimers, recordCommands, screenshot, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const settle = (page) => page.waitForTimeout(600);
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
 // After the boot, which ends on the start page.
@@ -28,7 +27,6 @@ async function openInstance(run, id, tab) {
 it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, async () => {
   await withRun('instance', null, async (run) => {
     const { page } = run;
-    page.setDefaultTimeout(30_000);
     const made = await run.app.invoke('create_instance', { req: { name: 'Plain', gameVersion: '1.20.1', loader: 'vanilla' } });
     await page.evaluate(() => window.__quarnTest.stores.InstancesStore.getState().refresh());
     const sent = await recordCommands(page);
@@ -42,25 +40,28 @@ it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, 
 
     // Quick typing sends one update, 400 ms after the last key, with every
     // key. The keys are typed by the page's own timers, 40 ms apart, so a
-    // busy machine cannot stretch the pauses between them.
-    await page.evaluate(async () => {
+    // busy machine cannot stretch the pauses between them; the wait after
+    // them runs on the same timers, so every save they started has gone out
+    // by its end.
+    const typed = await page.evaluate(async () => {
       const input = document.querySelector('input[aria-label="Name"]');
       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+      let last = 0;
       for (let n = 1; n <= 'Typed fast'.length; n++) {
+        if (n > 1) await new Promise((r) => setTimeout(r, 40));
         setValue.call(input, 'Typed fast'.slice(0, n));
         input.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((r) => setTimeout(r, 40));
+        last = Date.now();
       }
+      await new Promise((r) => setTimeout(r, 1000));
+      return last;
     });
-    const typed = Date.now();
-    for (let i = 0; i < 50 && sent.of('update_instance').length === 0; i++) await page.waitForTimeout(50);
-    assert.ok(sent.at('update_instance', 0) - typed >= 300, `sent ${sent.at('update_instance', 0) - typed} ms after`);
-    await page.waitForTimeout(700);
-    assert.equal(sent.of('update_instance').length, 1);
-    assert.equal(sent.of('update_instance')[0].instance.name, 'Typed fast');
+    const [update] = await sent.waitFor('update_instance', { answered: true });
+    assert.ok(update.at - typed >= 350, `sent ${update.at - typed} ms after`);
+    assert.equal((await sent.of('update_instance')).length, 1);
+    assert.equal(update.args.instance.name, 'Typed fast');
     assert.equal((await instanceOf(run, made.id)).name, 'Typed fast');
     await page.locator('.instance-head h1').filter({ hasText: 'Typed fast' }).waitFor();
-    await settle(page);
     await screenshot(page, 'instance-settings');
 
     // A loader without versions: "Not available", and no apply.
@@ -77,38 +78,44 @@ it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, 
     await name.fill('Renamed at the last moment');
     await page.getByRole('button', { name: 'Apply & install' }).click();
     await toast(page, 'Version changed').waitFor();
-    await page.waitForTimeout(700);
+    // Whether Apply took the name or its own save came first, that save has
+    // gone out by the end of a wait on the page's timers longer than its
+    // pause; the record is read once every save has its answer.
+    await pageTimers(page, 1000);
+    await sent.waitFor('update_instance', { count: (await sent.of('update_instance')).length, answered: true });
     const record = await instanceOf(run, made.id);
     assert.equal(record.name, 'Renamed at the last moment');
     assert.equal(record.loader, 'fabric');
     assert.equal(record.loaderVersion, '0.14.22');
-    assert.ok(sent.all.some((c) => c.cmd === 'install_instance_cmd' && c.args.verify === false));
-    await settle(page);
+    assert.ok((await sent.of('install_instance_cmd')).some((args) => args.verify === false));
     await screenshot(page, 'instance-version-changed');
 
     // "Browse…" on the Java the services report.
     await run.bridge.answerDialogs([run.services.java]);
     await page.getByRole('button', { name: 'Browse…' }).click();
     await toast(page, /^Found Java \d+/).waitFor();
-    await page.waitForTimeout(700);
-    assert.equal((await instanceOf(run, made.id)).javaPath, (await run.app.invoke('inspect_java', { path: run.services.java })).path);
+    const java = (await run.app.invoke('inspect_java', { path: run.services.java })).path;
+    // The choice is saved after the autosave's pause.
+    await page.waitForFunction(
+      (path) => window.__sent.some((c) => c.cmd === 'update_instance' && c.args.instance.javaPath === path && c.answered !== null),
+      java,
+    );
+    assert.equal((await instanceOf(run, made.id)).javaPath, java);
 
     // Export writes the chosen .mrpack.
     await page.getByRole('button', { name: 'More actions' }).click();
     await page.getByRole('menuitem', { name: 'Export as modpack' }).click();
     const exportDialog = page.getByRole('dialog').filter({ hasText: 'Export as Modrinth modpack' });
     await exportDialog.getByRole('switch', { name: 'Game options' }).click();
-    await settle(page);
     await screenshot(page, 'instance-export');
     const out = join(run.home.home, 'Renamed.mrpack');
     await run.bridge.answerDialogs([out]);
     await exportDialog.getByRole('button', { name: 'Export' }).click();
     await exportDialog.waitFor({ state: 'detached' });
-    const options = sent.of('export_modpack')[0].options;
+    const { options } = (await sent.of('export_modpack'))[0];
     assert.deepEqual(options.include, ['mods', 'config', 'resourcepacks', 'shaderpacks', 'options.txt']);
     assert.equal(options.outPath, out);
-    for (let i = 0; i < 100 && !existsSync(out); i++) await page.waitForTimeout(100);
-    assert.ok(existsSync(out));
+    await until(() => existsSync(out), 'the exported file');
 
     // Delete, then the page of the deleted id.
     await page.getByRole('button', { name: 'More actions' }).click();
@@ -117,7 +124,6 @@ it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, 
     await page.getByRole('heading', { name: 'Library' }).waitFor();
     await openInstance(run, made.id);
     await page.getByText('Instance not found').waitFor();
-    await settle(page);
     await screenshot(page, 'instance-not-found');
     await page.getByRole('button', { name: 'Back to Library' }).click();
     await page.getByRole('heading', { name: 'Library' }).waitFor();

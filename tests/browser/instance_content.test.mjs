@@ -14,7 +14,6 @@ import { closeBrowser, dropFiles, instanceOf, recordCommands, screenshot, withRu
 
 after(closeBrowser);
 
-const settle = (page) => page.waitForTimeout(600);
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 const MARKUP = '<img src=x onerror=alert(1)>';
 
@@ -39,7 +38,6 @@ async function openInstance(run, id, tab) {
 it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
   await withRun('instance-content', null, async (run) => {
     const { page } = run;
-    page.setDefaultTimeout(30_000);
     await page.getByRole('navigation', { name: 'Main' }).waitFor();
     const modded = await make(run, { name: 'Content', gameVersion: '1.21.1', loader: 'fabric', loaderVersion: '0.16.0' });
     const forged = await make(run, { name: 'Forged', gameVersion: '1.20.1', loader: 'forge', loaderVersion: '47.2.0' });
@@ -65,7 +63,6 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await page.getByRole('button', { name: 'Update all (2)' }).click();
     const planDialog = page.getByRole('dialog').filter({ hasText: 'Update 2 mods' });
     await planDialog.waitFor();
-    await settle(page);
     await screenshot(page, 'instance-mods-updates');
     await page.keyboard.press('Escape');
     await planDialog.waitFor({ state: 'detached' });
@@ -77,7 +74,7 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await dropFiles(run, [jar, txt]);
     await toast(page, 'Added 1 mod').waitFor();
     await rows.filter({ hasText: 'extra-mod' }).waitFor();
-    assert.deepEqual(sent.of('import_content_files').at(-1).paths, [jar]);
+    assert.deepEqual((await sent.of('import_content_files')).at(-1).paths, [jar]);
     // Glow came from Modrinth with its project's icon; a local file has none
     // and shows its title's letter.
     await rows
@@ -85,7 +82,6 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
       .locator('img.content-icon[src^="https://cdn.modrinth.com/"]')
       .waitFor();
     await rows.filter({ hasText: 'extra-mod' }).locator('.content-icon--empty').waitFor();
-    await settle(page);
     await screenshot(page, 'instance-mods');
 
     // A toggle of a file removed behind the page flips back.
@@ -93,7 +89,7 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     const gone = rows.filter({ hasText: 'gone' }).getByRole('switch');
     await gone.click();
     await toast(page, "Couldn't change the mod").waitFor();
-    assert.equal(await gone.getAttribute('aria-checked'), 'true');
+    await rows.filter({ hasText: 'gone' }).locator('[role="switch"][aria-checked="true"]').waitFor();
 
     // Remove, then restore through the trash.
     await rows.filter({ hasText: 'extra-mod' }).getByRole('button', { name: 'More' }).click();
@@ -103,7 +99,6 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await page.getByRole('button', { name: 'Recently removed' }).click();
     const trash = page.getByRole('dialog').filter({ hasText: 'Recently removed' });
     await trash.getByRole('button', { name: 'Restore' }).waitFor();
-    await settle(page);
     await screenshot(page, 'instance-trash');
     await trash.getByRole('button', { name: 'Restore' }).click();
     await trash.getByText('Nothing here.').waitFor();
@@ -113,27 +108,29 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     // Resource packs: three quick changes, one save.
     await page.getByRole('tab', { name: 'Resource packs' }).click();
     await page.getByText('Available · 3').waitFor();
-    const before = sent.of('set_resource_packs').length;
+    const before = (await sent.of('set_resource_packs')).length;
     // As quick as a player's clicks: Playwright's own wait for a still
-    // element would outlast the pause.
+    // element would outlast the pause. The clicks and the wait after them
+    // run on the page's own timers, so every save the clicks started has
+    // gone out by its end, however busy the machine.
     await page.evaluate(async () => {
       for (const name of ['alpha', 'beta', 'gamma']) {
         const row = [...document.querySelectorAll('.content-row')].find((r) => r.textContent.includes(name));
         row.querySelector('[role="switch"][aria-label="Enable"]').click();
         await new Promise((r) => setTimeout(r, 120));
       }
+      await new Promise((r) => setTimeout(r, 1000));
     });
     await page.getByText('Enabled · 3').waitFor();
-    await page.waitForTimeout(900);
-    assert.equal(sent.of('set_resource_packs').length - before, 1);
-    assert.deepEqual(sent.of('set_resource_packs').at(-1).enabled, ['gamma.zip', 'beta.zip', 'alpha.zip']);
+    const saves = (await sent.of('set_resource_packs')).slice(before);
+    assert.equal(saves.length, 1);
+    assert.deepEqual(saves[0].enabled, ['gamma.zip', 'beta.zip', 'alpha.zip']);
     await screenshot(page, 'instance-resourcepacks');
 
     // Shaders: Iris offered on Fabric, not on Forge.
     await page.getByRole('tab', { name: 'Shaders' }).click();
     await page.getByRole('button', { name: 'Review & install Iris' }).waitFor();
     await page.getByRole('radio', { name: /Off/ }).waitFor();
-    await settle(page);
     await screenshot(page, 'instance-shaders');
     await openInstance(run, forged.id, 'shaders');
     await page
@@ -147,11 +144,10 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     assert.equal(await page.locator('.instance-head h1').textContent(), MARKUP);
     assert.equal(await page.locator('.world-card-name').textContent(), MARKUP);
     assert.equal(await page.locator('.instance-head img, .world-card-text img').count(), 0);
-    await settle(page);
     await screenshot(page, 'instance-worlds');
     await page.locator('.world-card').getByRole('button', { name: 'Play' }).click();
-    for (let i = 0; i < 50 && sent.of('launch_instance').length === 0; i++) await page.waitForTimeout(100);
-    assert.equal(sent.of('launch_instance')[0].options.world, MARKUP);
+    const [launch] = await sent.waitFor('launch_instance');
+    assert.equal(launch.args.options.world, MARKUP);
 
     // Logs: live lines follow until the view is scrolled up.
     const line = (i) => ({ level: i % 50 === 0 ? 'WARN' : 'INFO', thread: 'Render thread', text: `live ${i}`, time: '12:00:00' });
@@ -164,11 +160,11 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await page.getByRole('tab', { name: 'Logs' }).click();
     const view = page.locator('.log-view');
     await view.locator('.log-line').filter({ hasText: 'live 299' }).waitFor();
-    const gap = () => view.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
-    await page.waitForTimeout(200);
-    assert.ok((await gap()) < 2, `gap ${await gap()}`);
+    await page.waitForFunction(() => {
+      const el = document.querySelector('.log-view');
+      return el.scrollHeight - el.scrollTop - el.clientHeight < 2;
+    });
     await page.getByRole('button', { name: 'Following new lines' }).waitFor();
-    await settle(page);
     await screenshot(page, 'instance-logs-live');
     await view.evaluate((el) => (el.scrollTop -= 100));
     await page.getByRole('button', { name: 'Follow new lines' }).waitFor();
@@ -185,7 +181,6 @@ it('manages content, worlds and logs', { timeout: 300_000 }, async () => {
     await view.locator('.log-line').filter({ hasText: 'line 10000' }).waitFor({ state: 'attached' });
     assert.equal(await view.locator('.log-line').count(), 6000);
     assert.match(await view.locator('.log-line').first().textContent(), /line 4001$/);
-    await settle(page);
     await screenshot(page, 'instance-logs-file');
     await run.app.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: run.bridge.origin });
     await page.getByPlaceholder('Search log').fill('line 999');

@@ -9,11 +9,10 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, layOutLaunchers, screenshot, withRun } from './harness.mjs';
+import { activityButton, closeBrowser, layOutLaunchers, recordCommands, screenshot, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const settle = (page) => page.waitForTimeout(600);
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 const card = (page, name) => page.locator('.instance-card').filter({ has: page.locator('.instance-card-name', { hasText: new RegExp(`^${name}$`) }) });
 
@@ -31,7 +30,6 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
     null,
     async (run) => {
       const { page } = run;
-      page.setDefaultTimeout(30_000);
       await layOutLaunchers(run.services, launchersHome(run.home));
       const nav = page.getByRole('navigation', { name: 'Main' });
 
@@ -46,7 +44,6 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       assert.equal(await page.locator('.instance-card:not(.instance-card--new)').count(), 2);
       assert.match(await card(page, 'Survival').locator('.instance-card-stats').textContent(), /Not installed/);
       assert.match(await card(page, 'Modded').locator('.instance-card-meta').textContent(), /1\.20\.1 · Fabric/);
-      await settle(page);
       await screenshot(page, 'library-grid');
 
       // A filter that matches nothing leaves the new-instance cell; the head counts all.
@@ -67,7 +64,6 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       await name.fill('Other');
       await name.fill('');
       assert.equal(await name.inputValue(), 'Survival (copy)');
-      await settle(page);
       await screenshot(page, 'library-duplicate');
       await dialog.getByRole('button', { name: 'Duplicate' }).click();
       await card(page, 'Survival \\(copy\\)').waitFor();
@@ -81,7 +77,6 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       await page.getByRole('menuitem', { name: 'Delete' }).click();
       const confirm = page.getByRole('dialog').filter({ hasText: 'Delete Survival (copy)?' });
       await confirm.waitFor();
-      await settle(page);
       await screenshot(page, 'library-delete');
       await confirm.getByRole('button', { name: 'Delete forever' }).click();
       await toast(page, 'Survival (copy) was deleted').waitFor();
@@ -101,14 +96,21 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       assert.equal(new Set(groups).size, groups.length);
       const problem = imports.locator('.import-row').filter({ has: page.getByRole('button', { name: 'Import', disabled: true }) }).first();
       assert.ok((await problem.locator('.import-row-line').textContent()).length > 0);
-      await settle(page);
       await screenshot(page, 'library-import');
 
       // A cancelled import shows nothing (each copied file waits 4 s, so a busy machine still cancels mid-copy).
+      const sent = await recordCommands(page);
       await imports.locator('.import-row').filter({ hasText: 'Fabric Pack' }).first().getByRole('button', { name: 'Import', exact: true }).click();
-      await page.getByRole('button', { name: 'Downloads', exact: true }).click();
+      await imports.waitFor({ state: 'detached' });
+      await page.getByRole('button', { name: /^\d+ in progress$/ }).waitFor();
+      await activityButton(page).click();
       await page.locator('.popover').getByRole('button', { name: 'Cancel', exact: true }).first().click();
-      await page.waitForTimeout(1500);
+      // The page has handled the cancelled import's answer once it reads the
+      // list again: any toast of it would have been put up before that.
+      const [{ answered }] = await sent.waitFor('import_external_instance', { answered: true });
+      await page.waitForFunction((t) => window.__sent.some((c) => c.cmd === 'list_instances' && c.at >= t), answered);
+      const errors = () => window.__quarnTest.stores.ToastStore.getState().toasts.filter((t) => t.kind === 'error');
+      assert.deepEqual(await page.evaluate(errors), []);
       assert.equal(await page.locator('.toast').filter({ hasText: "Couldn't import" }).count(), 0);
       await page.keyboard.press('Escape');
 
@@ -117,9 +119,8 @@ it('lists, filters, duplicates, backs up, deletes and imports instances', { time
       const row = imports.locator('.import-row').filter({ hasText: 'Old World' }).first();
       await row.getByRole('button', { name: 'Import', exact: true }).click();
       await page.locator('.instance-head h1').filter({ hasText: 'Old World' }).waitFor({ timeout: 60_000 });
-      for (let i = 0; i < 50 && !(await run.bridge.calls()).includes('install_instance_cmd'); i++)
-        await page.waitForTimeout(200);
-      assert.ok((await run.bridge.calls()).includes('install_instance_cmd'));
+      const [install] = await sent.waitFor('install_instance_cmd');
+      assert.equal(install.args.id, (await run.app.invoke('list_instances')).find((i) => i.name === 'Old World').id);
 
       // Imported before: "Already imported" and "Import again".
       await nav.getByRole('button', { name: 'Library', exact: true }).click();

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, screenshot, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -15,13 +15,15 @@ it('offers the Forge versions of 1.20.1 with the promoted one chosen', { timeout
     const dialog = page.getByRole('dialog').filter({ hasText: 'New instance' });
     await dialog.getByRole('button', { name: 'Forge', exact: true }).click();
     await dialog.getByRole('button', { name: 'Minecraft version' }).click();
-    // Only what Forge lists is offered.
-    const games = page.getByRole('option');
-    assert.deepEqual((await games.allInnerTexts()).map((t) => t.split('\n')[0].trim()).sort(), ['1.20.1', '1.7.10']);
+    // Only what Forge lists is offered, once its list has come (until then
+    // every release is).
+    const offered = async () => (await page.getByRole('option').allInnerTexts()).map((t) => t.split('\n')[0].trim()).sort();
+    await until(async () => (await offered()).join() === '1.20.1,1.7.10', 'only the Forge versions').catch(() => {});
+    assert.deepEqual(await offered(), ['1.20.1', '1.7.10']);
     await page.getByRole('option', { name: /^1\.20\.1\b/ }).first().click();
 
     const picker = dialog.getByRole('button', { name: 'Forge version' });
-    await picker.getByText('47.2.0').waitFor({ timeout: 30_000 });
+    await picker.getByText('47.2.0').waitFor();
     await picker.click();
     const rows = page.getByRole('listbox').getByRole('option');
     await rows.first().waitFor();
@@ -33,7 +35,6 @@ it('offers the Forge versions of 1.20.1 with the promoted one chosen', { timeout
     const chosen = rows.filter({ hasText: '47.2.0' });
     assert.equal(await chosen.getAttribute('aria-selected'), 'true');
     assert.equal(await chosen.locator('.chip').innerText(), 'Recommended');
-    await page.waitForTimeout(300);
     await screenshot(page, 'screen-new-instance-forge');
 
     await run.assertClean(assert);

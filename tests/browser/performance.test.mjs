@@ -8,18 +8,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, signIn, withRun } from './harness.mjs';
+import { callsOf, closeBrowser, pageTimers, recordCommands, screenshot, signIn, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const until = async (check, what, timeout = 20_000) => {
-  const end = Date.now() + timeout;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
-const callsOf = async (run, cmd) => (await run.bridge.calls()).filter((c) => c === cmd).length;
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 const presetCard = (page, title) => page.locator('.preset-card', { hasText: title });
 
@@ -48,20 +40,22 @@ it('tunes a vanilla and a Fabric instance', { timeout: 240_000 }, async () => {
     const saved = await run.app.invoke('get_instance', { id: plain.id });
     assert.equal(saved.jvmPreset, 'balanced');
     assert.equal(saved.performancePreset, 'balanced');
-    assert.equal(await callsOf(run, 'plan_install'), 0);
+    assert.equal(await callsOf(run.bridge, 'plan_install'), 0);
 
     // A slider saves once, when it is let go.
     const slider = page.getByRole('slider', { name: 'Render distance' });
     await slider.waitFor();
-    const before = await callsOf(run, 'set_game_options');
+    const sent = await recordCommands(page);
     const box = await slider.boundingBox();
     await page.mouse.move(box.x + box.width * 0.3, box.y + box.height / 2);
     await page.mouse.down();
     await page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2, { steps: 5 });
     await page.mouse.up();
-    await until(async () => (await callsOf(run, 'set_game_options')) === before + 1, 'the saved slider');
-    await page.waitForTimeout(500);
-    assert.equal(await callsOf(run, 'set_game_options'), before + 1);
+    await sent.waitFor('set_game_options', { answered: true });
+    // A save on the way would have gone out within a wait on the page's own
+    // timers: the one there is, is the release's.
+    await pageTimers(page, 1000);
+    assert.equal((await sent.of('set_game_options')).length, 1);
     assert.notEqual((await run.app.invoke('get_game_options', { id: plain.id })).renderDistance, '12');
     // The memory slider takes its row, as the Fine tuning sliders take their
     // field: only the row's button stands beside it.
@@ -76,13 +70,11 @@ it('tunes a vanilla and a Fabric instance', { timeout: 240_000 }, async () => {
     });
     assert.ok(memory.slider >= memory.row - memory.others - 1, JSON.stringify(memory));
     await page.mouse.move(0, 0);
-    await page.waitForTimeout(400);
     await screenshot(page, 'performance-vanilla');
 
     // On Fabric the preset's mods are reviewed in the plan dialog.
     await choose(page, 'Fast');
     await page.locator('.perf-mod', { hasText: 'Sodium' }).waitFor();
-    await page.waitForTimeout(400);
     await screenshot(page, 'performance-fabric');
     await presetCard(page, 'Maximum FPS').getByRole('button', { name: 'Apply' }).click();
     const plan = page.getByRole('dialog').filter({ hasText: 'Maximum FPS: optimization mods' });
@@ -123,7 +115,6 @@ it('starts Fabric with the performance mods in one click', { timeout: 240_000 },
     await until(async () => (await run.app.invoke('list_content', { id: made.id, projectType: 'mod' })).length === 8, 'the mods', 90_000);
     const rows = await run.app.invoke('list_content', { id: made.id, projectType: 'mod' });
     assert.ok(rows.some((r) => r.fileName === 'sodium-1.0.jar' && r.projectId === 'AANobbMI'), JSON.stringify(rows));
-    await page.waitForTimeout(400);
     await screenshot(page, 'home-quick-start-fabric');
     await run.assertClean(assert);
   });

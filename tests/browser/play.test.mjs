@@ -16,7 +16,7 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
     const { page } = run;
     await run.app.invoke('begin_sign_in');
     run.services.approveSignIn();
-    await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Account: Steve' }).waitFor();
 
     // The dialog: vanilla 1.20.1 under its default name.
     await page.getByRole('button', { name: /Custom setup/ }).click();
@@ -24,7 +24,6 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
     await dialog.getByRole('button', { name: 'Vanilla', exact: true }).click();
     await dialog.getByRole('button', { name: 'Minecraft version' }).click();
     await page.getByRole('option', { name: /^1\.20\.1\b/ }).first().click();
-    await page.waitForTimeout(300);
     await screenshot(page, 'new-instance');
     await dialog.getByRole('button', { name: 'Create & install' }).click();
     await dialog.waitFor({ state: 'detached', timeout: 120_000 });
@@ -34,9 +33,11 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
     assert.equal(made.gameVersion, '1.20.1');
     assert.equal(made.loader, 'vanilla');
 
-    // The game is the fake one, which prints, writes a crash report and dies.
+    // The game is the fake one, which prints, plays until the test has seen
+    // it running, writes a crash report and dies.
     const script = join(run.home.home, 'game-script.txt');
-    writeFileSync(script, ['out Hello from the fake game', 'sleep 1500', 'crash', 'exit 1', ''].join('\n'));
+    const crashNow = join(run.home.home, 'crash-now');
+    writeFileSync(script, ['out Hello from the fake game', `waitfile ${crashNow}`, 'crash', 'exit 1', ''].join('\n'));
     const instance = await run.app.invoke('get_instance', { id: made.id });
     await run.app.invoke('update_instance', {
       instance: { ...instance, javaPath: run.services.java, jvmArgs: `-Dfake.script=${script}` },
@@ -77,9 +78,9 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
     await page.locator('.play-btn--running').first().waitFor({ timeout: 60_000 });
     await screenshot(page, 'playing');
 
+    writeFileSync(crashNow, '');
     const crash = page.getByRole('dialog').filter({ hasText: 'Minecraft 1.20.1 crashed' });
     await crash.waitFor({ timeout: 60_000 });
-    await page.waitForTimeout(500);
     await screenshot(page, 'crash-report');
 
     const updates = await page.evaluate(() => window.__taskUpdates);

@@ -8,17 +8,10 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, signIn, withRun } from './harness.mjs';
+import { closeBrowser, nextFrames, pageTimers, recordCommands, screenshot, signIn, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const until = async (check, what, timeout = 20_000) => {
-  const end = Date.now() + timeout;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-};
 const nav = (page) => page.getByRole('navigation', { name: 'Main' });
 const goTo = (page, name) => nav(page).getByRole('button', { name, exact: true }).click();
 const card = (page, name) => page.locator('.server-card', { has: page.locator('.server-name', { hasText: name }) });
@@ -47,7 +40,6 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     assert.ok(Date.now() - opened >= 1100, `offline after ${Date.now() - opened} ms`);
     assert.notEqual((await down.locator('.server-error').innerText()).trim(), '');
     assert.equal(await page.locator('.server-card--offline').count(), 1);
-    await page.waitForTimeout(500);
     await screenshot(page, 'servers');
 
     // Play without an instance.
@@ -57,7 +49,6 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     // The hidden fold.
     await page.getByRole('button', { name: 'Show 1 hidden server' }).click();
     await page.locator('.hidden-row', { hasText: 'Old Spot' }).waitFor();
-    await page.waitForTimeout(500);
     await screenshot(page, 'servers-hidden');
 
     // Adding with a preview; an empty name stores the address.
@@ -65,7 +56,6 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     const dialog = page.getByRole('dialog').filter({ hasText: 'Add a server' });
     await dialog.getByLabel('Address').fill(servers.busy);
     await dialog.locator('.server-preview').getByText(/512 online · Paper 1\.20\.1 · \d+ ms/).waitFor();
-    await page.waitForTimeout(300);
     await screenshot(page, 'servers-dialog-preview');
     await dialog.getByRole('button', { name: 'Add server' }).click();
     await dialog.waitFor({ state: 'detached' });
@@ -74,13 +64,21 @@ it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
     assert.equal(rows.find((r) => !r.featured && !r.hidden)?.name, servers.busy);
     await until(async () => (await page.locator('.players-pill').count()) === 2, 'the new card pinged');
 
-    // Within a minute, coming back pings nothing.
-    await page.waitForTimeout(300);
+    // Within a minute, coming back pings nothing. Every ping so far has its
+    // answer (the last one the new card's), so the servers have counted it.
     const before = await run.services.mcConnections();
+    const sent = await recordCommands(page);
     await goTo(page, 'Home');
     await goTo(page, 'Servers');
     await hero.waitFor();
-    await page.waitForTimeout(1500);
+    // The page would ping once the list it reads on coming back has landed
+    // and drawn, and a ping put off to a timer (a second try comes 1.2 s
+    // after the first) would have gone out within a longer wait on the
+    // page's own timers.
+    await sent.waitFor('list_servers', { answered: true });
+    await nextFrames(page);
+    await pageTimers(page, 1500);
+    assert.deepEqual(await sent.of('ping_server'), []);
     assert.deepEqual(await run.services.mcConnections(), before);
 
     // Playing with an instance launches the fake game straight into the server.

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
 
-import { closeBrowser, withRun } from './harness.mjs';
+import { closeBrowser, recordCommands, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -22,11 +22,11 @@ it('saves several quick instance switches once, with the last choice', { timeout
     const switcher = page.locator('.hero-switch');
     await switcher.getByText('Gamma').waitFor();
 
-    const saves = async () => (await run.bridge.calls()).filter((c) => c === 'save_settings').length;
-    const before = await saves();
+    const sent = await recordCommands(page);
     // Each pick follows the last sooner than the store waits before saving;
     // the clicks come from inside the page, which the driver's own pacing
-    // would not allow.
+    // would not allow. The wait after them runs on the page's own timers, so
+    // every save the picks started has gone out by its end.
     await page.evaluate(async (names) => {
       const option = async (name) => {
         for (let t = 0; t < 200; t++) {
@@ -42,10 +42,12 @@ it('saves several quick instance switches once, with the last choice', { timeout
         document.querySelector('.hero-switch').click();
         (await option(name)).click();
       }
+      await new Promise((r) => setTimeout(r, 1000));
     }, ['Alpha', 'Beta', 'Alpha', 'Beta']);
     await switcher.getByText('Beta').waitFor();
-    await page.waitForTimeout(2000);
-    assert.equal((await saves()) - before, 1);
+    const saves = await sent.waitFor('save_settings', { answered: true });
+    assert.equal(saves.length, 1);
+    assert.equal(saves[0].args.settings.selectedInstance, ids[1]);
     const stored = await run.app.invoke('get_settings');
     assert.equal(stored.selectedInstance, ids[1]);
     await run.assertClean(assert);

@@ -70,7 +70,6 @@ it('edits every setting through the page', { timeout: 500_000 }, async () => {
     // The walk, with the defaults.
     for (const [id, label] of SECTIONS) {
       await open(label);
-      await page.waitForTimeout(500);
       await screenshot(page, `settings-${id}`);
     }
 

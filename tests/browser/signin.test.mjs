@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, screenshot, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -21,8 +21,11 @@ it('signs in with a device code and shows the player', { timeout: 120_000 }, asy
     run.services.approveSignIn();
 
     // auth://success: the dialog goes and the player is signed in.
-    await page.getByRole('button', { name: 'Account: Steve' }).waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Account: Steve' }).waitFor();
     await dialog.waitFor({ state: 'detached' });
+    // The page opens Microsoft's page after copying the code: it may come
+    // after the services' yes.
+    await until(async () => (await run.bridge.opened()).length > 0, 'the Microsoft page');
     assert.deepEqual(await run.bridge.opened(), ['url:https://www.microsoft.com/link']);
     const accounts = await run.app.invoke('list_accounts');
     assert.deepEqual(

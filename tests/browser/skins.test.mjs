@@ -8,7 +8,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, openApp, screenshot, signIn, withRun } from './harness.mjs';
+import { callsOf, closeBrowser, nextFrames, openApp, recordCommands, screenshot, signIn, withRun } from './harness.mjs';
 import { blocks, drawn, gif, pictureSize } from './pictures.mjs';
 
 after(closeBrowser);
@@ -17,7 +17,6 @@ const nav = (page) => page.getByRole('navigation', { name: 'Main' });
 const goTo = async (page, name) => nav(page).getByRole('button', { name, exact: true }).click();
 const panel = (page, title) => page.locator('section.panel', { has: page.getByRole('heading', { name: title }) });
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
-const callsOf = async (run, cmd) => (await run.bridge.calls()).filter((c) => c === cmd).length;
 
 // Every step of the cape designer that a page can take, in the page given.
 async function designCapes(run, page, label, { stills = true } = {}) {
@@ -139,12 +138,16 @@ it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, a
     await library.locator('.skin-card', { hasText: 'Notch' }).click();
     await library.getByText("Notch's skin is on the model").waitFor();
     await screenshot(page, 'skins-popular');
-    const asked = await callsOf(run, 'find_player_skin');
+    const asked = await callsOf(run.bridge, 'find_player_skin');
     assert.equal(asked, 24);
+    const sent = await recordCommands(page);
     await library.getByRole('button', { name: 'Library', exact: true }).click();
     await library.getByRole('button', { name: 'Popular', exact: true }).click();
     await library.locator('.skin-card', { hasText: 'Grian' }).waitFor();
-    assert.equal(await callsOf(run, 'find_player_skin'), asked);
+    // The tab asks, if at all, as it opens: by two frames on, it has.
+    await nextFrames(page);
+    assert.deepEqual(await sent.of('find_player_skin'), []);
+    assert.equal(await callsOf(run.bridge, 'find_player_skin'), asked);
 
     // Found by name and saved; found by a link in capitals and applied.
     await library.getByRole('button', { name: 'Find', exact: true }).click();
@@ -191,7 +194,7 @@ it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, a
     await goTo(page, 'Skins');
     await account.getByText('Current skin · classic').waitFor();
     await page.locator('.skin-card', { hasText: 'Fancy Skin' }).waitFor();
-    assert.equal(await page.locator('.skin-applied').count(), 0);
+    await page.locator('.skin-applied').waitFor({ state: 'detached' });
 
     // The cape designer, in Chromium as it is.
     await designCapes(run, page, 'with ImageDecoder');
@@ -217,7 +220,9 @@ it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, a
     await run.app.invoke('create_instance', { req: { name: 'Capeland', gameVersion: '1.20.1', loader: 'fabric' } });
     await page.reload();
     await page.locator('.hero-player canvas').waitFor();
-    await page.waitForTimeout(1500);
+    await page.waitForFunction(
+      () => document.querySelector('.hero-player [data-skin-viewer]')?.skinViewer?.playerObject.backEquipment === 'cape',
+    );
     await screenshot(page, 'home-hero-player');
     await run.assertClean(assert);
 

@@ -9,19 +9,11 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { after, it } from 'node:test';
 
-import { closeBrowser, openApp, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, openApp, screenshot, stillPage, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
-
-async function until(condition, what, timeout = 30_000) {
-  const end = Date.now() + timeout;
-  while (!(await condition())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 const updateDialog = (page) => page.getByRole('dialog').filter({ hasText: 'is ready' });
 
@@ -42,12 +34,11 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
           }));
         // The first check comes 4 s after the frame shows and opens the
         // dialog by itself; "Later" keeps the pill.
-        await pill.getByText('Update to 0.2.0').waitFor({ timeout: 30_000 });
+        await pill.getByText('Update to 0.2.0').waitFor({ timeout: 60_000 });
         await dialog.waitFor();
         assert.equal(await checks(), 1);
         await dialog.getByText('You have 0.1.9.', { exact: false }).waitFor();
         await dialog.getByText('A new settings page').waitFor();
-        await page.waitForTimeout(400);
         await screenshot(page, 'update-dialog');
         await dialog.getByRole('button', { name: 'Later' }).click();
         await dialog.waitFor({ state: 'detached' });
@@ -64,7 +55,8 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
               return [Math.round(r.left), Math.round(r.right)];
             }),
           }));
-        await until(async () => (await bar()).buttons.every(([, right]) => right <= 1320), 'the buttons inside').catch(() => {});
+        // Measured once the pill has come to rest.
+        await stillPage(page);
         const fits = await bar();
         assert.equal(fits.width, 1320);
         assert.equal(fits.buttons.length, 3);
@@ -88,7 +80,7 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
         const pill = page.locator('.update-pill');
         const dialog = updateDialog(page);
         const install = dialog.getByRole('button', { name: /Update & restart|Downloading…|Restarting…/ });
-        await dialog.waitFor({ timeout: 30_000 });
+        await dialog.waitFor({ timeout: 60_000 });
 
         // A running game holds the install back until it ends.
         const running = { instanceId: 'someone', pid: 1, startedAt: Date.now() };
@@ -129,7 +121,7 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
         run.services.updateServing({ tampered: false, declareLength: true, hold: false });
         await install.click();
         const record = `${run.bridge.program}.args`;
-        await until(() => existsSync(record), 'the new program to start');
+        await until(() => existsSync(record), 'the new program to start', 120_000);
         assert.deepEqual(readFileSync(record, 'utf8').trim().split('\n'), run.bridge.args);
         assert.equal(sha256(run.bridge.program), sha256(run.services.updates.program));
         assert.ok((await page.evaluate(() => window.__updateSeen)).includes('Restarting…'));

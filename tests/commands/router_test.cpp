@@ -134,6 +134,28 @@ TEST(Router, MissingStateAndThrowingBodiesStillReply) {
   EXPECT_EQ(error_of(t), "Unexpected failure: boom");
 }
 
+#ifdef QUARN_TEST_HOOKS
+// The suites prove the signatures the page's types are made from: a body
+// that reads a key its command does not declare stops the test-hooks build.
+TEST(RouterDeathTest, ABodyReadingAnUndeclaredKeyStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::TestApp app(false);
+  CommandTable table;
+  auto reads = [](const char* key) {
+    return [key](AppState&, const Args& a) -> Result<std::string> {
+      auto v = TRY(a.opt_text(key));
+      return Value(v.value_or("")).dump();
+    };
+  };
+  const Signature takes_id{returns<std::string>(), {arg<std::optional<std::string>>("id")}};
+  table.add("declared", Runs::Sync, reads("id"), takes_id);
+  table.add("undeclared", Runs::Sync, reads("sub"), takes_id);
+  EXPECT_TRUE(call(table, app.state, "declared", Value::parse(R"({"id":"x"})")).ok);
+  EXPECT_DEATH(call(table, app.state, "undeclared", Value::object()),
+               "command undeclared reads `sub`, which its signature does not declare");
+}
+#endif
+
 TEST(Router, ThrowsWhileRunningOrDeliveringBecomeErrorReplies) {
   testing::TestApp app(false);
   CommandTable table;

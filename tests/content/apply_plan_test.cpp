@@ -21,11 +21,11 @@
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
 #include "state/app_state.hpp"
-#include "support/game_mirror.hpp"
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/clock.hpp"
 #include "util/hash.hpp"
 

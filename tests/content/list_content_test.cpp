@@ -9,22 +9,21 @@
 #include "net/endpoints.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
-#include "support/game_mirror.hpp"
-#include "support/invoke_session.hpp"
+#include "support/modded_session.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 using json::Value;
-using testing::InvokeSession;
 using testing::make_zip;
+using testing::ModdedSession;
 using testing::ModrinthService;
 using testing::RawReply;
-using testing::TempDir;
 using testing::TestApp;
 using testing::write_text;
 
@@ -85,21 +84,10 @@ TEST_F(ListContent, AMissingFolderIsAnEmptyList) {
 // that asks nothing.
 TEST(ListContentFlow, OfflineThenOnlineThenAWarmRescan) {
   ModrinthService modrinth;
-  TempDir home;
-  write_text(home / "endpoints.json", modrinth.endpoints_json());
-  InvokeSession session({"--endpoints", (home / "endpoints.json").string()},
-                        {"XDG_DATA_HOME=" + home.path().string()});
-  int next = 1;
-  auto call = [&](const std::string& cmd, const Value& args) {
-    return session.call(next++, cmd, args);
-  };
-
-  auto made =
-      call("create_instance",
-           {{"req", {{"name", "Modded"}, {"gameVersion", "1.20.1"}, {"loader", "fabric"}}}});
-  ASSERT_EQ(made["ok"], true) << made;
-  const std::string id = made["value"]["id"];
-  const fs::path mods = fs::path(made["value"]["resolvedGameDir"].get<std::string>()) / "mods";
+  ModdedSession session(modrinth, "Modded", "1.20.1");
+  ASSERT_FALSE(session.id().empty());
+  const std::string id = session.id();
+  const fs::path mods = session.game_dir() / "mods";
 
   const std::string sodium = make_zip({{"sodium.class", "s"}});
   write_text(mods / "sodium.jar", sodium);
@@ -117,13 +105,13 @@ TEST(ListContentFlow, OfflineThenOnlineThenAWarmRescan) {
   const Value list = {{"id", id}, {"projectType", "mod"}};
 
   modrinth.answer_all(RawReply::text(503, "down"));
-  auto offline = call("list_content", list);
+  auto offline = session.call("list_content", list);
   ASSERT_EQ(offline["ok"], true) << offline;
   EXPECT_EQ(titles(offline), (std::vector<std::string>{"foo.jar|local", "sodium.jar|local"}));
 
   modrinth.answer_all(std::nullopt);
   modrinth.clear_requests();
-  auto online = call("list_content", list);
+  auto online = session.call("list_content", list);
   ASSERT_EQ(online["ok"], true) << online;
   EXPECT_EQ(titles(online), (std::vector<std::string>{"Foo|local", "Sodium|modrinth"}));
   EXPECT_EQ(online["value"][0]["version"], "1.2");
@@ -132,7 +120,7 @@ TEST(ListContentFlow, OfflineThenOnlineThenAWarmRescan) {
   EXPECT_EQ(modrinth.requests_to("/version_files").size(), 1u);
 
   modrinth.clear_requests();
-  auto warm = call("list_content", list);
+  auto warm = session.call("list_content", list);
   ASSERT_EQ(warm["ok"], true) << warm;
   EXPECT_EQ(warm["value"], online["value"]);
   EXPECT_TRUE(modrinth.requests().empty());

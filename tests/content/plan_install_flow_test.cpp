@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/invoke_session.hpp"
+#include "support/modded_session.hpp"
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
@@ -15,32 +15,21 @@ namespace {
 namespace fs = std::filesystem;
 namespace cat = testing::catalogue;
 using json::Value;
-using testing::InvokeSession;
+using testing::ModdedSession;
 using testing::ModrinthService;
-using testing::TempDir;
 using testing::write_text;
 
 TEST(PlanInstallFlow, PlansANewInstanceThenAnUpdateOfWhatIsInstalled) {
   ModrinthService modrinth;
   testing::fill_catalogue(modrinth);
-  TempDir home;
-  write_text(home / "endpoints.json", modrinth.endpoints_json());
-  InvokeSession session({"--endpoints", (home / "endpoints.json").string()},
-                        {"XDG_DATA_HOME=" + home.path().string()});
-  int next = 1;
-  auto call = [&](const std::string& cmd, const Value& args) {
-    return session.call(next++, cmd, args);
-  };
-  auto made =
-      call("create_instance",
-           {{"req", {{"name", "Glowing"}, {"gameVersion", "1.21.1"}, {"loader", "fabric"}}}});
-  ASSERT_EQ(made["ok"], true) << made;
-  const std::string id = made["value"]["id"];
-  const fs::path dir = fs::path(made["value"]["resolvedGameDir"].get<std::string>()).parent_path();
+  ModdedSession session(modrinth, "Glowing", "1.21.1");
+  ASSERT_FALSE(session.id().empty());
+  const std::string id = session.id();
+  const fs::path dir = session.game_dir().parent_path();
 
   const Value requests = {{cat::kGlow, nullptr, "mod"},
                           {{"projectId", "nightfall"}, {"projectType", "mod"}}};
-  auto first = call("plan_install", {{"id", id}, {"requests", requests}});
+  auto first = session.call("plan_install", {{"id", id}, {"requests", requests}});
   ASSERT_EQ(first["ok"], true) << first;
   const Value& plan = first["value"];
   EXPECT_EQ(plan["instanceId"], id);
@@ -63,13 +52,14 @@ TEST(PlanInstallFlow, PlansANewInstanceThenAnUpdateOfWhatIsInstalled) {
                     {{"projectId", cat::kGlow}, {"versionId", cat::kGlowOld}, {"title", "Glow"}}},
                    {"mods/loom.jar", {{"projectId", cat::kLoomApi}, {"title", "Loom API"}}}}
                  .dump());
-  auto again = call("plan_install", {{"id", id}, {"requests", {{cat::kGlow, nullptr, "mod"}}}});
+  auto again =
+      session.call("plan_install", {{"id", id}, {"requests", {{cat::kGlow, nullptr, "mod"}}}});
   ASSERT_EQ(again["ok"], true) << again;
   ASSERT_EQ(again["value"]["files"].size(), 1u) << again;
   EXPECT_EQ(again["value"]["files"][0]["reason"], "update");
   EXPECT_EQ(again["value"]["files"][0]["replaces"], "mods/glow.jar");
 
-  auto refused = call("plan_install", {{"id", "../x"}, {"requests", Value::array()}});
+  auto refused = session.call("plan_install", {{"id", "../x"}, {"requests", Value::array()}});
   EXPECT_EQ(refused["ok"], false);
   EXPECT_EQ(refused["error"], "Invalid instance id");
   EXPECT_EQ(session.finish(), 0);

@@ -16,11 +16,11 @@
 #include "instances/store.hpp"
 #include "net/endpoints.hpp"
 #include "state/app_state.hpp"
-#include "support/game_mirror.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/clock.hpp"
 #include "util/hash.hpp"
 

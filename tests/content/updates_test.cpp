@@ -10,7 +10,7 @@
 #include "instances/store.hpp"
 #include "net/endpoints.hpp"
 #include "state/app_state.hpp"
-#include "support/invoke_session.hpp"
+#include "support/modded_session.hpp"
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
@@ -23,10 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace cat = testing::catalogue;
 using json::Value;
-using testing::InvokeSession;
+using testing::ModdedSession;
 using testing::ModrinthService;
 using testing::RawReply;
-using testing::TempDir;
 using testing::TestApp;
 using testing::write_text;
 
@@ -297,34 +296,23 @@ TEST_F(CheckUpdates, FailsBeforeTheScanForABadInstanceOrKind) {
 TEST(CheckUpdatesFlow, TheScanIdentifiesTheFilesThenTheUpdatesAreFound) {
   ModrinthService modrinth;
   fill_catalogue(modrinth);
-  TempDir home;
-  write_text(home / "endpoints.json", modrinth.endpoints_json());
-  InvokeSession session({"--endpoints", (home / "endpoints.json").string()},
-                        {"XDG_DATA_HOME=" + home.path().string()});
-  int next = 1;
-  auto call = [&](const std::string& cmd, const Value& args) {
-    return session.call(next++, cmd, args);
-  };
-
-  auto made =
-      call("create_instance",
-           {{"req", {{"name", "Modded"}, {"gameVersion", "1.21.1"}, {"loader", "fabric"}}}});
-  ASSERT_EQ(made["ok"], true) << made;
-  const std::string id = made["value"]["id"];
-  const fs::path mods = fs::path(made["value"]["resolvedGameDir"].get<std::string>()) / "mods";
+  ModdedSession session(modrinth, "Modded", "1.21.1");
+  ASSERT_FALSE(session.id().empty());
+  const std::string id = session.id();
+  const fs::path mods = session.game_dir() / "mods";
   write_text(mods / "glow-1.4.2.jar", cat::file_bytes("glow-1.4.2.jar"));
   write_text(mods / "loom-api-0.102.0.jar", cat::file_bytes("loom-api-0.102.0.jar"));
   write_text(mods / "mine.jar", "made by hand");
 
   modrinth.clear_requests();
-  auto found = call("check_updates", {{"id", id}, {"projectType", "mod"}});
+  auto found = session.call("check_updates", {{"id", id}, {"projectType", "mod"}});
   ASSERT_EQ(found["ok"], true) << found;
   EXPECT_EQ(found["value"],
             Value::parse(R"([{"key":"mods/glow-1.4.2.jar","projectId":"GLOW0001","title":"Glow",)"
                          R"("currentVersion":"1.4.2","newVersion":"1.4.3",)"
                          R"("versionId":"glow-1.4.3-fabric","projectType":"mod"}])"));
   EXPECT_EQ(modrinth.requests_to("/version_files/update").size(), 1u);
-  auto listed = call("list_content", {{"id", id}, {"projectType", "mod"}});
+  auto listed = session.call("list_content", {{"id", id}, {"projectType", "mod"}});
   ASSERT_EQ(listed["ok"], true) << listed;
   ASSERT_EQ(listed["value"].size(), 3u);
   EXPECT_EQ(listed["value"][0]["source"], "modrinth");

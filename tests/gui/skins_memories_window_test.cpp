@@ -40,7 +40,8 @@ void open_page(AppWindow& w, const std::string& page) {
 }
 
 TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
-  SkinServices skins(kProfileId);
+  SignInServices services;
+  SkinServices skins(services);
   DesktopSession desktop;
   AppWindow w(desktop, {}, {"--endpoints", endpoints_file(desktop, skins).string()});
   ASSERT_TRUE(w.ready());

@@ -5,8 +5,8 @@
 #include "memories/advancement_matchers.hpp"
 #include "minecraft/launch/moments.hpp"
 #include "state/app_state.hpp"
-#include "support/game_mirror.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {

@@ -6,6 +6,7 @@
 #include "support/fake_game.hpp"
 #include "support/file_stamps.hpp"
 #include "support/launch_fixture.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {

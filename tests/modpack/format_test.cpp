@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "net/endpoints.hpp"
-#include "support/game_mirror.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/mrpack_fixture.hpp"
 #include "support/temp_dir.hpp"

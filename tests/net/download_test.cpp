@@ -9,9 +9,9 @@
 #include "commands/contexts.hpp"
 #include "net/http_client.hpp"
 #include "state/downloader.hpp"
-#include "support/game_mirror.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {

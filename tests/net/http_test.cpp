@@ -23,6 +23,19 @@ using testing::TempDir;
 using testing::untouched_since;
 using testing::write_text;
 
+TEST(WriteJsonCache, SameValueKeepsTheFileWhateverTheKeyOrderItCameIn) {
+  TempDir t;
+  auto file = t / "manifest.json";
+  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"b":[1,2],"a":"x"})")));
+  ASSERT_TRUE(age_file(file));
+  auto before = *file_info(file);
+  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"a":"x","b":[1,2]})")));
+  EXPECT_TRUE(untouched_since(before, file));
+  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"a":"y","b":[1,2]})")));
+  EXPECT_FALSE(untouched_since(before, file));
+  EXPECT_EQ(json::Value::parse(read_text(file))["a"], "y");
+}
+
 constexpr auto kStep = 40ms;
 
 std::shared_ptr<HttpClient> timed_client(std::chrono::milliseconds read_timeout = 45s) {

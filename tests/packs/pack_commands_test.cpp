@@ -7,9 +7,9 @@
 #include "instances/store.hpp"
 #include "packs/resource_packs.hpp"
 #include "state/running_games.hpp"
-#include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {

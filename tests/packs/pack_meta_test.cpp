@@ -17,9 +17,9 @@
 #include "packs/pack_format.hpp"
 #include "packs/resource_packs.hpp"
 #include "packs/text_component.hpp"
-#include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/zip_reader.hpp"
 
 namespace quarn {

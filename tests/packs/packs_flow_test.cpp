@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "instances/record.hpp"
-#include "support/game_mirror.hpp"
 #include "support/invoke_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/error_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -82,6 +83,28 @@ TEST(RenameNoReplace, AMissingSourceOrAnotherFileSystemIsAFileError) {
   ASSERT_FALSE(across);
   EXPECT_TRUE(across.error().is(ErrorKind::Io));
   EXPECT_EQ(read_text(t / "a.jar"), "x");
+}
+
+// The plain rename takes over the name: a file or an empty folder there
+// goes, a folder that holds something stays.
+TEST(RenameReplacing, ReplacesAFileOrAnEmptyFolderInOneStep) {
+  TempDir t;
+  write_text(t / "part", "new");
+  write_text(t / "dest", "old");
+  ASSERT_TRUE(rename_replacing(t / "part", t / "dest"));
+  EXPECT_EQ(names_in(t.path()), std::vector<std::string>{"dest"});
+  EXPECT_EQ(read_text(t / "dest"), "new");
+
+  write_text(t / "next/java", "17");
+  fs::create_directories(t / "runtime");
+  ASSERT_TRUE(rename_replacing(t / "next", t / "runtime"));
+  EXPECT_EQ(read_text(t / "runtime/java"), "17");
+  write_text(t / "other/java", "21");
+  EXPECT_EQ(testing::error_text(rename_replacing(t / "other", t / "runtime")),
+            "File error: Directory not empty (os error 39)");
+  EXPECT_EQ(testing::error_text(rename_replacing(t / "gone", t / "dest")),
+            "File error: No such file or directory (os error 2)");
+  EXPECT_EQ(read_text(t / "dest"), "new");
 }
 
 class MoveAcross : public ::testing::Test {

@@ -193,19 +193,6 @@ TEST(WriteCacheFile, KeepsAnUnchangedFileAndReplacesAChangedOne) {
   EXPECT_EQ(read_text(t / "new" / "doc.json"), "made");
 }
 
-TEST(WriteJsonCache, SameValueKeepsTheFileWhateverTheKeyOrderItCameIn) {
-  TempDir t;
-  auto file = t / "manifest.json";
-  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"b":[1,2],"a":"x"})")));
-  ASSERT_TRUE(age_file(file));
-  auto before = *file_info(file);
-  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"a":"x","b":[1,2]})")));
-  EXPECT_TRUE(untouched_since(before, file));
-  ASSERT_TRUE(write_json_cache(file, json::Value::parse(R"({"a":"y","b":[1,2]})")));
-  EXPECT_FALSE(untouched_since(before, file));
-  EXPECT_EQ(json::Value::parse(read_text(file))["a"], "y");
-}
-
 TEST(LossyUtf8, ReplacesEachMaximalInvalidSequence) {
   struct Case {
     std::string in, out;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn::testing {

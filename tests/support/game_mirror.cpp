@@ -2,14 +2,11 @@
 
 #include <fmt/format.h>
 #include <httplib.h>
-#include <zip.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
-#include "support/temp_dir.hpp"
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn::testing {
@@ -27,75 +24,6 @@ std::string bytes_of(std::string_view seed, std::size_t n) {
 }
 
 }  // namespace
-
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  TempDir dir;
-  auto file = dir / "a.zip";
-  int err = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) throw std::runtime_error("zip_open failed");
-  for (const auto& [name, data] : entries) {
-    if (!name.empty() && name.back() == '/') {
-      zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8);
-      continue;
-    }
-    auto* copy = static_cast<char*>(std::malloc(data.size() + 1));
-    std::memcpy(copy, data.data(), data.size());
-    zip_source_t* src = zip_source_buffer(z, copy, data.size(), 1);
-    zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-  }
-  if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
-  return read_text(file);
-}
-
-void write_zip(const std::filesystem::path& file, const std::vector<ZipItem>& entries) {
-  int err = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) throw std::runtime_error("zip_open failed");
-  for (const auto& e : entries) {
-    zip_int64_t index = -1;
-    if (!e.name.empty() && e.name.back() == '/' && !e.unix_mode) {
-      index = zip_dir_add(z, e.name.c_str(), ZIP_FL_ENC_UTF_8);
-    } else {
-      // Borrowed, not copied: the entries outlive zip_close below.
-      zip_source_t* src = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-      index = zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-      if (index < 0) zip_source_free(src);
-    }
-    if (index < 0) throw std::runtime_error("zip add failed: " + e.name);
-    if (e.unix_mode && zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(index), 0,
-                                                        ZIP_OPSYS_UNIX, *e.unix_mode << 16) != 0)
-      throw std::runtime_error("zip mode failed: " + e.name);
-  }
-  if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
-}
-
-std::string add_to_zip(std::string zip,
-                       const std::vector<std::pair<std::string, std::string>>& entries) {
-  TempDir dir;
-  auto file = dir / "a.zip";
-  write_text(file, zip);
-  int err = 0;
-  zip_t* z = zip_open(file.c_str(), 0, &err);
-  if (!z) throw std::runtime_error("zip_open failed");
-  for (const auto& [name, data] : entries) {
-    // Borrowed, not copied: the entries outlive zip_close below.
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    if (zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-      zip_source_free(src);
-      throw std::runtime_error("zip add failed: " + name);
-    }
-  }
-  if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
-  return read_text(file);
-}
-
-std::string make_zip_with_modes(const std::vector<ZipItem>& entries) {
-  TempDir dir;
-  auto file = dir / "a.zip";
-  write_zip(file, entries);
-  return read_text(file);
-}
 
 GameMirror::GameMirror() : server_(std::make_unique<httplib::Server>()) {
   // The download manager keeps many connections open at once; each holds a

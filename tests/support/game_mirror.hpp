@@ -7,12 +7,9 @@
 // whose runtime's bin/java is a small shell script.
 
 #include <atomic>
-#include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -98,25 +95,5 @@ class GameMirror {
   std::map<std::string, std::vector<std::string>> index_objects_;
   bool offline_ = false;
 };
-
-// A zip archive with these entries (a name ending in "/" is a folder entry).
-std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);
-
-// The archive `zip` with these entries added, or put in place of entries
-// of the same name (the client jar with a language file of the test's).
-std::string add_to_zip(std::string zip,
-                       const std::vector<std::pair<std::string, std::string>>& entries);
-
-// An entry with the Unix mode its archive states, as a tool on Unix records
-// it: 0100644 a plain file, 0120777 a link whose bytes are its target. No
-// mode: none recorded.
-struct ZipItem {
-  std::string name;
-  std::string bytes;
-  std::optional<std::uint32_t> unix_mode;
-};
-// The archive written straight to `file` (large entries are not copied).
-void write_zip(const std::filesystem::path& file, const std::vector<ZipItem>& entries);
-std::string make_zip_with_modes(const std::vector<ZipItem>& entries);
 
 }  // namespace quarn::testing

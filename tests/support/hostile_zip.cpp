@@ -27,7 +27,9 @@ std::string deflate_step(z_stream& z, const std::string& in, int flush) {
   z.avail_out = static_cast<uInt>(out.size());
   if (deflate(&z, flush) == Z_STREAM_ERROR || z.avail_in != 0)
     throw std::runtime_error("deflate failed");
-  out.resize(out.size() - z.avail_out);
+  // Erased, not resized: deflate leaves at most what it was given, and a
+  // resize makes GCC warn of a growth that cannot happen.
+  out.erase(out.size() - z.avail_out);
   return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "net/url_encode.hpp"
 #include "util/hash.hpp"
+#include "util/text.hpp"
 #include "util/uri.hpp"
 
 namespace quarn::testing {
@@ -441,11 +442,7 @@ RawReply ModrinthService::answer_api(const RawRequest& request, std::string_view
 }
 
 RawReply ModrinthService::search(std::string_view target) const {
-  auto lower = [](std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-  };
-  const std::string query = lower(query_value(target, "query").value_or(""));
+  const std::string query = ascii_lower(query_value(target, "query").value_or(""));
   Value facets = Value::parse(query_value(target, "facets").value_or("[]"), nullptr, false);
   if (!facets.is_array()) return bad_request("facets must be a JSON array");
   auto number = [&](const char* key, long fallback) {
@@ -469,7 +466,7 @@ RawReply ModrinthService::search(std::string_view target) const {
   long matched = 0;
   for (const auto& id : added_) {
     const Value& p = projects_.at(id);
-    if (lower(p.value("title", "")).find(query) == std::string::npos) continue;
+    if (ascii_lower(p.value("title", "")).find(query) == std::string::npos) continue;
     bool ok = true;
     for (const auto& group : facets) {
       bool any = false;

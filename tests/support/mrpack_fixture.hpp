@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/game_mirror.hpp"
+#include "support/zip_entries.hpp"
 #include "util/json.hpp"
 
 namespace quarn::testing {

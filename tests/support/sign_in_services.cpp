@@ -34,8 +34,19 @@ void SignInServices::script(const std::string& path, std::vector<RawReply> repli
   served_[path] = 0;
 }
 
+void SignInServices::serve_profile_side(RawHttpServer::Handler serve) {
+  std::lock_guard lock(m_);
+  profile_side_ = std::move(serve);
+}
+
 RawReply SignInServices::reply_for(const RawRequest& req) {
   std::lock_guard lock(m_);
+  if (profile_side_) {
+    const std::string_view path = std::string_view(req.target).substr(0, req.target.find('?'));
+    const bool sign_in = path == kDeviceCodePath || path == kTokenPath || path == kUserAuthPath ||
+                         path == kXstsPath || path == kLoginPath;
+    if (!sign_in) return profile_side_(req);
+  }
   auto it = scripts_.find(req.target);
   if (it == scripts_.end() || it->second.empty()) return RawReply::text(404, "no such path");
   std::size_t& n = served_[req.target];

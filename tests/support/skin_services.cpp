@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "support/test_png.hpp"
 #include "util/base64.hpp"
+#include "util/text.hpp"
 
 namespace quarn::testing {
 
@@ -15,11 +15,6 @@ using json::Value;
 const std::vector<std::string> kKnownPlayers = {"Notch", "jeb_", "Dinnerbone", "Grian", "Alex"};
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A made-up id for each known player.
 std::string player_uuid(std::size_t n) {
@@ -60,8 +55,7 @@ std::string uploaded_png(const std::string& body) {
 
 }  // namespace
 
-SkinServices::SkinServices(const std::string& player_id)
-    : player_id_(player_id), server_([this](const RawRequest& req) { return serve(req); }) {
+SkinServices::SkinServices(SignInServices& sign_in) : sign_in_(sign_in) {
   files_.serve("/textures/steve.png", skin_png(0x3a6ea5ff, 0xd9a77fff));
   files_.serve("/textures/steve-elsewhere.png", skin_png(0x9b2d30ff, 0xd9a77fff));
   files_.serve("/textures/cape-migrator.png", solid_png(64, 32, 0x2f8f4fff));
@@ -70,23 +64,28 @@ SkinServices::SkinServices(const std::string& player_id)
   files_.serve("/capes/Steve.png", solid_png(46, 22, 0x7a3fb0ff));
   files_.serve("/links/Fancy_Skin.png", skin_png(0x2aa198ff, 0xf0c8a0ff));
   for (std::size_t i = 0; i < kKnownPlayers.size(); ++i) {
-    files_.serve("/textures/player-" + lower(kKnownPlayers[i]) + ".png",
+    files_.serve("/textures/player-" + ascii_lower(kKnownPlayers[i]) + ".png",
                  skin_png(0x404040ff + static_cast<std::uint32_t>(i) * 0x21100000, 0xe0b090ff));
     set_player(kKnownPlayers[i], false);
   }
   cosmetics_.set_presets(Value::array(
       {preset("aurora", "Aurora", 4, 0x3050c0), preset("ember", "Ember", 1, 0xc04020)}));
   cosmetics_.inline_uploads();
+  sign_in_.serve_profile_side([this](const RawRequest& req) { return serve(req); });
+}
+
+SkinServices::~SkinServices() {
+  sign_in_.serve_profile_side({});
 }
 
 void SkinServices::set_player(const std::string& name, bool default_skin) {
   const auto at =
       std::find(kKnownPlayers.begin(), kKnownPlayers.end(), name) - kKnownPlayers.begin();
   const std::string skin =
-      default_skin
-          ? ""
-          : fmt::format(R"("SKIN":{{"url":"{}"{}}})", texture("player-" + lower(name) + ".png"),
-                        name == "jeb_" ? R"(,"metadata":{"model":"slim"})" : "");
+      default_skin ? ""
+                   : fmt::format(R"("SKIN":{{"url":"{}"{}}})",
+                                 texture("player-" + ascii_lower(name) + ".png"),
+                                 name == "jeb_" ? R"(,"metadata":{"model":"slim"})" : "");
   sessions_.set_textures(player_uuid(at), R"({"textures":{)" + skin + "}}");
 }
 
@@ -123,7 +122,7 @@ std::string SkinServices::profile_json() const {
                        {"state", active_cape_ == id ? "ACTIVE" : "INACTIVE"},
                        {"url", texture(std::string(id) + ".png")},
                        {"alias", alias}});
-  return Value{{"id", player_id_}, {"name", name_}, {"skins", skins}, {"capes", capes}}.dump();
+  return Value{{"id", kProfileId}, {"name", name_}, {"skins", skins}, {"capes", capes}}.dump();
 }
 
 RawReply SkinServices::serve(const RawRequest& req) {
@@ -134,8 +133,6 @@ RawReply SkinServices::serve(const RawRequest& req) {
     r.headers = {{"Content-Type", "application/json"}};
     return r;
   };
-  if (path == "/authentication/login_with_xbox")
-    return json_reply(200, R"({"access_token":"MC-TEST-TOKEN","expires_in":86400})");
   if (path == kCertificatesPath) return json_reply(200, certificates_json());
   if (path == "/minecraft/profile" && req.method == "GET") return json_reply(200, profile_json());
   if (path == "/minecraft/profile/skins" && req.method == "POST") {
@@ -161,7 +158,7 @@ RawReply SkinServices::serve(const RawRequest& req) {
     if (wanted.ends_with("/available")) {
       if (limited_) return json_reply(429, "{}");
       wanted.resize(wanted.size() - std::string_view("/available").size());
-      const bool taken = lower(wanted) == "alex" || lower(wanted) == lower(name_);
+      const bool taken = ascii_lower(wanted) == "alex" || ascii_lower(wanted) == ascii_lower(name_);
       return json_reply(200,
                         fmt::format(R"({{"status":"{}"}})", taken ? "DUPLICATE" : "AVAILABLE"));
     }
@@ -172,9 +169,9 @@ RawReply SkinServices::serve(const RawRequest& req) {
   }
   constexpr std::string_view kLookup = "/minecraft/profile/lookup/name/";
   if (path.starts_with(kLookup)) {
-    const std::string wanted = lower(path.substr(kLookup.size()));
+    const std::string wanted = ascii_lower(path.substr(kLookup.size()));
     for (std::size_t i = 0; i < kKnownPlayers.size(); ++i)
-      if (lower(kKnownPlayers[i]) == wanted)
+      if (ascii_lower(kKnownPlayers[i]) == wanted)
         return json_reply(
             200, fmt::format(R"({{"id":"{}","name":"{}"}})", player_uuid(i), kKnownPlayers[i]));
     return json_reply(404, R"({"errorMessage":"Couldn't find any profile with name"})");
@@ -184,7 +181,7 @@ RawReply SkinServices::serve(const RawRequest& req) {
 
 Value SkinServices::endpoints() const {
   const std::string tls = fmt::format("https://127.0.0.1:{}", files_.port());
-  return {{"minecraftServices", server_.url("")},
+  return {{"minecraftServices", sign_in_.url("")},
           {"sessionServer", sessions_.url("")},
           {"textures", tls},
           {"optifine", tls},

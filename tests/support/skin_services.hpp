@@ -4,8 +4,8 @@
 // choice, names and the name change), player lookups with their session
 // profiles, an HTTPS host for textures, skin links and OptiFine's capes, and
 // the cosmetics service with pictures as data URLs (the page's policy shows
-// no loopback picture). It also signs the player in at the game services
-// (the Microsoft side stays with SignInServices).
+// no loopback picture). The profile side answers on SignInServices' server,
+// which keeps the sign-in and its login: one game services for both.
 //
 // Orders (JSON objects, as quarn-test-services reads them from its input):
 //   {"skinProfile": true}            the player wears a skin and two capes
@@ -22,6 +22,7 @@
 #include "support/cosmetics_service.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/session_server.hpp"
+#include "support/sign_in_services.hpp"
 #include "support/tls_server.hpp"
 #include "util/json.hpp"
 
@@ -32,7 +33,11 @@ extern const std::vector<std::string> kKnownPlayers;
 
 class SkinServices {
  public:
-  explicit SkinServices(const std::string& player_id);
+  // The player is the one `sign_in` signs in (kProfileId).
+  explicit SkinServices(SignInServices& sign_in);
+  ~SkinServices();
+  SkinServices(const SkinServices&) = delete;
+  SkinServices& operator=(const SkinServices&) = delete;
 
   // Carries out one order; false when it isn't one of these.
   bool order(const json::Value& order);
@@ -47,8 +52,8 @@ class SkinServices {
   std::string texture(const std::string& name) const { return files_.url("/textures/" + name); }
   void set_player(const std::string& name, bool default_skin);
 
+  SignInServices& sign_in_;
   mutable std::mutex m_;
-  std::string player_id_;
   std::string name_ = "Steve";
   std::string skin_;  // texture name, empty for none
   std::string variant_ = "CLASSIC";
@@ -59,7 +64,6 @@ class SkinServices {
   TlsServer files_;
   SessionServer sessions_;
   CosmeticsService cosmetics_;
-  RawHttpServer server_;
 };
 
 }  // namespace quarn::testing

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "support/game_mirror.hpp"
 #include "support/invoke_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {

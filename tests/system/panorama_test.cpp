@@ -7,8 +7,8 @@
 #include <chrono>
 #include <functional>
 
-#include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_entries.hpp"
 
 namespace quarn {
 namespace {

@@ -13,6 +13,7 @@
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
 #include "net/url_encode.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"
@@ -128,8 +129,7 @@ Status fetch_installer(const Core& core, const TaskHandle& task, const Paths& p)
 Result<ProfileAndVersion> read_profile(const Core& core, const Paths& p) {
   auto read = blocking(core, [installer = p.installer] { return read_install_profile(installer); });
   if (read) return read;
-  std::error_code ec;
-  fs::remove(p.installer, ec);
+  (void)remove_entry(p.installer);
   return fail(
       Error::msg(fmt::format("The {} installer was damaged ({}). Try again to download a "
                              "fresh copy.",
@@ -249,10 +249,7 @@ Result<VersionJson> install_forge_version(const Core& core, const TaskHandle& ta
   version.id = p.id;
   TRY(write_version_json(p.json_file, version));
   TRY(write_atomic(p.marker, "ok", Durability::Record));
-  if (!old) {
-    std::error_code ec;
-    fs::remove_all(p.data_dir, ec);
-  }
+  if (!old) (void)remove_tree(p.data_dir);
   return version;
 }
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "minecraft/forge/processor_run.hpp"
 #include "minecraft/install/library_paths.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_facts.hpp"
 #include "state/settings_store.hpp"
@@ -230,9 +230,7 @@ Status run_processors(const TaskHandle& task, const std::map<std::string, SidedV
   set_task_stage(task, fmt::format("Patching Minecraft for {}", in.label), true);
   set_task_totals(task, selected.size(), 0);
   // The processors' working folder; a fresh game data folder may not exist yet.
-  std::error_code ec;
-  fs::create_directories(in.game_data, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(in.game_data));
   for (const Processor* p : selected) {
     if (is_task_cancelled(task)) return fail(Error::cancelled());
     TRY(run_one(task, *p, map, in));

@@ -11,7 +11,9 @@
 #include "minecraft/install/natives.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "net/http.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
+#include "platform/path_queries.hpp"
 #include "state/downloader.hpp"
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
@@ -22,12 +24,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool something_at(const fs::path& p) {
-  std::error_code ec;
-  auto st = fs::symlink_status(p, ec);
-  return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
-}
 
 std::optional<std::string> non_empty(const std::optional<std::string>& s) {
   if (s && !s->empty()) return s;
@@ -77,7 +73,7 @@ Result<VersionJson> fetch_version_json(const Installer& installer, std::string_v
     // document limit is for generated ones with very long library lists.
     text = TRY(fetch_verified(*installer.client, (*entry)->url, path, (*entry)->sha1,
                               std::uint64_t{64} << 20, cancel));
-  } else if (entry.error().is_cancelled() || !something_at(path)) {
+  } else if (entry.error().is_cancelled() || !exists_at(path, Links::NoFollow)) {
     return fail(entry.error());
   } else {
     text = TRY(read_file(path));
@@ -89,7 +85,7 @@ Result<fs::path> resolve_java(const Core& core, const TaskHandle& task, const In
                               const VersionJson& vendor, const OsFacts& facts) {
   if (instance.java_path && !is_blank(*instance.java_path)) {
     fs::path chosen(*instance.java_path);
-    if (!something_at(chosen))
+    if (!exists_at(chosen, Links::NoFollow))
       return fail(Error::msg(fmt::format(
           "The Java path set for this instance no longer exists: {}. Pick another in the "
           "instance's Java settings, or switch back to Automatic.",
@@ -111,7 +107,7 @@ Result<std::string> resolve_loader_version(const Installer& installer, std::stri
                                            const CancelFlag* cancel) {
   if (stored && !stored->empty()) return *stored;
   auto rows =
-      TRY(fetch_loader_versions(installer.loaders.get(), installer, loader, game_version, cancel));
+      TRY(fetch_loader_versions(*installer.loaders, installer, loader, game_version, cancel));
   for (const auto& row : rows)
     if (row.recommended) return row.version;
   if (!rows.empty()) return rows.front().version;
@@ -206,8 +202,8 @@ Result<InstalledVersion> install_version(const Installer& installer, Instance in
       set_task_stage(task, "Downloading Minecraft", true);
       DownloadItem jar{client->url, client_jar, known_size(client->size), non_empty(client->sha1)};
       TRY(download_files(downloader(installer), task, {jar}, verify));
-      child = install_forge(installer.loaders.get(), loader, instance.game_version, loader_version,
-                            java, client_jar, installer, task);
+      child = install_forge(*installer.loaders, loader, instance.game_version, loader_version, java,
+                            client_jar, installer, task);
     }
     if (!child) return fail(child.error());
     version = merge_version_json(std::move(*child), clone_version_json(vendor), facts);
@@ -227,9 +223,7 @@ Result<InstalledVersion> install_version(const Installer& installer, Instance in
   InstalledVersion out;
   out.natives_dir = versions_dir(installer) / version.id / "natives";
   fs::path game_dir = resolve_game_dir(installer, instance);
-  std::error_code ec;
-  fs::create_directories(game_dir, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(game_dir));
   if (index) {
     out.assets_dir =
         TRY(copy_legacy_assets(game_data_dir(installer), index->id, index->index, game_dir));

@@ -1,8 +1,7 @@
 #pragma once
 // What installation needs of the mod-loader subsystem: the loader version
 // lists and the Forge/NeoForge installer. That subsystem fills these slots
-// in its install step; a run without it needs a loader version set on the
-// instance and cannot install Forge or NeoForge.
+// in its install step.
 
 #include <atomic>
 #include <filesystem>
@@ -27,6 +26,7 @@ struct LoaderVersion {
 
 // {"version", "stable", "recommended"}, a row of a loader version list reply.
 void write_node(json::Writer& w, const LoaderVersion& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<LoaderVersion>);
 
 struct LoaderSeam {
   // Newest first, from the loader's metadata service (or its cached copy);
@@ -43,12 +43,12 @@ struct LoaderSeam {
       install_forge;
 };
 
-// The seam's calls, or the messages of a run without the loaders.
-Result<std::vector<LoaderVersion>> fetch_loader_versions(const LoaderSeam* seam, const Core& core,
+// The seam's calls.
+Result<std::vector<LoaderVersion>> fetch_loader_versions(const LoaderSeam& seam, const Core& core,
                                                          std::string_view loader,
                                                          std::string_view game_version,
                                                          const std::atomic<bool>* cancel = nullptr);
-Result<VersionJson> install_forge(const LoaderSeam* seam, std::string_view loader,
+Result<VersionJson> install_forge(const LoaderSeam& seam, std::string_view loader,
                                   std::string_view game_version, std::string_view loader_version,
                                   const std::filesystem::path& java,
                                   const std::filesystem::path& client_jar, const Core& core,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "minecraft/install/library_paths.hpp"
+#include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
 #include "util/zip_reader.hpp"
@@ -46,9 +47,7 @@ Status extract_archive(const fs::path& archive, const fs::path& natives_dir) {
 
 Status extract_natives(const fs::path& game_data, const std::vector<Library>& libraries,
                        const fs::path& natives_dir, const OsFacts& facts) {
-  std::error_code ec;
-  fs::create_directories(natives_dir, ec);
-  if (ec) return fail(Error(ec));
+  TRY(make_dirs(natives_dir));
   for (const Library& lib : libraries) {
     if (!rules_allow(lib.rules, FeatureFlags{}, facts)) continue;
     auto native = natives_artifact(lib, facts);

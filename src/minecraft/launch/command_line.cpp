@@ -9,6 +9,7 @@
 #include "minecraft/install/rules.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_facts.hpp"
+#include "platform/real_paths.hpp"
 #include "platform/system_memory.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
@@ -116,10 +117,8 @@ std::vector<std::string> jvm_preset_flags(std::string_view preset, std::uint32_t
 }
 
 std::uint32_t runtime_java_major(const fs::path& java, std::uint32_t fallback) {
-  std::error_code ec;
   // A link such as /usr/bin/java names the runtime only through its target.
-  fs::path exe = fs::canonical(java, ec);
-  if (ec) exe = java;
+  const fs::path exe = canonical_path(java).value_or(java);
   fs::path home = exe.parent_path().parent_path();
   auto text = read_file(home / "release");
   if (text) {

@@ -4,9 +4,11 @@
 #include <chrono>
 
 #include "instances/store.hpp"
+#include "minecraft/launch/game_events.hpp"
 #include "minecraft/launch/game_host.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/games.hpp"
+#include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
@@ -19,22 +21,20 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> find_crash_report(const fs::path& game_dir, std::int64_t start) {
-  std::error_code ec;
-  fs::directory_iterator it(game_dir / "crash-reports", ec);
-  if (ec) return std::nullopt;
+  const fs::path reports = game_dir / "crash-reports";
+  auto listing = list_dir(reports, Links::Follow);
+  if (!listing) return std::nullopt;
   std::optional<fs::path> best;
   std::int64_t best_time = 0;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code e2;
-    auto t = fs::last_write_time(it->path(), e2);
-    if (e2) continue;
-    auto sys = std::chrono::file_clock::to_sys(t);
-    auto since = sys.time_since_epoch();
-    if (since.count() < 0) return std::nullopt;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  for (const DirEntry& entry : listing->entries) {
+    const fs::path report = reports / entry.name;
+    // A report's time is that of the file a link names.
+    auto info = file_info(report);
+    if (!info) continue;
+    if (info->modified_ns < 0) return std::nullopt;
+    const std::int64_t ms = info->modified_ms();
     if (ms >= start && (!best || ms > best_time)) {
-      best = it->path();
+      best = report;
       best_time = ms;
     }
   }
@@ -46,20 +46,10 @@ namespace {
 std::string exited_payload(const std::string& id, ExitCode code, bool crashed, bool killed,
                            const std::optional<fs::path>& report,
                            const std::vector<std::string>& tail, std::uint64_t played) {
+  GameExited exited{id, code, crashed, killed, std::nullopt, tail, played};
+  if (report) exited.crash_report = path_text(*report);
   json::Writer w;
-  w.begin_object().member("instanceId", id).key("code");
-  if (code)
-    w.value(*code);
-  else
-    w.null();
-  w.member("crashed", crashed).member("killed", killed).key("crashReport");
-  if (report)
-    w.value(path_text(*report));
-  else
-    w.null();
-  w.key("tail").begin_array();
-  for (const auto& t : tail) w.value(t);
-  w.end_array().member("playedSecs", played).end_object();
+  write_node(w, exited);
   return w.take();
 }
 

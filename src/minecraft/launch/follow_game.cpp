@@ -3,6 +3,7 @@
 #include <future>
 
 #include "minecraft/launch/exit_watcher.hpp"
+#include "minecraft/launch/game_events.hpp"
 #include "minecraft/launch/game_host.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/games.hpp"
@@ -30,7 +31,7 @@ void follow_game(const std::shared_ptr<const GameHost>& host, StartedGame game,
                       PresencePlace::menu(), start});
 
   json::Writer started;
-  started.begin_object().member("instanceId", id).member("pid", pid).end_object();
+  write_node(started, GameStarted{id, pid});
   (void)host->app_handle.emit("game://started", started.str());
   apply_on_game_launch(*host, true);
 
@@ -57,14 +58,14 @@ void follow_game(const std::shared_ptr<const GameHost>& host, StartedGame game,
   session->pid = pid;
   // Started before the matcher loader so the first seconds of play are
   // already recorded when a memory comes early.
-  std::shared_ptr<ClipRecorder> clip;
-  if (const auto& start_recorder = host->seams.memories->start_clip_recorder)
-    clip = start_recorder(*host, *session, clone_settings(*host));
+  const MemorySeam& memories = *host->seams.memories;
+  std::shared_ptr<ClipRecorder> clip =
+      memories.start_clip_recorder(*host, *session, clone_settings(*host));
   auto matchers = std::make_shared<MatcherSlot>();
-  if (const auto& load = host->seams.memories->load_advancement_matchers) {
-    auto assets = game_data_dir(*host) / "assets";
-    runtime.spawn_blocking([load, assets, session, matchers] { load(assets, session, matchers); });
-  }
+  auto assets = game_data_dir(*host) / "assets";
+  runtime.spawn_blocking([load = memories.load_advancement_matchers, assets, session, matchers] {
+    load(assets, session, matchers);
+  });
 
   auto pump_done = std::make_shared<std::promise<std::vector<std::string>>>();
   std::shared_future<std::vector<std::string>> pump = pump_done->get_future().share();

@@ -27,18 +27,49 @@ constexpr std::string_view kEventEnd = "</log4j:Event>";
 
 }  // namespace
 
+namespace {
+
+const std::vector<json::Field<GameLogLine>>& log_line_fields() {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<GameLogLine>>{
+      json::field("level", &GameLogLine::level),
+      json::field("thread", &GameLogLine::thread),
+      json::field("text", &GameLogLine::text),
+      json::field("time", &GameLogLine::time),
+  };
+  return fields;
+}
+
+const std::vector<json::Field<GameLogBatch>>& log_batch_fields() {
+  // Never destroyed: a background thread may still write one while the process exits.
+  static const auto& fields = *new std::vector<json::Field<GameLogBatch>>{
+      json::field("instanceId", &GameLogBatch::instance_id),
+      json::field("lines", &GameLogBatch::lines),
+  };
+  return fields;
+}
+
+}  // namespace
+
+void write_node(json::Writer& w, const GameLogLine& v) {
+  json::write_record(w, v, log_line_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<GameLogLine>) {
+  return json::ts_record(ts, "GameLogLine", log_line_fields());
+}
+
+void write_node(json::Writer& w, const GameLogBatch& v) {
+  json::write_record(w, v, log_batch_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<GameLogBatch>) {
+  return json::ts_record(ts, "GameLogBatch", log_batch_fields());
+}
+
 std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines) {
   json::Writer w;
-  w.begin_object().member("instanceId", instance_id).key("lines").begin_array();
-  for (const auto& l : lines) {
-    w.begin_object()
-        .member("level", l.level)
-        .member("thread", l.thread)
-        .member("text", l.text)
-        .member("time", l.time)
-        .end_object();
-  }
-  w.end_array().end_object();
+  write_node(w, GameLogBatch{std::string(instance_id), lines});
   return w.take();
 }
 

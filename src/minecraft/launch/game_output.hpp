@@ -16,6 +16,7 @@
 
 #include "tasks/sync.hpp"
 #include "util/clock.hpp"
+#include "util/json.hpp"
 #include "util/line_splitter.hpp"
 
 namespace quarn {
@@ -29,7 +30,15 @@ struct GameLogLine {
 };
 
 // The `game://log` event's payload: the instance and its lines, compact.
+struct GameLogBatch {
+  std::string instance_id;
+  std::vector<GameLogLine> lines;
+};
 std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines);
+void write_node(json::Writer& w, const GameLogLine& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<GameLogLine>);
+void write_node(json::Writer& w, const GameLogBatch& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<GameLogBatch>);
 
 // What the readers may hold ahead of the pump (texts plus a fixed cost per
 // line, see `backlog_cost`).

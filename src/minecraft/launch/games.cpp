@@ -34,14 +34,7 @@ void apply_on_game_launch(const GameHost& host, bool launching) {
 
 std::string running_instances_json(const RunningGames& games) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& game : games.list())
-    w.begin_object()
-        .member("instanceId", game.instance_id)
-        .member("pid", game.pid)
-        .member("startedAt", game.started_at)
-        .end_object();
-  w.end_array();
+  json::write_as(w, games.list());
   return w.take();
 }
 

@@ -11,6 +11,7 @@
 #include "minecraft/launch/command_line.hpp"
 #include "minecraft/launch/games.hpp"
 #include "minecraft/launch/output_pump.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "state/settings_store.hpp"
@@ -124,8 +125,7 @@ Status launch_game(const Launcher& launcher, const std::string& id, const Launch
   finish_task(task);
 
   fs::path game_dir = resolve_game_dir(launcher, prepared->instance);
-  std::error_code ec;
-  fs::create_directories(game_dir, ec);
+  (void)make_dirs(game_dir);
   SpawnRequest request{prepared->installed.java,
                        prepared->args,
                        game_dir,

@@ -1,7 +1,6 @@
 #pragma once
-// What the output pump and the launch hand to the memories subsystem. Every
-// slot is empty until that subsystem's install step fills it; an empty slot
-// means memories and clips are off.
+// What the output pump and the launch hand to the memories subsystem, whose
+// install step fills every slot.
 
 #include <atomic>
 #include <cstdint>

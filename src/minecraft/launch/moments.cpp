@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "minecraft/launch/moment_lines.hpp"
 #include "minecraft/loaders/string_list_map.hpp"
 #include "platform/fs.hpp"
+#include "platform/place_file.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -76,20 +76,13 @@ std::mutex& sightings_lock() {
   return m;
 }
 
-std::string unicode_lower(std::string_view s) {
-  // Server addresses are host names: ASCII in practice; other bytes stay.
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string sightings_scope(PlayContext& ctx) {
   const auto& id = ctx.session->instance.id;
+  // Server addresses are host names: ASCII in practice; other bytes stay.
   if (ctx.place.kind == PresencePlace::Kind::Server)
-    return "server:" + unicode_lower(ctx.place.address);
-  std::optional<std::string> world;
-  if (const auto& cw = ctx.host->seams.memories->current_world)
-    world = cw(ctx.session->game_dir, ctx.session->start_time);
+    return "server:" + ascii_lower(ctx.place.address);
+  const std::optional<std::string> world =
+      ctx.host->seams.memories->current_world(ctx.session->game_dir, ctx.session->start_time);
   if (world) return fmt::format("world:{}/{}", id, *world);
   return "instance:" + id;
 }
@@ -98,8 +91,7 @@ using SightingsMap = std::vector<std::pair<std::string, std::vector<std::string>
 
 // nullopt: the file exists but is not a map of lists of texts.
 std::optional<SightingsMap> read_sightings(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec) && !ec) return SightingsMap{};
+  if (auto there = anything_at(file, Links::Follow); there && !*there) return SightingsMap{};
   auto read = read_string_list_map(file);
   if (!read) return std::nullopt;
   return SightingsMap(std::make_move_iterator(read->begin()), std::make_move_iterator(read->end()));
@@ -149,7 +141,7 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
                   line->name.value_or(std::string(row->title)),
                   id,
                   line->spot};
-    if (!settings.memories || !hooks.record_memory) return;
+    if (!settings.memories) return;
     if (note_sighting(ctx, id)) hooks.record_memory(ctx, std::move(e));
   } else if (line->kind == "biome") {
     std::string display = line->name.value_or(id);
@@ -166,12 +158,11 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
     } else {
       return;
     }
-    if (!settings.memories || !hooks.record_memory) return;
+    if (!settings.memories) return;
     if (note_sighting(ctx, id)) hooks.record_memory(ctx, std::move(e));
   } else if (line->kind == "advancement") {
-    if (hooks.find_advancement)
-      hooks.find_advancement(ctx, advancement_key(id), line->frame, line->title.value_or(id),
-                             line->description, line->spot);
+    hooks.find_advancement(ctx, advancement_key(id), line->frame, line->title.value_or(id),
+                           line->description, line->spot);
   }
 }
 
@@ -180,9 +171,9 @@ void handle_chat_advancement(PlayContext& ctx, std::string_view chat) {
   if (!matchers) return;
   auto found = match_chat_advancement(*matchers, ctx.session->player_name, chat);
   if (!found) return;
-  if (const auto& find = ctx.host->seams.memories->find_advancement)
-    find(ctx, std::move(found->id), found->frame, std::move(found->name),
-         std::move(found->description), std::nullopt);
+  ctx.host->seams.memories->find_advancement(ctx, std::move(found->id), found->frame,
+                                             std::move(found->name), std::move(found->description),
+                                             std::nullopt);
 }
 
 }  // namespace quarn

@@ -17,6 +17,7 @@ struct LaunchOptions {
 };
 
 json::ReadResult<LaunchOptions> launch_options_from_node(const json::Node& node, json::Road road);
+std::string ts_node(json::TsSink& ts, std::type_identity<LaunchOptions>);
 
 struct LaunchAuth {
   std::string name;

@@ -11,7 +11,10 @@
 
 namespace quarn {
 
-Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
+namespace {
+
+// `whole`: a fault fails the listing instead of shortening it.
+Result<DirListing> list_folder(const std::filesystem::path& path, Links links, bool whole) {
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   if (links == Links::NoFollow) flags |= O_NOFOLLOW;
   const int fd = ::open(path.c_str(), flags);
@@ -31,14 +34,36 @@ Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
     ::close(fd);
     return fail(std::move(e));
   }
-  while (const dirent* d = ::readdir(dir)) {
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (!d) {
+      err = whole ? errno : 0;
+      break;
+    }
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
       listing.entries.push_back({std::string(name), linux_fs::info_of(st)});
+    else if (whole) {
+      err = errno;
+      break;
+    }
   }
   ::closedir(dir);
+  if (err != 0) return fail(Error::from_errno(err));
   return listing;
+}
+
+}  // namespace
+
+Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
+  return list_folder(path, links, false);
+}
+
+Result<DirListing> list_dir_whole(const std::filesystem::path& path, Links links) {
+  return list_folder(path, links, true);
 }
 
 }  // namespace quarn

@@ -140,6 +140,13 @@ Result<MoveOutcome> rename_no_replace(const fs::path& from, const fs::path& to) 
   return MoveOutcome::Moved;
 }
 
+Status rename_replacing(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec) return fail(Error(ec));
+  return ok();
+}
+
 Result<MoveOutcome> move_no_replace(const fs::path& from, const fs::path& to) {
   RawRename r = raw_rename(from, to);
   if (r.taken) return MoveOutcome::TargetTaken;

@@ -269,16 +269,6 @@ Status write_cache_file(const fs::path& target, std::string_view bytes) {
   return write_atomic(target, bytes, Durability::Cache);
 }
 
-Status write_json_cache(const fs::path& target, const json::Value& value) {
-  std::string text;
-  try {
-    text = json::dump_sorted_pretty(value);
-  } catch (const std::exception& e) {
-    return fail(Error::json(e.what()));
-  }
-  return write_cache_file(target, text);
-}
-
 Result<std::string> read_up_to(FileHandle& file, std::uint64_t limit) {
   std::string out;
   char buf[65536];

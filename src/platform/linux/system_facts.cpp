@@ -5,7 +5,6 @@
 #include "platform/system_facts.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <set>
@@ -140,10 +139,7 @@ std::uint64_t physical_cores(const fs::path& root) {
 std::string hex_id(std::string_view text) {
   text = trim_unicode_ws(text);
   if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-  std::string id(text);
-  std::transform(id.begin(), id.end(), id.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return id;
+  return ascii_lower(text);
 }
 
 bool is_display_class(std::string_view class_text) {

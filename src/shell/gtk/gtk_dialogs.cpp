@@ -1,5 +1,6 @@
 #include <cctype>
 
+#include "platform/path_queries.hpp"
 #include "shell/gtk/gtk_window.hpp"
 
 namespace quarn::gtk {
@@ -95,11 +96,10 @@ void run_file_dialog(GtkShell& shell, bool save, const FileDialogOptions& option
   }
   if (options.default_path) {
     const auto& p = *options.default_path;
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) {
+    if (is_folder_at(p)) {
       gtk_file_chooser_set_current_folder(chooser, p.c_str());
     } else if (save) {
-      if (p.has_parent_path() && std::filesystem::is_directory(p.parent_path(), ec))
+      if (p.has_parent_path() && is_folder_at(p.parent_path()))
         gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
       gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     } else {

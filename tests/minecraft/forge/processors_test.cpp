@@ -11,8 +11,8 @@
 #include "commands/contexts.hpp"
 #include "platform/fs.hpp"
 #include "state/settings_store.hpp"
-#include "support/game_mirror.hpp"
 #include "support/test_state.hpp"
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {

@@ -2,9 +2,9 @@
 
 #include "minecraft/install/assets.hpp"
 #include "minecraft/install/natives.hpp"
-#include "support/game_mirror.hpp"
 #include "support/os_facts_fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {

@@ -58,16 +58,10 @@ int main() {
   using namespace quarn::testing;
   using quarn::json::Value;
   SignInServices services;
-  services.answer(kLoginPath, 200, R"({"access_token":"MC-TEST-TOKEN","expires_in":86400})");
   // The player is on the code page until the test approves the sign-in.
   services.script(
       kTokenPath,
       {RawReply::text(400, R"({"error":"authorization_pending","error_description":"waiting"})")});
-  // No skin address: the page would show it, and only https pictures pass
-  // its policy.
-  services.answer(
-      kProfilePath, 200,
-      std::string(R"({"id":")") + kProfileId + R"(","name":"Steve","skins":[],"capes":[]})");
   GameMirror mirror;
   mirror.replace_client("1.20.1", read_text(fake_game_jar()), "FakeGame");
   ModrinthService modrinth;
@@ -100,9 +94,10 @@ int main() {
   feature("busy", "Busy Network", at(busy.port()), "Minigames");
   feature("down", "Down Server", at(refusing), "PvP");
 
-  // The game services' skin side, the texture and OptiFine host, and the
-  // cosmetics service; the player signs in at the game services there.
-  SkinServices skins(kProfileId);
+  // The game services' profile side (on the sign-in's server), the texture
+  // and OptiFine host, and the cosmetics service. The profile wears no skin
+  // until an order says so.
+  SkinServices skins(services);
   // A clip for the memories the tests seed, made by the capture's writer.
   TempDir clips;
   Value clip = nullptr;

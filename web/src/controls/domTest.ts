@@ -4,7 +4,7 @@ import { MotionGlobalConfig } from 'motion/react';
 import { act, type ReactNode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach } from 'vitest';
-import { calls, replies } from '../store/fakeShell';
+import { calls, clearReplies } from '../store/fakeShell';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 // The DOM stand-in cancels running animations with a rejection nobody awaits.
@@ -26,7 +26,7 @@ export function perTestRoot() {
   let host: HTMLElement;
   beforeEach(() => {
     calls.length = 0;
-    for (const key of Object.keys(replies)) delete replies[key];
+    clearReplies();
     host = document.createElement('div');
     document.body.appendChild(host);
     root = createRoot(host);

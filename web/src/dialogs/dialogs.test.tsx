@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../shell', () => import('../store/fakeShell'));
 
-import { calls, replies, sampleSettings } from '../store/fakeShell';
+import { calls, createdInstance, replies, sampleSettings } from '../store/fakeShell';
 import { NavigationStore, SettingsStore, ToastStore } from '../store';
 import type { InstallPlan } from '../store';
 import { click, settle, perTestRoot } from '../controls/domTest';
@@ -52,7 +52,7 @@ beforeEach(async () => {
 
 describe('NewInstanceDialog', () => {
   it('creates the instance, then starts its install, then opens its page', async () => {
-    replies.create_instance = ({ req }) => ({ id: 'my-world-1a2b3c', ...(req as object) });
+    replies.create_instance = ({ req }) => createdInstance('my-world-1a2b3c', req);
     replies.list_instances = () => [];
     replies.install_instance_cmd = () => 'task-1';
     const onClose = await show();
@@ -101,7 +101,7 @@ describe('NewInstanceDialog', () => {
   it.each([
     ['list_loader_versions', 'Network error: timed out', false],
     ['list_loader_game_versions', 'Network error: HTTP 503', true],
-  ])('shows a failing %s as an error, not as a loader the version lacks', async (cmd, message, creatable) => {
+  ] as const)('shows a failing %s as an error, not as a loader the version lacks', async (cmd, message, creatable) => {
     replies[cmd] = () => {
       throw message;
     };
@@ -115,7 +115,7 @@ describe('NewInstanceDialog', () => {
     let fail!: () => void;
     const late = new Promise<never>((_, reject) => (fail = () => reject('Network error: timed out')));
     const answer = replies.list_loader_versions;
-    replies.list_loader_versions = (args) => (args.loader === 'fabric' ? late : answer(args));
+    replies.list_loader_versions = (args) => (args.loader === 'fabric' ? late : answer!(args));
     await show();
     await click(button('Quilt'));
     fail();

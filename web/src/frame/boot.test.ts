@@ -20,9 +20,9 @@ beforeEach(() => {
   fake.replies.get_settings = () => fake.sampleSettings();
   fake.replies.running_instances = () => [];
   fake.replies.list_tasks = () => [];
-  fake.replies.list_accounts = () => [{ uuid: 'u1', name: 'Alex', addedAt: 0 }];
-  fake.replies.check_active_account = () => ({ uuid: 'u1', name: 'Alex', addedAt: 0 });
-  fake.replies.list_instances = () => [{ id: 'a' }];
+  fake.replies.list_accounts = () => [fake.sampleAccount()];
+  fake.replies.check_active_account = () => fake.sampleAccount();
+  fake.replies.list_instances = () => [fake.sampleInstance({ id: 'a' })];
   fake.replies.latest_release = () => '1.21.4';
 });
 afterEach(() => vi.useRealTimers());
@@ -72,7 +72,7 @@ describe('boot', () => {
     expect(first.steps[2]).toEqual({ status: 'error' });
     expect(first.steps[3]).toBeUndefined();
 
-    fake.replies.list_instances = () => [{ id: 'a' }, { id: 'b' }];
+    fake.replies.list_instances = () => [fake.sampleInstance({ id: 'a' }), fake.sampleInstance({ id: 'b' })];
     const second = await run();
     expect(second.result).toEqual({ ok: true });
     expect(second.steps[2]).toEqual({ status: 'done', detail: '2 instances ready' });

@@ -186,7 +186,7 @@ export type UpdateProgress =
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished'; data: Record<string, never> };
 
-interface ProgressPayload {
+export interface ProgressPayload {
   handle: number;
   event: UpdateProgress['event'];
   contentLength?: number;

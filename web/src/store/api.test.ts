@@ -10,7 +10,7 @@ beforeEach(() => {
 });
 
 const sent = async (run: () => Promise<unknown>, cmd: string) => {
-  fake.replies[cmd] = () => null;
+  fake.answerAnyhow(cmd, () => null);
   await run();
   const c = fake.calls.at(-1)!;
   expect(c.cmd).toBe(cmd);

@@ -4,27 +4,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../shell', () => import('./fakeShell'));
 
 import * as fake from './fakeShell';
+import type { TaskInfo } from './types';
 import * as s from './index';
 import { resetStores } from './resetStores';
 
-const task = (over: Record<string, unknown>) => ({
-  id: 't1',
-  kind: 'install',
-  title: 'Installing Survival',
-  stage: 'Downloading',
-  instanceId: 'survival',
-  progress: null,
-  filesDone: 0,
-  filesTotal: 0,
-  bytesDone: 0,
-  bytesTotal: 0,
-  bytesPerSec: 0,
-  etaSecs: null,
-  state: 'running',
-  error: null,
-  startedAt: 1,
-  ...over,
-});
+const task = (over: Partial<TaskInfo>) =>
+  fake.sampleTask({ id: 't1', title: 'Installing Survival', stage: 'Downloading', instanceId: 'survival', startedAt: 1, ...over });
 
 const exit = (over: Record<string, unknown>) => ({
   instanceId: 'survival',
@@ -44,8 +29,8 @@ beforeEach(() => {
   resetStores();
   fake.replies.running_instances = () => [{ instanceId: 'survival', pid: 7, startedAt: 5 }];
   fake.replies.list_tasks = () => [task({ id: 'old', state: 'running' })];
-  fake.replies.list_instances = () => [{ id: 'survival' }];
-  fake.replies.list_accounts = () => [{ uuid: 'u1', name: 'Alex', addedAt: 0 }];
+  fake.replies.list_instances = () => [fake.sampleInstance({ id: 'survival' })];
+  fake.replies.list_accounts = () => [fake.sampleAccount()];
   fake.replies.get_settings = () => fake.sampleSettings({ activeAccount: 'u1' });
   s.SettingsStore.setState({ settings: fake.sampleSettings() as never });
 });
@@ -148,7 +133,7 @@ describe('events', () => {
   });
 
   it('clears the log when a game starts and appends batches', async () => {
-    const line = { level: 'INFO', thread: 'main', text: 'hi', time: '' };
+    const line = fake.logLine('hi');
     s.GameLogStore.getState().append('survival', [line]);
     fake.emit('game://started', { instanceId: 'survival', pid: 9 });
     fake.emit('game://log', { instanceId: 'survival', lines: [line, line] });

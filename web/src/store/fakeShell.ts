@@ -1,16 +1,26 @@
 // A stand-in for the shell module in unit tests: commands answer from a
 // table the test fills, events are fired by the test.
-type Reply = (args: Record<string, unknown>) => unknown;
+import type { Account, Commands, CreateInstance, GameLogLine, InstanceView, TaskInfo } from './types/generated';
+
 type Handler = (event: { event: string; id: number; payload: unknown }) => void;
 
-export const replies: Record<string, Reply> = {};
+// A command's answer from its arguments, typed by the native side's own
+// signatures, so a fake that answers what the command never would fails the
+// type check. The shell's own operations ('shell:…') are no router commands.
+type CommandReplies = {
+  [C in keyof Commands]?: (args: Commands[C]['args']) => Commands[C]['reply'] | Promise<Commands[C]['reply']>;
+};
+type ShellReplies = { [op: `shell:${string}`]: ((args: Record<string, unknown>) => unknown) | undefined };
+type AnyReply = (args: Record<string, unknown>) => unknown;
+
+export const replies: CommandReplies & ShellReplies = {};
 export const calls: { cmd: string; args: Record<string, unknown> }[] = [];
 export const handlers = new Map<string, Handler[]>();
 export const zoomCalls: number[] = [];
 
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   calls.push({ cmd, args });
-  const reply = replies[cmd];
+  const reply = (replies as Record<string, AnyReply | undefined>)[cmd];
   if (!reply) throw `Command ${cmd} not found`;
   return (await reply(args)) as T;
 }
@@ -128,8 +138,83 @@ export function sampleSettings(over: Record<string, unknown> = {}) {
   };
 }
 
+// For tests of the calls themselves, whose replies don't matter: any command
+// answered with anything.
+export function answerAnyhow(cmd: string, reply: AnyReply): void {
+  (replies as Record<string, AnyReply>)[cmd] = reply;
+}
+
+export function clearReplies(): void {
+  for (const key of Object.keys(replies)) delete (replies as Record<string, unknown>)[key];
+}
+
+// Whole records for fakes to answer with, with the members a test names.
+export function sampleInstance(over: Partial<InstanceView> = {}): InstanceView {
+  return {
+    id: 'a',
+    name: 'Instance',
+    icon: 'grass',
+    gameVersion: '1.21.4',
+    loader: 'vanilla',
+    loaderVersion: null,
+    createdAt: 0,
+    lastPlayed: null,
+    playTimeSecs: 0,
+    javaPath: null,
+    memoryMb: null,
+    jvmPreset: 'balanced',
+    jvmArgs: '',
+    gameArgs: '',
+    window: { custom: false, width: 854, height: 480, fullscreen: false },
+    gameDir: null,
+    installedVersion: null,
+    performancePreset: null,
+    modpack: null,
+    importedFrom: null,
+    path: '',
+    resolvedGameDir: '',
+    running: false,
+    ...over,
+  };
+}
+
+// The instance create_instance makes of a request.
+export function createdInstance(id: string, req: CreateInstance): InstanceView {
+  const { name, gameVersion, loader, loaderVersion = null, icon } = req;
+  return sampleInstance({ id, name, gameVersion, loader, loaderVersion, ...(icon ? { icon } : {}) });
+}
+
+export function sampleAccount(over: Partial<Account> = {}): Account {
+  return { uuid: 'u1', name: 'Alex', addedAt: 0, skinUrl: null, skinVariant: null, ...over };
+}
+
+export function sampleTask(over: Partial<TaskInfo> = {}): TaskInfo {
+  return {
+    id: 't',
+    kind: 'install',
+    title: '',
+    stage: '',
+    instanceId: null,
+    progress: null,
+    filesDone: 0,
+    filesTotal: 0,
+    bytesDone: 0,
+    bytesTotal: 0,
+    bytesPerSec: 0,
+    etaSecs: null,
+    state: 'running',
+    error: null,
+    startedAt: 0,
+    ...over,
+  };
+}
+
+export function logLine(text: string, over: Partial<GameLogLine> = {}): GameLogLine {
+  return { level: 'INFO', thread: 'main', text, time: 0, ...over };
+}
+
 export function resetFake(): void {
-  for (const key of Object.keys(replies)) delete replies[key];
+  clearReplies();
   calls.length = 0;
   handlers.clear();
   zoomCalls.length = 0;

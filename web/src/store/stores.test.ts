@@ -12,7 +12,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-const line = (text: string) => ({ level: 'INFO', thread: 'main', text, time: '' });
+const line = (text: string) => fake.logLine(text);
 
 describe('NavigationStore', () => {
   it('goes home from an empty history and skips repeated targets', () => {
@@ -113,7 +113,7 @@ describe('selectors and small stores', () => {
     expect(s.currentInstance([inst('a'), inst('b')], settings)).toEqual({ id: 'b' });
     expect(s.currentInstance([inst('a')], settings)).toEqual({ id: 'a' });
     expect(s.currentInstance([], settings)).toBeUndefined();
-    const acc = (uuid: string) => ({ uuid, name: uuid, addedAt: 0 });
+    const acc = (uuid: string) => fake.sampleAccount({ uuid, name: uuid });
     expect(s.currentAccount([acc('u1'), acc('u2')], settings)?.uuid).toBe('u2');
     expect(s.currentAccount([acc('u1')], null)?.uuid).toBe('u1');
   });

@@ -4,9 +4,9 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../../shell', () => import('../../store/fakeShell'));
 
-import { calls, replies, sampleSettings } from '../../store/fakeShell';
+import { calls, createdInstance, replies, sampleInstance, sampleSettings } from '../../store/fakeShell';
 import { DialogStore, forgetAccountReplies, InstancesStore, SettingsStore, TasksStore, ToastStore } from '../../store';
-import type { TaskInfo } from '../../store';
+import type { InstanceView, PlannedFile, TaskInfo } from '../../store';
 import { click, perTestRoot } from '../../controls/domTest';
 import { HomePage } from './HomePage';
 
@@ -17,14 +17,22 @@ const byText = (selector: string, text: string) =>
 
 const text = () => document.body.textContent ?? '';
 
-function instance(id: string, name: string, fields: Record<string, unknown> = {}) {
-  return {
+function instance(id: string, name: string, fields: Partial<InstanceView> = {}) {
+  return sampleInstance({
     id, name, icon: 'grass', gameVersion: '1.21.4', loader: 'fabric', loaderVersion: '0.16.14',
     installedVersion: '1.21.4', playTimeSecs: 0, modpack: null, running: false, ...fields,
+  });
+}
+
+function planned(projectId: string): PlannedFile {
+  return {
+    projectId, versionId: 'v', title: projectId, iconUrl: null, versionNumber: '1', fileName: `${projectId}.jar`,
+    url: `https://cdn.modrinth.com/${projectId}.jar`, sha1: null, sha512: null, size: 1, projectType: 'mod',
+    reason: 'requested', requiredBy: null, replaces: null,
   };
 }
 
-async function showHome(instances: unknown[]) {
+async function showHome(instances: InstanceView[]) {
   replies.list_instances = () => instances;
   await InstancesStore.getState().refresh();
   await render(<HomePage />);
@@ -51,7 +59,7 @@ describe('HomePage', () => {
 
   it('sets up the latest release in one click', async () => {
     replies.latest_release = () => '1.21.5';
-    replies.create_instance = ({ req }) => ({ id: 'minecraft-1-21-5-abc123', ...(req as object) });
+    replies.create_instance = ({ req }) => createdInstance('minecraft-1-21-5-abc123', req);
     replies.install_instance_cmd = () => 'task-1';
     await showHome([]);
     await click(byText('button.welcome-card', 'Latest release'));
@@ -68,12 +76,13 @@ describe('HomePage', () => {
     replies.latest_release = () => '1.21.5';
     replies.list_loader_game_versions = () => ['1.21.4'];
     replies.list_game_versions = () => [
-      { id: '1.21.5', kind: 'release' },
-      { id: '1.21.4', kind: 'release' },
+      { id: '1.21.5', kind: 'release', releaseTime: '' },
+      { id: '1.21.4', kind: 'release', releaseTime: '' },
     ];
-    replies.create_instance = ({ req }) => ({ id: 'fabric-1', ...(req as object) });
+    replies.create_instance = ({ req }) => createdInstance('fabric-1', req);
     replies.install_instance_cmd = () => 'task-1';
-    const plan = { instanceId: 'fabric-1', files: [{}, {}, {}], warnings: ['w'], conflicts: [], skipped: [] };
+    const files = ['a', 'b', 'c'].map((projectId) => planned(projectId));
+    const plan = { instanceId: 'fabric-1', files, warnings: ['w'], conflicts: [], skipped: [] };
     replies.plan_install = () => plan;
     replies.apply_plan = () => null;
     await showHome([]);

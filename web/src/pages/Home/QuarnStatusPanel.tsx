@@ -17,7 +17,7 @@ export function QuarnStatusPanel({ status }: { status: QuarnStatus }) {
         <Sparkles />
         <h2>Quarn</h2>
         <span className="spacer" />
-        {online !== undefined && online > 0 && <span className="quarn-live chip">{formatStat(online)} in game</span>}
+        {online != null && online > 0 && <span className="quarn-live chip">{formatStat(online)} in game</span>}
       </div>
       <div className="stat-grid">
         <Stat value={loaded?.online} label="Playing on Quarn now" pending={!loaded} />
@@ -30,7 +30,7 @@ export function QuarnStatusPanel({ status }: { status: QuarnStatus }) {
 
 const formatStat = (n: number) => n.toLocaleString();
 
-function Stat({ value, label, pending }: { value: number | undefined; label: string; pending: boolean }) {
+function Stat({ value, label, pending }: { value: number | null | undefined; label: string; pending: boolean }) {
   return (
     <div className="stat">
       <div className="stat-value t-num">

@@ -303,7 +303,7 @@ describe('the trash dialog', () => {
   it('shows the list of its latest opening when an earlier read answers last', async () => {
     const first = held<TrashItem[]>();
     const answers = [first.promise, [item('Restored since')]];
-    replies.list_trash = () => answers.shift();
+    replies.list_trash = () => answers.shift()!;
     const dialog = (open: boolean) => <TrashDialog instanceId="a" open={open} onClose={() => {}} onRestored={() => {}} />;
     const { root, unmount } = await renderForTest(dialog(true));
     await act(async () => root.render(dialog(false)));

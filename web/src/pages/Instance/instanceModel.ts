@@ -68,7 +68,7 @@ export function classifyLogLine(line: string): LogLevel {
 export interface ShownLine {
   level: string;
   text: string;
-  thread?: string;
+  thread?: string | null;
 }
 
 export const FILE_LINES_SHOWN = 6000;

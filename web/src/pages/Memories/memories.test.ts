@@ -9,8 +9,8 @@ import { dayGroups, dayLabel, filterMemories, memoriesSummary, memoryCounts, pla
 function memory(fields: Partial<Memory> = {}): Memory {
   return {
     id: 'm', at: 0, instanceId: 'i', instanceName: 'Survival', gameVersion: '1.20.1', loader: 'fabric',
-    world: 'Home', server: null, category: 'milestone', title: 'A moment', description: '', advancement: null,
-    spot: null, favorite: false, image: null, thumb: null, clip: null, clipBytes: null, ...fields,
+    world: 'Home', server: null, category: 'milestone', title: 'A moment', description: '', advancement: '', advancementId: null,
+    spot: null, favorite: false, ...fields,
   };
 }
 

@@ -59,7 +59,7 @@ export function FindSkins({ preview, onPreview, canApply, onSaved }: FinderProps
 
   const setModel = (model: string) => {
     if (!found) return;
-    const skin = { ...found.skin, model };
+    const skin = { ...found.skin, model: model === 'slim' ? ('slim' as const) : ('classic' as const) };
     setFound({ ...found, skin });
     onPreview(skin);
   };

@@ -1,15 +1,6 @@
 // Signed-in Microsoft accounts and the device-code sign-in.
 
-export interface Account {
-  uuid: string;
-  name: string;
-  addedAt: number;
-  skinUrl?: string | null;
-  skinVariant?: string | null;
-}
-
-export interface SignInStart {
-  userCode: string;
-  verificationUri: string;
-  expiresIn: number;
-}
+export type {
+  Account,
+  SignInStart,
+} from './generated';

@@ -1,27 +1,8 @@
 // Quarn's own capes.
 
-export interface QuarnCape {
-  id: string;
-  url: string;
-  w: number;
-  h: number;
-  frames: number;
-  delay: number;
-}
+export type { QuarnCape, CosmeticsPreset, CosmeticsStatus } from './generated';
 
-export interface CosmeticsPreset {
-  slug: string;
-  name: string;
-  cape: QuarnCape;
-}
-
-export interface CosmeticsStatus {
-  presets: CosmeticsPreset[];
-  online: number;
-  players: number;
-  cape: QuarnCape | null;
-}
-
+// What set_quarn_cape's wrapper takes: a key left out is sent as null.
 export interface QuarnCapeRequest {
   preset?: string | null;
   image?: string | null;

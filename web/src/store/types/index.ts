@@ -16,3 +16,4 @@ export * from './modpacks';
 export * from './servers';
 export * from './system';
 export * from './patchNotes';
+export type { Commands, Events } from './generated';

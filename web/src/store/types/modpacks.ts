@@ -1,9 +1,5 @@
 // Exporting an instance as a modpack.
 
-export interface ExportOptions {
-  name: string;
-  version: string;
-  summary?: string | null;
-  include: string[];
-  outPath: string;
-}
+export type {
+  ExportOptions,
+} from './generated';

@@ -1,15 +1,6 @@
-// Modrinth searches, and Modrinth's records with its own key names.
-
-export interface SearchParams {
-  query: string;
-  categories?: string[];
-  sort?: string;
-  offset: number;
-  limit: number;
-  projectType: string;
-  gameVersion?: string;
-  loader?: string;
-}
+// Modrinth searches, and Modrinth's records with its own key names. Search
+// results, projects and categories pass through the native side as Modrinth
+// wrote them, so their types here are the page's own reading of them.
 
 export interface MrSearchHit {
   project_id: string;
@@ -51,31 +42,4 @@ export interface MrProject {
   [key: string]: unknown;
 }
 
-export interface MrFile {
-  url: string;
-  filename: string;
-  primary: boolean;
-  size: number;
-  hashes: Record<string, string>;
-}
-
-export interface MrDependency {
-  version_id: string | null;
-  project_id: string | null;
-  file_name?: string | null;
-  dependency_type: string;
-}
-
-export interface MrVersion {
-  id: string;
-  project_id: string;
-  name: string;
-  version_number: string;
-  version_type: string;
-  game_versions: string[];
-  loaders: string[];
-  files: MrFile[];
-  dependencies: MrDependency[];
-  date_published: string;
-  downloads: number;
-}
+export type { SearchParams, MrFile, MrDependency, MrVersion } from './generated';

@@ -1,22 +1,9 @@
 // Background work as the task registry reports it.
 
-export type TaskKind = 'install' | 'modpack' | 'content' | 'java' | 'export' | 'copy' | 'backup' | 'launch';
-export type TaskState = 'running' | 'done' | 'failed' | 'cancelled';
+export type {
+  TaskInfo,
+  TaskState,
+} from './generated';
 
-export interface TaskInfo {
-  id: string;
-  kind: TaskKind | string;
-  title: string;
-  stage: string;
-  instanceId: string | null;
-  progress: number | null;
-  filesDone: number;
-  filesTotal: number;
-  bytesDone: number;
-  bytesTotal: number;
-  bytesPerSec: number;
-  etaSecs: number | null;
-  state: TaskState;
-  error: string | null;
-  startedAt: number;
-}
+// The kinds the page knows by name; the native side may add others.
+export type TaskKind = 'install' | 'modpack' | 'content' | 'java' | 'export' | 'copy' | 'backup' | 'launch';

@@ -1,0 +1,30 @@
+#pragma once
+// Folders made and taken away, and single names removed from a folder. A
+// failure is Io with the system's words ("File error: Permission denied (os
+// error 13)"). Each call blocks on the disk; any thread.
+
+#include <filesystem>
+
+#include "util/error.hpp"
+
+namespace quarn {
+
+// Makes `dir` and every missing folder above it (rwxr-xr-x less the umask). A
+// folder already there, or a link to one, is no failure; a file in the way
+// is ("Not a directory").
+Status make_dirs(const std::filesystem::path& dir);
+
+// Removes `path` and, for a folder, everything below it. A link is removed
+// as a link: nothing it names is entered or removed. Nothing at `path` is no
+// failure; on a failure part way what could not be removed stays.
+Status remove_tree(const std::filesystem::path& path);
+
+// Removes one file, link or empty folder; false when nothing was there. A
+// folder that still holds something stays ("Directory not empty").
+Result<bool> remove_entry(const std::filesystem::path& path);
+
+// Removes the folder at `path` only while it is empty; a link, a file or a
+// folder that holds something stays, and so fails.
+Status remove_empty_dir(const std::filesystem::path& path);
+
+}  // namespace quarn
