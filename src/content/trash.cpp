@@ -11,6 +11,7 @@
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "util/clock.hpp"
+#include "util/paths.hpp"
 
 namespace quarn {
 
@@ -73,7 +74,16 @@ std::vector<TrashItem> read_trash(const Folders& folders, std::string_view id) {
   auto text = read_file(trash_file(folders, id));
   if (!text) return {};
   auto list = parse_trash(*text);
-  return list ? std::move(*list) : std::vector<TrashItem>{};
+  if (!list) return {};
+  // A removal killed between its row and its move leaves a row whose file
+  // never left its folder: listed, it could only be refused on restore.
+  // Names that aren't one file name stay, for restore to refuse as such.
+  const fs::path folder = trash_dir(folders, id);
+  std::erase_if(*list, [&](const TrashItem& item) {
+    return is_one_file_name(item.trash_name) &&
+           !file_info(folder / item.trash_name, Links::NoFollow);
+  });
+  return std::move(*list);
 }
 
 Status write_trash(const Folders& folders, std::string_view id,
@@ -106,9 +116,9 @@ Status move_to_trash(const Folders& folders, const Instance& instance, std::stri
   if (auto at = index.find(std::string(key)); at != index.end()) entry = at->second;
 
   // The row is written before the file moves: a run killed in between leaves
-  // a row whose file is still in its folder (restoring it is refused, since
-  // the file is there), never a trashed file that no row names and nothing
-  // could bring back.
+  // a row whose file is still in its folder (read_trash leaves it out, and
+  // the next write drops it), never a trashed file that no row names and
+  // nothing could bring back.
   const std::vector<TrashItem> list = read_trash(folders, instance.id);
   for (std::int64_t ms = unix_time_ms();; ++ms) {
     const std::string trash_name = fmt::format("{}_{}", ms, file);

@@ -43,8 +43,9 @@ std::string ts_node(json::TsSink& ts, std::type_identity<TrashItem>);
 std::filesystem::path trash_dir(const Folders& folders, std::string_view id);
 std::filesystem::path trash_file(const Folders& folders, std::string_view id);
 
-// The list in stored order; empty when trash.json is missing, unreadable or
-// not one array of items. Never fails, reports nothing.
+// The list in stored order, without the rows whose file is not in the trash
+// folder; empty when trash.json is missing, unreadable or not one array of
+// items. Never fails, reports nothing.
 std::vector<TrashItem> read_trash(const Folders& folders, std::string_view id);
 
 // Replaces trash.json with the list (pretty, two spaces; `[]` when empty),

@@ -63,9 +63,12 @@ bool needs_download(const DownloadItem& item, bool verify) {
 
 // --- one writer per destination across the whole process ----------------------
 
-// Two downloads of one file at once (two installs sharing libraries) would
-// write the same partial file. The second waits for the first and then looks
-// again whether the file is still missing.
+// Two downloads of one file at once (two installs sharing libraries or a Java
+// runtime) would write the same partial file. The second waits for the first
+// and then looks again whether the file is still missing. A call also looks
+// again when another call placed the file after this one's check found it
+// wanting: fetched a second time, it would be renamed over a file the first
+// caller may already use (a runtime's java, made executable and started).
 class DestinationClaims {
  public:
   class Claim {
@@ -78,26 +81,65 @@ class DestinationClaims {
     fs::path key_;
   };
 
+  // Held from a call's check of the disk to its end: the destinations whose
+  // claims end meanwhile are remembered for it.
+  class Look {
+   public:
+    Look(DestinationClaims& owner, std::uint64_t mark) : owner_(owner), mark_(mark) {}
+    ~Look() { owner_.end_look(mark_); }
+    Look(const Look&) = delete;
+    Look& operator=(const Look&) = delete;
+    std::uint64_t mark() const { return mark_; }
+
+   private:
+    DestinationClaims& owner_;
+    std::uint64_t mark_;
+  };
+
+  struct Claimed {
+    std::shared_ptr<Claim> claim;  // null: another call holds the destination
+    bool released_since_look = false;
+  };
+
   static DestinationClaims& instance() {
     static DestinationClaims claims;
     return claims;
   }
 
-  std::shared_ptr<Claim> try_claim(const fs::path& dest) {
+  std::unique_ptr<Look> begin_look() {
+    std::lock_guard lock(m_);
+    looks_.insert(releases_);
+    return std::make_unique<Look>(*this, releases_);
+  }
+
+  Claimed try_claim(const fs::path& dest, const Look& look) {
     auto absolute = absolute_path(dest);
     fs::path key = absolute ? absolute->lexically_normal() : dest.lexically_normal();
     std::lock_guard lock(m_);
-    if (!busy_.insert(key).second) return nullptr;
-    return std::make_shared<Claim>(*this, std::move(key));
+    if (!busy_.insert(key).second) return {};
+    auto released = released_.find(key);
+    const bool since = released != released_.end() && released->second > look.mark();
+    return {std::make_shared<Claim>(*this, std::move(key)), since};
   }
 
  private:
   void release(const fs::path& key) {
     std::lock_guard lock(m_);
     busy_.erase(key);
+    if (!looks_.empty()) released_[key] = ++releases_;
+  }
+  void end_look(std::uint64_t mark) {
+    std::lock_guard lock(m_);
+    looks_.erase(looks_.find(mark));
+    // What ended before every remaining look began concerns none of them.
+    const std::uint64_t oldest = looks_.empty() ? releases_ : *looks_.begin();
+    std::erase_if(released_, [&](const auto& r) { return r.second <= oldest; });
   }
   std::mutex m_;
   std::set<fs::path> busy_;
+  std::map<fs::path, std::uint64_t> released_;  // destination → when its last claim ended
+  std::multiset<std::uint64_t> looks_;          // the release count each open look began at
+  std::uint64_t releases_ = 0;
 };
 
 using Claim = std::shared_ptr<DestinationClaims::Claim>;
@@ -259,7 +301,7 @@ struct Item {
 class Download {
  public:
   Download(const Downloader& with, const TaskHandle& task, std::vector<DownloadItem> items,
-           bool verify)
+           bool verify, const DestinationClaims::Look& look)
       : runtime_(*with.runtime),
         task_(task),
         verify_(verify),
@@ -267,7 +309,8 @@ class Download {
         client_(with.client),
         set_(*client_, std::max<std::size_t>(limit_, client_->config().idle_connections_per_host),
              kReceiveBuffer),
-        box_(std::make_shared<Mailbox>()) {
+        box_(std::make_shared<Mailbox>()),
+        look_(look) {
     box_->wake = &set_;
     items_.reserve(items.size());
     for (auto& d : items) {
@@ -338,12 +381,13 @@ class Download {
 
   Status claim(std::size_t i) {
     Item& it = items_[i];
-    it.claim = DestinationClaims::instance().try_claim(it.dest);
+    auto claimed = DestinationClaims::instance().try_claim(it.dest, look_);
+    it.claim = std::move(claimed.claim);
     if (!it.claim) {
       it.waited = true;
       return ok();
     }
-    if (!it.waited) return start_attempt(i);
+    if (!it.waited && !claimed.released_since_look) return start_attempt(i);
     // Someone else had the file; it may be in place by now.
     it.phase = Phase::Rechecking;
     run_off_loop(runtime_, box_, i, [d = it.d, verify = verify_]() -> Result<bool> {
@@ -384,7 +428,10 @@ class Download {
   void drop_part(const Item& it) { (void)remove_entry(it.part); }
 
   bool open_part(Item& it, bool append) {
-    it.file.reset(std::fopen(it.part.c_str(), append ? "ab" : "wb"));
+    // Close-on-exec: a program started meanwhile would otherwise hold the
+    // file open for writing for its whole run, and a file so held cannot be
+    // started (a runtime's java once renamed into place).
+    it.file.reset(std::fopen(it.part.c_str(), append ? "abe" : "wbe"));
     if (!it.file) it.attempt_error = Error::from_errno(errno);
     it.in_part = append ? it.existing : 0;
     return static_cast<bool>(it.file);
@@ -539,6 +586,7 @@ class Download {
   std::map<TransferSet::Id, std::size_t> by_transfer_;
   TransferSet set_;
   std::shared_ptr<Mailbox> box_;
+  const DestinationClaims::Look& look_;
 };
 
 // The text with each run of separators made one: paths that compare equal
@@ -623,6 +671,7 @@ Status download_files(const Downloader& with, const TaskHandle& task,
                       std::vector<DownloadItem> items, bool verify) {
   if (!with.client) return fail(Error::http("the HTTP client is not ready"));
   items = unique_destinations(std::move(items));
+  const auto look = DestinationClaims::instance().begin_look();
   auto needed = TRY(with.runtime->run_blocking([&items, verify, &task] {
     return files_needing_download(std::move(items), verify, &task.task->cancelled);
   }));
@@ -638,7 +687,7 @@ Status download_files(const Downloader& with, const TaskHandle& task,
   }
   set_task_totals(task, needed.size(), sizes_known ? bytes : 0);
 
-  Download download(with, task, std::move(needed), verify);
+  Download download(with, task, std::move(needed), verify, *look);
   return download.run();
 }
 

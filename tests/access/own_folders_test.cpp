@@ -50,13 +50,16 @@ TEST_F(PathAllowed, GameDataFolderAndInstanceFoldersCount) {
   t.change_settings([&](Settings& s) { s.game_data_dir = "  " + games.string() + "  "; });
   instance_with_game_dir("a", own.string());
   instance_with_game_dir("b", "   ");
-  instance_with_game_dir("c", "relative");
-  fs::create_directories(fs::current_path() / "relative");
+  // Named as the test's own folder is, so no other test run at the same
+  // time in the same working folder shares it.
+  const std::string relative = t.dir.path().filename().string();
+  instance_with_game_dir("c", relative);
+  fs::create_directories(fs::current_path() / relative);
   EXPECT_TRUE(is_path_allowed(folders(*t.state), games / "instances"));
   EXPECT_TRUE(is_path_allowed(folders(*t.state), own / "saves"));
   // A relative root would resolve against the working folder: never trusted.
-  EXPECT_FALSE(is_path_allowed(folders(*t.state), fs::current_path() / "relative"));
-  fs::remove(fs::current_path() / "relative");
+  EXPECT_FALSE(is_path_allowed(folders(*t.state), fs::current_path() / relative));
+  fs::remove(fs::current_path() / relative);
 }
 
 }  // namespace

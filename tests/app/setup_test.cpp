@@ -201,19 +201,14 @@ TEST_F(Setup, ExitClearsThePresenceWithinItsDeadline) {
   testing::FakeDiscord discord(tmp / "run", 0, testing::FakeDiscord::Mode::Ready);
   auto state = run();
   ASSERT_TRUE(state);
-  // Waits, not bounds: a machine busy with other suites may take seconds to
-  // run the presence loop's first round.
-  ASSERT_TRUE(discord.wait_requests(1, 30000));  // the launcher's own status
-  handle_exit(nullptr);                          // no state: nothing to do
-  // The exit may give up at its deadline when a busy machine is slow to run
-  // the clear; that is allowed, so a missed clear is tried again rather than
-  // failing the test.
-  bool cleared = false;
-  for (int attempt = 0; attempt < 5 && !cleared; ++attempt) {
-    handle_exit(*state);
-    cleared = discord.wait_requests(2, 6000);
-  }
-  ASSERT_TRUE(cleared);
+  ASSERT_TRUE(discord.wait_requests(1));  // the launcher's own status
+  // The loop holds the connection over its whole exchange; once it lets go
+  // the slot holds the connection and the loop waits out its idle time, so
+  // the exit's clear meets a free slot, however busy the machine.
+  ASSERT_TRUE((*state)->presence->connection.copy());
+  handle_exit(nullptr);  // no state: nothing to do
+  handle_exit(*state);
+  ASSERT_TRUE(discord.wait_requests(2));
   EXPECT_TRUE(discord.requests()[1]["args"]["activity"].is_null());
 
   // An exchange with Discord that never ends holds the exit for no longer

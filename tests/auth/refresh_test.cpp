@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "auth/client_id.hpp"
@@ -13,6 +14,7 @@
 #include "state/settings_store.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -172,27 +174,33 @@ TEST_F(TokenRefresh, TwoCallersAtOnceShareOneGrant) {
 }
 
 TEST_F(TokenRefresh, ASignInDuringARefreshIsNotLostAndARemovalStaysRemoved) {
+  // The token answer waits until the other writer is done.
+  std::atomic<bool> written{false};
+  RawHttpServer held([&](const RawRequest&) {
+    wait_until([&] { return written.load(); });
+    return RawReply::text(200, R"({"access_token":"A","refresh_token":"R2"})");
+  });
+  app.state->endpoints.msa_login = {"http", "127.0.0.1", held.port(), ""};
   signed_in(0);
-  std::vector<RawReply> slow{RawReply::text(200, R"({"access_token":"A","refresh_token":"R2"})")};
-  slow[0].delay = std::chrono::milliseconds(400);  // room for the other writer on a busy machine
-  services.script(kTokenPath, slow);
   auto refresh = std::async(std::launch::async,
                             [&] { return refresh_account_tokens(accounts(*app.state), "acc"); });
-  while (services.count(kTokenPath) == 0) std::this_thread::yield();
-  ASSERT_TRUE(update_secrets(secret_store(*app.state), [](SecretMap& m) {
+  EXPECT_TRUE(wait_until([&] { return held.request_count() == 1; }));
+  EXPECT_TRUE(update_secrets(secret_store(*app.state), [](SecretMap& m) {
     m["newcomer"] = Secret{"r", "t", 1, "x"};
     return true;
   }));
+  written = true;
   ASSERT_TRUE(refresh.get());
   EXPECT_EQ(load_secrets(secret_store(*app.state)).count("newcomer"), 1u);
 
+  written = false;
   signed_in(0);
-  services.script(kTokenPath, slow);
   refresh = std::async(std::launch::async,
                        [&] { return refresh_account_tokens(accounts(*app.state), "acc"); });
-  while (services.count(kTokenPath) < 2) std::this_thread::yield();
-  ASSERT_TRUE(
+  EXPECT_TRUE(wait_until([&] { return held.request_count() == 2; }));
+  EXPECT_TRUE(
       update_secrets(secret_store(*app.state), [](SecretMap& m) { return m.erase("acc") > 0; }));
+  written = true;
   auto after = refresh.get();
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error().display(),

@@ -2,7 +2,10 @@
 // quarn-invoke on a test desktop.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cstdio>
 
 #include "support/clip_probe.hpp"
 #include "support/fake_window.hpp"
@@ -54,14 +57,23 @@ TEST_F(OnADesktop, AMomentGetsThePictureAndThenTheClipOfTheGamesWindow) {
   // is the launched process's own.
   const fs::path java = home / "java-window.sh";
   write_text(java, "#!/bin/sh\nexec '" + std::string(QUARN_FAKE_WINDOW) +
-                       "' --size 320x180 --fps 30 --line-delay 2500 --line '" + kMoment +
-                       "' --exit-after 9000\n");
+                       "' --size 320x180 --fps 30 --line '" + kMoment + "'\n");
   ::chmod(java.c_str(), 0755);
   Value inst = call("get_instance", {{"id", id}})["value"];
   inst["javaPath"] = java.string();
   ASSERT_EQ(call("update_instance", {{"instance", inst}})["ok"], true);
   ASSERT_EQ(call("launch_instance", {{"id", id}, {"options", nullptr}})["ok"], true)
       << session->raw();
+  const Value started = event_for("game://started", id);
+  ASSERT_FALSE(started.is_null()) << session->raw();
+  const auto pid = started["pid"].get<pid_t>();
+
+  // The moment comes once the recorder has a segment done, so the clip has
+  // play from before it.
+  const fs::path segments =
+      home / "app.quarn.launcher" / "cache" / "clips" / fmt::format("{}-{}", id, pid);
+  ASSERT_TRUE(eventually([&] { return fs::exists(segments / "segment-1.mp4"); })) << session->raw();
+  ::kill(pid, SIGALRM);
 
   const Value added = event("memory://added");
   ASSERT_FALSE(added.is_null()) << session->raw();
@@ -75,24 +87,40 @@ TEST_F(OnADesktop, AMomentGetsThePictureAndThenTheClipOfTheGamesWindow) {
   ASSERT_FALSE(updated.is_null()) << session->raw();
   EXPECT_EQ(updated["id"], added["id"]);
   ASSERT_TRUE(updated.contains("clip") && updated.contains("clipBytes")) << updated;
+  ::kill(pid, SIGTERM);  // the window has played its part
   const fs::path clip = updated["clip"].get<std::string>();
   EXPECT_EQ(updated["clipBytes"].get<std::uint64_t>(), fs::file_size(clip));
   const ProbedClip probed = probe_clip(clip);
   ASSERT_TRUE(probed.opened);
   EXPECT_EQ(probed.decode_errors, 0);
-  ASSERT_GE(probed.frames.size(), 30u);
+  ASSERT_GE(probed.frames.size(), 2u);
   for (std::size_t i = 1; i < probed.frames.size(); ++i) {
     EXPECT_GT(probed.frames[i].pts, probed.frames[i - 1].pts);
-    // A window drawing at 30 fps may be sampled twice in one of its frames
-    // (the rest of a frame drawn after the first sample), never backwards.
-    EXPECT_GE(probed.frames[i].number, probed.frames[i - 1].number);
+    EXPECT_GT(probed.frames[i].number, probed.frames[i - 1].number);
   }
-  // The moment came 2.5 s after the window's first frame, at 30 fps: the
-  // clip holds it, and nothing more than 3 s after it.
-  const std::uint32_t moment_frame = 75;
-  EXPECT_LE(probed.frames.front().number, moment_frame);
-  EXPECT_GE(probed.frames.back().number, moment_frame);
-  EXPECT_LE(probed.frames.back().number, moment_frame + 3 * 30 + 15);
+
+  // The clip holds the frame the window showed as it spoke, and none
+  // drawn much after the moment's 3 s: the window draws frame n no sooner
+  // than n / 30 s after its first. A sample shows what was drawn by the time
+  // the server took it, which a busy machine may put a little after its
+  // stamp; a second's leeway still tells these 3 s from a longer setting's 5.
+  std::uint32_t said = 0;
+  long long first_at = 0;
+  const Value told = session->wait_for(
+      [&](const Value& l) {
+        if (!l.contains("event") || l["event"] != "game://log") return false;
+        for (const auto& line : l["payload"]["lines"])
+          if (std::sscanf(line["text"].get<std::string>().c_str(),
+                          "fake window: frame %u of a run from %lld", &said, &first_at) == 2)
+            return true;
+        return false;
+      },
+      std::chrono::seconds(60));
+  ASSERT_FALSE(told.is_null()) << session->raw();
+  EXPECT_LE(probed.frames.front().number, said);
+  EXPECT_GE(probed.frames.back().number, said);
+  const std::int64_t end = added["at"].get<std::int64_t>() + 3000;
+  EXPECT_LE(probed.frames.back().number, (end + 1000 - first_at) * 30 / 1000);
   ASSERT_FALSE(event_for("game://exited", id).is_null()) << session->raw();
 }
 

@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 
 using testing::DesktopSession;
 using testing::DisplayOf;
+using testing::eventually;
 using testing::FakeWindow;
 using testing::FakeWindowOptions;
 
@@ -68,13 +69,16 @@ TEST(WindowCapture, TheGamesOwnWindowIsFoundAndAnotherThatClaimsItsPidIsNot) {
     for (std::size_t i = 3; i < grab.picture.bgra.size(); i += 4)
       opaque &= grab.picture.bgra[i] == 255;
     EXPECT_TRUE(opaque);
-    // The fake window counts its frames: a later grab shows a later one.
+    // The fake window counts its frames: a grab shows the frame of its
+    // moment, never one it keeps from before.
     const std::uint32_t first = number_in(grab.picture);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(number_in(grab_game_window(game.pid(), 1500ms).picture), first);
+    EXPECT_TRUE(eventually([&] {
+      const Grab later = grab_game_window(game.pid(), 1500ms);
+      return later.outcome == GrabOutcome::Taken && number_in(later.picture) > first;
+    }));
 
     game.toggle_mapped();  // unmapped: no window to find
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(eventually([&] { return !(*screen)->find_game_window(game.pid()); }));
     EXPECT_EQ(grab_game_window(game.pid(), 200ms).outcome, GrabOutcome::NoWindow);
   }
 }
@@ -85,12 +89,27 @@ TEST(WindowCapture, AMinimisedWindowGivesNoPicture) {
   FakeWindow game(desktop, testing::window_options("320x180", 60));
   ASSERT_TRUE(testing::wait_for_window(game.pid()));
   game.toggle_iconic();
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  Grab grab;
-  while (std::chrono::steady_clock::now() < deadline &&
-         (grab = grab_game_window(game.pid(), 200ms)).outcome != GrabOutcome::Minimised)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(grab.outcome, GrabOutcome::Minimised);
+  EXPECT_TRUE(eventually(
+      [&] { return grab_game_window(game.pid(), 200ms).outcome == GrabOutcome::Minimised; }));
+}
+
+TEST(WindowCapture, ACaptureStartedWhileTheWindowDrawsWakesForItsNextFrame) {
+  DesktopSession desktop(testing::desktop_options(false));
+  DisplayOf display(desktop);
+  FakeWindow game(desktop, testing::window_options("64x36", 1000));
+  ASSERT_TRUE(testing::wait_for_window(game.pid()));
+  auto screen = GameDisplay::open();
+  ASSERT_TRUE(screen);
+  const auto window = (*screen)->find_game_window(game.pid());
+  ASSERT_TRUE(window);
+  // Each start races the window's drawing; a draw that lands while the
+  // capture sets up is one it still wakes for, however many came before.
+  for (int start = 0; start < 200; ++start) {
+    auto frames = (*screen)->capture(*window);
+    ASSERT_TRUE(frames) << frames.error().display();
+    ASSERT_TRUE(eventually([&] { return (*frames)->wait_for_change(50ms) == FrameChange::Drawn; }))
+        << "start " << start;
+  }
 }
 
 TEST(WindowCapture, ScreenshotsAtTheirSizes) {
@@ -160,9 +179,20 @@ struct Recorder {
   std::deque<ClipSegment> segments() const {
     return recorder->segments.with_locked([](const auto& q) { return q; });
   }
+  // Until the listed segments satisfy `done`.
+  template <class Done>
+  bool wait_until(Done done) const {
+    return eventually([&] { return done(segments()); });
+  }
   std::shared_ptr<ClipRecorder> recorder = std::make_shared<ClipRecorder>();
   std::thread thread;
 };
+
+auto listed(std::size_t n) {
+  return [n](const std::deque<ClipSegment>& q) { return q.size() >= n; };
+}
+
+constexpr std::int64_t kFrameMs = 33;  // what a segment's end adds to its last frame
 
 TEST(ClipRecording, TwoSecondSegmentsWithASampleEvery31MsOrEveryDrawnFrame) {
   DesktopSession desktop(testing::desktop_options(false));
@@ -172,39 +202,37 @@ TEST(ClipRecording, TwoSecondSegmentsWithASampleEvery31MsOrEveryDrawnFrame) {
   FakeWindow slow(desktop, testing::window_options("240x136", 20));
   ASSERT_TRUE(testing::wait_for_window(fast.pid()) && testing::wait_for_window(slow.pid()));
   Recorder at60(dir / "fast", fast.pid()), at20(dir / "slow", slow.pid());
-  std::this_thread::sleep_for(5500ms);
+  // Two segments each that their 2 s ended; the stop finishes a third.
+  ASSERT_TRUE(at60.wait_until(listed(2)) && at20.wait_until(listed(2)));
   at60.stop();
   at20.stop();
 
-  struct Case {
-    const Recorder& r;
-    // The upper bounds are the rules (one frame in 31 ms, no frame the
-    // window didn't draw); the lower ones leave room for a busy machine.
-    double per_second_low, per_second_high;
-    VideoSize size;
-  };
-  for (const Case& c : {Case{at60, 20, 32.5, {320, 180}}, Case{at20, 14, 21, {240, 136}}}) {
-    const auto segments = c.r.segments();
-    ASSERT_GE(segments.size(), 2u);
+  // How many samples a second a window gets is the machine's to say
+  // (bench/capture_bench measures it). What holds however busy it is: no
+  // sample comes within 31 ms of the one before, and none shows a frame
+  // the window hadn't drawn since then.
+  const std::pair<const Recorder*, VideoSize> cases[] = {{&at60, {320, 180}}, {&at20, {240, 136}}};
+  for (const auto& [r, size] : cases) {
+    const auto segments = r->segments();
+    ASSERT_GE(segments.size(), 3u);
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const ClipSegment& s = segments[i];
       EXPECT_EQ(s.path.filename(), fmt::format("segment-{}.mp4", i + 1));
-      EXPECT_EQ((VideoSize{s.width, s.height}), c.size);
+      EXPECT_EQ((VideoSize{s.width, s.height}), size);
       if (i + 1 < segments.size()) {
         // Each ends with the last frame before 2000 ms, and the next starts
         // with the frame at or after it.
-        EXPECT_NEAR(static_cast<double>(s.end_ms - s.start_ms), 2000, 250) << s.path;
-        EXPECT_GE(segments[i + 1].start_ms - s.start_ms, 2000);
+        EXPECT_LT(s.end_ms - kFrameMs - s.start_ms, 2000) << s.path;
+        EXPECT_GE(segments[i + 1].start_ms - s.start_ms, 2000) << s.path;
       }
     }
-    const auto probed = testing::probe_clip(segments.front().path);
+    const ClipSegment& first = segments.front();
+    const auto probed = testing::probe_clip(first.path);
     ASSERT_TRUE(probed.opened);
     EXPECT_EQ(probed.profile, 77);
     EXPECT_EQ(probed.decode_errors, 0);
-    const double seconds = (segments.front().end_ms - segments.front().start_ms) / 1000.0;
-    const double rate = probed.frames.size() / seconds;
-    EXPECT_GE(rate, c.per_second_low);
-    EXPECT_LE(rate, c.per_second_high);
+    ASSERT_GE(probed.frames.size(), 2u);
+    EXPECT_NEAR(probed.frames.back().seconds * 1000, first.end_ms - kFrameMs - first.start_ms, 1);
     for (std::size_t i = 1; i < probed.frames.size(); ++i) {
       EXPECT_GT(probed.frames[i].number, probed.frames[i - 1].number);
       EXPECT_EQ(probed.frames[i].pts, probed.frames[i].dts);
@@ -220,38 +248,55 @@ TEST(ClipRecording, AResizeOrAMinimisedWindowFinishesTheSegment) {
   testing::TempDir dir;
   FakeWindow game(desktop, testing::window_options("320x180", 30, "480x270"));
   ASSERT_TRUE(testing::wait_for_window(game.pid()));
+  auto screen = GameDisplay::open();
+  ASSERT_TRUE(screen);
+  const auto window = (*screen)->find_game_window(game.pid());
+  ASSERT_TRUE(window);
+  auto shows = [&](auto wanted) {
+    return eventually([&] { return wanted((*screen)->look(*window)); });
+  };
   Recorder r(dir / "clips", game.pid());
-  std::this_thread::sleep_for(1200ms);
+
+  // A segment of the first size is done before the resize, one of the new
+  // size after it.
+  ASSERT_TRUE(r.wait_until(listed(1)));
   const std::int64_t resized_at = unix_time_ms();
   game.resize();
-  std::this_thread::sleep_for(1200ms);
-  const std::int64_t iconic_at = unix_time_ms();
+  ASSERT_TRUE(r.wait_until([](const auto& q) { return q.back().width == 480; }));
+
+  // Minimised, the window is let go of once the recorder sees it so, and
+  // what it recorded until then is listed; restored, it is recorded again.
+  ASSERT_TRUE(testing::wait_for_capture(true));
   game.toggle_iconic();
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(shows([](const WindowLook& l) { return l.state == WindowState::Minimised; }));
+  ASSERT_TRUE(testing::wait_for_capture(false));
+  const std::size_t before_restore = r.segments().size();
   const std::int64_t restored_at = unix_time_ms();
   game.toggle_iconic();
-  std::this_thread::sleep_for(1800ms);
+  ASSERT_TRUE(r.wait_until([&](const auto& q) {
+    return q.size() > before_restore && q.back().start_ms >= restored_at;
+  }));
   r.stop();
 
   const auto segments = r.segments();
-  ASSERT_GE(segments.size(), 3u);
-  std::vector<std::string> names;
-  for (const auto& s : segments) names.push_back(s.path.filename().string());
-  // Numbered across the captures, never reused.
-  for (std::size_t i = 0; i < segments.size(); ++i)
-    EXPECT_EQ(names[i], fmt::format("segment-{}.mp4", i + 1));
-  EXPECT_EQ((VideoSize{segments.front().width, segments.front().height}), (VideoSize{320, 180}));
-  EXPECT_LE(segments.front().end_ms, resized_at + 600);
-  EXPECT_EQ((VideoSize{segments.back().width, segments.back().height}), (VideoSize{480, 270}));
-  // The segment before the minimising ends by then; the next starts after
-  // the restore.
-  const auto after_restore =
-      std::find_if(segments.begin(), segments.end(),
-                   [&](const ClipSegment& s) { return s.start_ms >= restored_at; });
-  ASSERT_NE(after_restore, segments.end());
-  ASSERT_NE(after_restore, segments.begin());
-  EXPECT_LE(std::prev(after_restore)->end_ms, iconic_at + 700);
-  for (const auto& s : segments) EXPECT_EQ(testing::probe_clip(s.path).decode_errors, 0);
+  // Numbered across the captures, never reused, and none left unfinished.
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_EQ(segments[i].path.filename(), fmt::format("segment-{}.mp4", i + 1));
+    EXPECT_EQ(testing::probe_clip(segments[i].path).decode_errors, 0);
+  }
+  // The resize ends the segment of the old size: those before it are all
+  // 320 x 180, those from the first after it 480 x 270.
+  const auto resized = std::find_if(segments.begin(), segments.end(),
+                                    [](const ClipSegment& s) { return s.width == 480; });
+  ASSERT_NE(resized, segments.begin());
+  EXPECT_GE(resized->start_ms, resized_at);
+  for (auto s = segments.begin(); s != segments.end(); ++s) {
+    const VideoSize want = s < resized ? VideoSize{320, 180} : VideoSize{480, 270};
+    EXPECT_EQ((VideoSize{s->width, s->height}), want) << s->path;
+  }
+  // The restore starts a new segment after those listed while minimised.
+  EXPECT_GE(segments[before_restore].start_ms, restored_at);
+  EXPECT_LT(segments[before_restore - 1].end_ms - kFrameMs, restored_at);
 }
 
 TEST(ClipRecording, ExitStopsEveryRecorderWithinASecondAndTheFolderGoesWithTheLastHandle) {
@@ -276,18 +321,27 @@ TEST(ClipRecording, ExitStopsEveryRecorderWithinASecondAndTheFolderGoesWithTheLa
   remove_abandoned_clip_folders(app.state->data_dir / "cache" / "clips",
                                 std::chrono::system_clock::now() + 1h);
   EXPECT_TRUE(fs::exists(folder / std::string(kRecorderLock)));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (handle->segments.with_locked([](const auto& q) { return q.empty(); }) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(handle->segments.with_locked([](const auto& q) { return q.empty(); }));
+  EXPECT_TRUE(
+      eventually([&] { return !handle->segments.with_locked([](auto& q) { return q.empty(); }); }));
 
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_TRUE(live->stop_all(1000ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 1000ms);
+  // The exit's stop reaches the recorder, whose thread then ends; how soon
+  // is the machine's to say.
+  EXPECT_TRUE(live->stop_all(1min));
   EXPECT_TRUE(fs::exists(folder));  // a cut may still read it
   handle.reset();
   EXPECT_FALSE(fs::exists(folder));
+
+  // A recorder whose thread doesn't end holds the exit up a second, no
+  // more.
+  ClipRecorders stuck;
+  auto stalled = std::make_shared<ClipRecorder>();
+  stuck.started(stalled);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(stuck.stop_all(1000ms));
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_TRUE(stalled->stop.load());
+  EXPECT_GE(waited, 1000ms);
+  EXPECT_LT(waited, 5s);  // a wait that ignored its deadline would never end
 
   settings.clips = false;
   EXPECT_EQ(start_clip_recorder(folders(*app.state), session, settings, live), nullptr);

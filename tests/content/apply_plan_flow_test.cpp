@@ -14,6 +14,7 @@
 #include "support/modrinth_catalogue.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {
@@ -152,23 +153,20 @@ TEST_F(ApplyPlanFlow, AnUpdateReplacesTheOldFileWhichGoesToTheTrash) {
 TEST_F(ApplyPlanFlow, CancelWhileTheFileHostHoldsBack) {
   write_text(inst_dir / "content.json", R"({"mods/old.jar": {"title": "Old"}})");
   const std::string before = read_text(inst_dir / "content.json");
-  modrinth.delay_answers(std::chrono::seconds(3));
-  const auto asked = std::chrono::steady_clock::now();
+  // Held until the test ends (the server's end cuts the silence): a reply at
+  // all shows that it does not wait for the downloads.
+  modrinth.delay_prefix("/data/", std::chrono::hours(1));
   EXPECT_TRUE(
       ok("apply_plan", {{"plan", plan({file(cat::kGlow, cat::kGlowFabric, "glow-1.4.3.jar")})}})
           .is_null());
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2))
-      << "the reply does not wait for the downloads";
-  for (int i = 0; i < 500 && modrinth.requests_to("/data/").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(modrinth.requests_to("/data/").empty());
+  ASSERT_TRUE(testing::wait_until([&] { return !modrinth.requests_to("/data/").empty(); }));
   Value tasks = ok("list_tasks", Value::object());
   ASSERT_EQ(tasks.size(), 1u) << tasks;
   EXPECT_EQ(tasks[0]["stage"], "Downloading");
   EXPECT_TRUE(ok("cancel_task", {{"id", tasks[0]["id"]}}).is_null());
   Value end = task_end();
   EXPECT_EQ(end["state"], "cancelled") << end;
-  modrinth.delay_answers(std::chrono::milliseconds(0));
+  modrinth.delay_prefix("/data/", std::chrono::milliseconds(0));
   EXPECT_EQ(read_text(inst_dir / "content.json"), before);
   EXPECT_FALSE(fs::exists(game / "mods/glow-1.4.3.jar"));
 }

@@ -25,6 +25,7 @@
 #include "support/modrinth_service.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 #include "support/zip_entries.hpp"
 #include "util/clock.hpp"
 #include "util/hash.hpp"
@@ -319,15 +320,15 @@ TEST_F(ApplyPlan, AFailedDownloadLeavesTheIndexAndTheReplacedFile) {
 TEST_F(ApplyPlan, CancellingWhileTheFileHostHoldsBackEndsCancelled) {
   write_text(index_file, R"({"mods/old.jar":{"title":"Old"}})");
   const std::string index_before = read_text(index_file);
-  modrinth.delay_answers(std::chrono::seconds(5));
+  // Held until the test ends: the server's end cuts the silence.
+  modrinth.delay_prefix("/data/", std::chrono::hours(1));
   std::thread worker([&] { run(plan_of({glow(), pack()})); });
-  for (int i = 0; i < 500 && modrinth.requests_to("/data/").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(testing::wait_until([&] { return !modrinth.requests_to("/data/").empty(); }));
   auto tasks = app.state->task_registry.all();
   ASSERT_EQ(tasks.size(), 1u);
   request_task_cancel(app.state->task_registry, tasks[0]->id);
   worker.join();
-  modrinth.delay_answers(std::chrono::milliseconds(0));
+  modrinth.delay_prefix("/data/", std::chrono::milliseconds(0));
 
   Value end = ending();
   EXPECT_EQ(end["state"], "cancelled");

@@ -20,6 +20,7 @@
 #include "support/raw_http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 #include "support/zip_entries.hpp"
 #include "util/clock.hpp"
 #include "util/hash.hpp"
@@ -320,7 +321,7 @@ TEST(ScanLock, ConcurrentScansOfTwoFoldersLoseNoEntry) {
     std::unique_lock lock(m);
     ++waiting;
     arrived.notify_all();
-    arrived.wait_for(lock, std::chrono::seconds(5), [&] { return waiting % 2 == 0; });
+    arrived.wait_for(lock, testing::kPatience, [&] { return waiting % 2 == 0; });
     return RawReply::with_body("{}");
   });
   TestApp app;

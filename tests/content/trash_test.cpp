@@ -56,6 +56,8 @@ TEST_F(TrashFixture, ListIsWrittenPrettyNewestFirstAndReadBack) {
   e.project_type = "mod";
   TrashItem with{"2_b.jar", "mods/b.jar", "Sodium", 3, e, true};
   TrashItem without{"1_a.zip", "resourcepacks/a.zip", "a.zip", 1, std::nullopt, false};
+  write_text(trash_dir(folders(state()), inst.id) / with.trash_name, "b");
+  write_text(trash_dir(folders(state()), inst.id) / without.trash_name, "a");
   ASSERT_TRUE(write_trash(folders(state()), inst.id, {with, without}));
   const std::string text = read_text(list_file());
   EXPECT_TRUE(
@@ -71,6 +73,7 @@ TEST_F(TrashFixture, ListIsWrittenPrettyNewestFirstAndReadBack) {
 TEST_F(TrashFixture, AnyBadItemMakesTheWholeListUnreadable) {
   const std::string good =
       R"({"trashName":"1_a.jar","key":"mods/a.jar","title":"a","removedAt":1,"wasEnabled":true)";
+  write_text(trash_dir(folders(state()), inst.id) / "1_a.jar", "a");
   write_text(list_file(), "[" + good + R"(,"unknown":[1]}])");
   auto read = read_trash(folders(state()), inst.id);
   ASSERT_EQ(read.size(), 1u) << "unknown keys are ignored, a missing entry is null";
@@ -88,6 +91,25 @@ TEST_F(TrashFixture, AnyBadItemMakesTheWholeListUnreadable) {
     write_text(list_file(), std::string(text));
     EXPECT_TRUE(read_trash(folders(state()), inst.id).empty()) << text;
   }
+}
+
+// A removal killed after its row and before its move leaves the file in its
+// folder and a row naming a trash file that isn't there.
+TEST_F(TrashFixture, ARowWhoseFileNeverReachedTheTrashIsNotListed) {
+  write_text(game / "mods/a.jar", "a");
+  ASSERT_TRUE(move_to_trash(folders(state()), locks(), inst, "mods/a.jar"));
+  const TrashItem moved = read_trash(folders(state()), inst.id).at(0);
+  TrashItem left{"5_b.jar", "mods/b.jar", "b.jar", 5, std::nullopt, true};
+  write_text(game / "mods/b.jar", "b");
+  ASSERT_TRUE(write_trash(folders(state()), inst.id, {left, moved}));
+  EXPECT_EQ(read_trash(folders(state()), inst.id), std::vector<TrashItem>{moved});
+
+  // The next removal writes the list without it; the file is where it was.
+  write_text(game / "mods/c.jar", "c");
+  ASSERT_TRUE(move_to_trash(folders(state()), locks(), inst, "mods/c.jar"));
+  EXPECT_EQ(read_text(list_file()).find("5_b.jar"), std::string::npos);
+  EXPECT_EQ(read_trash(folders(state()), inst.id).size(), 2u);
+  EXPECT_EQ(read_text(game / "mods/b.jar"), "b");
 }
 
 TEST_F(TrashFixture, ADamagedListIsKeptAsideOnceBeforeItIsReplaced) {

@@ -13,6 +13,7 @@
 #include "support/cosmetics_service.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 #include "util/clock.hpp"
 #include "util/hash.hpp"
 
@@ -75,7 +76,7 @@ struct Cosmetics : ::testing::Test {
 TEST_F(Cosmetics, StatusAsksForAllThreeAtOnce) {
   sign_in();
   cosmetics.set_cape(kDashless, Value::parse(kCape));
-  cosmetics.hold_until(3, std::chrono::seconds(5));
+  cosmetics.hold_until(3, testing::kPatience);
   auto r = call("cosmetics_status");
   ASSERT_TRUE(r.ok) << r.json;
   EXPECT_EQ(r.json, std::string(R"({"cape":)") + kCape +
@@ -85,7 +86,7 @@ TEST_F(Cosmetics, StatusAsksForAllThreeAtOnce) {
 }
 
 TEST_F(Cosmetics, StatusWithNobodySignedInAsksTwice) {
-  cosmetics.hold_until(2, std::chrono::seconds(5));
+  cosmetics.hold_until(2, testing::kPatience);
   auto r = call("cosmetics_status");
   ASSERT_TRUE(r.ok) << r.json;
   EXPECT_TRUE(r.json.starts_with(R"({"cape":null,"presets":[{"slug":"aurora")")) << r.json;

@@ -38,8 +38,7 @@ TEST(DiscordIpc, HandshakeOnTheFirstIndexThatAnswersThenActivities) {
   EXPECT_TRUE(reqs[1]["args"]["activity"].is_null());
   // Pings were answered with their own body while the request waited; the
   // last pong may reach the fake after the reply was read.
-  for (int i = 0; i < 1000 && discord.pongs().size() < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(discord.wait_pongs(2));
   EXPECT_EQ(discord.pongs(), (std::vector<json::Value>{{{"ping", 7}}, {{"ping", 7}}}));
 }
 

@@ -27,8 +27,6 @@ TEST(WindowSmoke, BootReachesTheHomeScreenWithoutAPolicyViolation) {
     return !!nav && document.body.innerText.includes("Let's get you playing.");)",
                            60s))
       << w.log();
-  // The entrance animations settle before the picture.
-  w.run("await new Promise((r) => setTimeout(r, 800));");
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-home.png"));
   EXPECT_EQ(w.run("return window.__quarnTest.policyViolations;"), json::Value::array());
   // A machine without a GPU paints without compositing, and the page knows

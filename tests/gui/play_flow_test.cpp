@@ -72,24 +72,24 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
 
   // Sign in: the account menu, the device code, and the player once the
   // services say yes (they do at the first poll).
-  ASSERT_TRUE(w.wait_until(click("Sign in"), 10s));
-  ASSERT_TRUE(w.wait_until(click("Sign in with Microsoft"), 10s));
-  ASSERT_TRUE(w.wait_until(shows("ABCD-EFGH"), 20s)) << w.log();
+  ASSERT_TRUE(w.wait_until(click("Sign in"), 60s));
+  ASSERT_TRUE(w.wait_until(click("Sign in with Microsoft"), 60s));
+  ASSERT_TRUE(w.wait_until(shows("ABCD-EFGH"), 60s)) << w.log();
   ASSERT_TRUE(w.wait_until(
-      "return !!document.querySelector('button[aria-label=\"Account: Steve\"]');", 30s))
+      "return !!document.querySelector('button[aria-label=\"Account: Steve\"]');", 60s))
       << w.log();
 
   // Create & install from the new-instance dialog: the newest release,
   // vanilla, under its default name.
-  ASSERT_TRUE(w.wait_until(click("Custom setup", true), 10s));
-  ASSERT_TRUE(w.wait_until(shows("New instance"), 10s));
-  ASSERT_TRUE(w.wait_until(click("Vanilla"), 10s));
+  ASSERT_TRUE(w.wait_until(click("Custom setup", true), 60s));
+  ASSERT_TRUE(w.wait_until(shows("New instance"), 60s));
+  ASSERT_TRUE(w.wait_until(click("Vanilla"), 60s));
   // The install's progress reaches the page as task updates; what the
   // screen shows of them is transient, so the page keeps a record.
   w.run(R"(window.__taskUpdates = [];
     await window.__quarnTest.listen('task://update', (e) => window.__taskUpdates.push(e.payload));)");
   // Enabled once the version list has come and the newest release is chosen.
-  ASSERT_TRUE(w.wait_until(click("Create & install"), 30s)) << w.log();
+  ASSERT_TRUE(w.wait_until(click("Create & install"), 60s)) << w.log();
   w.wait_until("return !!document.querySelector('.hero-progress');", 10s);
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-installing.png"));
   auto made = w.run("return await window.__quarnTest.invoke('list_instances');");
@@ -100,14 +100,17 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
                            120s))
       << w.log();
   ASSERT_TRUE(w.wait_until(
-      "return window.__taskUpdates.some((t) => t.kind === 'install' && t.state === 'done');", 30s));
+      "return window.__taskUpdates.some((t) => t.kind === 'install' && t.state === 'done');", 60s));
   auto updates = w.run("return window.__taskUpdates.filter((t) => t.kind === 'install');");
   ASSERT_FALSE(updates.empty());
   EXPECT_EQ(updates.front()["state"], "running") << updates.dump();
 
-  // The game is the fake one: it prints, writes a crash report and dies.
+  // The game is the fake one: it prints, and once the page has shown it
+  // running, writes a crash report and dies.
   const fs::path script = desktop.dir() / "game-script.txt";
-  write_text(script, "out Hello from the fake game\nsleep 1500\ncrash\nexit 1\n");
+  const fs::path crash_now = desktop.dir() / "crash-now";
+  write_text(script,
+             "out Hello from the fake game\nwaitfile " + crash_now.string() + "\ncrash\nexit 1\n");
   Value inst =
       w.run("return await window.__quarnTest.invoke('get_instance', {id: " + made[0]["id"].dump() +
             "});");
@@ -116,16 +119,16 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   w.run("return await window.__quarnTest.invoke('update_instance', {instance: " + inst.dump() +
         "});");
 
-  ASSERT_TRUE(w.wait_until(click("Home"), 10s));
+  ASSERT_TRUE(w.wait_until(click("Home"), 60s));
   ASSERT_TRUE(
       w.wait_until("const b = document.querySelector('.play-btn:not(.play-btn--busy)'); if (!b) "
                    "return false; b.click(); return true;",
                    30s));
   ASSERT_TRUE(w.wait_until("return !!document.querySelector('.play-btn--running');", 60s))
       << w.log();
+  write_text(crash_now, "");
   ASSERT_TRUE(w.wait_until(shows("Minecraft 1.20.1 crashed"), 60s)) << w.log();
-  ASSERT_TRUE(w.wait_until(shows("boom"), 10s));
-  w.run("await new Promise((r) => setTimeout(r, 500));");
+  ASSERT_TRUE(w.wait_until(shows("boom"), 60s));
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-crash.png"));
   EXPECT_EQ(w.run("return window.__quarnTest.policyViolations;"), Value::array());
 }

@@ -53,20 +53,21 @@ TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
                           webgl1: !!document.createElement('canvas').getContext('webgl') };)")
              .dump()
       << w.log();
-  ASSERT_TRUE(w.wait_until("return !!document.querySelector('[data-cape-choice]');", 30s))
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('[data-cape-choice]');", 60s))
       << w.log();
-  w.run("await new Promise((r) => setTimeout(r, 1500));");
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-skins-3d.png"));
 
   // Neither the web view's snapshot nor the X screen shows WebGL under Xvfb,
   // so the figure is read from the viewer's own buffer, in a frame right
-  // after the viewer drew it (before the buffer is handed on and cleared).
-  auto drawn = w.run(R"(
+  // after the viewer drew it (before the buffer is handed on and cleared),
+  // until it shows (the skin comes when it comes).
+  const std::string drawn_pixels = R"(
     // An unfocused window, or one nobody touched for a minute, is idle, and
-    // the viewer stands still: focus it and move the pointer.
+    // the viewer stands still: focus it and move the pointer, and look once
+    // the page has heard of it.
     window.dispatchEvent(new Event('focus'));
     window.dispatchEvent(new PointerEvent('pointermove'));
-    await new Promise((r) => setTimeout(r, 300));
+    if (document.documentElement.dataset.idle === 'true') return 'idle';
     const canvas = document.querySelector('.skin-canvas-wrap canvas');
     const gl = canvas.getContext('webgl2') || canvas.getContext('webgl');
     const frame = () => new Promise((r) => requestAnimationFrame(r));
@@ -77,9 +78,11 @@ TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
     gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
     let shown = 0;
     for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) shown++;
-    return document.documentElement.dataset.idle === 'true' ? 'idle' : shown;)");
-  ASSERT_TRUE(drawn.is_number()) << drawn.dump();
-  EXPECT_GT(drawn.get<int>(), 5000) << "the 3D player drew too little";
+    return document.documentElement.dataset.idle === 'true' ? 'idle' : shown;)";
+  EXPECT_TRUE(w.wait_until("const shown = await (async () => {" + drawn_pixels +
+                               "})(); return typeof shown === 'number' && shown > 5000;",
+                           60s))
+      << "the 3D player drew too little: " << w.run(drawn_pixels).dump();
 
   // 120 frames of 40 ms through the page's own GIF decoder.
   const fs::path gif = desktop.dir() / "long.gif";
@@ -138,8 +141,7 @@ TEST(MemoriesWindow, AClipPlaysAndSeeksThroughTheAssetScheme) {
   auto seeked = w.run(R"(
     const v = document.querySelector('.memory-viewer video');
     await new Promise((done) => { v.onseeked = done; v.currentTime = 2; });
-    // A still frame: a snapshot of a playing video can outlast the driver's
-    // read on a busy machine.
+    // A still frame for the picture.
     v.pause();
     return v.currentTime;)");
   ASSERT_TRUE(seeked.is_number()) << seeked.dump();

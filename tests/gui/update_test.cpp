@@ -52,7 +52,6 @@ TEST(WindowUpdate, InstallsTheOfferedUpdateOverItsCopyAndStartsIt) {
       "ready');",
       60s))
       << w.log();
-  w.run("await new Promise((r) => setTimeout(r, 600));");
   EXPECT_TRUE(w.screenshot(screenshots_dir() / "window-update-dialog.png"));
   EXPECT_EQ(w.run("return window.__quarnTest.policyViolations;"), Value::array());
 

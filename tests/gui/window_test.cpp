@@ -23,12 +23,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Every pixel of the band `edge` wide just inside `window` is `colour`. The
-// screen is read again for a moment: a resize repaints the frame a little
-// after the page learns its new size.
+// screen is read again until it is (half a minute at most): a resize
+// repaints the frame a little after the page learns its new size.
 ::testing::AssertionResult edge_painted(const DesktopSession& desktop, ScreenRect window, int edge,
                                         Pixel colour) {
   std::string wrong;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   do {
     auto screen = desktop.screenshot();
     if (!screen) return ::testing::AssertionFailure() << "the screen could not be read";
@@ -152,7 +152,8 @@ TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
     s.textContent = 'body { color: rgb(1, 2, 3) }';
     document.head.append(s);
     const fetched = await fetch('https://example.org/').then(() => 'fetched', () => 'refused');
-    await new Promise((r) => setTimeout(r, 50));
+    // The reports are queued apart from what they refused.
+    for (let t = 0; t < 400 && violations < 2; t++) await new Promise((r) => setTimeout(r, 50));
     return { color: getComputedStyle(document.body).color, fetched, violations };)");
   EXPECT_NE(refused["color"], "rgb(1, 2, 3)");
   EXPECT_EQ(refused["fetched"], "refused");
@@ -189,11 +190,15 @@ TEST(Window, TheFramelessEdgeIsPaintedInTheWindowsBackgroundAndStillResizesIt) {
     SCOPED_TRACE(d.side);
     const int from_x = d.dx ? rect->x + rect->width - 1 - edge / 2 : rect->x + rect->width / 2;
     const int from_y = d.dy ? rect->y + rect->height - 1 - edge / 2 : rect->y + rect->height / 2;
-    ASSERT_TRUE(desktop.drag(from_x, from_y, from_x + d.dx, from_y + d.dy));
+    const ScreenRect before = *rect;
+    ASSERT_TRUE(desktop.drag(from_x, from_y, from_x + d.dx, from_y + d.dy, [&] {
+      const auto now = desktop.window_rect("Quarn");
+      return now && (now->width != before.width || now->height != before.height);
+    }));
     const int width = rect->width + d.dx, height = rect->height + d.dy;
     EXPECT_TRUE(w.wait_until(fmt::format("return innerWidth === {} && innerHeight === {};",
                                          width - 2 * edge, height - 2 * edge),
-                             10s))
+                             60s))
         << w.run("return [innerWidth, innerHeight];").dump();
     rect = desktop.window_rect("Quarn");
     ASSERT_TRUE(rect);
@@ -246,7 +251,7 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
     const got = [];
     const stop = await q.listen('test://tick', (e) => got.push([e.event, e.payload]));
     await q.invoke('test_emit', { event: 'test://tick', payloads: Array.from({ length: 50 }, (_, i) => ({ i })) });
-    for (let t = 0; t < 200 && got.length < 50; t++) await new Promise((r) => setTimeout(r, 50));
+    for (let t = 0; t < 400 && got.length < 50; t++) await new Promise((r) => setTimeout(r, 50));
     stop();
     return got;)");
   ASSERT_EQ(events.size(), 50u) << events.dump();
@@ -256,10 +261,10 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
   auto zoomed = w.run(R"(
     const q = window.__quarnTest;
     await q.setZoom(1.25);
-    for (let t = 0; t < 100 && innerWidth !== 1056; t++) await new Promise((r) => setTimeout(r, 50));
+    for (let t = 0; t < 200 && innerWidth !== 1056; t++) await new Promise((r) => setTimeout(r, 50));
     const width = innerWidth;
     await q.setZoom(1);
-    for (let t = 0; t < 100 && innerWidth !== 1320; t++) await new Promise((r) => setTimeout(r, 50));
+    for (let t = 0; t < 200 && innerWidth !== 1320; t++) await new Promise((r) => setTimeout(r, 50));
     return [width, innerWidth];)");
   EXPECT_EQ(zoomed, (json::Value{1056, 1320}));
 
@@ -269,7 +274,7 @@ TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
     const seen = [];
     const stop = await q.appWindow.onResized((e) => seen.push(e.payload));
     await q.appWindow.toggleMaximize();
-    for (let t = 0; t < 200 && !seen.some((s) => s.maximized); t++) await new Promise((r) => setTimeout(r, 50));
+    for (let t = 0; t < 400 && !seen.some((s) => s.maximized); t++) await new Promise((r) => setTimeout(r, 50));
     stop();
     return { event: seen.find((s) => s.maximized) || null, now: await q.appWindow.isMaximized() };)");
   ASSERT_TRUE(maximized["event"].is_object()) << maximized.dump();
@@ -307,7 +312,7 @@ TEST(Window, ASecondStartHandsOverToTheRunningWindow) {
   ChildProcess second({quarn_binary(), "--some-argument", "/a/file.zip"},
                       joined(desktop.env(), {"XDG_DATA_HOME=" + second_data.path().string()}),
                       desktop.dir() / "second.log");
-  EXPECT_EQ(second.wait_for(30s), 0);
+  EXPECT_EQ(second.wait_for(60s), 0);
   EXPECT_TRUE(fs::is_empty(second_data.path()));
 
   EXPECT_TRUE(w.wait_until(R"(

@@ -22,6 +22,7 @@
 #include "support/mrpack_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 #include "tasks/task.hpp"
 #include "util/hash.hpp"
 
@@ -115,17 +116,14 @@ TEST_F(InstallPack, HostilePacksAreRefusedAndLeaveNothing) {
 
 TEST_F(InstallPack, CancellingTheDownloadsRemovesTheInstance) {
   const MrpackBuilder pack = one_file_pack();
-  modrinth.delay_answers(std::chrono::milliseconds(3000));
+  // Held until the test ends: the server's end cuts the silence.
+  modrinth.delay_prefix("/data/", std::chrono::hours(1));
   auto running = std::async(std::launch::async, [&] { return import(pack); });
-  for (int i = 0; i < 500; ++i) {
-    auto task = modpack_task();
-    if (task && task->stage.with_locked(
-                    [](const std::string& s) { return s == "Downloading modpack files"; })) {
-      request_task_cancel(app.state->task_registry, task->id);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(testing::wait_until([&] { return !modrinth.requests_to("/data/").empty(); }));
+  auto task = modpack_task();
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->stage.copy(), "Downloading modpack files");
+  request_task_cancel(app.state->task_registry, task->id);
   auto reply = running.get();
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().is_cancelled()) << reply.error().display();

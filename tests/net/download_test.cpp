@@ -1,9 +1,12 @@
 #include "net/download.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "commands/contexts.hpp"
@@ -11,6 +14,7 @@
 #include "state/downloader.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 #include "support/zip_entries.hpp"
 #include "util/hash.hpp"
 
@@ -60,6 +64,15 @@ struct DownloadTest : ::testing::Test {
     cfg.read_timeout = 2s;
     app.state->client = *HttpClient::create(cfg);
     task = start_task(app.state->task_registry, "test", "Test", std::nullopt);
+  }
+
+  // For answers a test holds back until something else has happened: that
+  // wait is the test's own, not a silence the client should give up on.
+  void hold_answers_patiently() {
+    HttpConfig cfg;
+    cfg.download_retry_base = 5ms;
+    cfg.read_timeout = 2 * testing::kPatience;
+    app.state->client = *HttpClient::create(cfg);
   }
 
   fs::path file(std::string_view name) const { return app.dir / "dl" / name; }
@@ -139,18 +152,31 @@ TEST_F(DownloadTest, AWrongFileOfTheRightSizeIsFetchedOnlyWhenVerifying) {
 }
 
 TEST_F(DownloadTest, NeverRunsMoreThanTheConcurrencySetting) {
-  std::atomic<int> now{0}, peak{0};
+  std::mutex m;
+  std::condition_variable cv;
+  int now = 0, peak = 0, arrived = 0, limit = 1;
+  // The first `limit` requests meet however late their threads start (the
+  // last ones once all eight came); each then stays a moment, time for one
+  // more to come in were the setting not kept.
   RawHttpServer server([&](const RawRequest& r) {
-    int n = ++now;
-    for (int p = peak; n > p && !peak.compare_exchange_weak(p, n);) {
-    }
-    std::this_thread::sleep_for(20ms);
+    std::unique_lock lock(m);
+    ++arrived;
+    peak = std::max(peak, ++now);
+    cv.notify_all();
+    cv.wait_for(lock, testing::kPatience, [&] { return now >= limit || arrived >= 8; });
+    cv.wait_for(lock, 20ms, [] { return false; });
     --now;
     return RawReply::text(200, r.target);
   });
-  for (auto [setting, limit] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
+  hold_answers_patiently();
+  for (auto [setting, expected] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
     app.change_settings([&](Settings& s) { s.download_concurrency = setting; });
-    peak = 0;
+    {
+      std::lock_guard lock(m);
+      peak = 0;
+      arrived = 0;
+      limit = expected;
+    }
     std::vector<DownloadItem> items;
     for (int k = 0; k < 8; ++k) {
       auto name = "c" + std::to_string(setting) + "-" + std::to_string(k);
@@ -282,11 +308,13 @@ TEST_F(DownloadTest, CancellingKeepsTheFlushedPartialFileForALaterCall) {
   RawHttpServer server([&](const RawRequest& r) {
     RawReply reply = ranged(r, content);
     if (!r.header("Range")) {
+      // Until the cancel: the server's end cuts the pause.
       reply.pause_after = 600;
-      reply.pause = 500ms;
+      reply.pause = 1h;
     }
     return reply;
   });
+  hold_answers_patiently();
   std::jthread canceller([&](std::stop_token stop) {
     while (!stop.stop_requested() && bytes_done() < 600) std::this_thread::sleep_for(1ms);
     task.task->cancelled = true;
@@ -311,17 +339,24 @@ TEST_F(DownloadTest, CancellingKeepsTheFlushedPartialFileForALaterCall) {
 TEST_F(DownloadTest, OneItemFailingForGoodEndsTheCall) {
   app.change_settings([&](Settings& s) { s.download_concurrency = 2; });
   auto slow = blob(5000, 16), never = blob(10, 17);
+  // The slow body stops halfway for good; the failures begin once its
+  // partial file is there, so that file is in flight when the call ends.
   RawHttpServer server([&](const RawRequest& r) {
-    if (r.target == "/bad") return RawReply::text(404, "");
+    if (r.target == "/bad") {
+      testing::wait_until([&] { return fs::exists(part_path(file("slow"))); });
+      return RawReply::text(404, "");
+    }
     RawReply reply = RawReply::text(200, slow);
     reply.pause_after = 1000;
-    reply.pause = 1500ms;
+    reply.pause = 1h;
     return reply;
   });
+  hold_answers_patiently();
   auto bad = item(server, file("bad"), "x");
   auto start = std::chrono::steady_clock::now();
   auto r = run({item(server, file("slow"), slow), bad, item(server, file("never"), never)});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Waiting for the slow one would last until the client gave up on it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testing::kPatience);
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().display().find("Couldn't download bad"), std::string::npos);
   for (const auto& req : server.requests()) EXPECT_NE(req.target, "/never");
@@ -335,12 +370,11 @@ TEST_F(DownloadTest, TwoCallsForOneDestinationNeverShareItsPartialFile) {
   // The one answer waits until both calls have found the file missing, so the
   // second always meets the first's claim, however late its thread starts.
   RawHttpServer server([&](const RawRequest& r) {
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         (task.task->files_total == 0 || other.task->files_total == 0) &&
-         std::chrono::steady_clock::now() < until;)
-      std::this_thread::sleep_for(5ms);
+    testing::wait_until(
+        [&] { return task.task->files_total != 0 && other.task->files_total != 0; });
     return ranged(r, content);
   });
+  hold_answers_patiently();
   Status first, second;
   {
     std::jthread a([&] { first = run({item(server, file("a"), content)}, false, task); });
@@ -351,6 +385,73 @@ TEST_F(DownloadTest, TwoCallsForOneDestinationNeverShareItsPartialFile) {
   EXPECT_EQ(server.request_count(), 1u);
   EXPECT_EQ(read_text(file("a")), content);
   EXPECT_EQ(task.task->files_done + other.task->files_done, 2u);
+}
+
+// The second call found the file missing before the first placed it, and
+// comes to it only after the first has let go: it looks again rather than
+// renaming a second copy over the one the first caller already uses.
+TEST_F(DownloadTest, AFileAnotherCallPlacedAfterThisOneLookedIsNotFetchedAgain) {
+  app.change_settings([&](Settings& s) { s.download_concurrency = 1; });
+  auto shared = blob(3000, 23), before = blob(500, 24);
+  auto other = start_task(app.state->task_registry, "test", "Other", std::nullopt);
+  std::atomic<bool> first_done{false};
+  RawHttpServer server([&](const RawRequest& r) {
+    if (r.target == "/shared")
+      testing::wait_until([&] { return other.task->files_total != 0; });
+    else
+      testing::wait_until([&] { return first_done.load(); });
+    return ranged(r, r.target == "/shared" ? shared : before);
+  });
+  hold_answers_patiently();
+  Status first, second;
+  {
+    std::jthread a([&] {
+      first = run({item(server, file("shared"), shared)}, false, task);
+      first_done = true;
+    });
+    std::jthread b([&] {
+      second = run({item(server, file("before"), before), item(server, file("shared"), shared)},
+                   false, other);
+    });
+  }
+  ASSERT_TRUE(first.has_value()) << first.error().display();
+  ASSERT_TRUE(second.has_value()) << second.error().display();
+  std::size_t fetched = 0;
+  for (const auto& req : server.requests()) fetched += req.target == "/shared";
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(read_text(file("shared")), shared);
+  EXPECT_EQ(other.task->files_done, 2u);
+  EXPECT_EQ(other.task->bytes_done, shared.size() + before.size());
+}
+
+// A program started while a file downloads (a game, a Java probe) must not
+// keep the partial file open for writing: once renamed into place, a file
+// open for writing anywhere cannot be run.
+TEST_F(DownloadTest, APartialFileIsNeverHandedToProgramsStartedMeanwhile) {
+  auto content = blob(5000, 25);
+  RawHttpServer server([&](const RawRequest&) {
+    RawReply reply = RawReply::text(200, content);
+    reply.pause_after = 1000;
+    reply.pause = 1h;  // until the cancel: the server's end cuts the pause
+    return reply;
+  });
+  hold_answers_patiently();
+  std::optional<int> flags;
+  std::jthread watcher([&](std::stop_token stop) {
+    testing::wait_until([&] { return stop.stop_requested() || bytes_done() >= 1000; });
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (fs::read_symlink(entry.path(), ec) == part_path(file("a")))
+        flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+    }
+    task.task->cancelled = true;
+  });
+  auto r = run({item(server, file("a"), content)});
+  watcher.request_stop();
+  watcher.join();
+  ASSERT_FALSE(r.has_value());
+  ASSERT_TRUE(flags) << "the partial file was not open";
+  EXPECT_TRUE(*flags & FD_CLOEXEC);
 }
 
 TEST_F(DownloadTest, ASilentServerIsRetried) {

@@ -163,15 +163,18 @@ TEST(HttpClient, ReadTimeoutLimitsSilenceNotTheWholeTransfer) {
   EXPECT_GE(took, 600ms);
   EXPECT_LT(took, 4s);
 
-  // Silent twice for less than the limit, longer than it in total.
+  // Silent twice for less than the limit, longer than it in total; each
+  // silence has room to spare for a slow machine.
+  cfg.read_timeout = 2s;
+  auto patient = make_client(cfg);
   RawHttpServer slow([](const RawRequest&) {
     RawReply r = RawReply::text(200, "first-second");
-    r.delay = 350ms;
+    r.delay = 1100ms;
     r.pause_after = 6;
-    r.pause = 350ms;
+    r.pause = 1100ms;
     return r;
   });
-  auto ok = client->get(slow.url());
+  auto ok = patient->get(slow.url());
   ASSERT_TRUE(ok.has_value()) << ok.error().display();
   EXPECT_EQ(ok->body, "first-second");
 }

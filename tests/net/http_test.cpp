@@ -66,10 +66,11 @@ TEST(HttpGet, RetriesAfterATimeoutAndReturnsTheNextDocument) {
   std::atomic<int> n{0};
   RawHttpServer server([&](const RawRequest&) {
     RawReply r = RawReply::text(200, R"({"ok": true})");
-    if (n++ == 0) r.delay = 2s;
+    if (n++ == 0) r.delay = 1h;  // the server's end cuts it
     return r;
   });
-  auto r = http_get(*timed_client(200ms), server.url());
+  // Time enough for the second answer however slow the machine.
+  auto r = http_get(*timed_client(1s), server.url());
   ASSERT_TRUE(r.has_value()) << r.error().display();
   EXPECT_EQ((*r)["ok"], true);
   EXPECT_EQ(server.request_count(), 2u);

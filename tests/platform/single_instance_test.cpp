@@ -14,7 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -37,7 +39,7 @@ struct Arrivals {
   }
   bool wait_for(std::size_t n) {
     std::unique_lock lock(m);
-    return cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
+    return cv.wait_for(lock, testing::kPatience, [&] { return seen.size() >= n; });
   }
 };
 
@@ -85,16 +87,16 @@ class TricklingClient {
     std::strcpy(addr.sun_path, socket_path.c_str());
     connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     thread_ = std::thread([this] {
-      for (int i = 0; i < 200 && !stop_; ++i) {
-        if (::send(fd_, "q", 1, MSG_NOSIGNAL) != 1) break;
+      for (int i = 0; i < 200 && !stop_ && !cut_off_; ++i) {
+        if (::send(fd_, "q", 1, MSG_NOSIGNAL) != 1) {
+          cut_off_ = true;
+          break;
+        }
         // Waits 300 ms for the running copy to close its side.
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 300) > 0) {
-          char c;
-          if (::recv(fd_, &c, 1, MSG_DONTWAIT) <= 0) break;
-        }
+        char c;
+        if (::poll(&p, 1, 300) > 0 && ::recv(fd_, &c, 1, MSG_DONTWAIT) <= 0) cut_off_ = true;
       }
-      cut_off_ = !stop_;
     });
   }
   ~TricklingClient() {
@@ -126,8 +128,9 @@ TEST(SingleInstance, AClientThatNeverFinishesHoldsUpNeitherTheNextStartNorItsOwn
   first->lock->on_second_start(arrivals.handler());
 
   TricklingClient slow(dir / "instance.sock"), slower(dir / "instance.sock");
+  // Both are queued before the second start's connection, however late the
+  // running copy gets to them.
   ASSERT_TRUE(slow.connected() && slower.connected());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both are being read
 
   auto second = claim_single_instance(dir, {{"--second"}, "/s"});
   ASSERT_TRUE(second) << second.error().display();
@@ -176,7 +179,7 @@ TEST(SingleInstance, AReleasedLockLetsTheNextStartRunWhileTheHolderLives) {
 
 TEST(SingleInstance, TheLockFolderMustBeTheUsersOwnAndClosed) {
   TempDir tmp;
-  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1), 0);
+  testing::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp.path().c_str());
   auto made = single_instance_dir();
   ASSERT_TRUE(made) << made.error().display();
   EXPECT_EQ(*made, tmp / "app.quarn.launcher");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/file_stamps.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -99,30 +100,12 @@ TEST(Temporaries, TheDeepSweepGoesThroughEveryRealFolderButNoLink) {
   EXPECT_TRUE(fs::exists(outside / ".options.txt.0a1b2c3d.tmp"));
 }
 
-// TMPDIR pointed at a folder of the test's while it lives.
-class TempDirVariable {
- public:
-  explicit TempDirVariable(const fs::path& dir) {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~TempDirVariable() {
-    if (old_)
-      setenv("TMPDIR", old_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 // A scan killed while it read its private copy of another launcher's
 // database leaves the folder; the next start removes it, but never one a
 // live scan (of another copy of the program) still holds.
 TEST(Temporaries, PrivateFoldersGoOnceNoOwnerHoldsThem) {
   TempDir t;
-  TempDirVariable tmp(t.path());
+  testing::ScopedEnv tmp("TMPDIR", t.path().c_str());
   auto live = PrivateTempDir::make("quarn-test-db");
   ASSERT_TRUE(live) << live.error().display();
   EXPECT_EQ(live->path().parent_path(), t.path());

@@ -27,9 +27,16 @@ TEST(ThisProcess, ABigStackThreadHasItsEightMebibytes) {
   EXPECT_GE(stack, 8u << 20);
 }
 
-TEST(ThisProcess, APinnedTimeZoneKeepsLocalTimesAndStaysOurOwn) {
+// What the process was started with, read before any case pins it: the pin
+// holds for the rest of the process, so a later run of the case in the same
+// process finds TZ already set.
+const std::string kGivenTimeZone = [] {
   const char* given = std::getenv("TZ");
-  const std::string before = given ? given : "unset";
+  return std::string(given ? given : "unset");
+}();
+
+TEST(ThisProcess, APinnedTimeZoneKeepsLocalTimesAndStaysOurOwn) {
+  const std::string& before = kGivenTimeZone;
   auto local = [] {
     std::time_t t = 1'700'000'000;
     std::tm tm{};

@@ -12,6 +12,7 @@
 #include "support/fake_discord.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -24,7 +25,6 @@ class PresenceLoop : public ::testing::Test {
     config.socket_dir = app.dir.path();
     config.min_gap = std::chrono::milliseconds(0);
     config.stop = stop;
-    config.limits.frame = std::chrono::milliseconds(500);
   }
   void TearDown() override {
     stop->store(true);
@@ -62,8 +62,12 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
     ],
     "hidden": []
   })");
+  // Every round on a server asks for its players: a count of the rounds.
+  config.server_recheck = std::chrono::milliseconds(0);
+  auto pings = std::make_shared<std::atomic<int>>(0);
   ServerSeam servers = *app.state->seams.servers;
-  servers.players_online = [](std::string_view, std::chrono::milliseconds) {
+  servers.players_online = [pings](std::string_view, std::chrono::milliseconds) {
+    ++*pings;
     return Result<std::int64_t>(5);
   };
   app.state->seams.servers = std::make_shared<const ServerSeam>(std::move(servers));
@@ -83,15 +87,18 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   EXPECT_EQ(game["state"], "In the main menu");
   EXPECT_EQ(game["timestamps"]["start"], 1'700'000'000);
 
-  // Nothing changed: nothing is written.
-  app.state->presence->wake();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(discord.requests().size(), 2u);
-
   add_session("b", std::string(200, 'x'), PresencePlace::server("PLAY.Example.org."), 0);
   auto server = activity(discord, 2);
   EXPECT_EQ(server["state"], "On Example \u00B7 5 online");
   EXPECT_EQ(server["details"].get<std::string>().size(), 128u);
+
+  // Nothing changed: nothing is written. A round has ended once the next
+  // one has asked for the players; each wake waits for the round before.
+  for (int round = 1, before = pings->load(); round <= 2; ++round) {
+    app.state->presence->wake();
+    ASSERT_TRUE(testing::wait_until([&] { return pings->load() >= before + round; }));
+  }
+  EXPECT_EQ(discord.requests().size(), 3u);
 
   (void)update_settings(folders(*app.state), [](Settings& s) { s.discord_show_server = false; });
   app.state->presence->wake();
@@ -100,8 +107,8 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   // Turning presence off clears the status and closes the connection.
   (void)update_settings(folders(*app.state), [](Settings& s) { s.discord_presence = false; });
   app.state->presence->wake();
+  // The connection leaves its slot before the clear is sent over it.
   EXPECT_TRUE(activity(discord, 4).is_null());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(app.state->presence->connection.copy());
 }
 

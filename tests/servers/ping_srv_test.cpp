@@ -35,7 +35,7 @@ class PingSrv : public ::testing::Test {
     auto resolver = SrvResolver::with_servers(dns.servers());
     ASSERT_TRUE(resolver) << resolver.error().display();
     options.resolver = std::move(*resolver);
-    options.limits = PingLimits{300ms, 1000ms, 1000ms, 500ms};
+    options.limits = PingLimits{};
     options.default_port = first.port();
   }
 
@@ -75,6 +75,7 @@ TEST_F(PingSrv, NoRecordsOrASilentServerFallBackToTheDefaultPort) {
   EXPECT_EQ(first.requests().back(), status_request("localhost", first.port()));
 
   dns.set_silent(true);
+  options.limits.srv = 300ms;
   auto start = Clock::now();
   ping_ok("localhost");
   auto took = Clock::now() - start;
@@ -115,7 +116,10 @@ TEST_F(PingSrv, AnEmptyHostReachesNothing) {
 // first few past their lookup limit).
 TEST_F(PingSrv, SlowAnswersToManyPingsArriveSideBySide) {
   dns.answer(kSrvName, {{1, 0, second.port(), "localhost"}});
-  dns.set_delay(100ms);
+  // One after another, the answers would come past the lookup limit from
+  // the eleventh on; side by side, each has ten times its wait to spare.
+  options.limits.srv = 3000ms;
+  dns.set_delay(300ms);
   std::vector<std::future<Result<ServerStatus>>> pings;
   for (int i = 0; i < 20; ++i)
     pings.push_back(

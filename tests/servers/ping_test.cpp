@@ -21,6 +21,8 @@ using testing::FakeMcServer;
 using testing::McFault;
 using testing::McScript;
 
+// Short limits, for a test that waits for one to pass; the others ping with
+// the shipped limits, which a loaded machine keeps on loopback.
 PingOptions quick() {
   PingOptions o;
   o.limits = PingLimits{300ms, 1000ms, 400ms, 200ms};
@@ -37,13 +39,14 @@ long long ms_since(Clock::time_point start) {
 
 TEST(Ping, AnswersWithTheStatusAfterTheHandshakeAndPing) {
   FakeMcServer server;
-  auto status = server_list_ping(at(server), quick());
+  const PingOptions o;
+  auto status = server_list_ping(at(server), o);
   ASSERT_TRUE(status) << status.error().display();
   EXPECT_EQ(status->version, "1.20.1");
   EXPECT_EQ(status->protocol, 763);
   EXPECT_EQ(status->players_online, 3);
   EXPECT_EQ(status->players_max, 20);
-  EXPECT_LT(status->latency_ms, 200u);
+  EXPECT_LT(status->latency_ms, static_cast<std::uint64_t>(o.limits.pong.count()));
   const std::uint16_t p = server.port();
   std::string handshake = std::string("\x13\x00\xFF\xFF\xFF\xFF\x0F\x09localhost", 17) +
                           static_cast<char>(p >> 8) + static_cast<char>(p & 0xFF) + "\x01" +
@@ -68,7 +71,8 @@ TEST(Ping, MisbehavingServersGiveTheirMessages) {
   };
   for (const Case& c : cases) {
     FakeMcServer server(McScript{.fault = c.fault});
-    auto status = server_list_ping(at(server), quick());
+    auto status =
+        server_list_ping(at(server), c.fault == McFault::Silent ? quick() : PingOptions{});
     ASSERT_FALSE(status) << c.error;
     EXPECT_EQ(status.error().display(), c.error);
   }
@@ -76,9 +80,7 @@ TEST(Ping, MisbehavingServersGiveTheirMessages) {
 
 TEST(Ping, AStatusOfExactly2000000BytesIsRead) {
   FakeMcServer server(McScript{.fault = McFault::Length2000000});
-  PingOptions o = quick();
-  o.limits.exchange = 3000ms;
-  auto status = server_list_ping(at(server), o);
+  auto status = server_list_ping(at(server), PingOptions{});
   ASSERT_TRUE(status) << status.error().display();
   // The description, a text, written back with its quotes.
   EXPECT_EQ(status->motd.size(), 2'000'000u - 18 + 2);
@@ -86,14 +88,17 @@ TEST(Ping, AStatusOfExactly2000000BytesIsRead) {
 
 TEST(Ping, WithoutAPongTheLatencyIsTheStatusRoundTrip) {
   FakeMcServer server(McScript{.fault = McFault::NoPong, .delay = 80ms});
+  // The pong's own wait is long beside the round trip, however slow the
+  // machine makes that.
   PingOptions o = quick();
-  o.limits.exchange = 2000ms;
+  o.limits.pong = 1000ms;
+  o.limits.exchange = 3000ms;
   auto start = Clock::now();
   auto status = server_list_ping(at(server), o);
   ASSERT_TRUE(status) << status.error().display();
-  EXPECT_GE(ms_since(start), 80 + 200);
+  EXPECT_GE(ms_since(start), 80 + 1000);
   EXPECT_GE(status->latency_ms, 80u);
-  EXPECT_LT(status->latency_ms, 200u);
+  EXPECT_LT(status->latency_ms, 1000u);
 }
 
 TEST(Ping, TheExchangeDeadlinePassingDuringThePongIsATimeOut) {

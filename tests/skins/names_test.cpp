@@ -16,6 +16,7 @@
 #include "support/raw_http_server.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -253,7 +254,7 @@ TEST_F(NamesTest, CheckNamesRunsFourLookupsAtATime) {
     ++arrived;
     most = std::max(most, ++open);
     cv.notify_all();
-    cv.wait_for(lock, std::chrono::seconds(3), [&] { return arrived >= group_end; });
+    cv.wait_for(lock, testing::kPatience, [&] { return arrived >= group_end; });
     lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     lock.lock();

@@ -60,8 +60,49 @@ json::Value AppWindow::run(const std::string& body) {
   return v ? *v : json::Value();
 }
 
+namespace {
+
+// Every finite animation has run its course (one that repeats for ever, a
+// pulse or a spinner, never does).
+constexpr const char* kAnimationsDone = R"(
+  return document.getAnimations().every(
+    (a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity);)";
+
+// WebKitGTK answers the driver's snapshot after the view's next paint, and a
+// window painted without compositing paints only what changed: a page at
+// rest would never answer. Meanwhile a speck in a corner changes every
+// frame, by one step of transparency.
+constexpr const char* kPaintEveryFrame = R"(
+  const speck = document.createElement('div');
+  speck.style.cssText =
+    'position:fixed;right:0;bottom:0;width:1px;height:1px;z-index:2147483647;pointer-events:none';
+  document.body.append(speck);
+  let shade = 0;
+  const paint = () => {
+    shade ^= 1;
+    speck.style.backgroundColor = `rgba(0, 0, 0, ${shade / 255})`;
+    window.__quarnSpeck.frame = requestAnimationFrame(paint);
+  };
+  window.__quarnSpeck = { speck, frame: requestAnimationFrame(paint) };)";
+
+constexpr const char* kStopPainting = R"(
+  const s = window.__quarnSpeck;
+  if (s) {
+    cancelAnimationFrame(s.frame);
+    s.speck.remove();
+    delete window.__quarnSpeck;
+  })";
+
+}  // namespace
+
 ::testing::AssertionResult AppWindow::screenshot(const fs::path& png) {
+  // A page that keeps starting new ones (a progress bar that moves) is
+  // taken as it is after a while: the picture is for people to look at.
+  (void)driver_->wait_until(kAnimationsDone, 10s);
+  if (!driver_->run(kPaintEveryFrame))
+    return ::testing::AssertionFailure() << "no paint to take: " << driver_->last_error();
   auto encoded = driver_->screenshot();
+  (void)driver_->run(kStopPainting);
   if (!encoded) return ::testing::AssertionFailure() << "no screenshot: " << driver_->last_error();
   auto bytes = base64_decode(*encoded);
   if (!bytes) return ::testing::AssertionFailure() << "the screenshot is not base64";

@@ -39,7 +39,7 @@ class AppWindow {
   // For a script after which the page may be gone before the driver answers.
   void run_unanswered(const std::string& body) { (void)driver_->run(body); }
   bool wait_until(const std::string& body,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+                  std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     return driver_->wait_until(body, timeout);
   }
   // WebDriver's Element Send Keys to the first element `css` selects.
@@ -47,7 +47,9 @@ class AppWindow {
     if (driver_->send_keys(css, text)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "send keys to " << css << ": " << driver_->last_error();
   }
-  // Saves what the web view shows as a PNG file.
+  // Saves what the web view shows as a PNG file, once the page's finite
+  // animations (an entrance, a fade) have ended, or after ten seconds of
+  // new ones.
   ::testing::AssertionResult screenshot(const std::filesystem::path& png);
   const json::Value& driver_capabilities() const { return driver_->capabilities(); }
   ChildProcess& process() { return *app_; }

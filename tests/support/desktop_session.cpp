@@ -170,14 +170,28 @@ std::optional<ScreenRect> DesktopSession::window_rect(const std::string& name) c
   return ScreenRect{*x, *y, *w, *h};
 }
 
-bool DesktopSession::drag(int from_x, int from_y, int to_x, int to_y) const {
-  // The pauses let the window manager take the grab the press starts before
-  // the pointer moves on.
-  return run_tool(*this,
-                  {"xdotool", "mousemove", std::to_string(from_x), std::to_string(from_y), "sleep",
-                   "0.3", "mousedown", "1", "sleep", "0.3", "mousemove", std::to_string(to_x),
-                   std::to_string(to_y), "sleep", "0.3", "mouseup", "1"},
-                  dir_ / "xdotool.log");
+bool DesktopSession::drag(int from_x, int from_y, int to_x, int to_y,
+                          const std::function<bool()>& taken) const {
+  auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return run_tool(*this, args, dir_ / "xdotool.log");
+  };
+  auto move = [&](int x, int y) {
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+  };
+  if (!move(from_x, from_y) || !xdotool({"mousedown", "1"})) return false;
+  // A move the window manager sees before it holds the pointer is lost to
+  // it, and one to where the pointer already is makes no motion at all.
+  const int back_x = to_x == from_x ? to_x : to_x + (to_x > from_x ? -1 : 1);
+  const int back_y = to_y == from_y ? to_y : to_y + (to_y > from_y ? -1 : 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool held = false;
+  for (bool there = false; !held && std::chrono::steady_clock::now() < deadline; there = !there) {
+    if (!(there ? move(back_x, back_y) : move(to_x, to_y))) break;
+    held = taken();
+  }
+  const bool ended = move(to_x, to_y) && xdotool({"mouseup", "1"});
+  return held && ended;
 }
 
 std::vector<std::string> DesktopSession::env() const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,8 +62,12 @@ class DesktopSession {
   // its content included.
   std::optional<ScreenRect> window_rect(const std::string& name) const;
   // A press of the first button at `from`, a move to `to` and the release,
-  // as a hand on the mouse does them (xdotool, through XTest).
-  bool drag(int from_x, int from_y, int to_x, int to_y) const;
+  // as a hand on the mouse does them (xdotool, through XTest). What the press
+  // starts (a window manager's resize) may take the pointer a while after
+  // it: until `taken` says it has, the pointer keeps moving to and fro by a
+  // pixel at `to`. False when a tool failed or `taken` never held (in half a
+  // minute).
+  bool drag(int from_x, int from_y, int to_x, int to_y, const std::function<bool()>& taken) const;
 
  private:
   TempDir dir_;

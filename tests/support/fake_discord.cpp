@@ -89,6 +89,7 @@ void FakeDiscord::handle(int fd) {
       else if (op == 4)
         pongs_.push_back(v);
     }
+    arrived_.notify_all();
     if (mode_ == Mode::Silent || op == 4) continue;
     if (op == 0) {
       if (mode_ == Mode::Refuse)
@@ -127,12 +128,14 @@ std::vector<json::Value> FakeDiscord::pongs() const {
   return pongs_;
 }
 
-bool FakeDiscord::wait_requests(std::size_t n, int ms) const {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (requests().size() >= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return requests().size() >= n;
+bool FakeDiscord::wait_requests(std::size_t n, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(m_);
+  return arrived_.wait_for(lock, limit, [&] { return requests_.size() >= n; });
+}
+
+bool FakeDiscord::wait_pongs(std::size_t n, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(m_);
+  return arrived_.wait_for(lock, limit, [&] { return pongs_.size() >= n; });
 }
 
 }  // namespace quarn::testing

@@ -3,12 +3,15 @@
 // like Discord's and answers frames as told, recording what it received.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.hpp"
 #include "util/json.hpp"
 
 namespace quarn::testing {
@@ -29,8 +32,9 @@ class FakeDiscord {
   std::vector<json::Value> handshakes() const;
   std::vector<json::Value> requests() const;  // SET_ACTIVITY bodies, in order
   std::vector<json::Value> pongs() const;
-  // Waits up to `ms` for at least n requests.
-  bool wait_requests(std::size_t n, int ms = 5000) const;
+  // Wait for at least n requests, or pongs; false when `limit` passed first.
+  bool wait_requests(std::size_t n, std::chrono::milliseconds limit = kPatience) const;
+  bool wait_pongs(std::size_t n, std::chrono::milliseconds limit = kPatience) const;
 
  private:
   void serve();
@@ -40,6 +44,7 @@ class FakeDiscord {
   int stop_pipe_[2] = {-1, -1};
   std::thread thread_;
   mutable std::mutex m_;
+  mutable std::condition_variable arrived_;
   std::vector<json::Value> handshakes_, requests_, pongs_;
 };
 

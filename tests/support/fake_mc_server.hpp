@@ -66,7 +66,9 @@ class FakeMcServer {
   std::thread acceptor_;
 };
 
-// A loopback TCP port that nothing listens on (bound, then closed).
+// A loopback TCP port that nothing listens on: bound and never listening
+// for the rest of the run, so connecting is refused and no other program
+// can take it meanwhile.
 std::uint16_t unused_tcp_port();
 
 // A loopback listener whose backlog is already full, so that a new

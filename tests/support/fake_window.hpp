@@ -4,8 +4,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -64,8 +66,25 @@ class DisplayOf {
   bool had_display_ = false, had_wayland_ = false;
 };
 
-// Waits up to 10 s for the window of `pid` to be found on this process's
-// display.
+// Asks `holds` again and again until it is true, for a minute at most: what
+// comes at all comes long before that on the busiest machine.
+template <class Holds>
+bool eventually(Holds holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Waits (a minute at most) for the window of `pid` to be found on this
+// process's display.
 bool wait_for_window(std::uint32_t pid);
+
+// Waits (a minute at most) until a capture runs on this process's display,
+// or until none does: a capture watches its window's damage, and nothing
+// else on a test's display does.
+bool wait_for_capture(bool running);
 
 }  // namespace quarn::testing

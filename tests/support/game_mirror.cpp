@@ -31,9 +31,8 @@ GameMirror::GameMirror() : server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
   server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     std::string body;
-    int delay = 0;
     {
-      std::lock_guard lock(m_);
+      std::unique_lock lock(m_);
       ++hits_[req.path];
       order_.push_back(req.path);
       if (offline_) {
@@ -50,10 +49,16 @@ GameMirror::GameMirror() : server_(std::make_unique<httplib::Server>()) {
         --c->second;
         for (char& ch : body) ch = static_cast<char>(ch ^ 0x5A);
       }
-      for (const auto& [prefix, ms] : delays_)
-        if (req.path.starts_with(prefix)) delay = ms;
+      const auto since = std::chrono::steady_clock::now();
+      for (;;) {
+        int delay = 0;
+        for (const auto& [prefix, ms] : delays_)
+          if (req.path.starts_with(prefix)) delay = ms;
+        const auto until = since + std::chrono::milliseconds(delay);
+        if (stopping_ || std::chrono::steady_clock::now() >= until) break;
+        delay_changed_.wait_until(lock, until);
+      }
     }
-    if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     res.set_content(body, "application/octet-stream");
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
@@ -64,6 +69,11 @@ GameMirror::GameMirror() : server_(std::make_unique<httplib::Server>()) {
 }
 
 GameMirror::~GameMirror() {
+  {
+    std::lock_guard lock(m_);
+    stopping_ = true;
+  }
+  delay_changed_.notify_all();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -142,8 +152,11 @@ void GameMirror::set_offline(bool offline) {
 }
 
 void GameMirror::set_delay(const std::string& prefix, int millis) {
-  std::lock_guard lock(m_);
-  delays_[prefix] = millis;
+  {
+    std::lock_guard lock(m_);
+    delays_[prefix] = millis;
+  }
+  delay_changed_.notify_all();
 }
 
 void GameMirror::replace_client(const std::string& id, std::string jar,

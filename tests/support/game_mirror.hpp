@@ -7,6 +7,8 @@
 // whose runtime's bin/java is a small shell script.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,7 +59,9 @@ class GameMirror {
   void corrupt(const std::string& path, int times = 1);
   // Every request answers 503.
   void set_offline(bool offline);
-  // Each file under `prefix` waits this long before its body.
+  // Each file under `prefix` waits this long before its body. Answers already
+  // waiting follow a change at once: a long delay holds them until it is
+  // cleared (0) or the mirror ends.
   void set_delay(const std::string& prefix, int millis);
 
   // Paths of what the documents name.
@@ -92,6 +96,8 @@ class GameMirror {
   std::vector<std::string> order_;
   std::map<std::string, int> corrupt_;
   std::map<std::string, int> delays_;
+  std::condition_variable delay_changed_;
+  bool stopping_ = false;
   std::map<std::string, std::vector<std::string>> index_objects_;
   bool offline_ = false;
 };

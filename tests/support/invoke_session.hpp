@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.hpp"
 #include "util/json.hpp"
 
 namespace quarn::testing {
@@ -30,13 +31,12 @@ class InvokeSession {
   json::Value call(int id, const std::string& cmd, const json::Value& args = json::Value::object());
   // Sends without waiting; `reply` waits for the answer of that id.
   void send(int id, const std::string& cmd, const json::Value& args = json::Value::object());
-  json::Value reply(int id, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  json::Value reply(int id, std::chrono::milliseconds timeout = kPatience);
   // The first output line (from the start) that `match` accepts, waiting up
   // to `timeout` for it; null when none came.
   json::Value wait_for(const std::function<bool(const json::Value&)>& match,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
-  json::Value wait_event(const std::string& name,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                       std::chrono::milliseconds timeout = kPatience);
+  json::Value wait_event(const std::string& name, std::chrono::milliseconds timeout = kPatience);
   // Closes the input and waits for the exit code.
   int finish();
 

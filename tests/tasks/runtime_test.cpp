@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "support/wait_until.hpp"
 #include "tasks/sync.hpp"
 
 namespace quarn {
@@ -14,21 +17,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A gate that jobs wait at until `n` of them are inside at once (or a
-// deadline passes, so a pool that fails to grow fails the test instead of
-// hanging it).
+// A gate that jobs wait at until `n` of them have arrived (or a generous
+// limit passes, so a pool that fails to grow fails the test instead of
+// hanging it), then stay `linger` longer with the gate open.
 struct Gathering {
   std::mutex m;
   std::condition_variable cv;
   int inside = 0;
   int max_inside = 0;
   int arrived = 0;
-  bool arrive_and_wait(int n, std::chrono::milliseconds limit) {
+  bool arrive_and_wait(int n, std::chrono::milliseconds linger = 0ms) {
     std::unique_lock lock(m);
     ++arrived;
     max_inside = std::max(max_inside, ++inside);
     cv.notify_all();
-    const bool met = cv.wait_for(lock, limit, [&] { return arrived >= n; });
+    const bool met = cv.wait_for(lock, testing::kPatience, [&] { return arrived >= n; });
+    if (linger > 0ms) cv.wait_for(lock, linger, [] { return false; });
     --inside;
     return met;
   }
@@ -40,7 +44,7 @@ TEST(Runtime, WorkerPoolGrowsWhileEveryWorkerBlocks) {
   std::atomic<int> met{0};
   for (int i = 0; i < 20; ++i)
     rt.spawn([&] {
-      if (g.arrive_and_wait(20, 5s)) ++met;
+      if (g.arrive_and_wait(20)) ++met;
     });
   rt.wait_idle();
   EXPECT_EQ(met.load(), 20);
@@ -50,7 +54,9 @@ TEST(Runtime, WorkerPoolGrowsWhileEveryWorkerBlocks) {
 TEST(Runtime, BlockingPoolIsBounded) {
   Runtime rt(2);
   Gathering g;
-  for (int i = 0; i < 6; ++i) rt.spawn_blocking([&] { g.arrive_and_wait(3, 50ms); });
+  // The first two meet however late the second thread starts; every job then
+  // stays a moment, time for a third to come in were the pool not bounded.
+  for (int i = 0; i < 6; ++i) rt.spawn_blocking([&] { g.arrive_and_wait(2, 50ms); });
   rt.wait_idle();
   EXPECT_EQ(g.max_inside, 2);
   EXPECT_EQ(g.arrived, 6);
@@ -58,11 +64,11 @@ TEST(Runtime, BlockingPoolIsBounded) {
 
 TEST(Runtime, ThrowingJobIsReportedAndLaterJobsStillRun) {
   Runtime rt;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   rt.spawn([] { throw std::runtime_error("worker broke"); });
   rt.spawn_blocking([] { throw 42; });
   rt.wait_idle();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("worker broke"), std::string::npos) << err;
 
   std::atomic<bool> ran{false};
@@ -88,25 +94,45 @@ TEST(Runtime, RunBlockingReturnsValuesAndTurnsThrowsIntoErrors) {
   EXPECT_EQ(failed.error().display(), "blocking job failed: disk on fire");
 }
 
-TEST(Runtime, TimersFireInOrderAndCancelledOnesNever) {
+// Each callback runs on a worker of its own, so the order they are seen in
+// is the scheduler's; what the timers promise is each one's due time.
+TEST(Runtime, TimersFireByTheirDueTimesAndCancelledOnesNever) {
   Runtime rt;
-  Channel<int> fired;
-  rt.after(80ms, [&] { fired.send(2); });
-  rt.after(10ms, [&] { fired.send(1); });
-  TimerHandle cancelled = rt.after(30ms, [&] { fired.send(99); });
+  Channel<std::pair<int, std::chrono::steady_clock::duration>> fired;
+  const auto start = std::chrono::steady_clock::now();
+  auto fire = [&](int n) {
+    return [&, n] { fired.send({n, std::chrono::steady_clock::now() - start}); };
+  };
+  // Due long after the test: the timers behind it are not held up by it.
+  TimerHandle late = rt.after(1h, fire(0));
+  rt.after(80ms, fire(80));
+  rt.after(10ms, fire(10));
+  TimerHandle cancelled = rt.after(30ms, fire(30));
   cancelled.cancel();
-  rt.after(160ms, [&] { fired.send(3); });
+  rt.after(160ms, fire(160));
 
-  for (int expected : {1, 2, 3}) {
-    auto got = fired.recv_for(5s);
+  std::set<int> seen;
+  for (int i = 0; i < 3; ++i) {
+    auto got = fired.recv_for(testing::kPatience);
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, expected);
+    EXPECT_GE(got->second, std::chrono::milliseconds(got->first)) << got->first;
+    seen.insert(got->first);
   }
+  EXPECT_EQ(seen, (std::set<int>{10, 80, 160}));
+  late.cancel();
   rt.wait_idle();
   EXPECT_FALSE(fired.try_recv().has_value());
 }
 
+std::size_t threads_of_this_process() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
 TEST(Runtime, PoolKeepsWorkingAfterIdleThreadsRetire) {
+  const std::size_t threads_before = threads_of_this_process();
   Runtime rt(2, 20ms);
   std::atomic<int> runs{0};
   for (int i = 0; i < 4; ++i) {
@@ -114,7 +140,8 @@ TEST(Runtime, PoolKeepsWorkingAfterIdleThreadsRetire) {
     rt.spawn_blocking([&] { ++runs; });
   }
   rt.wait_idle();
-  std::this_thread::sleep_for(100ms);  // every idle thread has left by now
+  ASSERT_TRUE(testing::wait_until([&] { return threads_of_this_process() <= threads_before; }))
+      << "idle threads stayed";
   rt.spawn([&] { ++runs; });
   rt.spawn_blocking([&] { ++runs; });
   rt.wait_idle();
@@ -131,11 +158,11 @@ TEST(Runtime, PendingCountsRunningJobsAndDestructionDoesNotWaitForThem) {
     release->wait();
     finished->notify_one();
   });
-  ASSERT_TRUE(started->wait_for(5s));
+  ASSERT_TRUE(started->wait_for(testing::kPatience));
   EXPECT_EQ(rt->pending(), 1u);
   rt.reset();  // must return although the job is still blocked
   release->notify_one();
-  EXPECT_TRUE(finished->wait_for(5s));
+  EXPECT_TRUE(finished->wait_for(testing::kPatience));
 }
 
 }  // namespace

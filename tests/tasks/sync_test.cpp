@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_until.hpp"
+
 namespace quarn {
 namespace {
 
@@ -23,7 +25,7 @@ TEST(Notifier, WakesWithNobodyWaitingCountOnce) {
 
 TEST(Notifier, WakesAWaitingThread) {
   Notifier n;
-  auto woke = std::async(std::launch::async, [&] { return n.wait_for(5s); });
+  auto woke = std::async(std::launch::async, [&] { return n.wait_for(testing::kPatience); });
   std::this_thread::sleep_for(10ms);
   n.notify_one();
   EXPECT_TRUE(woke.get());
@@ -61,7 +63,8 @@ TEST(Watch, ClosesOnlyWhenTheLastSenderCopyGoes) {
   EXPECT_EQ(rx.changed(), WatchEvent::Changed);
   EXPECT_TRUE(rx.current());
 
-  auto waiter = std::async(std::launch::async, [rx = rx]() mutable { return rx.changed_for(5s); });
+  auto waiter = std::async(std::launch::async,
+                           [rx = rx]() mutable { return rx.changed_for(testing::kPatience); });
   std::this_thread::sleep_for(10ms);
   tx = {};
   EXPECT_EQ(waiter.get(), WatchEvent::Closed);
@@ -87,7 +90,7 @@ TEST(Channel, KeepsOrderAndDrainsAfterClose) {
   ch.send(3);  // ignored
   EXPECT_TRUE(ch.closed());
   EXPECT_EQ(ch.recv(), 1);
-  EXPECT_EQ(ch.recv_for(5s), 2);
+  EXPECT_EQ(ch.recv_for(testing::kPatience), 2);
   EXPECT_FALSE(ch.recv().has_value());
 }
 
@@ -123,7 +126,7 @@ TEST(Wakeup, WaitsForWhicheverSourceComesFirst) {
     std::this_thread::sleep_for(10ms);
     tx.send(true);
   });
-  EXPECT_TRUE(w.wait_for(5s, quiet));
+  EXPECT_TRUE(w.wait_for(testing::kPatience, quiet));
   changer.join();
   EXPECT_TRUE(stop_rx.current());
   stop_rx.mark_seen();
@@ -131,7 +134,7 @@ TEST(Wakeup, WaitsForWhicheverSourceComesFirst) {
   // An item sent before the wait began is not missed.
   items.send(7);
   std::optional<int> got;
-  EXPECT_TRUE(w.wait_for(5s, [&] { return (got = items.try_recv()).has_value(); }));
+  EXPECT_TRUE(w.wait_for(testing::kPatience, [&] { return (got = items.try_recv()).has_value(); }));
   EXPECT_EQ(got, 7);
 
   // Closing a source wakes too.
@@ -139,7 +142,7 @@ TEST(Wakeup, WaitsForWhicheverSourceComesFirst) {
     std::this_thread::sleep_for(10ms);
     items.close();
   });
-  EXPECT_TRUE(w.wait_for(5s, [&] { return items.closed(); }));
+  EXPECT_TRUE(w.wait_for(testing::kPatience, [&] { return items.closed(); }));
   closer.join();
 
   // The sender's disappearance.
@@ -147,7 +150,7 @@ TEST(Wakeup, WaitsForWhicheverSourceComesFirst) {
     std::this_thread::sleep_for(10ms);
     tx = {};
   });
-  EXPECT_TRUE(w.wait_for(5s, [&] { return !stop_rx.sender_alive(); }));
+  EXPECT_TRUE(w.wait_for(testing::kPatience, [&] { return !stop_rx.sender_alive(); }));
   dropper.join();
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shell/headless_shell.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -20,17 +21,7 @@ std::int64_t wall_ms() {
       .count();
 }
 
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds limit = 3s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-class TaskTest : public testing::Test {
+class TaskTest : public ::testing::Test {
  protected:
   TaskTest() { registry.set_app(AppHandle{shell, std::make_shared<Runtime>()}); }
   ~TaskTest() override {
@@ -221,12 +212,13 @@ TEST_F(TaskTest, TickerEmitsOnlyChangesAndLetsGoAfterTheEnd) {
 
     set_task_totals(t, 0, 10'000);
     add_task_bytes(t, 1000);
-    ASSERT_TRUE(eventually([&] { return updates().size() == 2; }));
+    ASSERT_TRUE(testing::wait_until([&] { return updates().size() >= 2; }));
+    ASSERT_EQ(updates().size(), 2u);
     EXPECT_EQ(updates()[1]["bytesDone"], 1000);
     finish_task(t);
   }
   list_and_prune_tasks(registry, wall_ms() + 3'600'000);
-  EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+  EXPECT_TRUE(testing::wait_until([&] { return weak.expired(); }));
 }
 
 TEST_F(TaskTest, ListPrunesEndedTasksTenMinutesOldAndSortsByStart) {
@@ -256,7 +248,7 @@ TEST_F(TaskTest, ListWithNoTasksIsEmpty) {
 
 TEST_F(TaskTest, GuardFailsATaskItsOwnerLeftRunning) {
   std::shared_ptr<Task> left, ended;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   registry.app().runtime->spawn([&] {
     TaskGuard guard(start_task(registry, "content", "Installing content", std::nullopt));
     left = guard.handle().task;
@@ -269,7 +261,7 @@ TEST_F(TaskTest, GuardFailsATaskItsOwnerLeftRunning) {
     EXPECT_EQ(r, 5);
   }
   registry.app().runtime->wait_idle();  // the job and both tickers are over
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("unexpected"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("unexpected"), std::string::npos);
   {
     EXPECT_EQ(left->outcome.copy().state, "failed");
     EXPECT_EQ(left->outcome.copy().error, "The task stopped unexpectedly.");

@@ -91,16 +91,18 @@ class X11WindowFrames final : public WindowFrames {
     if (auto base = d_.damage_events()) {
       damage_event_ = *base + XCB_DAMAGE_NOTIFY;
       const xcb_damage_damage_t damage = xcb_generate_id(c_);
+      // Each draw is reported on its own (the server keeps no region for
+      // us to repair), so when a report was sent tells whether the last
+      // picture already holds what it reports.
       if (checked(c_, xcb_damage_create_checked(c_, damage, window_,
-                                                XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)))
+                                                XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES)))
         damage_ = damage;
       // A window just redirected holds only what was on the screen: an
-      // obscured part is its own again once it next draws. What the
-      // redirection itself reported is let go after a round trip.
+      // obscured part is its own again once it next draws, so what the
+      // redirection itself reported, before this request, is let go.
       if (damage_ != XCB_NONE) {
-        xcb_damage_subtract(c_, damage_, XCB_NONE, XCB_NONE);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        take_events();
+        news_from_ = xcb_no_operation(c_).sequence;
+        xcb_flush(c_);
         drawn_ = false;
       }
     }
@@ -127,8 +129,9 @@ class X11WindowFrames final : public WindowFrames {
   }
 
   Result<FrameView> grab() override {
-    // Repaired before the read, so what is drawn during it wakes the next.
-    if (damage_ != XCB_NONE) xcb_damage_subtract(c_, damage_, XCB_NONE, XCB_NONE);
+    // What is drawn after the server takes the picture is news for the
+    // next; what it reported before is in this one, however late we read
+    // the report.
     drawn_ = false;
     const xcb_drawable_t source = pixmap_ != XCB_NONE ? pixmap_ : window_;
     const auto w = static_cast<std::uint16_t>(size_.width);
@@ -137,11 +140,13 @@ class X11WindowFrames final : public WindowFrames {
     if (shared_) {
       auto cookie = xcb_shm_get_image(c_, source, 0, 0, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                                       shared_->segment(), 0);
+      news_from_ = cookie.sequence;
       XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c_, cookie, nullptr));
       if (!reply) return fail(Error::msg("Capture couldn't read the window."));
       return FrameView{shared_->data(), stride, size_};
     }
     auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, source, 0, 0, w, h, ~0u);
+    news_from_ = cookie.sequence;
     image_.reset(xcb_get_image_reply(c_, cookie, nullptr));
     if (!image_ || static_cast<std::size_t>(xcb_get_image_data_length(image_.get())) <
                        std::size_t{stride} * size_.height)
@@ -150,11 +155,18 @@ class X11WindowFrames final : public WindowFrames {
   }
 
  private:
+  // An event carries the number of the last request of ours the server had
+  // handled when it sent it: a report numbered for the read or later came
+  // after the picture was taken.
+  bool news(const xcb_generic_event_t& event) const {
+    return static_cast<std::int32_t>(event.full_sequence - news_from_) >= 0;
+  }
+
   void take_events() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
       const std::uint8_t type = event->response_type & 0x7f;
       if (damage_event_ && type == *damage_event_) {
-        drawn_ = true;
+        if (news(*event)) drawn_ = true;
       } else if (type == XCB_CONFIGURE_NOTIFY) {
         const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         if (configure->window == window_ &&
@@ -174,6 +186,7 @@ class X11WindowFrames final : public WindowFrames {
   std::optional<SharedImage> shared_;
   std::optional<std::uint8_t> damage_event_;
   xcb_damage_damage_t damage_ = XCB_NONE;
+  std::uint32_t news_from_ = 0;  // a report numbered for this request or later is news
   XcbReply<xcb_get_image_reply_t> image_;
   bool drawn_ = true;
   bool resized_ = false;

@@ -16,6 +16,7 @@
 #include "support/invoke_runner.hpp"
 #include "support/invoke_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {
@@ -355,21 +356,21 @@ TEST_F(ForgeInstall, TwoInstallsOfOneVersionRunEachProcessorOnce) {
 }
 
 TEST_F(ForgeInstall, CancelTakesEffectBetweenProcessors) {
+  // The first processor logs its run and then goes on only once the cancel
+  // is in.
+  const fs::path gate = home / "cancelled";
   FixtureInstaller f = standard();
-  f.processors[0].args.insert(f.processors[0].args.begin() + 2, {"--sleep", "5000"});
+  f.processors[0].args.insert(f.processors[0].args.begin() + 2, {"--wait-for", gate.string()});
   testing::serve_installer(mirror, f);
   add_instance("forge", "1.20.1", "forge", "47.2.0");
   testing::InvokeSession session({"--endpoints", endpoints.string()}, env());
   auto reply = session.call(1, "install_instance_cmd", {{"id", "forge"}, {"verify", false}});
   ASSERT_TRUE(reply["ok"].get<bool>()) << session.raw();
   const Value task_id = reply["value"];
-  // The cancel must come while the first processor runs: it logs its run
-  // and then sleeps long enough for a busy machine to deliver the cancel.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (processor_runs().empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing::wait_until([&] { return !processor_runs().empty(); });
   ASSERT_EQ(processor_runs().size(), 1u) << session.raw();
-  session.call(2, "cancel_task", {{"id", task_id}});
+  ASSERT_EQ(session.call(2, "cancel_task", {{"id", task_id}})["ok"], true) << session.raw();
+  write_text(gate, "");
   auto ended = session.wait_for(
       [&](const Value& l) {
         return is_update(l) && l["payload"]["id"] == task_id &&

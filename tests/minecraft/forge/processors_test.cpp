@@ -259,12 +259,16 @@ TEST_F(Processors, SuccessWithAWrongFileFails) {
 }
 
 TEST_F(Processors, CancelWaitsForTheRunningOne) {
+  // The first processor goes on only once the cancel is in.
+  const fs::path gate = app.dir / "cancelled";
   std::jthread canceller([&](std::stop_token stop) {
     while (!stop.stop_requested() && !fs::exists(game / "log.txt"))
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     task.task->cancelled.store(true);
+    write_text(gate, "");
   });
-  auto r = run({fake({"--sleep", "500", "--write", "{ROOT}/first.txt", "done"}), fake({})});
+  auto r =
+      run({fake({"--wait-for", gate.string(), "--write", "{ROOT}/first.txt", "done"}), fake({})});
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is_cancelled());
   EXPECT_EQ(read_text(game / "first.txt"), "done");

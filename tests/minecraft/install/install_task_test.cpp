@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "net/http_client.hpp"
 #include "support/game_mirror.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -39,8 +38,7 @@ class InstallTask : public ::testing::Test {
   std::shared_ptr<Task> task_of(const std::string& id) { return app.state->task_registry.find(id); }
   std::string state_of(const std::shared_ptr<Task>& t) { return t->outcome.copy().state; }
   std::string wait_end(const std::shared_ptr<Task>& t) {
-    for (int i = 0; i < 1000 && state_of(t) == "running"; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testing::wait_until([&] { return state_of(t) != "running"; });
     return state_of(t);
   }
   std::shared_ptr<Task> start(bool verify) {
@@ -51,12 +49,15 @@ class InstallTask : public ::testing::Test {
 };
 
 TEST_F(InstallTask, CancelledWhileDownloadingThenResumed) {
-  mirror.set_delay("/assets/", 400);
+  // The asset objects are held until the cancel has landed.
+  mirror.set_delay("/assets/", 3'600'000);
   auto t = start(false);
-  for (int i = 0; i < 500; ++i) {
-    if (t->stage.copy() == "Downloading game files") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(testing::wait_until([&] {
+    for (const auto& path : mirror.requested())
+      if (path.starts_with("/assets/")) return true;
+    return false;
+  }));
+  EXPECT_EQ(t->stage.copy(), "Downloading game files");
   ASSERT_TRUE(app.invoke("cancel_task", {{"id", t->id}}).ok);
   EXPECT_EQ(wait_end(t), "cancelled");
   EXPECT_FALSE(load_instance(folders(*app.state), "inst")->installed_version);

@@ -14,6 +14,7 @@
 #include "state/settings_store.hpp"
 #include "support/fake_game.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -55,13 +56,11 @@ class GameRun : public ::testing::Test {
   }
 
   json::Value exited() {
-    for (int i = 0; i < 1500; ++i) {
-      auto e = app.shell->events_named("game://exited");
-      if (!e.empty()) return *json::parse_value(e[0].payload);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!testing::wait_until([&] { return !app.shell->events_named("game://exited").empty(); })) {
+      ADD_FAILURE() << "no game://exited";
+      return {};
     }
-    ADD_FAILURE() << "no game://exited";
-    return {};
+    return *json::parse_value(app.shell->events_named("game://exited")[0].payload);
   }
 
   std::vector<std::string> logged_texts() {
@@ -142,9 +141,12 @@ TEST_F(GameRun, StopEndsTheGameOnceAndCountsAsKilled) {
   EXPECT_EQ(rows[0]["pid"], pid);
   EXPECT_TRUE(rows[0]["startedAt"].is_number_integer());
   // Let the script write its crash report first.
-  for (int i = 0; i < 500 && !fs::exists(game_dir / "crash-reports"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testing::wait_until([&] {
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(game_dir / "crash-reports", ec))
+      if (testing::read_text(f.path()) == "boom") return true;
+    return false;
+  }));
 
   EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, "null");
   EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, "null");

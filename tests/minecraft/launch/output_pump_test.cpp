@@ -11,6 +11,7 @@
 #include "presence/presence_state.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
+#include "support/wait_until.hpp"
 
 namespace quarn {
 namespace {
@@ -130,8 +131,7 @@ TEST_F(PumpTest, AQuietGameEmitsNothingAndATickSendsWhatCame) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_TRUE(log_events().empty());
   output->send(GameLogLine{"INFO", std::nullopt, "x", 1});
-  for (int i = 0; i < 200 && log_events().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(testing::wait_until([&] { return !log_events().empty(); }));
   EXPECT_EQ(log_events().size(), 1u);
   output->close();
   pumped.get();

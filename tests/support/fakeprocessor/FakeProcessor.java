@@ -20,6 +20,8 @@ import java.nio.file.StandardOpenOption;
 //                       the working folder, as one line
 //   --exit CODE         ends at once with CODE
 //   --sleep MS          waits
+//   --wait-for PATH     waits until PATH exists (up to two minutes): a gate
+//                       the test opens once it has done what must come first
 // Anything else: "unknown argument X" on standard error and exit code 2.
 public final class FakeProcessor {
   private static void usage(String message) {
@@ -132,6 +134,12 @@ public final class FakeProcessor {
           need(args, i, 1);
           Thread.sleep(number(args[++i]));
           break;
+        case "--wait-for": {
+          need(args, i, 1);
+          Path wanted = Paths.get(args[++i]);
+          for (int n = 0; n < 6000 && !Files.exists(wanted); n++) Thread.sleep(20);
+          break;
+        }
         default:
           usage("unknown argument " + args[i]);
       }

@@ -1,12 +1,16 @@
 // The stand-in game window for the capture tests: one X window that draws
 // its frame number as 16 black or white columns (most significant bit on
-// the left), which an encoder keeps readable. It sets _NET_WM_PID (its own
-// pid, or the one --claim-pid names) and prints the --line texts once it
-// has drawn. Signals: USR1 resizes (to --resize, then back), USR2 iconifies
-// or restores, HUP unmaps or maps again, TERM ends it.
+// the left), which an encoder keeps readable. Each frame is drawn aside and
+// shown in one request, as a game presents a finished frame, so no grab
+// ever holds part of one. It sets _NET_WM_PID (its own pid, or the one
+// --claim-pid names). Signals: ALRM prints the --line texts, and on
+// standard error the frame then shown and the wall-clock time the first
+// was drawn at ("fake window: frame N of a run from MS"); USR1 resizes (to
+// --resize, then back), USR2 iconifies or restores, HUP unmaps or maps
+// again, TERM ends it.
 //
 //   quarn-fake-window [--size WxH] [--resize WxH] [--fps N] [--claim-pid N]
-//                     [--line-delay MS] [--line TEXT]... [--exit-after MS]
+//                     [--line TEXT]...
 
 #include <signal.h>
 #include <unistd.h>
@@ -22,9 +26,11 @@
 
 namespace {
 
-volatile sig_atomic_t resize_asked = 0, iconify_asked = 0, unmap_asked = 0, quit_asked = 0;
+volatile sig_atomic_t lines_asked = 0, resize_asked = 0, iconify_asked = 0, unmap_asked = 0,
+                      quit_asked = 0;
 
 void on_signal(int sig) {
+  if (sig == SIGALRM) lines_asked = 1;
   if (sig == SIGUSR1) resize_asked = 1;
   if (sig == SIGUSR2) iconify_asked = 1;
   if (sig == SIGHUP) unmap_asked = 1;
@@ -53,7 +59,6 @@ int main(int argc, char** argv) {
   std::uint16_t width = 320, height = 180, other_width = 0, other_height = 0;
   int fps = 60;
   std::uint32_t pid = static_cast<std::uint32_t>(getpid());
-  long line_delay = 0, exit_after = -1;
   std::vector<std::string> lines;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -66,16 +71,12 @@ int main(int argc, char** argv) {
       fps = std::max(1, std::atoi(value));
     else if (flag == "--claim-pid")
       pid = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
-    else if (flag == "--line-delay")
-      line_delay = std::atol(value);
     else if (flag == "--line")
       lines.emplace_back(value);
-    else if (flag == "--exit-after")
-      exit_after = std::atol(value);
   }
   struct sigaction sa {};
   sa.sa_handler = on_signal;
-  for (int sig : {SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGALRM, SIGUSR1, SIGUSR2, SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
 
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) {
@@ -94,16 +95,23 @@ int main(int argc, char** argv) {
                       32, 1, &pid);
   xcb_map_window(c, window);
 
-  const xcb_gcontext_t white = xcb_generate_id(c), black = xcb_generate_id(c);
+  const xcb_gcontext_t white = xcb_generate_id(c), black = xcb_generate_id(c),
+                       show = xcb_generate_id(c);
   xcb_create_gc(c, white, window, XCB_GC_FOREGROUND, &screen->white_pixel);
   xcb_create_gc(c, black, window, XCB_GC_FOREGROUND, &screen->black_pixel);
+  const std::uint32_t no_exposures = 0;
+  xcb_create_gc(c, show, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  xcb_pixmap_t back = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, back, window, width, height);
   const xcb_atom_t change_state = atom(c, "WM_CHANGE_STATE");
   xcb_flush(c);
 
-  const auto started = std::chrono::steady_clock::now();
+  const auto started_at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
   const auto period = std::chrono::microseconds(1'000'000 / fps);
-  auto next = started;
-  bool printed = lines.empty(), iconic = false, unmapped = false, resized = false;
+  auto next = std::chrono::steady_clock::now();
+  bool iconic = false, unmapped = false, resized = false;
   for (std::uint32_t frame = 0; !quit_asked; ++frame) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
     if (xcb_connection_has_error(c)) return 3;
@@ -112,17 +120,17 @@ int main(int argc, char** argv) {
       xcb_rectangle_t r{static_cast<std::int16_t>(bit * width / 16), 0,
                         static_cast<std::uint16_t>((bit + 1) * width / 16 - bit * width / 16),
                         height};
-      xcb_poly_fill_rectangle(c, window, on ? white : black, 1, &r);
+      xcb_poly_fill_rectangle(c, back, on ? white : black, 1, &r);
     }
+    xcb_copy_area(c, back, window, show, 0, 0, 0, 0, width, height);
     xcb_flush(c);
-    const auto now = std::chrono::steady_clock::now();
-    const long ran = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
-    if (!printed && ran >= line_delay) {
+    if (lines_asked) {
+      lines_asked = 0;
       for (const auto& line : lines) std::printf("%s\n", line.c_str());
       std::fflush(stdout);
-      printed = true;
+      std::fprintf(stderr, "fake window: frame %u of a run from %lld\n", frame,
+                   static_cast<long long>(started_at));
     }
-    if (exit_after >= 0 && ran >= exit_after) break;
     if (resize_asked && other_width) {
       resize_asked = 0;
       resized = !resized;
@@ -130,6 +138,9 @@ int main(int argc, char** argv) {
       std::swap(height, other_height);
       const std::uint32_t size[] = {width, height};
       xcb_configure_window(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+      xcb_free_pixmap(c, back);
+      back = xcb_generate_id(c);
+      xcb_create_pixmap(c, screen->root_depth, back, window, width, height);
     }
     if (iconify_asked) {
       iconify_asked = 0;
