@@ -8,6 +8,7 @@
 //   quarn-typegen -         prints the file
 
 #include <cstdio>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // An unchanged file keeps its time, so the page is not built again for it.
-  if (const Status written = write_cache_file(out, g.text); !written) {
+  if (auto written = write_cache_file(argv[1], g.text); !written) {
     std::fprintf(stderr, "quarn-typegen: could not write %s: %s\n", argv[1],
                  written.error().display().c_str());
     return 1;

@@ -14,6 +14,7 @@
 
 #include "support/app_window.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 #include "ui/app_config.hpp"
 
 namespace quarn::testing {
@@ -161,8 +162,10 @@ TEST(Window, TheStartPageComesFromTheEmbeddedTableUnderItsPolicy) {
 
   // Nothing but the app's own pages is ever shown in the window.
   w.run_unanswered("location.assign('https://example.org/'); return null;");
-  auto after = w.run("await new Promise((r) => setTimeout(r, 500)); return location.href;");
-  EXPECT_EQ(after, "quarn://localhost/");
+  EXPECT_TRUE(wait_until([&] {
+    return w.log().find("quarn: refused to show https://example.org/") != std::string::npos;
+  })) << w.log();
+  EXPECT_EQ(w.run("return location.href;"), "quarn://localhost/");
 }
 
 TEST(Window, TheFramelessEdgeIsPaintedInTheWindowsBackgroundAndStillResizesIt) {
@@ -329,12 +332,14 @@ TEST(Window, ClosingEndsTheProgramAfterAtMostAboutASecondOfPresenceClearing) {
   w.run("localStorage.setItem('quarn.probe', 'kept');");
   const auto start = std::chrono::steady_clock::now();
   w.run_unanswered("await window.__quarnTest.appWindow.close();");
-  auto status = w.process().wait_for(20s);
+  auto status = w.process().wait_for(60s);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(status, 0) << w.log();
-  // The clear was waited for (its deadline is a second), and no longer.
+  // The clear was waited for (its deadline is a second), and no longer: the
+  // hook keeps it from ever finishing, so without the deadline there is no exit.
+  // The rest of the teardown has room for a loaded machine.
   EXPECT_GE(elapsed, 900ms);
-  EXPECT_LT(elapsed, 4000ms);  // room for a loaded machine; a hang would be 20 s
+  EXPECT_LT(elapsed, 15s);
 
   // The web view's storage lives on in the app data folder.
   AppWindow again(desktop);

@@ -107,6 +107,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   webkit_policy_decision_ignore(decision);
+#ifdef QUARN_TEST_HOOKS
+  // A refusal shows nothing; the window tests wait for this line instead.
+  g_printerr("quarn: refused to show %s\n", uri ? uri : "");
+#endif
   if (followed && opens_outside(url)) (void)static_cast<GtkShell*>(self)->open_url(url);
   return TRUE;
 }
