@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_server.hpp"
+#include "commands/contexts.hpp"
 #include "content/apply_plan.hpp"
 #include "content/content_index.hpp"
 #include "instances/store.hpp"
@@ -157,17 +158,18 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       Instance instance;
       instance.id = "bench-" + std::to_string(r);
-      if (!save_instance(*app.state, instance)) return 1;
+      if (!save_instance(folders(*app.state), instance)) return 1;
       const auto start = Clock::now();
-      install_plan_worker(app.state, plan_for(served, origin, instance.id));
+      install_plan_worker(core(*app.state), *app.state->content_locks,
+                          plan_for(served, origin, instance.id));
       const double took = seconds_since(start);
-      const auto index = load_content_index(*app.state, instance.id);
+      const auto index = load_content_index(folders(*app.state), instance.id);
       if (index.size() != count) {
         std::printf("round %d: the index holds %zu entries, not %zu (FAILED)\n", r, index.size(),
                     count);
         rc = 1;
       }
-      fs::remove_all(resolve_game_dir(*app.state, instance).parent_path());
+      fs::remove_all(resolve_game_dir(folders(*app.state), instance).parent_path());
       const double curl = curl_round(served, origin, work, r);
       if (curl < 0) rc = 1;
       ours.push_back(took);

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "content/scan.hpp"
 #include "instances/store.hpp"
@@ -173,8 +174,8 @@ int main(int argc, char** argv) {
   app.state->endpoints.modrinth_api = *parse_endpoint(modrinth.base());
   Instance instance;
   instance.id = "bench";
-  if (!save_instance(*app.state, instance)) return 1;
-  const fs::path mods = resolve_game_dir(*app.state, instance) / "mods";
+  if (!save_instance(folders(*app.state), instance)) return 1;
+  const fs::path mods = resolve_game_dir(folders(*app.state), instance) / "mods";
   fs::create_directories(mods);
 
   // Sizes evenly spread on a log scale from 20 KB to 12 MB, scaled to the
@@ -222,10 +223,10 @@ int main(int argc, char** argv) {
   fmt::print("{} jars, {:.0f} MB, {} known to Modrinth\n", jars, bytes_total / 1e6,
              jars - jars / 3);
 
-  const fs::path index_file = content_index_file(*app.state, instance.id);
+  const fs::path index_file = content_index_file(folders(*app.state), instance.id);
   const fs::path icons = app.state->data_dir / "cache" / "icons";
   auto scan = [&] {
-    auto rows = scan_content(*app.state, instance, "mods");
+    auto rows = scan_content(core(*app.state), *app.state->content_locks, instance, "mods");
     if (!rows || rows->size() != static_cast<std::size_t>(jars)) {
       fmt::print(stderr, "scan failed: {}\n", rows ? "wrong row count" : rows.error().display());
       std::exit(1);
@@ -250,9 +251,9 @@ int main(int argc, char** argv) {
     reference.push_back(shell_seconds(baseline));
     sha1sum_only.push_back(shell_seconds(hashing));
   }
-  std::size_t entries = load_content_index(*app.state, instance.id).size();
+  std::size_t entries = load_content_index(folders(*app.state), instance.id).size();
   std::size_t local = 0;
-  for (const auto& [k, e] : load_content_index(*app.state, instance.id))
+  for (const auto& [k, e] : load_content_index(folders(*app.state), instance.id))
     local += e.source == "local";
 
   std::vector<double> warm, find;

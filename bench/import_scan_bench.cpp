@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "commands/contexts.hpp"
 #include "importer/scan.hpp"
 #include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
   std::uint64_t bytes = 0;
   const auto ours = bench::time_it(
       [&] {
-        auto scanned = scan_external_instances(*state, std::nullopt);
+        auto scanned = scan_external_instances(folders(*state), std::nullopt);
         if (!scanned) std::exit(1);
         rows = scanned->size();
         bytes = 0;

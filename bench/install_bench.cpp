@@ -22,6 +22,7 @@
 
 #include "app/subsystems.hpp"
 #include "bench_server.hpp"
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "net/http_client.hpp"
@@ -143,13 +144,14 @@ struct Bench {
     i.id = "bench";
     i.game_version = "bench";
     i.java_path = "/bin/sh";  // the runtime is not what this measures
-    (void)save_instance(state, i);
+    (void)save_instance(folders(state), i);
   }
 
   double install(bool verify) {
     auto task = start_task(state.task_registry, "install", "Bench", std::nullopt);
     auto start = Clock::now();
-    auto r = install_version(state, *load_instance(state, "bench"), task, verify);
+    auto r =
+        install_version(installer(state), *load_instance(folders(state), "bench"), task, verify);
     double s = seconds_since(start);
     finish_task(task);
     if (!r) std::printf("  install failed: %s\n", r.error().display().c_str());

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "instances/backup.hpp"
 #include "instances/store.hpp"
 #include "shell/headless_shell.hpp"
@@ -109,7 +110,7 @@ void bench_scan(AppState& state, int count) {
     i.loader_version = "0.16.5";
     i.last_played = 1700000000000 + k * 1000;
     i.modpack = ModpackRef{"AANobbMI", "abc", "Some pack", "https://cdn.example/icon.png"};
-    (void)save_instance(state, i);
+    (void)save_instance(folders(state), i);
   }
   auto time_it = [&](const char* what, auto&& fn) {
     fn();  // warm the page cache
@@ -126,7 +127,7 @@ void bench_scan(AppState& state, int count) {
   std::size_t held = 0;
   time_it("scan_instances", [&] {
     std::size_t before = heap_in_use();
-    auto list = scan_instances(state);
+    auto list = scan_instances(folders(state));
     held = heap_in_use() - before;
     if (list.size() != static_cast<std::size_t>(count))
       std::printf("  (listed %zu!)\n", list.size());
@@ -135,9 +136,9 @@ void bench_scan(AppState& state, int count) {
   std::size_t reply_bytes = 0;
   time_it("list_instances", [&] {
     std::string out = "[";
-    for (Instance& i : scan_instances(state)) {
+    for (Instance& i : scan_instances(folders(state))) {
       if (out.size() > 1) out += ',';
-      write_instance_view(instance_view(state, std::move(i)), out);
+      write_instance_view(instance_view(folders(state), state.running_games, std::move(i)), out);
     }
     out += ']';
     reply_bytes = out.size();
@@ -149,8 +150,8 @@ void bench_backup(AppState& state, std::uint64_t mb) {
   Instance i = instance_default();
   i.id = "big";
   i.name = "Big";
-  (void)save_instance(state, i);
-  const fs::path root = instance_dir(state, "big");
+  (void)save_instance(folders(state), i);
+  const fs::path root = instance_dir(folders(state), "big");
   auto t = Clock::now();
   std::uint64_t bytes =
       make_instance_tree(root, mb * 1024 * 1024) + fs::file_size(root / "instance.json");
@@ -171,7 +172,7 @@ void bench_backup(AppState& state, std::uint64_t mb) {
     zip_size = fs::file_size(zip_out);
 
     t = Clock::now();
-    auto path = backup_zip_worker(state, i.id, i.name, std::nullopt);
+    auto path = backup_zip_worker(folders(state), i.id, i.name, std::nullopt);
     best_ours = std::min(best_ours, ms_since(t));
     if (!path) {
       std::printf("backup failed: %s\n", path.error().display().c_str());

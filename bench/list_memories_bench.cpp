@@ -18,6 +18,7 @@
 
 #include "app/subsystems.hpp"
 #include "bench_timing.hpp"
+#include "commands/contexts.hpp"
 #include "memories/memories_folder.hpp"
 #include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   state->app_handle = AppHandle{std::make_shared<HeadlessShell>(), std::make_shared<Runtime>()};
   state->data_dir = dir / "data";
   state->settings.reset(default_settings());
-  const fs::path folder = memories_dir(*state);
+  const fs::path folder = memories_dir(folders(*state));
   fs::create_directories(folder);
   make_memories(folder, memories);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_server.hpp"
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "modpack/install.hpp"
 #include "net/endpoints.hpp"
@@ -154,7 +155,8 @@ class PackBench {
 
   Result<InstanceView> install() {
     TaskHandle task = start_task(app->state->task_registry, "modpack", "Installing", std::nullopt);
-    auto view = install_mrpack(*app->state, task, archive, std::nullopt);
+    auto view = install_mrpack(installer(*app->state), app->state->running_games, task, archive,
+                               std::nullopt);
     if (view)
       finish_task(task);
     else

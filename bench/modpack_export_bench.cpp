@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "modpack/export.hpp"
 #include "modpack_bench.hpp"
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     ExportOptions options{"Bench Export", "1.0.0", std::nullopt, kInclude, out.string()};
     ::sync();
     auto start = Clock::now();
-    auto written = export_mrpack_worker(*b.app->state, instance, options, ContentIndex{});
+    auto written = export_mrpack_worker(core(*b.app->state), instance, options, ContentIndex{});
     const double took = seconds_since(start);
     if (!written) {
       std::printf("round %d: export failed: %s (FAILED)\n", r, written.error().display().c_str());

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/subsystems.hpp"
+#include "commands/contexts.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/output_pump.hpp"
 #include "shell/headless_shell.hpp"
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
   });
 
   auto start = std::chrono::steady_clock::now();
-  auto tail = pump_game_output(state, "bench", session, std::make_shared<MatcherSlot>(), output,
-                               nullptr, PumpOptions{});
+  auto tail = pump_game_output(game_host(state), "bench", session, std::make_shared<MatcherSlot>(),
+                               output, nullptr, PumpOptions{});
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   writer.join();
   reader.join();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "net/endpoints.hpp"
 #include "state/app_state.hpp"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
   instance.id = "bench";
   instance.loader = "fabric";
   instance.game_version = "1.21.1";
-  if (!save_instance(*app.state, instance)) return 1;
+  if (!save_instance(folders(*app.state), instance)) return 1;
 
   // The requests one planning run sends, in its order, for curl to repeat.
   modrinth.clear_requests();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "shell/headless_shell.hpp"
 #include "state/app_state.hpp"
 #include "state/settings.hpp"
@@ -92,12 +93,14 @@ void bench_storage(AppState& state, int files, int rounds) {
   std::printf("tree of %d files made in %.0f ms\n", files, ms_since(t));
 
   // Warm both, so neither pays for reading the folders from the disk.
-  auto first = state.app_handle.runtime->run_blocking([&] { return measure_storage(state); });
+  auto first =
+      state.app_handle.runtime->run_blocking([&] { return measure_storage(folders(state)); });
   time_du(state.data_dir);
   std::vector<double> ours, du;
   for (int r = 0; r < rounds; ++r) {
     const auto s = Clock::now();
-    auto measured = state.app_handle.runtime->run_blocking([&] { return measure_storage(state); });
+    auto measured =
+        state.app_handle.runtime->run_blocking([&] { return measure_storage(folders(state)); });
     if (!measured) std::exit(1);
     ours.push_back(ms_since(s));
     du.push_back(time_du(state.data_dir));

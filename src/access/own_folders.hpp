@@ -7,13 +7,14 @@
 
 namespace quarn {
 
-struct AppState;
+class Shell;
+struct Folders;
 
 // True when `path` exists and, resolved, lies inside one of the program's own
 // folders (read from disk on each call). Blocks on the disk.
-bool is_path_allowed(const AppState& state, const std::filesystem::path& path);
+bool is_path_allowed(const Folders& folders, const std::filesystem::path& path);
 
 // Grants the web UI read access to the program's own folders. Never fails.
-void allow_asset_dirs(AppState& state);
+void allow_asset_dirs(const Folders& folders, Shell& shell);
 
 }  // namespace quarn

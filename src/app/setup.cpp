@@ -7,6 +7,7 @@
 #include "app/subsystems.hpp"
 #include "auth/client_id.hpp"
 #include "capture/clip_recorder.hpp"
+#include "commands/contexts.hpp"
 #include "importer/modrinth_app.hpp"
 #include "instances/unfinished.hpp"
 #include "platform/dir_listing.hpp"
@@ -135,9 +136,9 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   auto commands = std::make_shared<const CommandTable>(install_subsystems(*state));
   if (!options.update_key.empty()) state->updater->key_base64 = options.update_key;
 
-  allow_asset_dirs(*state);
+  allow_asset_dirs(folders(*state), *state->app_handle.shell);
 
-  spawn_presence_loop(state, options.presence_stop);
+  spawn_presence_loop(presence_sources(state), options.presence_stop);
   return Application{std::move(state), std::move(commands), std::move(instances_swept)};
 }
 
@@ -147,7 +148,7 @@ void handle_exit(const std::shared_ptr<AppState>& state) {
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
   state->app_handle.runtime->spawn([state, done] {
-    clear_presence(*state, deadline);
+    clear_presence(state->presence.get(), deadline);
     done->set_value();
   });
   // Beside the clear: no recorder thread may still run the encoder or the

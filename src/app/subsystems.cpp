@@ -68,11 +68,11 @@ void install_loaders(AppState& state, CommandTable& commands) {
   seam->install_forge = [locks = std::make_shared<KeyedLocks>()](
                             std::string_view loader, std::string_view game_version,
                             std::string_view loader_version, const std::filesystem::path& java,
-                            const std::filesystem::path& client_jar, AppState& state,
+                            const std::filesystem::path& client_jar, const Core& core,
                             const TaskHandle& task) {
     ForgeRequest request{std::string(loader), std::string(game_version),
                          std::string(loader_version), java, client_jar};
-    return install_forge_version(state, task, request, *locks);
+    return install_forge_version(core, task, request, *locks);
   };
   state.seams.loaders = std::move(seam);
   add_loader_commands(commands);
@@ -148,17 +148,19 @@ void install_memories(AppState& state, CommandTable& commands) {
   };
   seam->current_world = current_world;
   state.clip_recorders = std::make_shared<ClipRecorders>();
-  seam->start_clip_recorder = [live = state.clip_recorders](const AppState& app,
+  seam->start_clip_recorder = [live = state.clip_recorders](const Folders& folders,
                                                             const GameSession& session,
                                                             const Settings& settings) {
-    return start_clip_recorder(app, session, settings, live);
+    return start_clip_recorder(folders, session, settings, live);
   };
   state.seams.memories = std::move(seam);
 
   auto media = std::make_shared<MediaSeam>();
   media->capture_screenshot = capture_screenshot;
-  media->cut_clip = [](const std::string& id, std::shared_ptr<ClipRecorder> recorder, AppState& app,
-                       std::int64_t at) { return cut_clip(id, std::move(recorder), app, at); };
+  media->cut_clip = [](const std::string& id, std::shared_ptr<ClipRecorder> recorder,
+                       const Folders& folders, Runtime& runtime, std::int64_t at) {
+    return cut_clip(id, std::move(recorder), folders, runtime, at);
+  };
   state.seams.media = std::move(media);
 }
 

@@ -27,8 +27,8 @@ std::string default_msa_client_id() {
   return out;
 }
 
-std::string msa_client_id(const AppState& state) {
-  const Settings s = clone_settings(state);
+std::string msa_client_id(const Folders& folders) {
+  const Settings s = clone_settings(folders);
   if (s.msa_client_id) {
     std::string_view chosen = trim_unicode_ws(*s.msa_client_id);
     if (!chosen.empty()) return std::string(chosen);

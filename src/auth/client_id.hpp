@@ -5,7 +5,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 // The program's own client id (36 characters), put together at run time so
 // that it is not a plain text of the binary.
@@ -13,6 +13,6 @@ std::string default_msa_client_id();
 
 // The player's `msaClientId` trimmed of Unicode white space when that leaves
 // something, else the built-in one. Read afresh on every call.
-std::string msa_client_id(const AppState& state);
+std::string msa_client_id(const Folders& folders);
 
 }  // namespace quarn

@@ -15,7 +15,6 @@
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "platform/path_queries.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
 
@@ -31,8 +30,8 @@ constexpr const char* kExpiredText = "The sign-in code expired. Start again.";
 // A longer wait than this is cut short; the code has long expired by then.
 constexpr std::uint64_t kLongestWaitSecs = 10'000'000;
 
-std::string login_url(const AppState& state, std::string_view path) {
-  return state.endpoints.msa_login.url(path);
+std::string login_url(const Services& services, std::string_view path) {
+  return services.endpoints.msa_login.url(path);
 }
 
 // The first line of a description, without the carriage return of a CR LF.
@@ -66,27 +65,27 @@ void stop(std::optional<Watch<bool>::Sender> sender) {
 
 // The account list with the new account last. A list that can't be read is
 // replaced, as a sign-in always has; a copy of a damaged file is kept aside.
-Status store_account(const AppState& state, const Account& account) {
+Status store_account(const std::filesystem::path& data_dir, const Account& account) {
   std::lock_guard lock(accounts_file_lock());
-  auto list = read_accounts(state.data_dir);
+  auto list = read_accounts(data_dir);
   if (!list) {
-    if (exists_at(accounts_file(state.data_dir))) keep_aside(accounts_file(state.data_dir));
+    if (exists_at(accounts_file(data_dir))) keep_aside(accounts_file(data_dir));
     list = std::vector<Account>{};
   }
   std::erase_if(*list, [&](const Account& a) { return a.uuid == account.uuid; });
   list->push_back(account);
-  return save_accounts(state.data_dir, *list);
+  return save_accounts(data_dir, *list);
 }
 
-Result<MsaTokens> poll_for_tokens(AppState& state, const PollArgs& args,
+Result<MsaTokens> poll_for_tokens(const Services& services, const PollArgs& args,
                                   Watch<bool>::Receiver& cancel, const PollClock& clock) {
   const std::int64_t deadline = add_seconds_ms(clock.now_ms(), args.expires_in);
   std::uint64_t interval = std::max<std::uint64_t>(args.interval, 1);
   for (;;) {
     if (clock.wait(cancel, interval)) return fail(Error::cancelled());
     if (clock.now_ms() > deadline) return fail(Error::msg(kExpiredText));
-    auto resp = state.client->send(
-        HttpRequest::post(login_url(state, "/consumers/oauth2/v2.0/token"))
+    auto resp = services.client->send(
+        HttpRequest::post(login_url(services, "/consumers/oauth2/v2.0/token"))
             .form({{"client_id", args.client_id},
                    {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"},
                    {"device_code", args.device_code}}));
@@ -169,42 +168,44 @@ PollClock PollClock::real() {
   return c;
 }
 
-Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock) {
-  const std::string client_id = msa_client_id(state);
-  auto resp = TRY(
-      state.client->send(HttpRequest::post(login_url(state, "/consumers/oauth2/v2.0/devicecode"))
-                             .form({{"client_id", client_id}, {"scope", kScope}})));
+Result<SignInStart> begin_sign_in(const Accounts& accounts, SignInState& pending,
+                                  const PollClock& clock) {
+  const std::string client_id = msa_client_id(accounts);
+  auto resp = TRY(accounts.client->send(
+      HttpRequest::post(login_url(accounts, "/consumers/oauth2/v2.0/devicecode"))
+          .form({{"client_id", client_id}, {"scope", kScope}})));
   if (!resp.success()) return fail(begin_refused(resp));
   auto code = TRY(parse_device_code(resp));
 
   auto [sender, receiver] = Watch<bool>::channel(false);
-  state.sign_in->cancel.with_locked(
-      [&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
+  pending.cancel.with_locked([&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
   PollArgs args{code.device_code, client_id, code.expires_in, code.interval};
-  state.app_handle.runtime->spawn(
-      [&state, args, receiver, clock] { (void)poll_sign_in(state, args, receiver, clock); });
+  // A copy of the view: the poll outlives this call and the caller's view.
+  accounts.app_handle.runtime->spawn(
+      [accounts, args, receiver, clock] { (void)poll_sign_in(accounts, args, receiver, clock); });
   return SignInStart{code.user_code, code.verification_uri, code.expires_in};
 }
 
-void cancel_sign_in(AppState& state) {
-  state.sign_in->cancel.with_locked([](auto& slot) { stop(std::exchange(slot, std::nullopt)); });
+void cancel_sign_in(SignInState& pending) {
+  pending.cancel.with_locked([](auto& slot) { stop(std::exchange(slot, std::nullopt)); });
 }
 
-Result<Account> poll_sign_in(AppState& state, const PollArgs& args, Watch<bool>::Receiver cancel,
-                             const PollClock& clock) {
-  auto tokens = poll_for_tokens(state, args, cancel, clock);
-  auto account = tokens ? complete_sign_in(state, *tokens) : Result<Account>(fail(tokens.error()));
+Result<Account> poll_sign_in(const Accounts& accounts, const PollArgs& args,
+                             Watch<bool>::Receiver cancel, const PollClock& clock) {
+  auto tokens = poll_for_tokens(accounts, args, cancel, clock);
+  auto account =
+      tokens ? complete_sign_in(accounts, *tokens) : Result<Account>(fail(tokens.error()));
   if (!account && !account.error().is_cancelled()) {
     json::Writer w;
     w.value(account.error().display());
-    (void)state.app_handle.emit("auth://error", w.str());
+    (void)accounts.app_handle.emit("auth://error", w.str());
   }
   return account;
 }
 
-Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens) {
-  auto login = TRY(sign_in_with_xbox(*state.client, state.endpoints, tokens.access_token));
-  auto profile = TRY(fetch_mc_profile(*state.client, state.endpoints, login.mc_token));
+Result<Account> complete_sign_in(const Accounts& accounts, const MsaTokens& tokens) {
+  auto login = TRY(sign_in_with_xbox(*accounts.client, accounts.endpoints, tokens.access_token));
+  auto profile = TRY(fetch_mc_profile(*accounts.client, accounts.endpoints, login.mc_token));
   if (!profile) return fail(Error::msg(kNoProfileText));
 
   Account account;
@@ -217,16 +218,16 @@ Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens) {
   account.added_at = unix_time_ms();
   Secret secret{tokens.refresh_token, login.mc_token, login.mc_expires_at, login.xuid};
 
-  TRY(update_secrets(state, [&](SecretMap& map) {
+  TRY(update_secrets(accounts.secrets(), [&](SecretMap& map) {
     insert_secret(map, account.uuid, std::move(secret));
     return true;
   }));
-  TRY(store_account(state, account));
+  TRY(store_account(accounts.data_dir, account));
   auto settings =
-      TRY(update_settings(state, [&](Settings& s) { s.active_account = account.uuid; }));
+      TRY(update_settings(accounts, [&](Settings& s) { s.active_account = account.uuid; }));
 
-  (void)emit_settings_changed(state.app_handle, settings);
-  (void)state.app_handle.emit("auth://success", serialize_account(account));
+  (void)emit_settings_changed(accounts.app_handle, settings);
+  (void)accounts.app_handle.emit("auth://success", serialize_account(account));
   return account;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "auth/accounts.hpp"
+#include "auth/refresh.hpp"
 #include "auth/xbox.hpp"
 #include "tasks/sync.hpp"
 #include "util/error.hpp"
@@ -18,7 +19,6 @@
 
 namespace quarn {
 
-struct AppState;
 struct HttpResponse;
 
 struct DeviceCodeResp {
@@ -63,9 +63,11 @@ struct PollClock {
   static PollClock real();
 };
 
-// Starts a sign-in and its poll (which ends a pending one). The state must
-// outlive the poll; the program's state lives for the whole run.
-Result<SignInStart> begin_sign_in(AppState& state, const PollClock& clock = PollClock::real());
+// Starts a sign-in and its poll (which ends a pending one). What `accounts`
+// and `pending` name must outlive the poll; the program's state, which they
+// are part of, lives for the whole run.
+Result<SignInStart> begin_sign_in(const Accounts& accounts, SignInState& pending,
+                                  const PollClock& clock = PollClock::real());
 
 struct PollArgs {
   std::string device_code;
@@ -75,15 +77,15 @@ struct PollArgs {
 };
 // Runs the poll to its end and reports it by event; returns what it reported
 // (Cancelled when nothing was).
-Result<Account> poll_sign_in(AppState& state, const PollArgs& args, Watch<bool>::Receiver cancel,
-                             const PollClock& clock);
+Result<Account> poll_sign_in(const Accounts& accounts, const PollArgs& args,
+                             Watch<bool>::Receiver cancel, const PollClock& clock);
 
 // Stops the pending sign-in, if any.
-void cancel_sign_in(AppState& state);
+void cancel_sign_in(SignInState& pending);
 
 // After approval: the login chain, the profile, then the secret, the account
 // and the active account stored, in that order.
-Result<Account> complete_sign_in(AppState& state, const MsaTokens& tokens);
+Result<Account> complete_sign_in(const Accounts& accounts, const MsaTokens& tokens);
 
 inline constexpr const char* kNoProfileText = "This account has no Minecraft profile";
 

@@ -14,7 +14,6 @@
 #include "auth/xbox.hpp"
 #include "net/http_client.hpp"
 #include "net/status_text.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
 
@@ -74,10 +73,10 @@ Error refusal_error(const HttpResponse& resp) {
 
 // Writes `next` under the account's uuid, unless the account's secret went
 // away meanwhile (it was removed): then the account is no longer signed in.
-Status store_secret(AppState& state, const std::string& uuid,
+Status store_secret(const Accounts& accounts, const std::string& uuid,
                     const std::function<Secret(const Secret&)>& next) {
   bool gone = false;
-  TRY(update_secrets(state, [&](SecretMap& map) {
+  TRY(update_secrets(accounts.secrets(), [&](SecretMap& map) {
     auto it = map.find(uuid);
     if (it == map.end()) {
       gone = true;
@@ -92,9 +91,9 @@ Status store_secret(AppState& state, const std::string& uuid,
 
 }  // namespace
 
-std::optional<Account> active_account(const AppState& state) {
-  auto accounts = load_accounts(state.data_dir);
-  const auto active = clone_settings(state).active_account;
+std::optional<Account> active_account(const Folders& folders) {
+  auto accounts = load_accounts(folders.data_dir);
+  const auto active = clone_settings(folders).active_account;
   if (active)
     for (const auto& a : accounts)
       if (a.uuid == *active) return a;
@@ -102,12 +101,12 @@ std::optional<Account> active_account(const AppState& state) {
   return accounts.front();
 }
 
-Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& uuid) {
+Result<AccountToken> refresh_account_tokens(const Accounts& accounts, const std::string& uuid) {
   std::lock_guard held(refresh_lock());
 
   // A key the credential store can't hand out now says nothing about the
   // sign-in itself: report the store, not an expired sign-in.
-  auto secrets = TRY(read_secrets(state));
+  auto secrets = TRY(read_secrets(accounts.secrets()));
   auto found = secrets.find(uuid);
   if (found == secrets.end()) return fail(Error::msg(kSignInExpiredText));
   const Secret secret = found->second;
@@ -116,12 +115,12 @@ Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& 
       secret.mc_expires_at - kReuseMarginMs > unix_time_ms())
     return AccountToken{secret.mc_token, secret.xuid};
 
-  auto req = HttpRequest::post(state.endpoints.msa_login.url("/consumers/oauth2/v2.0/token"))
-                 .form({{"client_id", msa_client_id(state)},
+  auto req = HttpRequest::post(accounts.endpoints.msa_login.url("/consumers/oauth2/v2.0/token"))
+                 .form({{"client_id", msa_client_id(accounts)},
                         {"grant_type", "refresh_token"},
                         {"refresh_token", secret.msa_refresh},
                         {"scope", "XboxLive.signin offline_access"}});
-  auto resp = state.client->send(req);
+  auto resp = accounts.client->send(req);
   if (!resp)
     return fail(Error::msg(fmt::format("Couldn't reach Microsoft to refresh your sign-in: {}",
                                        resp.error().detail())));
@@ -130,24 +129,24 @@ Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& 
 
   // Microsoft may have retired the old refresh token already: keep the new
   // one before anything else can fail.
-  TRY(store_secret(state, uuid, [&](const Secret& old) {
+  TRY(store_secret(accounts, uuid, [&](const Secret& old) {
     Secret s = old;
     s.msa_refresh = tokens.refresh_token;
     return s;
   }));
 
-  auto login = TRY(sign_in_with_xbox(*state.client, state.endpoints, tokens.access_token));
+  auto login = TRY(sign_in_with_xbox(*accounts.client, accounts.endpoints, tokens.access_token));
 
-  TRY(store_secret(state, uuid, [&](const Secret&) {
+  TRY(store_secret(accounts, uuid, [&](const Secret&) {
     return Secret{tokens.refresh_token, login.mc_token, login.mc_expires_at, login.xuid};
   }));
   return AccountToken{login.mc_token, login.xuid};
 }
 
-Result<AccountAccess> require_account(AppState& state) {
-  auto account = active_account(state);
+Result<AccountAccess> require_account(const Accounts& accounts) {
+  auto account = active_account(accounts);
   if (!account) return fail(Error::msg(kNoAccountText));
-  auto token = TRY(refresh_account_tokens(state, account->uuid));
+  auto token = TRY(refresh_account_tokens(accounts, account->uuid));
   return AccountAccess{std::move(*account), std::move(token.mc_token)};
 }
 

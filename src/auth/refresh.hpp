@@ -8,11 +8,19 @@
 #include <utility>
 
 #include "auth/accounts.hpp"
+#include "auth/secret_store.hpp"
+#include "state/core.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
 
-struct AppState;
+// What the account code works with: the core services, and the credential
+// store that holds the sealed store's key (empty: the desktop's own).
+struct Accounts : Core {
+  const std::shared_ptr<CredentialStore>& credentials;
+
+  SecretStore secrets() const { return {data_dir, credentials}; }
+};
 
 inline constexpr const char* kNoAccountText = "NO_ACCOUNT: Sign in with a Microsoft account first.";
 inline constexpr const char* kSignInExpiredText =
@@ -26,16 +34,16 @@ struct AccountToken {
 };
 
 // The account named by `activeAccount`, else the first of the list, else none.
-std::optional<Account> active_account(const AppState& state);
+std::optional<Account> active_account(const Folders& folders);
 
 // One refresh at a time in the whole process, served in arrival order, so
 // each starts from what the previous one stored.
-Result<AccountToken> refresh_account_tokens(AppState& state, const std::string& uuid);
+Result<AccountToken> refresh_account_tokens(const Accounts& accounts, const std::string& uuid);
 
 struct AccountAccess {
   Account account;
   std::string mc_token;
 };
-Result<AccountAccess> require_account(AppState& state);
+Result<AccountAccess> require_account(const Accounts& accounts);
 
 }  // namespace quarn

@@ -12,7 +12,6 @@
 #include "platform/credentials.hpp"
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
-#include "state/app_state.hpp"
 #include "util/base64.hpp"
 #include "util/json.hpp"
 
@@ -64,21 +63,21 @@ SecretMap open_or_empty(const TokenKey& key, std::string_view sealed) {
 
 // The map, and in `key` the key it was opened with; without a sealed file to
 // open the key is not asked for. An error only when the key can't be had.
-Result<SecretMap> read_with_key(const AppState& state, std::optional<TokenKey>& key) {
-  auto sealed = read_sealed(state.data_dir);
+Result<SecretMap> read_with_key(const SecretStore& store, std::optional<TokenKey>& key) {
+  auto sealed = read_sealed(store.data_dir);
   if (!sealed || sealed->size() <= kNonceSize) return SecretMap{};
-  auto got = account_token_key(credential_store(state));
+  auto got = account_token_key(credential_store(store));
   if (!got) return fail(got.error());
   key = *got;
   return open_or_empty(*key, *sealed);
 }
 
-Status write_sealed(const AppState& state, const TokenKey& key, const SecretMap& map) {
+Status write_sealed(const SecretStore& store, const TokenKey& key, const SecretMap& map) {
   std::string plain = secrets_plain_text(map);
   auto sealed = seal(key, plain);
   OPENSSL_cleanse(plain.data(), plain.size());
   if (!sealed) return fail(sealed.error());
-  return write_atomic(secrets_file(state.data_dir), *sealed, Durability::Record);
+  return write_atomic(secrets_file(store.data_dir), *sealed, Durability::Record);
 }
 
 }  // namespace
@@ -106,8 +105,8 @@ fs::path secrets_file(const fs::path& data_dir) {
   return data_dir / "accounts.secure";
 }
 
-CredentialStore& credential_store(const AppState& state) {
-  if (state.credentials) return *state.credentials;
+CredentialStore& credential_store(const SecretStore& store) {
+  if (store.credentials) return *store.credentials;
   return *system_credential_store();
 }
 
@@ -206,8 +205,8 @@ std::optional<std::string> unseal(const TokenKey& key, std::string_view sealed) 
   return plain;
 }
 
-SecretMap load_secrets(const AppState& state) {
-  auto map = read_secrets(state);
+SecretMap load_secrets(const SecretStore& store) {
+  auto map = read_secrets(store);
   return map ? std::move(*map) : SecretMap{};
 }
 
@@ -218,29 +217,29 @@ std::optional<Secret> insert_secret(SecretMap& map, const std::string& uuid, Sec
   return old;
 }
 
-Status save_secrets(const AppState& state, const SecretMap& map) {
-  auto key = account_token_key(credential_store(state));
+Status save_secrets(const SecretStore& store, const SecretMap& map) {
+  auto key = account_token_key(credential_store(store));
   if (!key) return fail(key.error());
-  return write_sealed(state, *key, map);
+  return write_sealed(store, *key, map);
 }
 
-Result<SecretMap> read_secrets(const AppState& state) {
+Result<SecretMap> read_secrets(const SecretStore& store) {
   std::optional<TokenKey> key;
-  return read_with_key(state, key);
+  return read_with_key(store, key);
 }
 
-Status update_secrets(const AppState& state, const std::function<bool(SecretMap&)>& change) {
+Status update_secrets(const SecretStore& store, const std::function<bool(SecretMap&)>& change) {
   std::lock_guard lock(secrets_file_lock());
   std::optional<TokenKey> key;
-  auto map = read_with_key(state, key);
+  auto map = read_with_key(store, key);
   if (!map) return fail(map.error());
   if (!change(*map)) return ok();
   if (!key) {
-    auto got = account_token_key(credential_store(state));
+    auto got = account_token_key(credential_store(store));
     if (!got) return fail(got.error());
     key = *got;
   }
-  return write_sealed(state, *key, *map);
+  return write_sealed(store, *key, *map);
 }
 
 }  // namespace quarn

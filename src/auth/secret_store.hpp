@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,14 @@
 
 namespace quarn {
 
-struct AppState;
 class CredentialStore;
+
+// Where the sealed store lies: its file in the app data folder, and the
+// credential store that holds its key (empty: the desktop's own).
+struct SecretStore {
+  const std::filesystem::path& data_dir;
+  const std::shared_ptr<CredentialStore>& credentials;
+};
 
 struct Secret {
   std::string msa_refresh;         // the Microsoft refresh token
@@ -46,30 +53,30 @@ class TokenKey {
   ~TokenKey();
 };
 
-// The state's credential store (the desktop's own unless the state names one).
-CredentialStore& credential_store(const AppState& state);
+// The store's credential store (the desktop's own unless it names one).
+CredentialStore& credential_store(const SecretStore& store);
 
 // Reads the key, creating and storing a new one on the very first use. Asks
 // the store on every call; creation is serialised within the process.
 Result<TokenKey> account_token_key(CredentialStore& store);
 
 // Whatever goes wrong (missing, damaged, foreign file, no key): an empty map.
-SecretMap load_secrets(const AppState& state);
+SecretMap load_secrets(const SecretStore& store);
 // Puts the secret under `uuid`, handing back the one it replaced.
 std::optional<Secret> insert_secret(SecretMap& map, const std::string& uuid, Secret secret);
 // Seals the map under a fresh nonce and writes it through write_atomic.
-Status save_secrets(const AppState& state, const SecretMap& map);
+Status save_secrets(const SecretStore& store, const SecretMap& map);
 
 // The read-change-write every writer uses: under one process-wide lock, with
 // the key asked for once. `change` returns whether to write. When a sealed
 // file exists but the key can't be had, nothing is changed or written and
 // the key's error is returned, so a passing fault of the credential store
 // never replaces the other accounts' secrets.
-Status update_secrets(const AppState& state, const std::function<bool(SecretMap&)>& change);
+Status update_secrets(const SecretStore& store, const std::function<bool(SecretMap&)>& change);
 
 // The map as update_secrets reads it: an error only when a sealed file exists
 // and the key can't be had; any other problem gives an empty map.
-Result<SecretMap> read_secrets(const AppState& state);
+Result<SecretMap> read_secrets(const SecretStore& store);
 
 // The pieces, for tests and tools.
 std::string secrets_plain_text(const SecretMap& map);

@@ -5,8 +5,8 @@
 #include "memories/memories_folder.hpp"
 #include "platform/folders.hpp"
 #include "platform/video.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
+#include "tasks/runtime.hpp"
 #include "util/clock.hpp"
 
 namespace quarn {
@@ -30,10 +30,11 @@ void enforce_clip_budget(const std::filesystem::path& folder, std::uint64_t limi
     (void)remove_entry(clip);
 }
 
-std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorder, AppState& state,
-                               std::int64_t at, CutOptions options) {
+std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorder,
+                               const Folders& folders, Runtime& runtime, std::int64_t at,
+                               CutOptions options) {
   if (!recorder) return std::nullopt;
-  const std::filesystem::path folder = memories_dir(state);
+  const std::filesystem::path folder = memories_dir(folders);
   const std::int64_t end = at + recorder->after_ms;
   const std::int64_t deadline = unix_time_ms() + recorder->after_ms + options.grace.count();
   while (!recorded_past(*recorder, end) && unix_time_ms() <= deadline)
@@ -47,10 +48,10 @@ std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorde
   std::vector<RemuxPiece> pieces;
   for (const ClipSegment& s : run) pieces.push_back({s.path, s.start_ms});
 
-  auto joined = state.app_handle.runtime->run_blocking([&]() -> bool {
+  auto joined = runtime.run_blocking([&]() -> bool {
     (void)make_dirs(folder);
     if (!remux_segments(pieces, end, folder / (id + ".mp4"))) return false;
-    const std::uint64_t limit = std::uint64_t{clone_settings(state).clips_max_mb} * kMiB;
+    const std::uint64_t limit = std::uint64_t{clone_settings(folders).clips_max_mb} * kMiB;
     enforce_clip_budget(folder, limit);
     return true;
   });

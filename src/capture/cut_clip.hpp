@@ -12,7 +12,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
+class Runtime;
 
 struct CutOptions {
   std::chrono::milliseconds poll{250};
@@ -25,10 +26,11 @@ struct CutOptions {
 // favourites while the clips take more than clipsMaxMb, and gives the
 // memory with its clip. Nothing when no segment fits, the join fails (no
 // file is left), the clip itself had to go, or the memory can't be read.
-// Call from a runtime worker: the wait holds no thread of the blocking pool,
-// which runs only the join and the budget.
-std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorder, AppState& state,
-                               std::int64_t at, CutOptions options = {});
+// Call from a runtime worker: the wait holds no thread of `runtime`'s
+// blocking pool, which runs only the join and the budget.
+std::optional<Memory> cut_clip(const std::string& id, ClipRecorderHandle recorder,
+                               const Folders& folders, Runtime& runtime, std::int64_t at,
+                               CutOptions options = {});
 
 // The space rule alone: deletes the clip files over `limit_bytes` in the
 // memories `folder`. Blocks on the disk.

@@ -8,7 +8,7 @@
 #include "platform/folders.hpp"
 #include "platform/this_process.hpp"
 #include "platform/window_capture.hpp"
-#include "state/app_state.hpp"
+#include "state/folders.hpp"
 #include "state/settings.hpp"
 #include "util/clock.hpp"
 
@@ -152,13 +152,13 @@ void record_clips(ClipRecorder& recorder, std::uint32_t pid) {
   }
 }
 
-ClipRecorderHandle start_clip_recorder(const AppState& state, const GameSession& session,
+ClipRecorderHandle start_clip_recorder(const Folders& folders, const GameSession& session,
                                        const Settings& settings,
                                        std::shared_ptr<ClipRecorders> live) {
   if (!settings.memories || !settings.clips) return nullptr;
   auto recorder = std::make_shared<ClipRecorder>();
   const auto folder =
-      state.data_dir / "cache" / "clips" / fmt::format("{}-{}", session.instance.id, session.pid);
+      folders.data_dir / "cache" / "clips" / fmt::format("{}-{}", session.instance.id, session.pid);
   (void)remove_tree(folder);
   if (!make_dirs(folder)) return nullptr;
   auto lock = HeldLock::take(folder / kRecorderLock, LockFile::Create);

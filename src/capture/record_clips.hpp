@@ -8,7 +8,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 struct GameSession;
 struct Settings;
 
@@ -25,7 +25,7 @@ void record_clips(ClipRecorder& recorder, std::uint32_t pid);
 // the settings' length and quality, and its thread "Quarn clips", never
 // joined but counted in `live`. Null when they're off or the folder can't
 // be made. Any thread; blocks on the disk for the folder.
-ClipRecorderHandle start_clip_recorder(const AppState& state, const GameSession& session,
+ClipRecorderHandle start_clip_recorder(const Folders& folders, const GameSession& session,
                                        const Settings& settings,
                                        std::shared_ptr<ClipRecorders> live);
 

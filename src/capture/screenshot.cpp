@@ -36,10 +36,10 @@ Result<Memory> save_screenshot(const std::filesystem::path& folder, Memory memor
   return attach_memory_media(folder, std::move(memory));
 }
 
-Result<Memory> capture_screenshot(Memory memory, AppState& state, std::uint32_t pid) {
+Result<Memory> capture_screenshot(Memory memory, const Folders& folders, std::uint32_t pid) {
   const Grab grab = grab_game_window(pid, std::chrono::milliseconds(1500));
   const bool taken = grab.outcome == GrabOutcome::Taken;
-  return save_screenshot(memories_dir(state), std::move(memory), taken ? &grab.picture : nullptr);
+  return save_screenshot(memories_dir(folders), std::move(memory), taken ? &grab.picture : nullptr);
 }
 
 }  // namespace quarn

@@ -11,7 +11,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 // Into `folder` (made with its parents, else Io): with a picture,
 // "{id}.jpg" (longer edge at most 2560, quality 90, full colour) and
@@ -27,6 +27,6 @@ Result<Memory> save_screenshot(const std::filesystem::path& folder, Memory memor
 // as grabbed now, waiting at most 1.5 s for it; no window, a minimised one
 // or a failed grab keeps the memory without a picture. Blocking: run it on
 // the blocking pool.
-Result<Memory> capture_screenshot(Memory memory, AppState& state, std::uint32_t pid);
+Result<Memory> capture_screenshot(Memory memory, const Folders& folders, std::uint32_t pid);
 
 }  // namespace quarn

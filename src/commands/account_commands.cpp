@@ -4,6 +4,7 @@
 #include "auth/device_code.hpp"
 #include "auth/refresh.hpp"
 #include "auth/secret_store.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "state/settings_store.hpp"
@@ -27,7 +28,7 @@ Result<std::string> set_active_account(AppState& state, const Args& args) {
   if (std::none_of(accounts.begin(), accounts.end(),
                    [&](const Account& a) { return a.uuid == uuid; }))
     return fail(Error::msg("Unknown account"));
-  auto stored = TRY(update_settings(state, [&](Settings& s) { s.active_account = uuid; }));
+  auto stored = TRY(update_settings(folders(state), [&](Settings& s) { s.active_account = uuid; }));
   (void)emit_settings_changed(state.app_handle, stored);
   return null_reply();
 }
@@ -44,8 +45,8 @@ Result<std::string> remove_account(AppState& state, const Args& args) {
     TRY(save_accounts(state.data_dir, accounts));
     if (!accounts.empty()) successor = accounts.front().uuid;
   }
-  TRY(update_secrets(state, [&](SecretMap& map) { return map.erase(uuid) > 0; }));
-  auto stored = TRY(update_settings(state, [&](Settings& s) {
+  TRY(update_secrets(secret_store(state), [&](SecretMap& map) { return map.erase(uuid) > 0; }));
+  auto stored = TRY(update_settings(folders(state), [&](Settings& s) {
     if (s.active_account == uuid) s.active_account = successor;
   }));
   (void)emit_settings_changed(state.app_handle, stored);
@@ -53,19 +54,19 @@ Result<std::string> remove_account(AppState& state, const Args& args) {
 }
 
 Result<std::string> cancel_sign_in_cmd(AppState& state, const Args&) {
-  cancel_sign_in(state);
+  cancel_sign_in(*state.sign_in);
   return null_reply();
 }
 
 Result<std::string> begin_sign_in_cmd(AppState& state, const Args&) {
-  auto start = TRY(begin_sign_in(state));
+  auto start = TRY(begin_sign_in(accounts(state), *state.sign_in));
   return sign_in_start_json(start);
 }
 
 Result<std::string> check_active_account(AppState& state, const Args&) {
-  auto account = active_account(state);
+  auto account = active_account(folders(state));
   if (!account) return null_reply();
-  TRY(refresh_account_tokens(state, account->uuid));
+  TRY(refresh_account_tokens(accounts(state), account->uuid));
   return serialize_account(*account);
 }
 

@@ -1,5 +1,6 @@
 // The instance's content as the web UI lists it.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "content/content_key.hpp"
@@ -15,9 +16,9 @@ namespace {
 Result<std::string> list_content(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto kind = TRY(args.text("projectType"));
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(folders(state), id));
   auto folder = TRY(content_folder(kind));
-  auto rows = TRY(scan_content(state, instance, folder));
+  auto rows = TRY(scan_content(core(state), *state.content_locks, instance, folder));
   return json_reply(rows);
 }
 

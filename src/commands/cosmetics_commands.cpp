@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "auth/refresh.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "cosmetics/companion_mod.hpp"
@@ -19,14 +20,14 @@ Result<std::optional<std::uint32_t>> opt_u32(const Args& args, std::string_view 
 }
 
 Result<CosmeticsPlayer> signed_in_player(AppState& state) {
-  auto access = TRY(require_account(state));
+  auto access = TRY(require_account(accounts(state)));
   return CosmeticsPlayer{access.account.uuid, access.account.name, std::move(access.mc_token)};
 }
 
 Result<std::string> cosmetics_status(AppState& state, const Args&) {
   std::optional<std::string> uuid;
-  if (auto account = active_account(state)) uuid = account->uuid;
-  auto status = TRY(fetch_cosmetics_status(state, uuid));
+  if (auto account = active_account(folders(state))) uuid = account->uuid;
+  auto status = TRY(fetch_cosmetics_status(services(state), uuid));
   return cosmetics_status_json(status);
 }
 
@@ -37,13 +38,13 @@ Result<std::string> set_quarn_cape(AppState& state, const Args& args) {
   choice.frames = TRY(opt_u32(args, "frames"));
   choice.delay = TRY(opt_u32(args, "delay"));
   auto player = TRY(signed_in_player(state));
-  auto cape = TRY(change_quarn_cape(state, player, choice));
+  auto cape = TRY(change_quarn_cape(services(state), player, choice));
   return quarn_cape_json(cape);
 }
 
 Result<std::string> delete_quarn_data(AppState& state, const Args&) {
   auto player = TRY(signed_in_player(state));
-  TRY(delete_quarn_player(state, player));
+  TRY(delete_quarn_player(services(state), *state.cosmetics_session, player));
   return null_reply();
 }
 

@@ -1,3 +1,4 @@
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "minecraft/launch/games.hpp"
@@ -12,18 +13,18 @@ Result<std::string> launch_instance(AppState& state, const Args& args) {
   auto options = TRY(args.opt_record<LaunchOptions>("options", [](const json::Node& n) {
     return launch_options_from_node(n, json::Road::Value);
   }));
-  TRY(launch_game(state.shared_from_this(), id, options.value_or(LaunchOptions{})));
+  TRY(launch_game(launcher(state.shared_from_this()), id, options.value_or(LaunchOptions{})));
   return null_reply();
 }
 
 Result<std::string> stop_instance(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  TRY(request_stop(state, id));
+  TRY(request_stop(state.running_games, id));
   return null_reply();
 }
 
 Result<std::string> running_instances(AppState& state, const Args&) {
-  return running_instances_json(state);
+  return running_instances_json(state.running_games);
 }
 
 Result<std::string> inject_game_log(AppState&, const Args& args) {

@@ -1,5 +1,6 @@
 // Importing from other launchers: finding their instances and importing one.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "importer/import.hpp"
 #include "importer/scan.hpp"
@@ -11,15 +12,15 @@ namespace {
 
 Result<std::string> find_external_instances_command(AppState& state, const Args& args) {
   auto folder = TRY(args.opt_text("folder"));
-  auto scanned = TRY(state.app_handle.runtime->run_blocking(
-      [&state, &folder] { return scan_external_instances(state, folder); }));
-  auto rows = TRY(std::move(scanned));
-  return external_instances_json(rows);
+  auto rows = TRY(state.app_handle.runtime->run_blocking(
+      [&state, &folder] { return scan_external_instances(folders(state), folder); }));
+  if (!rows) return fail(std::move(rows.error()));
+  return external_instances_json(*rows);
 }
 
 Result<std::string> import_external_instance_command(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
-  return import_external_instance(state, path);
+  return import_external_instance(importer(state), path);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // instances.
 
 #include "access/own_folders.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "instances/backup.hpp"
@@ -20,10 +21,10 @@ namespace {
 Result<std::string> list_instances(AppState& state, const Args&) {
   std::string out = "[";
   bool first = true;
-  for (Instance& i : scan_instances(state)) {
+  for (Instance& i : scan_instances(folders(state))) {
     if (!first) out += ',';
     first = false;
-    write_instance_view(instance_view(state, std::move(i)), out);
+    write_instance_view(instance_view(folders(state), state.running_games, std::move(i)), out);
   }
   out += ']';
   return out;
@@ -31,17 +32,18 @@ Result<std::string> list_instances(AppState& state, const Args&) {
 
 Result<std::string> get_instance(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto record = TRY(load_instance(state, id));
-  return instance_view_json(instance_view(state, std::move(record)));
+  auto record = TRY(load_instance(folders(state), id));
+  return instance_view_json(instance_view(folders(state), state.running_games, std::move(record)));
 }
 
 Result<std::string> create_instance_cmd(AppState& state, const Args& args) {
   auto req = TRY(args.record<CreateInstance>(
       "req", [](const json::Node& n) { return create_request_from_node(n, json::Road::Value); }));
-  auto created = TRY(create_instance(state, req));
-  auto stored = TRY(update_settings(state, [&](Settings& s) { s.selected_instance = created.id; }));
+  auto created = TRY(create_instance(folders(state), req));
+  auto stored =
+      TRY(update_settings(folders(state), [&](Settings& s) { s.selected_instance = created.id; }));
   (void)emit_settings_changed(state.app_handle, stored);
-  return instance_view_json(instance_view(state, std::move(created)));
+  return instance_view_json(instance_view(folders(state), state.running_games, std::move(created)));
 }
 
 // A blank folder means the instance's own; only a new folder is checked, so
@@ -56,31 +58,32 @@ Status check_new_game_dir(const Instance& stored, const Instance& edit) {
 Result<std::string> update_instance(AppState& state, const Args& args) {
   auto edit = TRY(args.record<Instance>(
       "instance", [](const json::Node& n) { return instance_from_node(n, json::Road::Value); }));
-  auto stored = TRY(load_instance(state, edit.id));
+  auto stored = TRY(load_instance(folders(state), edit.id));
   TRY(check_new_game_dir(stored, edit));
   auto updated =
       TRY(apply_instance_edit(stored, std::move(edit), memory_bounds(total_memory_bytes())));
-  TRY(save_instance(state, updated));
-  if (updated.game_dir != stored.game_dir) allow_asset_dirs(state);
-  return instance_view_json(instance_view(state, std::move(updated)));
+  TRY(save_instance(folders(state), updated));
+  if (updated.game_dir != stored.game_dir)
+    allow_asset_dirs(folders(state), *state.app_handle.shell);
+  return instance_view_json(instance_view(folders(state), state.running_games, std::move(updated)));
 }
 
 Result<std::string> backup_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto path = TRY(backup_instance(state, id));
+  auto path = TRY(backup_instance(core(state), id));
   return text_reply(path);
 }
 
 Result<std::string> delete_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  TRY(delete_instance(state, id));
+  TRY(delete_instance(core(state), state.running_games, id));
   return null_reply();
 }
 
 Result<std::string> duplicate_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto name = TRY(args.text("name"));
-  auto view = TRY(duplicate_instance(state, id, name));
+  auto view = TRY(duplicate_instance(core(state), state.running_games, id, name));
   return instance_view_json(std::move(view));
 }
 

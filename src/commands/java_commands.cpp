@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "java/discovery.hpp"
 #include "java/managed_runtime.hpp"
@@ -11,7 +12,8 @@ namespace quarn {
 namespace {
 
 Result<std::string> list_java(AppState& state, const Args&) {
-  auto javas = TRY(state.app_handle.runtime->run_blocking([&state] { return find_javas(state); }));
+  auto javas =
+      TRY(state.app_handle.runtime->run_blocking([&state] { return find_javas(folders(state)); }));
   std::string out = "[";
   for (std::size_t i = 0; i < javas.size(); ++i) {
     if (i) out += ',';
@@ -36,7 +38,7 @@ Result<std::string> install_java_runtime(AppState& state, const Args& args) {
   auto major = TRY(args.count32("major"));
   TaskHandle task = start_task(state.task_registry, "java", fmt::format("Java {}", major), {});
   TaskGuard guard(task);
-  auto exe = TRY(end_task(task, ensure_java_runtime(state, task, component, major)));
+  auto exe = TRY(end_task(task, ensure_java_runtime(core(state), task, component, major)));
   json::Writer w;
   w.value(path_text(exe));
   return w.take();

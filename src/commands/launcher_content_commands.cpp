@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "patch_notes/patch_note_body.hpp"
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Result<std::string> panorama(AppState& state, const Args&) {
-  const fs::path game_dir = game_data_dir(state);
+  const fs::path game_dir = game_data_dir(folders(state));
   const fs::path cache_dir = state.data_dir / "cache";
   auto extracted = TRY(state.app_handle.runtime->run_blocking(
       [&game_dir, &cache_dir] { return panorama_faces(game_dir, cache_dir); }));

@@ -2,6 +2,7 @@
 // default handlers.
 
 #include "access/own_folders.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "platform/path_queries.hpp"
@@ -16,7 +17,8 @@ Result<std::string> open_path(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
   const fs::path target(path);
   if (!exists_at(target)) return fail(Error::msg("That folder doesn't exist anymore."));
-  if (!is_path_allowed(state, target)) return fail(Error::msg("Quarn only opens its own folders."));
+  if (!is_path_allowed(folders(state), target))
+    return fail(Error::msg("Quarn only opens its own folders."));
   if (auto opened = state.app_handle.shell->open_path(target); !opened)
     return fail(Error::msg(opened.error().display()));
   return null_reply();

@@ -1,3 +1,4 @@
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "minecraft/install/loader_seam.hpp"
 #include "minecraft/loaders/loader_lists.hpp"
@@ -9,7 +10,7 @@ namespace {
 Result<std::string> list_loader_versions(AppState& state, const Args& args) {
   auto loader = TRY(args.text("loader"));
   auto game_version = TRY(args.text("gameVersion"));
-  auto rows = TRY(fetch_loader_version_list(state, loader, game_version));
+  auto rows = TRY(fetch_loader_version_list(core(state), loader, game_version));
   json::Writer w;
   json::write_as(w, rows);
   return w.take();
@@ -17,7 +18,7 @@ Result<std::string> list_loader_versions(AppState& state, const Args& args) {
 
 Result<std::string> list_loader_game_versions_cmd(AppState& state, const Args& args) {
   auto loader = TRY(args.text("loader"));
-  auto versions = TRY(list_loader_game_versions(state, loader));
+  auto versions = TRY(list_loader_game_versions(core(state), loader));
   json::Writer w;
   json::write_as(w, versions);
   return w.take();

@@ -2,6 +2,7 @@
 // reports.
 
 #include "access/own_folders.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "instances/logs.hpp"
@@ -20,8 +21,8 @@ namespace {
 Result<std::string> open_instance_folder(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto sub = TRY(args.opt_text("sub"));
-  auto record = TRY(load_instance(state, id));
-  fs::path target = resolve_game_dir(state, record);
+  auto record = TRY(load_instance(folders(state), id));
+  fs::path target = resolve_game_dir(folders(state), record);
   if (sub && !sub->empty()) {
     auto joined = TRY(safe_archive_path(target, *sub));
     target = std::move(joined);
@@ -34,9 +35,9 @@ Result<std::string> open_instance_folder(AppState& state, const Args& args) {
 
 Result<std::string> list_logs(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto record = TRY(load_instance(state, id));
+  auto record = TRY(load_instance(folders(state), id));
   std::string out;
-  write_log_entries(list_log_entries(resolve_game_dir(state, record)), out);
+  write_log_entries(list_log_entries(resolve_game_dir(folders(state), record)), out);
   return out;
 }
 
@@ -44,17 +45,18 @@ Result<std::string> read_log(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto name = TRY(args.text("name"));
   auto kind = TRY(args.text("kind"));
-  auto record = TRY(load_instance(state, id));
+  auto record = TRY(load_instance(folders(state), id));
   const char* folder = kind == "crash" ? "crash-reports" : "logs";
   if (!is_plain_file_name(name)) return fail(Error::msg("Invalid log name"));
   const bool gzip = name.size() >= 3 && name.ends_with(".gz");
-  auto text = TRY(read_log_tail(resolve_game_dir(state, record), fs::path(folder) / name, gzip));
+  auto text =
+      TRY(read_log_tail(resolve_game_dir(folders(state), record), fs::path(folder) / name, gzip));
   return text_reply(text);
 }
 
 Result<std::string> read_crash_report(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
-  if (!path.ends_with(".txt") || !is_path_allowed(state, fs::path(path)))
+  if (!path.ends_with(".txt") || !is_path_allowed(folders(state), fs::path(path)))
     return fail(Error::msg("Invalid crash report path"));
   auto bytes = TRY(read_crash_report_text(fs::path(path)));
   if (lossy_utf8(bytes) != bytes) return fail(Error::io("stream did not contain valid UTF-8"));

@@ -1,6 +1,7 @@
 // The memories page: listing, marking, deleting and showing the kept moments
 // of play. Every command takes the memories folder afresh from the settings.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "memories/memories_folder.hpp"
@@ -12,7 +13,8 @@ namespace {
 Result<std::string> list_memories(AppState& state, const Args&) {
   json::Writer w;
   w.begin_array();
-  for (const Memory& m : list_memory_records(memories_dir(state))) write_memory_reply(w, m);
+  for (const Memory& m : list_memory_records(memories_dir(folders(state))))
+    write_memory_reply(w, m);
   w.end_array();
   return w.take();
 }
@@ -20,7 +22,7 @@ Result<std::string> list_memories(AppState& state, const Args&) {
 Result<std::string> set_memory_favorite(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   const bool favorite = TRY(args.flag("favorite"));
-  const auto folder = memories_dir(state);
+  const auto folder = memories_dir(folders(state));
   Memory m = TRY(find_memory(folder, id));
   m.favorite = favorite;
   TRY(write_memory(folder, m));
@@ -29,13 +31,13 @@ Result<std::string> set_memory_favorite(AppState& state, const Args& args) {
 
 Result<std::string> delete_memory(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  TRY(delete_memory_files(memories_dir(state), id));
+  TRY(delete_memory_files(memories_dir(folders(state)), id));
   return null_reply();
 }
 
 Result<std::string> delete_memory_clip(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  const auto folder = memories_dir(state);
+  const auto folder = memories_dir(folders(state));
   TRY(delete_memory_clip_file(folder, id));
   Memory m = TRY(find_memory(folder, id));
   return memory_reply(m);
@@ -43,7 +45,7 @@ Result<std::string> delete_memory_clip(AppState& state, const Args& args) {
 
 Result<std::string> reveal_memory(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  const auto folder = memories_dir(state);
+  const auto folder = memories_dir(folders(state));
   Memory m = TRY(find_memory(folder, id));
   // Named from the folder rather than from `image`, whose text may have lost
   // characters the folder's name can't show.

@@ -1,6 +1,7 @@
 // Modpacks: installing one from Modrinth or from a file as a new instance,
 // and exporting an instance as one.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "instances/record.hpp"
 #include "modpack/export.hpp"
@@ -16,12 +17,12 @@ Result<std::string> install_modpack_command(AppState& state, const Args& args) {
   project.version_id = TRY(args.opt_text("versionId"));
   project.title = TRY(args.text("title"));
   project.icon_url = TRY(args.opt_text("iconUrl"));
-  return install_modpack(state, project);
+  return install_modpack(installer(state), state.running_games, project);
 }
 
 Result<std::string> import_modpack_file_command(AppState& state, const Args& args) {
   auto path = TRY(args.text("path"));
-  return import_modpack_file(state, path);
+  return import_modpack_file(installer(state), state.running_games, path);
 }
 
 Result<std::string> export_modpack_command(AppState& state, const Args& args) {
@@ -29,7 +30,7 @@ Result<std::string> export_modpack_command(AppState& state, const Args& args) {
   auto options = TRY(args.record<ExportOptions>("options", [](const json::Node& n) {
     return read_node(n, json::Road::Value, std::type_identity<ExportOptions>{});
   }));
-  return export_modpack(state, id, options);
+  return export_modpack(core(state), *state.content_locks, id, options);
 }
 
 }  // namespace

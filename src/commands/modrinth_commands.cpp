@@ -1,5 +1,6 @@
 // Browsing Modrinth: search, projects, versions and categories.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "modrinth/browse.hpp"
@@ -11,13 +12,13 @@ namespace {
 Result<std::string> modrinth_search(AppState& state, const Args& args) {
   auto params = TRY(args.record<SearchParams>(
       "params", [](const json::Node& n) { return search_params_from_node(n, json::Road::Value); }));
-  auto found = TRY(search_modrinth(state, params));
+  auto found = TRY(search_modrinth(services(state), params));
   return json_reply(found);
 }
 
 Result<std::string> modrinth_project(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto project = TRY(get_project_document(state, id));
+  auto project = TRY(get_project_document(services(state), id));
   return json_reply(project);
 }
 
@@ -25,12 +26,12 @@ Result<std::string> modrinth_versions(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto loader = TRY(args.opt_text("loader"));
   auto game_version = TRY(args.opt_text("gameVersion"));
-  auto versions = TRY(browse_versions(state, id, loader, game_version));
+  auto versions = TRY(browse_versions(services(state), id, loader, game_version));
   return json_reply(versions);
 }
 
 Result<std::string> modrinth_categories(AppState& state, const Args&) {
-  auto categories = TRY(fetch_modrinth_categories(state));
+  auto categories = TRY(fetch_modrinth_categories(core(state)));
   return json_reply(categories);
 }
 

@@ -1,6 +1,8 @@
 // The name-change dialog: whether the name may change, which names are free,
 // and the change.
 
+#include "auth/refresh.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "skins/names.hpp"
 #include "skins/profile_view.hpp"
@@ -10,20 +12,20 @@ namespace quarn {
 namespace {
 
 Result<std::string> name_change_info_command(AppState& state, const Args&) {
-  auto info = TRY(name_change_info(state));
+  auto info = TRY(name_change_info(accounts(state)));
   return name_change_info_json(info);
 }
 
 Result<std::string> check_names_command(AppState& state, const Args& args) {
   auto names = TRY(args.texts("names"));
   auto want = TRY(args.count("want"));
-  auto result = TRY(check_names(state, names, want));
+  auto result = TRY(check_names(accounts(state), names, want));
   return name_check_json(result);
 }
 
 Result<std::string> change_name_command(AppState& state, const Args& args) {
   auto name = TRY(args.text("name"));
-  return change_name(state, name);
+  return change_name(accounts(state), name);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The game's options and the resource packs chosen in them.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "instances/store.hpp"
@@ -14,16 +15,17 @@ namespace {
 
 Result<std::string> get_game_options(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto instance = TRY(load_instance(state, id));
-  return game_options_json(read_options_file(options_file(resolve_game_dir(state, instance))));
+  auto instance = TRY(load_instance(folders(state), id));
+  return game_options_json(
+      read_options_file(options_file(resolve_game_dir(folders(state), instance))));
 }
 
 Result<std::string> set_game_options(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto values = TRY(args.text_map("values"));
   TRY(ensure_not_running(state.running_games, id));
-  auto instance = TRY(load_instance(state, id));
-  const auto file = options_file(resolve_game_dir(state, instance));
+  auto instance = TRY(load_instance(folders(state), id));
+  const auto file = options_file(resolve_game_dir(folders(state), instance));
   auto list = TRY(read_line_file_to_change(file, ':'));
   TRY(apply_game_options(list, values));
   TRY(write_options_file(file, list));
@@ -32,19 +34,19 @@ Result<std::string> set_game_options(AppState& state, const Args& args) {
 
 Result<std::string> list_resource_packs(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto instance = TRY(load_instance(state, id));
-  return resource_pack_rows_json(resource_pack_rows(state, instance));
+  auto instance = TRY(load_instance(folders(state), id));
+  return resource_pack_rows_json(resource_pack_rows(folders(state), instance));
 }
 
 Result<std::string> set_resource_packs(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto enabled = TRY(args.texts("enabled"));
   TRY(ensure_not_running(state.running_games, id));
-  auto instance = TRY(load_instance(state, id));
-  const auto game_dir = resolve_game_dir(state, instance);
+  auto instance = TRY(load_instance(folders(state), id));
+  const auto game_dir = resolve_game_dir(folders(state), instance);
   const auto file = options_file(game_dir);
   auto list = TRY(read_line_file_to_change(file, ':'));
-  TRY(choose_resource_packs(list, enabled, game_pack_format(state, instance),
+  TRY(choose_resource_packs(list, enabled, game_pack_format(folders(state), instance),
                             game_dir / "resourcepacks"));
   TRY(write_options_file(file, list));
   return null_reply();

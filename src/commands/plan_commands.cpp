@@ -1,5 +1,6 @@
 // Working out what installing Modrinth projects into an instance would bring.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "content/planner.hpp"
 #include "instances/store.hpp"
@@ -13,8 +14,8 @@ Result<std::string> plan_install(AppState& state, const Args& args) {
   auto requests = TRY(args.record<std::vector<PlanRequest>>("requests", [](const json::Node& n) {
     return json::read_as<std::vector<PlanRequest>>(n, json::Road::Value);
   }));
-  auto instance = TRY(load_instance(state, id));
-  auto plan = TRY(plan_content(state, instance, std::move(requests)));
+  auto instance = TRY(load_instance(folders(state), id));
+  auto plan = TRY(plan_content(core(state), instance, std::move(requests)));
   return install_plan_text(plan);
 }
 

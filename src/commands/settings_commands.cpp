@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "access/own_folders.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
@@ -44,32 +45,32 @@ Status check_new_game_data_dir(const Settings& s, const std::filesystem::path& d
 }
 
 Result<std::string> get_settings(AppState& state, const Args&) {
-  return respond_settings(clone_settings(state));
+  return respond_settings(clone_settings(folders(state)));
 }
 
 Result<std::string> save_settings(AppState& state, const Args& args) {
   auto decoded = TRY(args.record<Settings>(
       "settings", [](const json::Node& n) { return settings_from_node(n, json::Road::Value); }));
   Settings next = sanitize_settings(std::move(decoded));
-  const bool folder_changed = clone_settings(state).game_data_dir != next.game_data_dir;
+  const bool folder_changed = clone_settings(folders(state)).game_data_dir != next.game_data_dir;
   if (folder_changed && names_game_data_dir(next))
     TRY(check_new_game_data_dir(next, state.data_dir));
   if (names_game_data_dir(next)) TRY(probe_game_data_dir(next, state.data_dir));
-  TRY(store_settings(state, next));
+  TRY(store_settings(folders(state), next));
   state.presence->wake();
-  if (folder_changed) allow_asset_dirs(state);
+  if (folder_changed) allow_asset_dirs(folders(state), *state.app_handle.shell);
   return respond_settings(next);
 }
 
 Result<std::string> reset_settings(AppState& state, const Args&) {
-  const Settings held = clone_settings(state);
+  const Settings held = clone_settings(folders(state));
   Settings next = default_settings();
   next.game_data_dir = held.game_data_dir;
   next.msa_client_id = held.msa_client_id;
   next.active_account = held.active_account;
   next.selected_instance = held.selected_instance;
   next.onboarded = true;
-  TRY(store_settings(state, next));
+  TRY(store_settings(folders(state), next));
   return respond_settings(next);
 }
 

@@ -1,5 +1,6 @@
 // Shader packs and the active one.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "instances/store.hpp"
@@ -12,8 +13,8 @@ namespace {
 
 Result<std::string> shader_state(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto instance = TRY(load_instance(state, id));
-  return shader_state_json(read_shader_state(state, instance));
+  auto instance = TRY(load_instance(folders(state), id));
+  return shader_state_json(read_shader_state(folders(state), instance));
 }
 
 // Unlike the game's options, the shader mods read this file while the game
@@ -22,9 +23,9 @@ Result<std::string> shader_state(AppState& state, const Args& args) {
 Result<std::string> set_active_shader(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto pack = TRY(args.opt_text("pack"));
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(folders(state), id));
   if (pack) TRY(check_shader_pack_name(*pack));
-  const auto file = iris_properties_path(state, instance);
+  const auto file = iris_properties_path(folders(state), instance);
   auto list = TRY(read_properties_to_change(file));
   choose_shader_pack(list, pack);
   TRY(write_properties_file(file, list));

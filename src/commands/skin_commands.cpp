@@ -2,6 +2,7 @@
 // and keeping the skin being worn.
 
 #include "auth/refresh.hpp"
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "skins/library.hpp"
 #include "skins/profile_changes.hpp"
@@ -13,27 +14,27 @@ namespace quarn {
 namespace {
 
 Result<std::string> get_profile(AppState& state, const Args&) {
-  auto access = TRY(require_account(state));
+  auto access = TRY(require_account(accounts(state)));
   auto profile = TRY(fetch_mc_profile(*state.client, state.endpoints, access.mc_token));
   if (!profile) return fail(Error::msg("This account has no Minecraft profile"));
-  sync_account_name(state, *profile);
-  return serialize_profile_view(profile_view(state, std::move(*profile)));
+  sync_account_name(folders(state), *profile);
+  return serialize_profile_view(profile_view(core(state), std::move(*profile)));
 }
 
 Result<std::string> apply_skin(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto view = TRY(apply_library_skin(state, id));
+  auto view = TRY(apply_library_skin(accounts(state), id));
   return serialize_profile_view(view);
 }
 
 Result<std::string> set_cape(AppState& state, const Args& args) {
   auto cape_id = TRY(args.opt_text("capeId"));
-  auto view = TRY(set_active_cape(state, cape_id));
+  auto view = TRY(set_active_cape(accounts(state), cape_id));
   return serialize_profile_view(view);
 }
 
 Result<std::string> save_current_skin_command(AppState& state, const Args&) {
-  auto view = TRY(save_current_skin(state));
+  auto view = TRY(save_current_skin(accounts(state), *state.skin_library));
   return skin_view_json(view);
 }
 

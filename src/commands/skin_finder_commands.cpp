@@ -1,5 +1,6 @@
 // Skins found online: by player name and by link.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "skins/finder.hpp"
 #include "state/app_state.hpp"
@@ -10,7 +11,7 @@ namespace {
 
 Result<std::string> find_player_skin_command(AppState& state, const Args& args) {
   auto name = TRY(args.text("name"));
-  auto found = TRY(find_player_skin(state, name));
+  auto found = TRY(find_player_skin(core(state), name));
   return found_skin_json(found);
 }
 

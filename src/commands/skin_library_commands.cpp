@@ -1,6 +1,7 @@
 // The skin library: listing, adding from a file or a found skin, renaming,
 // deleting.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "platform/fs.hpp"
@@ -28,7 +29,7 @@ Result<std::string> import_skin(AppState& state, const Args& args) {
   auto bytes = TRY(read_file(path, kMaxSkinBytes));
   TRY(check_skin_png(bytes));
   if (!png_decodes(bytes)) return fail(Error::msg("That file isn't a PNG image."));
-  auto view = TRY(add_saved_skin(state, bytes, name, model));
+  auto view = TRY(add_saved_skin(folders(state), *state.skin_library, bytes, name, model));
   return skin_view_json(view);
 }
 
@@ -42,7 +43,7 @@ Result<std::string> save_found_skin(AppState& state, const Args& args) {
   if (!bytes) return fail(Error::msg("That skin couldn't be read."));
   if (bytes->size() > kMaxSkinBytes)
     return fail(Error::msg("That file is too big to be a Minecraft skin."));
-  auto view = TRY(add_saved_skin(state, *bytes, name, model));
+  auto view = TRY(add_saved_skin(folders(state), *state.skin_library, *bytes, name, model));
   return skin_view_json(view);
 }
 
@@ -50,13 +51,13 @@ Result<std::string> update_skin(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto name = TRY(args.text("name"));
   auto model = TRY(args.text("model"));
-  TRY(update_saved_skin(state, id, name, model));
+  TRY(update_saved_skin(folders(state), *state.skin_library, id, name, model));
   return null_reply();
 }
 
 Result<std::string> delete_skin(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  TRY(delete_saved_skin(state, id));
+  TRY(delete_saved_skin(folders(state), *state.skin_library, id));
   return null_reply();
 }
 

@@ -1,6 +1,7 @@
 // The machine's facts and the space the program's folders take, for the
 // Settings and Performance pages.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "system/storage_info.hpp"
 #include "system/system_info.hpp"
@@ -10,8 +11,8 @@ namespace quarn {
 namespace {
 
 Result<std::string> storage_info(AppState& state, const Args&) {
-  auto info =
-      TRY(state.app_handle.runtime->run_blocking([&state] { return measure_storage(state); }));
+  auto info = TRY(
+      state.app_handle.runtime->run_blocking([&state] { return measure_storage(folders(state)); }));
   return storage_info_json(info);
 }
 

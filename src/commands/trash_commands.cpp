@@ -1,8 +1,10 @@
 // Switching content files on and off, the trash, and importing files.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "commands/replies.hpp"
 #include "content/content_files.hpp"
+#include "content/content_lock.hpp"
 #include "content/trash.hpp"
 #include "instances/store.hpp"
 
@@ -14,14 +16,14 @@ Result<std::string> set_content_enabled_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto key = TRY(args.text("key"));
   auto enabled = TRY(args.flag("enabled"));
-  TRY(set_content_enabled(state, id, key, enabled));
+  TRY(set_content_enabled(folders(state), id, key, enabled));
   return null_reply();
 }
 
 Result<std::string> remove_content_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto keys = TRY(args.texts("keys"));
-  TRY(remove_content(state, id, keys));
+  TRY(remove_content(folders(state), *state.content_locks, id, keys));
   return null_reply();
 }
 
@@ -31,7 +33,7 @@ Result<std::string> list_trash_cmd(AppState& state, const Args& args) {
   if (!is_valid_instance_id(id)) return fail(Error::msg("Invalid instance id"));
   json::Writer w;
   w.begin_array();
-  for (const TrashItem& item : read_trash(state, id)) write_node(w, item);
+  for (const TrashItem& item : read_trash(folders(state), id)) write_node(w, item);
   w.end_array();
   return w.take();
 }
@@ -39,13 +41,13 @@ Result<std::string> list_trash_cmd(AppState& state, const Args& args) {
 Result<std::string> restore_trash_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto trash_name = TRY(args.text("trashName"));
-  TRY(restore_trash(state, id, trash_name));
+  TRY(restore_trash(folders(state), *state.content_locks, id, trash_name));
   return null_reply();
 }
 
 Result<std::string> empty_trash_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  TRY(empty_trash(state, id));
+  TRY(empty_trash(folders(state), *state.content_locks, id));
   return null_reply();
 }
 
@@ -53,7 +55,7 @@ Result<std::string> import_content_files_cmd(AppState& state, const Args& args) 
   auto id = TRY(args.text("id"));
   auto kind = TRY(args.text("projectType"));
   auto paths = TRY(args.texts("paths"));
-  auto copied = TRY(import_content_files(state, id, kind, paths));
+  auto copied = TRY(import_content_files(folders(state), id, kind, paths));
   return std::to_string(copied);
 }
 

@@ -1,5 +1,6 @@
 // Newer Modrinth versions of an instance's installed content.
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "content/updates.hpp"
 
@@ -10,7 +11,7 @@ namespace {
 Result<std::string> check_updates_command(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto kind = TRY(args.text("projectType"));
-  auto rows = TRY(check_updates(state, id, kind));
+  auto rows = TRY(check_updates(core(state), *state.content_locks, id, kind));
   return content_updates_text(rows);
 }
 

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
@@ -25,7 +26,7 @@ std::string game_versions_ts(json::TsSink& ts) {
 }
 
 Result<std::string> list_game_versions(AppState& state, const Args&) {
-  auto manifest = TRY(get_version_manifest(state));
+  auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
   json::Writer w;
   w.begin_array();
   for (const auto& e : manifest.versions) json::write_record(w, e, game_version_fields());
@@ -34,7 +35,7 @@ Result<std::string> list_game_versions(AppState& state, const Args&) {
 }
 
 Result<std::string> latest_release(AppState& state, const Args&) {
-  auto manifest = TRY(get_version_manifest(state));
+  auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
   json::Writer w;
   w.value(manifest.latest.release);
   return w.take();
@@ -42,7 +43,7 @@ Result<std::string> latest_release(AppState& state, const Args&) {
 
 void run_install_task(AppState& state, Instance instance, TaskHandle task, bool verify) {
   TaskGuard guard(task);
-  auto installed = install_version(state, std::move(instance), task, verify);
+  auto installed = install_version(installer(state), std::move(instance), task, verify);
   if (installed)
     finish_task(task);
   else
@@ -52,7 +53,7 @@ void run_install_task(AppState& state, Instance instance, TaskHandle task, bool 
 Result<std::string> install_instance_cmd(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
   auto verify = TRY(args.flag("verify"));
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(folders(state), id));
   std::string title = fmt::format("{} {}", verify ? "Repairing" : "Installing", instance.name);
   TaskHandle task = start_task(state.task_registry, "install", std::move(title), id);
   state.app_handle.runtime->spawn(

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "instances/store.hpp"
 #include "instances/worlds.hpp"
@@ -15,16 +16,16 @@ namespace {
 
 Result<std::string> list_worlds(AppState& state, const Args& args) {
   auto id = TRY(args.text("id"));
-  auto record = TRY(load_instance(state, id));
+  auto record = TRY(load_instance(folders(state), id));
   std::string out;
-  write_world_entries(instance_worlds(state, record), out);
+  write_world_entries(instance_worlds(folders(state), record), out);
   return out;
 }
 
 Result<std::string> recent_worlds(AppState& state, const Args& args) {
   auto limit = TRY(args.count("limit"));
   std::vector<WorldEntry> worlds;
-  WorldIteration all(state, scan_instances(state));
+  WorldIteration all(folders(state), scan_instances(folders(state)));
   while (auto w = all.next()) worlds.push_back(std::move(*w));
   sort_worlds_newest_first(worlds);
   if (worlds.size() > limit) worlds.resize(limit);
@@ -36,8 +37,8 @@ Result<std::string> recent_worlds(AppState& state, const Args& args) {
 Result<std::string> recent_screenshots(AppState& state, const Args& args) {
   auto limit = TRY(args.count("limit"));
   std::vector<ScreenshotCandidate> shots;
-  for (const Instance& i : scan_instances(state)) {
-    auto found = png_entries(resolve_game_dir(state, i) / "screenshots");
+  for (const Instance& i : scan_instances(folders(state))) {
+    auto found = png_entries(resolve_game_dir(folders(state), i) / "screenshots");
     std::move(found.begin(), found.end(), std::back_inserter(shots));
   }
   sort_screenshots_newest_first(shots);
@@ -51,12 +52,12 @@ Result<std::string> recent_screenshots(AppState& state, const Args& args) {
 // The covers by instance id, in the order the instances were found.
 Result<std::string> instance_covers(AppState& state, const Args&) {
   std::vector<std::pair<std::string, InstanceCover>> covers;
-  for (const Instance& i : scan_instances(state)) {
+  for (const Instance& i : scan_instances(folders(state))) {
     std::optional<InstanceCover> cover;
-    if (auto shot = find_newest_png(resolve_game_dir(state, i) / "screenshots")) {
+    if (auto shot = find_newest_png(resolve_game_dir(folders(state), i) / "screenshots")) {
       cover = InstanceCover{"screenshot", path_text(shot->path)};
     } else {
-      for (const WorldEntry& w : instance_worlds(state, i)) {
+      for (const WorldEntry& w : instance_worlds(folders(state), i)) {
         if (!w.icon) continue;
         cover = InstanceCover{"world", *w.icon};
         break;

@@ -13,7 +13,7 @@
 #include "content/trash.hpp"
 #include "instances/store.hpp"
 #include "net/download.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "state/downloader.hpp"
 #include "tasks/task.hpp"
 #include "util/clock.hpp"
@@ -103,37 +103,37 @@ ContentEntry entry_for(const PlannedFile& f, std::int64_t now_ms) {
 
 // The trash moves and the index update under one hold of the instance's
 // content lock, so a scan or a trash command between them loses nothing.
-Status record_plan(AppState& state, const Instance& instance, const InstallPlan& plan,
-                   const std::vector<PlacedFile>& placed) {
-  auto hold = hold_content_lock(state, instance.id);
+Status record_plan(const Folders& folders, ContentLocks& locks, const Instance& instance,
+                   const InstallPlan& plan, const std::vector<PlacedFile>& placed) {
+  auto hold = hold_content_lock(locks, instance.id);
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const auto& replaces = plan.files[i].replaces;
     if (replaces && *replaces != placed[i].key)
-      (void)move_to_trash(state, instance, *replaces, hold);
+      (void)move_to_trash(folders, instance, *replaces, hold);
   }
-  ContentIndex index = load_content_index(state, instance.id);
+  ContentIndex index = load_content_index(folders, instance.id);
   const std::int64_t now = unix_time_ms();
   for (std::size_t i = 0; i < plan.files.size(); ++i)
     index.insert_or_assign(placed[i].key, entry_for(plan.files[i], now));
-  return save_content_index(state, instance.id, index);
+  return save_content_index(folders, instance.id, index);
 }
 
-Status run_plan(AppState& state, const Instance& instance, const InstallPlan& plan,
-                const TaskHandle& task) {
+Status run_plan(const Core& core, ContentLocks& locks, const Instance& instance,
+                const InstallPlan& plan, const TaskHandle& task) {
   set_task_stage(task, "Downloading", true);
-  const auto game_dir = resolve_game_dir(state, instance);
+  const auto game_dir = resolve_game_dir(core, instance);
   std::vector<PlacedFile> placed;
   std::vector<DownloadItem> items;
   placed.reserve(plan.files.size());
   items.reserve(plan.files.size());
   for (const PlannedFile& f : plan.files) {
-    auto one = TRY(place_file(f, game_dir, state.endpoints.modrinth_cdn));
+    auto one = TRY(place_file(f, game_dir, core.endpoints.modrinth_cdn));
     items.push_back(one.item);
     placed.push_back(std::move(one));
   }
-  TRY(download_files(downloader(state), task, std::move(items), true));
+  TRY(download_files(downloader(core), task, std::move(items), true));
   set_task_stage(task, "Finishing", false);
-  return record_plan(state, instance, plan, placed);
+  return record_plan(core, locks, instance, plan, placed);
 }
 
 std::string plan_title(const InstallPlan& plan) {
@@ -143,13 +143,13 @@ std::string plan_title(const InstallPlan& plan) {
 
 }  // namespace
 
-void install_plan_worker(std::shared_ptr<AppState> state, InstallPlan plan) {
-  auto instance = load_instance(*state, plan.instance_id);
+void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan) {
+  auto instance = load_instance(core, plan.instance_id);
   if (!instance) return;
-  TaskHandle task = start_task(state->task_registry, "content", plan_title(plan), instance->id);
+  TaskHandle task = start_task(core.task_registry, "content", plan_title(plan), instance->id);
   TaskGuard guard(task);
-  ChangedNotice notice(state->app_handle, instance->id);
-  Status done = run_plan(*state, *instance, plan, task);
+  ChangedNotice notice(core.app_handle, instance->id);
+  Status done = run_plan(core, locks, *instance, plan, task);
   notice.send();
   (void)end_task(task, std::move(done));
 }

@@ -10,9 +10,11 @@
 
 namespace quarn {
 
-struct AppState;
+struct ContentLocks;
+struct Core;
 
-// Runs the plan to its end on the calling thread (a runtime worker); blocks
+// Runs the plan to its end on the calling thread (a runtime worker), which
+// keeps what `core` and `locks` name alive until it returns; blocks
 // on the network and the disk. An instance that does not load ends it at
 // once with no task, no event and nothing touched. Otherwise a task titled
 // "Installing {title}" (one file) or "Installing {n} items" goes through
@@ -24,7 +26,7 @@ struct AppState;
 // before the task's last task://update in every one of those ends. The
 // content lock of the instance is held over the trash moves and the index
 // update together, and over nothing else.
-void install_plan_worker(std::shared_ptr<AppState> state, InstallPlan plan);
+void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan);
 
 // The `content://changed` payload: the instance whose content changed.
 struct ContentChanged {

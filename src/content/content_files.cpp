@@ -34,10 +34,10 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-Status set_content_enabled(AppState& state, std::string_view id, std::string_view key,
+Status set_content_enabled(const Folders& folders, std::string_view id, std::string_view key,
                            bool enabled) {
-  auto instance = TRY(load_instance(state, id));
-  const fs::path game = resolve_game_dir(state, instance);
+  auto instance = TRY(load_instance(folders, id));
+  const fs::path game = resolve_game_dir(folders, instance);
   auto found = TRY(resolve_content_key(game, key));
   if (found.enabled == enabled) return ok();
   auto parts = TRY(split_content_key(key));
@@ -50,16 +50,18 @@ Status set_content_enabled(AppState& state, std::string_view id, std::string_vie
   return ok();
 }
 
-Status remove_content(AppState& state, std::string_view id, const std::vector<std::string>& keys) {
-  auto instance = TRY(load_instance(state, id));
-  for (const std::string& key : keys) TRY(move_to_trash(state, instance, key));
+Status remove_content(const Folders& folders, ContentLocks& locks, std::string_view id,
+                      const std::vector<std::string>& keys) {
+  auto instance = TRY(load_instance(folders, id));
+  for (const std::string& key : keys) TRY(move_to_trash(folders, locks, instance, key));
   return ok();
 }
 
-Status restore_trash(AppState& state, std::string_view id, std::string_view trash_name) {
-  auto instance = TRY(load_instance(state, id));
-  auto held = hold_content_lock(state, instance.id);
-  std::vector<TrashItem> list = read_trash(state, instance.id);
+Status restore_trash(const Folders& folders, ContentLocks& locks, std::string_view id,
+                     std::string_view trash_name) {
+  auto instance = TRY(load_instance(folders, id));
+  auto held = hold_content_lock(locks, instance.id);
+  std::vector<TrashItem> list = read_trash(folders, instance.id);
   auto at = std::find_if(list.begin(), list.end(),
                          [&](const TrashItem& i) { return i.trash_name == trash_name; });
   if (at == list.end()) return fail(Error::msg("Item not found in trash"));
@@ -71,35 +73,35 @@ Status restore_trash(AppState& state, std::string_view id, std::string_view tras
   auto parts = split_content_key(item.key);
   if (!parts || !is_one_file_name(item.trash_name)) return fail(Error::msg("Invalid key"));
 
-  const fs::path folder = resolve_game_dir(state, instance) / parts->folder;
+  const fs::path folder = resolve_game_dir(folders, instance) / parts->folder;
   const fs::path target = folder / (item.was_enabled ? parts->file : disabled_name(parts->file));
   if (TRY(anything_at(target))) return fail(target_taken(*parts));
   TRY(make_dirs(folder));
-  auto moved = TRY(move_no_replace(trash_dir(state, instance.id) / item.trash_name, target));
+  auto moved = TRY(move_no_replace(trash_dir(folders, instance.id) / item.trash_name, target));
   if (moved == MoveOutcome::TargetTaken) return fail(target_taken(*parts));
 
   if (item.entry) {
-    ContentIndex index = load_content_index(state, instance.id);
+    ContentIndex index = load_content_index(folders, instance.id);
     index.insert_or_assign(item.key, std::move(*item.entry));
-    TRY(save_content_index(state, instance.id, index));
+    TRY(save_content_index(folders, instance.id, index));
   }
-  return write_trash(state, instance.id, list);
+  return write_trash(folders, instance.id, list);
 }
 
-Status empty_trash(AppState& state, std::string_view id) {
-  auto instance = TRY(load_instance(state, id));
-  auto held = hold_content_lock(state, instance.id);
-  const fs::path folder = trash_dir(state, instance.id);
+Status empty_trash(const Folders& folders, ContentLocks& locks, std::string_view id) {
+  auto instance = TRY(load_instance(folders, id));
+  auto held = hold_content_lock(locks, instance.id);
+  const fs::path folder = trash_dir(folders, instance.id);
   if (!TRY(anything_at(folder))) return ok();
   return remove_tree(folder);
 }
 
-Result<std::uint64_t> import_content_files(AppState& state, std::string_view id,
+Result<std::uint64_t> import_content_files(const Folders& folders, std::string_view id,
                                            std::string_view project_type,
                                            const std::vector<std::string>& paths) {
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(folders, id));
   const std::string kind_folder = TRY(content_folder(project_type));
-  const fs::path folder = resolve_game_dir(state, instance) / kind_folder;
+  const fs::path folder = resolve_game_dir(folders, instance) / kind_folder;
   TRY(make_dirs(folder));
   const bool mods = kind_folder == "mods";
   std::uint64_t copied = 0;

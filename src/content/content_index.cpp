@@ -4,14 +4,13 @@
 #include "instances/store.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
-#include "state/app_state.hpp"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
 
-fs::path content_index_file(const AppState& state, std::string_view id) {
-  return instance_dir(state, id) / "content.json";
+fs::path content_index_file(const Folders& folders, std::string_view id) {
+  return instance_dir(folders, id) / "content.json";
 }
 
 Result<ContentIndex> parse_content_index(std::string_view text) {
@@ -39,15 +38,15 @@ std::string content_index_text(const ContentIndex& index) {
   return w.take();
 }
 
-ContentIndex load_content_index(const AppState& state, std::string_view id) {
-  auto text = read_file(content_index_file(state, id));
+ContentIndex load_content_index(const Folders& folders, std::string_view id) {
+  auto text = read_file(content_index_file(folders, id));
   if (!text) return {};
   auto index = parse_content_index(*text);
   return index ? std::move(*index) : ContentIndex{};
 }
 
-Status save_content_index(const AppState& state, std::string_view id, const ContentIndex& index) {
-  const fs::path file = content_index_file(state, id);
+Status save_content_index(const Folders& folders, std::string_view id, const ContentIndex& index) {
+  const fs::path file = content_index_file(folders, id);
   // The records of a damaged file stay readable by hand; without a copy
   // the file is not replaced.
   TRY(keep_unreadable_aside(
@@ -55,8 +54,8 @@ Status save_content_index(const AppState& state, std::string_view id, const Cont
   return write_cache_file(file, content_index_text(index));
 }
 
-KeyedLocks::Hold hold_content_lock(AppState& state, std::string_view instance_id) {
-  return state.content_locks->locks.hold(std::string(instance_id));
+KeyedLocks::Hold hold_content_lock(ContentLocks& locks, std::string_view instance_id) {
+  return locks.locks.hold(std::string(instance_id));
 }
 
 }  // namespace quarn

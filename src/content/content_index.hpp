@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 using ContentIndex = std::map<std::string, ContentEntry>;
 
@@ -27,19 +27,19 @@ using ContentIndex = std::map<std::string, ContentEntry>;
 inline constexpr std::size_t kListValueBudget = (std::size_t{16} << 20) / 16;
 
 // <instance folder>/content.json; the id is not checked.
-std::filesystem::path content_index_file(const AppState& state, std::string_view id);
+std::filesystem::path content_index_file(const Folders& folders, std::string_view id);
 
 // The index, or an empty one when the file is missing, unreadable, not one
 // JSON object of entries, or holds one bad entry; nothing is reported. A key
 // given twice keeps its later entry. The id is used as given.
-ContentIndex load_content_index(const AppState& state, std::string_view id);
+ContentIndex load_content_index(const Folders& folders, std::string_view id);
 
 // Replaces content.json with the index (pretty, two spaces; `{}` when
 // empty). A file that is there but does not read as an index is first kept
 // aside as "content.json.corrupt-<ms>". An unchanged file is not rewritten.
 // The index is found again from the files and Modrinth by the next scan, so
 // it is written without the records' flush to disk.
-Status save_content_index(const AppState& state, std::string_view id, const ContentIndex& index);
+Status save_content_index(const Folders& folders, std::string_view id, const ContentIndex& index);
 
 // The text road reading of a whole content.json; exposed for its tests.
 Result<ContentIndex> parse_content_index(std::string_view text);

@@ -12,14 +12,11 @@
 
 namespace quarn {
 
-struct AppState;
-
 struct ContentLocks {
   KeyedLocks locks;
 };
 
-// Waits until no other thread holds the instance's content lock. The
-// install step makes the locks; a state without them is a wiring fault.
-KeyedLocks::Hold hold_content_lock(AppState& state, std::string_view instance_id);
+// Waits until no other thread holds the instance's content lock.
+KeyedLocks::Hold hold_content_lock(ContentLocks& locks, std::string_view instance_id);
 
 }  // namespace quarn

@@ -11,6 +11,7 @@
 #include "content/content_index.hpp"
 #include "modrinth/client.hpp"
 #include "modrinth/loaders_for.hpp"
+#include "state/core.hpp"
 
 namespace quarn {
 
@@ -46,8 +47,8 @@ struct Installed {
 // One planning run's working state.
 class Planner {
  public:
-  Planner(AppState& state, const Instance& instance) : state_(state), instance_(instance) {
-    for (auto& [key, entry] : load_content_index(state, instance.id))
+  Planner(const Core& core, const Instance& instance) : core_(core), instance_(instance) {
+    for (auto& [key, entry] : load_content_index(core, instance.id))
       if (entry.project_id) installed_[*entry.project_id] = Installed{key, entry};
     plan_.instance_id = instance.id;
   }
@@ -141,7 +142,7 @@ class Planner {
                                                       const std::vector<std::string>& loaders) {
     const bool is_mod = item.project_type == "mod";
     if (item.version_id) {
-      auto v = get_version(state_, *item.version_id);
+      auto v = get_version(core_, *item.version_id);
       if (!v) return std::optional<PickedVersion>{};
       if (is_mod && !contains(v->game_versions, instance_.game_version))
         plan_.warnings.push_back(fmt::format("{} {} isn't marked as compatible with Minecraft {}.",
@@ -149,9 +150,9 @@ class Planner {
       return std::optional<PickedVersion>{PickedVersion{std::move(*v), true}};
     }
     auto listed =
-        TRY(list_project_versions(state_, item.project_id, loaders, instance_.game_version));
+        TRY(list_project_versions(core_, item.project_id, loaders, instance_.game_version));
     if (!listed.empty() || is_mod) return pick_release_version(listed);
-    auto any = TRY(list_project_versions(state_, item.project_id, std::nullopt, std::nullopt));
+    auto any = TRY(list_project_versions(core_, item.project_id, std::nullopt, std::nullopt));
     auto picked = pick_release_version(any);
     if (picked)
       plan_.warnings.push_back(
@@ -184,7 +185,7 @@ class Planner {
       if (d.dependency_type != "required") continue;
       std::optional<std::string> project = d.project_id;
       if (!project && d.version_id) {
-        if (auto known = get_version(state_, *d.version_id)) project = known->project_id;
+        if (auto known = get_version(core_, *d.version_id)) project = known->project_id;
       }
       if (!project) {
         plan_.warnings.push_back(
@@ -201,7 +202,7 @@ class Planner {
     std::vector<std::string> ids;
     for (const auto& f : plan_.files) ids.push_back(f.project_id);
     std::unordered_map<std::string, std::string> titles;
-    if (auto projects = fetch_projects(state_, ids)) {
+    if (auto projects = fetch_projects(core_, ids)) {
       for (const MrProject& p : *projects) {
         titles[p.id] = p.title;
         for (auto& f : plan_.files)
@@ -231,7 +232,7 @@ class Planner {
     }
   }
 
-  AppState& state_;
+  const Core& core_;
   const Instance& instance_;
   InstallPlan plan_;
   std::deque<PlanItem> queue_;
@@ -258,9 +259,9 @@ std::optional<PickedVersion> pick_release_version(const std::vector<MrVersion>& 
   return PickedVersion{clone_mr_version(versions.front()), false};
 }
 
-Result<InstallPlan> plan_content(AppState& state, const Instance& instance,
+Result<InstallPlan> plan_content(const Core& core, const Instance& instance,
                                  std::vector<PlanRequest> requests) {
-  Planner planner(state, instance);
+  Planner planner(core, instance);
   return planner.run(std::move(requests));
 }
 

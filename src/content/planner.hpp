@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Core;
 
 // One project the player asks for, as an object or as an array in this
 // order (title may be left off there).
@@ -53,7 +53,7 @@ std::optional<PickedVersion> pick_release_version(const std::vector<MrVersion>& 
 
 // Only a failed version listing fails the run; every other trouble becomes
 // a sentence in the plan.
-Result<InstallPlan> plan_content(AppState& state, const Instance& instance,
+Result<InstallPlan> plan_content(const Core& core, const Instance& instance,
                                  std::vector<PlanRequest> requests);
 
 }  // namespace quarn

@@ -14,7 +14,7 @@
 #include "modrinth/version_files.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "util/clock.hpp"
 #include "util/text.hpp"
 
@@ -81,11 +81,11 @@ ContentEntry modrinth_entry(const HashedFile& file, const MrVersion& version,
   return e;
 }
 
-ContentEntry local_entry(const AppState& state, const HashedFile& file, std::string_view folder,
-                         const std::string& kind) {
+ContentEntry local_entry(const std::filesystem::path& data_dir, const HashedFile& file,
+                         std::string_view folder, const std::string& kind) {
   // Packs are not opened here: their pack.mcmeta belongs to the pack listing.
   ModMetadata meta =
-      folder == "mods" ? read_mod_metadata(file.path, file.sha1, state.data_dir) : ModMetadata{};
+      folder == "mods" ? read_mod_metadata(file.path, file.sha1, data_dir) : ModMetadata{};
   ContentEntry e;
   e.title = meta.name ? *meta.name : local_file_title(file.key);
   e.version_number = meta.version;
@@ -101,19 +101,19 @@ ContentEntry local_entry(const AppState& state, const HashedFile& file, std::str
 // The entries this scan makes for the hashed files, in their order (a later
 // file of the same key wins). None after a failed lookup, so that the files
 // are looked up again by the next scan.
-std::vector<std::pair<std::string, ContentEntry>> identify(AppState& state,
+std::vector<std::pair<std::string, ContentEntry>> identify(const Core& core,
                                                            const std::vector<HashedFile>& hashed,
                                                            std::string_view folder) {
   std::vector<std::string> digests;
   digests.reserve(hashed.size());
   for (const HashedFile& h : hashed) digests.push_back(h.sha1);
-  auto versions = lookup_versions_by_hash(state, digests);
+  auto versions = lookup_versions_by_hash(core, digests);
   if (!versions) return {};
 
   std::set<std::string> project_ids;
   for (const auto& [digest, version] : *versions) project_ids.insert(version.project_id);
   std::map<std::string, MrProject> projects;
-  if (auto fetched = fetch_projects(state, {project_ids.begin(), project_ids.end()})) {
+  if (auto fetched = fetch_projects(core, {project_ids.begin(), project_ids.end()})) {
     for (MrProject& p : *fetched) projects.emplace(p.id, std::move(p));
   }
 
@@ -123,7 +123,7 @@ std::vector<std::pair<std::string, ContentEntry>> identify(AppState& state,
   for (const HashedFile& h : hashed) {
     auto version = versions->find(h.sha1);
     if (version == versions->end()) {
-      entries.emplace_back(h.key, local_entry(state, h, folder, kind));
+      entries.emplace_back(h.key, local_entry(core.data_dir, h, folder, kind));
       continue;
     }
     auto project = projects.find(version->second.project_id);
@@ -230,28 +230,28 @@ void sort_content_files(std::vector<ContentFile>& rows) {
   rows = std::move(sorted);
 }
 
-Result<std::vector<ContentFile>> scan_content(AppState& state, const Instance& instance,
-                                              std::string_view folder) {
-  const fs::path dir = resolve_game_dir(state, instance) / std::string(folder);
+Result<std::vector<ContentFile>> scan_content(const Core& core, ContentLocks& locks,
+                                              const Instance& instance, std::string_view folder) {
+  const fs::path dir = resolve_game_dir(core, instance) / std::string(folder);
   const std::vector<ScanRecord> records = list_scan_records(dir, folder);
 
   // This first look at the index only chooses what to hash; the lock is
   // taken later, so that hashing and Modrinth never hold up another writer.
-  std::vector<FileToHash> to_hash = files_to_hash(records, load_content_index(state, instance.id));
+  std::vector<FileToHash> to_hash = files_to_hash(records, load_content_index(core, instance.id));
   std::vector<std::pair<std::string, ContentEntry>> made;
   if (!to_hash.empty()) {
-    auto hashed = TRY(state.app_handle.runtime->run_blocking(
+    auto hashed = TRY(core.app_handle.runtime->run_blocking(
         [files = std::move(to_hash)] { return hash_content_files(files); }));
-    if (!hashed.empty()) made = identify(state, hashed, folder);
+    if (!hashed.empty()) made = identify(core, hashed, folder);
   }
 
   std::vector<ContentFile> rows;
   {
-    auto hold = hold_content_lock(state, instance.id);
-    ContentIndex index = load_content_index(state, instance.id);
+    auto hold = hold_content_lock(locks, instance.id);
+    ContentIndex index = load_content_index(core, instance.id);
     for (auto& [key, entry] : made) index.insert_or_assign(key, std::move(entry));
     prune(index, folder, records);
-    TRY(save_content_index(state, instance.id, index));
+    TRY(save_content_index(core, instance.id, index));
     rows.reserve(records.size());
     for (const ScanRecord& r : records) rows.push_back(row_of(r, index));
   }

@@ -17,7 +17,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct ContentLocks;
+struct Core;
 struct Instance;
 
 // One folder entry the scan accepts.
@@ -94,7 +95,7 @@ void sort_content_files(std::vector<ContentFile>& rows);
 // never over hashing or a request. Fails with the blocking job's failure (a
 // Msg) or the save's error. Call on a worker thread; blocks on the disk and
 // the network.
-Result<std::vector<ContentFile>> scan_content(AppState& state, const Instance& instance,
-                                              std::string_view folder);
+Result<std::vector<ContentFile>> scan_content(const Core& core, ContentLocks& locks,
+                                              const Instance& instance, std::string_view folder);
 
 }  // namespace quarn

@@ -62,23 +62,23 @@ std::string ts_node(json::TsSink& ts, std::type_identity<TrashItem>) {
   return json::ts_record(ts, "TrashItem", item_fields());
 }
 
-fs::path trash_dir(const AppState& state, std::string_view id) {
-  return instance_dir(state, id) / ".trash";
+fs::path trash_dir(const Folders& folders, std::string_view id) {
+  return instance_dir(folders, id) / ".trash";
 }
 
-fs::path trash_file(const AppState& state, std::string_view id) {
-  return trash_dir(state, id) / "trash.json";
+fs::path trash_file(const Folders& folders, std::string_view id) {
+  return trash_dir(folders, id) / "trash.json";
 }
 
-std::vector<TrashItem> read_trash(const AppState& state, std::string_view id) {
-  auto text = read_file(trash_file(state, id));
+std::vector<TrashItem> read_trash(const Folders& folders, std::string_view id) {
+  auto text = read_file(trash_file(folders, id));
   if (!text) return {};
   auto list = parse_trash(*text);
   if (!list) return {};
   // A removal killed between its row and its move leaves a row whose file
   // never left its folder: listed, it could only be refused on restore.
   // Names that aren't one file name stay, for restore to refuse as such.
-  const fs::path folder = trash_dir(state, id);
+  const fs::path folder = trash_dir(folders, id);
   std::erase_if(*list, [&](const TrashItem& item) {
     return is_one_file_name(item.trash_name) &&
            !file_info(folder / item.trash_name, Links::NoFollow);
@@ -86,8 +86,9 @@ std::vector<TrashItem> read_trash(const AppState& state, std::string_view id) {
   return std::move(*list);
 }
 
-Status write_trash(const AppState& state, std::string_view id, const std::vector<TrashItem>& list) {
-  const fs::path file = trash_file(state, id);
+Status write_trash(const Folders& folders, std::string_view id,
+                   const std::vector<TrashItem>& list) {
+  const fs::path file = trash_file(folders, id);
   // The list names the files in the trash; a damaged one stays readable by
   // hand instead of being replaced by a list of one.
   TRY(keep_unreadable_aside(file,
@@ -95,21 +96,22 @@ Status write_trash(const AppState& state, std::string_view id, const std::vector
   return write_atomic(file, trash_text(list), Durability::Record);
 }
 
-Status move_to_trash(AppState& state, const Instance& instance, std::string_view key) {
-  auto held = hold_content_lock(state, instance.id);
-  return move_to_trash(state, instance, key, held);
+Status move_to_trash(const Folders& folders, ContentLocks& locks, const Instance& instance,
+                     std::string_view key) {
+  auto held = hold_content_lock(locks, instance.id);
+  return move_to_trash(folders, instance, key, held);
 }
 
-Status move_to_trash(AppState& state, const Instance& instance, std::string_view key,
+Status move_to_trash(const Folders& folders, const Instance& instance, std::string_view key,
                      const KeyedLocks::Hold&) {
-  const fs::path game = resolve_game_dir(state, instance);
+  const fs::path game = resolve_game_dir(folders, instance);
   auto found = TRY(resolve_content_key(game, key));
   const std::string file(key.substr(key.find('/') + 1));
 
-  const fs::path folder = trash_dir(state, instance.id);
+  const fs::path folder = trash_dir(folders, instance.id);
   TRY(make_dirs(folder));
 
-  ContentIndex index = load_content_index(state, instance.id);
+  ContentIndex index = load_content_index(folders, instance.id);
   std::optional<ContentEntry> entry;
   if (auto at = index.find(std::string(key)); at != index.end()) entry = at->second;
 
@@ -117,7 +119,7 @@ Status move_to_trash(AppState& state, const Instance& instance, std::string_view
   // a row whose file is still in its folder (read_trash leaves it out, and
   // the next write drops it), never a trashed file that no row names and
   // nothing could bring back.
-  const std::vector<TrashItem> list = read_trash(state, instance.id);
+  const std::vector<TrashItem> list = read_trash(folders, instance.id);
   for (std::int64_t ms = unix_time_ms();; ++ms) {
     const std::string trash_name = fmt::format("{}_{}", ms, file);
     // Each taken name is a file already in the folder, so the search ends.
@@ -131,10 +133,10 @@ Status move_to_trash(AppState& state, const Instance& instance, std::string_view
     item.entry = entry;
     item.was_enabled = found.enabled;
     listed.insert(listed.begin(), std::move(item));
-    TRY(write_trash(state, instance.id, listed));
+    TRY(write_trash(folders, instance.id, listed));
     auto moved = move_no_replace(found.path, folder / trash_name);
     if (!moved) {
-      (void)write_trash(state, instance.id, list);
+      (void)write_trash(folders, instance.id, list);
       return fail(moved.error());
     }
     // Taken since it was looked at: the next name's row replaces this one.
@@ -142,7 +144,7 @@ Status move_to_trash(AppState& state, const Instance& instance, std::string_view
   }
 
   if (entry) index.erase(std::string(key));
-  return save_content_index(state, instance.id, index);
+  return save_content_index(folders, instance.id, index);
 }
 
 }  // namespace quarn

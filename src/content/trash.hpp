@@ -19,7 +19,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct ContentLocks;
+struct Folders;
 
 struct TrashItem {
   std::string trash_name;             // the file's name in the trash folder
@@ -39,19 +40,19 @@ void write_node(json::Writer& w, const TrashItem& item);
 std::string ts_node(json::TsSink& ts, std::type_identity<TrashItem>);
 
 // <instance folder>/.trash and its trash.json; the id is not checked.
-std::filesystem::path trash_dir(const AppState& state, std::string_view id);
-std::filesystem::path trash_file(const AppState& state, std::string_view id);
+std::filesystem::path trash_dir(const Folders& folders, std::string_view id);
+std::filesystem::path trash_file(const Folders& folders, std::string_view id);
 
 // The list in stored order, without the rows whose file is not in the trash
 // folder; empty when trash.json is missing, unreadable or not one array of
 // items. Never fails, reports nothing.
-std::vector<TrashItem> read_trash(const AppState& state, std::string_view id);
+std::vector<TrashItem> read_trash(const Folders& folders, std::string_view id);
 
 // Replaces trash.json with the list (pretty, two spaces; `[]` when empty),
 // flushed as a record the player would lose, creating the folder when
 // missing. A file that is there but does not read as a list is first kept
 // aside as "trash.json.corrupt-<ms>"; without that copy nothing is written.
-Status write_trash(const AppState& state, std::string_view id, const std::vector<TrashItem>& list);
+Status write_trash(const Folders& folders, std::string_view id, const std::vector<TrashItem>& list);
 
 // The key's file (enabled or disabled) moved into the instance's trash, its
 // entry taken out of content.json and listed at the front of trash.json. The
@@ -68,9 +69,10 @@ Status write_trash(const AppState& state, std::string_view id, const std::vector
 // removed after its copy stays beside its whole copy in the trash, unlisted,
 // with the error returned. Takes the instance's content lock; blocks on the
 // disk.
-Status move_to_trash(AppState& state, const Instance& instance, std::string_view key);
+Status move_to_trash(const Folders& folders, ContentLocks& locks, const Instance& instance,
+                     std::string_view key);
 // The same, for a caller that already holds the instance's content lock.
-Status move_to_trash(AppState& state, const Instance& instance, std::string_view key,
+Status move_to_trash(const Folders& folders, const Instance& instance, std::string_view key,
                      const KeyedLocks::Hold& held_content_lock);
 
 }  // namespace quarn

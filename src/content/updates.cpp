@@ -8,6 +8,7 @@
 #include "instances/store.hpp"
 #include "modrinth/loaders_for.hpp"
 #include "modrinth/version_files.hpp"
+#include "state/core.hpp"
 
 namespace quarn {
 
@@ -56,12 +57,13 @@ std::string content_updates_text(const std::vector<ContentUpdate>& rows) {
   return w.take();
 }
 
-Result<std::vector<ContentUpdate>> check_updates(AppState& state, std::string_view id,
+Result<std::vector<ContentUpdate>> check_updates(const Core& core, ContentLocks& locks,
+                                                 std::string_view id,
                                                  std::string_view project_type) {
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(core, id));
   auto folder = TRY(content_folder(project_type));
-  TRY(scan_content(state, instance, folder));
-  const ContentIndex index = load_content_index(state, id);
+  TRY(scan_content(core, locks, instance, folder));
+  const ContentIndex index = load_content_index(core, id);
   const auto candidates = update_candidates(index, folder);
   if (candidates.empty()) return std::vector<ContentUpdate>{};
 
@@ -69,7 +71,7 @@ Result<std::vector<ContentUpdate>> check_updates(AppState& state, std::string_vi
   hashes.reserve(candidates.size());
   for (const Candidate& c : candidates) hashes.push_back(*c.entry->sha1);
   const auto loaders = modrinth_loaders_for(project_type, instance.loader);
-  auto latest = TRY(latest_versions_by_hash(state, hashes, instance.game_version, loaders));
+  auto latest = TRY(latest_versions_by_hash(core, hashes, instance.game_version, loaders));
 
   std::vector<ContentUpdate> rows;
   for (const Candidate& c : candidates) {

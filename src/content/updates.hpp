@@ -13,7 +13,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct ContentLocks;
+struct Core;
 
 // One file with a newer version, as check_updates replies.
 struct ContentUpdate {
@@ -43,7 +44,8 @@ std::string content_updates_text(const std::vector<ContentUpdate>& rows);
 // stably by the title's bytes. The request fails as latest_versions_by_hash
 // (version_files.hpp). Writes nothing but what the scan writes; holds no
 // lock over the scan or the request. Call on a worker thread.
-Result<std::vector<ContentUpdate>> check_updates(AppState& state, std::string_view id,
+Result<std::vector<ContentUpdate>> check_updates(const Core& core, ContentLocks& locks,
+                                                 std::string_view id,
                                                  std::string_view project_type);
 
 }  // namespace quarn

@@ -13,8 +13,8 @@ namespace quarn {
 std::string companion_mod_line(std::string_view game_version);
 
 // The jar for a game version under "resources/mods/" of the resource folder
-// (AppState::resource_dir), when it is there as a regular file (a link to
-// one counts).
+// (the files shipped beside the program), when it is there as a regular file
+// (a link to one counts).
 std::optional<std::filesystem::path> cosmetics_mod_jar(const std::filesystem::path& resource_dir,
                                                        std::string_view game_version);
 

@@ -9,8 +9,8 @@
 #include "cosmetics/session_token.hpp"
 #include "net/http_client.hpp"
 #include "net/send_together.hpp"
+#include "net/services.hpp"
 #include "net/url_encode.hpp"
-#include "state/app_state.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {
@@ -108,25 +108,25 @@ Result<CapeRequest> cape_request(const CosmeticsPlayer& player, const CapeChoice
 }
 
 // Signs `body` for `purpose` and sends it; a refusal is the service's error.
-Result<HttpResponse> send_signed(AppState& state, const CosmeticsPlayer& player, HttpRequest req,
-                                 json::Value body, const std::string& purpose) {
-  body["proof"] = TRY(build_proof(state, player.uuid, player.access_token, purpose));
-  auto resp = TRY(state.client->send(req.json(body)));
+Result<HttpResponse> send_signed(const Services& services, const CosmeticsPlayer& player,
+                                 HttpRequest req, json::Value body, const std::string& purpose) {
+  body["proof"] = TRY(build_proof(services, player.uuid, player.access_token, purpose));
+  auto resp = TRY(services.client->send(req.json(body)));
   if (!resp.success()) return fail(cape_server_error(resp));
   return resp;
 }
 
 }  // namespace
 
-Result<CosmeticsStatus> fetch_cosmetics_status(AppState& state,
+Result<CosmeticsStatus> fetch_cosmetics_status(const Services& services,
                                                const std::optional<std::string>& account_uuid) {
-  const auto& api = state.endpoints.cosmetics;
+  const auto& api = services.endpoints.cosmetics;
   std::vector<HttpRequest> requests{HttpRequest::get(api.url("/v1/presets")),
                                     HttpRequest::get(api.url("/v1/stats"))};
   if (account_uuid)
     requests.push_back(
         HttpRequest::get(api.url("/v1/players/" + encode_path_segment(dashless(*account_uuid)))));
-  auto answers = send_together(*state.client, requests);
+  auto answers = send_together(*services.client, requests);
 
   CosmeticsStatus status;
   status.presets = TRY(read_presets(answers[0]));
@@ -139,24 +139,26 @@ Result<CosmeticsStatus> fetch_cosmetics_status(AppState& state,
   return status;
 }
 
-Result<std::optional<QuarnCape>> change_quarn_cape(AppState& state, const CosmeticsPlayer& player,
+Result<std::optional<QuarnCape>> change_quarn_cape(const Services& services,
+                                                   const CosmeticsPlayer& player,
                                                    const CapeChoice& choice) {
   auto request = TRY(cape_request(player, choice));
-  auto resp =
-      TRY(send_signed(state, player, HttpRequest::put(state.endpoints.cosmetics.url("/v1/me/cape")),
-                      std::move(request.body), request.purpose));
+  auto resp = TRY(send_signed(services, player,
+                              HttpRequest::put(services.endpoints.cosmetics.url("/v1/me/cape")),
+                              std::move(request.body), request.purpose));
   auto doc = json::parse_document(resp.body);
   if (!doc) return fail(body_decode_error(doc.error().text()));
   if (doc->type != Node::Type::Object || has_repeated_key(*doc)) return std::optional<QuarnCape>{};
   return cape_member(*doc);
 }
 
-Status delete_quarn_player(AppState& state, const CosmeticsPlayer& player) {
+Status delete_quarn_player(const Services& services, CosmeticsSessionSlot& session,
+                           const CosmeticsPlayer& player) {
   json::Value body = json::Value::object();
   body["name"] = player.name;
-  TRY(send_signed(state, player, HttpRequest::del(state.endpoints.cosmetics.url("/v1/me")),
+  TRY(send_signed(services, player, HttpRequest::del(services.endpoints.cosmetics.url("/v1/me")),
                   std::move(body), "delete"));
-  state.cosmetics_session->entry.replace(std::nullopt);
+  session.entry.replace(std::nullopt);
   return ok();
 }
 

@@ -15,7 +15,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct CosmeticsSessionSlot;
+struct Services;
 
 // The base64 text of an uploaded cape, in bytes (the picture it encodes is
 // about 1.5 MB).
@@ -43,7 +44,7 @@ struct CapeChoice {
 // - not sent: Http; a status outside 200 to 299: cape_server_error;
 // - a body that isn't JSON: Http; one without a list of presets: Json.
 // A cape or stats answer that can't be had gives null there.
-Result<CosmeticsStatus> fetch_cosmetics_status(AppState& state,
+Result<CosmeticsStatus> fetch_cosmetics_status(const Services& services,
                                                const std::optional<std::string>& account_uuid);
 
 // The cape the service shows once it took the choice, or none. Errors:
@@ -52,11 +53,13 @@ Result<CosmeticsStatus> fetch_cosmetics_status(AppState& state,
 // - the proof's errors (build_proof); nothing is sent then;
 // - not sent: Http; a refusal: cape_server_error; a 2xx body that isn't
 //   JSON: Http.
-Result<std::optional<QuarnCape>> change_quarn_cape(AppState& state, const CosmeticsPlayer& player,
+Result<std::optional<QuarnCape>> change_quarn_cape(const Services& services,
+                                                   const CosmeticsPlayer& player,
                                                    const CapeChoice& choice);
 
 // Asks the service to forget the player; on success the cosmetics session
 // slot is emptied, whoever it held. Errors as change_quarn_cape's.
-Status delete_quarn_player(AppState& state, const CosmeticsPlayer& player);
+Status delete_quarn_player(const Services& services, CosmeticsSessionSlot& session,
+                           const CosmeticsPlayer& player);
 
 }  // namespace quarn

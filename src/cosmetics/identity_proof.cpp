@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "net/services.hpp"
 #include "net/status_text.hpp"
-#include "state/app_state.hpp"
 #include "util/base64.hpp"
 #include "util/clock.hpp"
 #include "util/rfc3339.hpp"
@@ -152,10 +152,10 @@ std::string proof_text(std::string_view dashless_uuid, std::int64_t ts, std::str
   return fmt::format("quarn|{}|{}|{}", dashless_uuid, ts, purpose);
 }
 
-Result<json::Value> build_proof(AppState& state, const std::string& uuid,
+Result<json::Value> build_proof(const Services& services, const std::string& uuid,
                                 const std::string& access_token, const std::string& purpose) {
-  auto reply = TRY(state.client->send(
-      HttpRequest::post(state.endpoints.minecraft_services.url("/player/certificates"))
+  auto reply = TRY(services.client->send(
+      HttpRequest::post(services.endpoints.minecraft_services.url("/player/certificates"))
           .bearer(access_token)));
   WipeOnExit<std::string> wipe_reply{reply.body};
   if (!reply.success())

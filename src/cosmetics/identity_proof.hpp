@@ -15,7 +15,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Services;
 
 struct KeyPair {
   std::string private_key;  // PEM, PKCS#8 PrivateKeyInfo of an RSA key
@@ -55,7 +55,7 @@ std::string proof_text(std::string_view dashless_uuid, std::int64_t ts, std::str
 // - a key that doesn't decode, a date that isn't RFC 3339, a private key that
 //   isn't an RSA PKCS#8 one: Msg "Mojang sent an unreadable key.".
 // Blocks on the request; call it from a worker thread.
-Result<json::Value> build_proof(AppState& state, const std::string& uuid,
+Result<json::Value> build_proof(const Services& services, const std::string& uuid,
                                 const std::string& access_token, const std::string& purpose);
 
 }  // namespace quarn

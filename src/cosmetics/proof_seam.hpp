@@ -10,12 +10,12 @@
 
 namespace quarn {
 
-struct AppState;
+struct Services;
 
 struct ProofSeam {
   // A signed proof of identity for the cosmetics service, as the JSON value
   // that goes under "proof" in a request body.
-  std::function<Result<json::Value>(AppState&, const std::string& uuid,
+  std::function<Result<json::Value>(const Services&, const std::string& uuid,
                                     const std::string& access_token, const std::string& purpose)>
       build_proof;
 };

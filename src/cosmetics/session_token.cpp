@@ -6,7 +6,6 @@
 #include "cosmetics/cape_server_error.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "net/http_client.hpp"
-#include "state/app_state.hpp"
 #include "util/clock.hpp"
 
 namespace quarn {
@@ -40,15 +39,15 @@ std::int64_t expires_in(const json::Value& body) {
   return 0;
 }
 
-Result<std::string> fetch_token(AppState& state, const std::string& uuid, const std::string& name,
-                                const std::string& access_token,
+Result<std::string> fetch_token(const CosmeticsAuth& auth, const std::string& uuid,
+                                const std::string& name, const std::string& access_token,
                                 const std::function<std::int64_t()>& now_ms) {
-  const ProofSeam& seam = *state.seams.proof;
+  const ProofSeam& seam = *auth.proof;
   if (!seam.build_proof) return fail(Error::msg("No proof of identity can be made."));
-  auto proof = TRY(seam.build_proof(state, uuid, access_token, "auth"));
+  auto proof = TRY(seam.build_proof(auth, uuid, access_token, "auth"));
   json::Value body{{"name", name}, {"proof", proof}};
   auto reply = TRY(
-      state.client->send(HttpRequest::post(state.endpoints.cosmetics.url("/v1/auth")).json(body)));
+      auth.client->send(HttpRequest::post(auth.endpoints.cosmetics.url("/v1/auth")).json(body)));
   if (!reply.success()) return fail(cape_server_error(reply));
   auto doc = TRY(reply.json());
   auto token = doc.is_object() ? doc.find("token") : doc.end();
@@ -56,16 +55,16 @@ Result<std::string> fetch_token(AppState& state, const std::string& uuid, const 
     return fail(Error::msg("Quarn's cape server sent no token."));
   CosmeticsSession entry{uuid, token->get<std::string>(),
                          saturating_add(now_ms(), expires_in(doc))};
-  state.cosmetics_session->entry.replace(entry);
+  auth.session.entry.replace(entry);
   return entry.token;
 }
 
 }  // namespace
 
-std::optional<std::string> cosmetics_token(AppState& state, const std::string& uuid,
+std::optional<std::string> cosmetics_token(const CosmeticsAuth& auth, const std::string& uuid,
                                            const std::string& name, const std::string& access_token,
                                            const std::function<std::int64_t()>& now_ms) {
-  auto held = state.cosmetics_session->entry.with_locked(
+  auto held = auth.session.entry.with_locked(
       [&](const std::optional<CosmeticsSession>& e) -> std::optional<std::string> {
         if (e && e->uuid == uuid &&
             saturating_sub(e->expires_at_ms, now_ms()) > kCosmeticsTokenMarginMs)
@@ -73,15 +72,15 @@ std::optional<std::string> cosmetics_token(AppState& state, const std::string& u
         return std::nullopt;
       });
   if (held) return held;
-  auto fetched = fetch_token(state, uuid, name, access_token, now_ms);
+  auto fetched = fetch_token(auth, uuid, name, access_token, now_ms);
   if (!fetched) return std::nullopt;
   return std::move(*fetched);
 }
 
-std::optional<std::string> cosmetics_token(AppState& state, const std::string& uuid,
+std::optional<std::string> cosmetics_token(const CosmeticsAuth& auth, const std::string& uuid,
                                            const std::string& name,
                                            const std::string& access_token) {
-  return cosmetics_token(state, uuid, name, access_token, unix_time_ms);
+  return cosmetics_token(auth, uuid, name, access_token, unix_time_ms);
 }
 
 }  // namespace quarn

@@ -17,15 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<std::string> resolve_found_version(AppState& state, const FoundVersion& version) {
+Result<std::string> resolve_found_version(const Importer& importer, const FoundVersion& version) {
   using Kind = FoundVersion::Kind;
   switch (version.kind) {
     case Kind::Exact:
       return version.id;
     case Kind::LatestRelease:
-      return TRY(get_version_manifest(state)).latest.release;
+      return TRY(get_version_manifest(importer, importer.manifest_cache)).latest.release;
     case Kind::LatestSnapshot:
-      return TRY(get_version_manifest(state)).latest.snapshot;
+      return TRY(get_version_manifest(importer, importer.manifest_cache)).latest.snapshot;
     case Kind::Unknown:
       break;
   }
@@ -43,13 +43,15 @@ void carry_over(const FoundInstance& found, Instance& instance) {
 
 // The copy with its task; once it is whole the instance is finished, and on
 // failure the new folder is removed again, both before the task ends.
-Status copy_under_task(AppState& state, const FoundInstance& found, CreatedInstance& created) {
-  Runtime& runtime = *state.app_handle.runtime;
+Status copy_under_task(const Importer& importer, const FoundInstance& found,
+                       CreatedInstance& created) {
+  Runtime& runtime = *importer.app_handle.runtime;
   TaskHandle task =
-      start_task(state.task_registry, "copy", fmt::format("Importing {}", created.instance.name),
+      start_task(importer.task_registry, "copy", fmt::format("Importing {}", created.instance.name),
                  created.instance.id);
   TaskGuard guard(task);
-  const ImportCopyHooks hooks = state.importer ? state.importer->copy_hooks : ImportCopyHooks{};
+  const ImportCopyHooks hooks =
+      importer.importer_state ? importer.importer_state->copy_hooks : ImportCopyHooks{};
   const fs::path target = created.folder / "minecraft";
   auto ran = runtime.run_blocking(
       [&] { return import_copy_worker(*found.game_dir, target, found.copy_filter, task, hooks); });
@@ -68,15 +70,15 @@ Status copy_under_task(AppState& state, const FoundInstance& found, CreatedInsta
 
 }  // namespace
 
-Result<std::string> import_external_instance(AppState& state, const std::string& path) {
-  auto reread = TRY(
-      state.app_handle.runtime->run_blocking([&path] { return reread_external_instance(path); }));
+Result<std::string> import_external_instance(const Importer& importer, const std::string& path) {
+  auto reread = TRY(importer.app_handle.runtime->run_blocking(
+      [&path] { return reread_external_instance(path); }));
   if (!reread)
     return fail(
         Error::msg("That instance can't be found any more. Refresh the list and try again."));
   const FoundInstance found = std::move(*reread);
   if (found.problem) return fail(Error::msg(*found.problem));
-  std::string game_version = TRY(resolve_found_version(state, found.game_version));
+  std::string game_version = TRY(resolve_found_version(importer, found.game_version));
   if (!found.game_dir) return fail(Error::msg("This instance has no game folder."));
 
   CreateInstance request;
@@ -85,22 +87,23 @@ Result<std::string> import_external_instance(AppState& state, const std::string&
   request.loader = found.loader;
   request.loader_version = found.loader_version;
   request.icon = found.loader == "vanilla" ? "grass" : "diamond";
-  CreatedInstance created = TRY(create_unfinished_instance(state, request));
+  CreatedInstance created = TRY(create_unfinished_instance(importer, request));
   carry_over(found, created.instance);
   if (auto saved = save_instance_in(created.folder, created.instance); !saved) {
     // Not yet an instance anyone could see: it goes rather than stay hidden.
     remove_unfinished_folder(created.folder);
     return fail(saved.error());
   }
-  TRY(copy_under_task(state, found, created));
+  TRY(copy_under_task(importer, found, created));
 
   // The instance is whole and listed from here on: a selection that can't be
   // stored stays as it was, and the reply still names the instance, so the
   // page doesn't offer an import that would make a second one.
   const std::string id = created.instance.id;
-  if (auto stored = update_settings(state, [&id](Settings& s) { s.selected_instance = id; }))
-    (void)emit_settings_changed(state.app_handle, *stored);
-  return instance_view_json(instance_view(state, std::move(created.instance)));
+  if (auto stored = update_settings(importer, [&id](Settings& s) { s.selected_instance = id; }))
+    (void)emit_settings_changed(importer.app_handle, *stored);
+  return instance_view_json(
+      instance_view(importer, importer.running_games, std::move(created.instance)));
 }
 
 }  // namespace quarn

@@ -7,11 +7,24 @@
 
 #include "importer/found_instance.hpp"
 #include "importer/reread.hpp"
+#include "state/core.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
 
-struct AppState;
+struct ImporterState;  // importer/importer_state.hpp
+struct ManifestCache;  // minecraft/manifest/manifest.hpp
+class RunningGames;
+
+// What an import takes: the core services, this run's copy of the version
+// manifest (for a source that follows the latest release or snapshot), the
+// running games (for the reply's view) and the importer's own state (null in
+// a run without it).
+struct Importer : Core {
+  ManifestCache& manifest_cache;
+  const RunningGames& running_games;
+  const ImporterState* importer_state;
+};
 
 // The command's body: reads the source again, creates the instance (icon
 // "grass" for vanilla, else "diamond") with the source's play time, last
@@ -23,6 +36,6 @@ struct AppState;
 // and the settings then stay as they were, and no event goes). Runs on a
 // runtime worker; the re-read, the copy and the removal on the blocking
 // pool.
-Result<std::string> import_external_instance(AppState& state, const std::string& path);
+Result<std::string> import_external_instance(const Importer& importer, const std::string& path);
 
 }  // namespace quarn

@@ -196,8 +196,8 @@ void sort_external_instances(std::vector<ExternalInstance>& rows) {
 }
 
 Result<std::vector<ExternalInstance>> scan_external_instances(
-    const AppState& state, const std::optional<std::string>& folder) {
-  const std::vector<Instance> own = scan_instances(state);
+    const Folders& folders, const std::optional<std::string>& folder) {
+  const std::vector<Instance> own = scan_instances(folders);
   std::vector<FoundInstance> found;
   if (!folder) {
     found = scan_launcher_roots();

@@ -14,7 +14,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 // The blocking worker of find_external_instances: the own instances once,
 // then the automatic scan (no folder) or the picked one, rows built and
@@ -23,7 +23,7 @@ struct AppState;
 // scan_instances mends in Quarn's own records. Blocks on the disk; a
 // blocking-pool thread.
 Result<std::vector<ExternalInstance>> scan_external_instances(
-    const AppState& state, const std::optional<std::string>& folder);
+    const Folders& folders, const std::optional<std::string>& folder);
 
 // What the automatic scan finds, in root order: every root of
 // launcher_roots() but one whose real path an earlier root has.

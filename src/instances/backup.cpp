@@ -11,7 +11,7 @@
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/real_paths.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
 #include "util/paths.hpp"
@@ -117,11 +117,11 @@ Status add_dir_to_zip(const Walk& walk, const fs::path& folder, Links links) {
 
 }  // namespace
 
-Result<std::string> backup_zip_worker(const AppState& state, const std::string& id,
+Result<std::string> backup_zip_worker(const Folders& folders, const std::string& id,
                                       const std::string& name,
                                       const std::optional<std::string>& game_dir) {
   const std::string file_name = backup_file_name(name, std::time(nullptr));
-  const fs::path backups = game_data_dir(state) / "backups";
+  const fs::path backups = game_data_dir(folders) / "backups";
   TRY(make_dirs(backups));
   const fs::path archive = backups / file_name;
 
@@ -132,7 +132,7 @@ Result<std::string> backup_zip_worker(const AppState& state, const std::string& 
   std::optional<FileInfo> backups_id;
   if (auto st = file_info(backups)) backups_id = *st;
 
-  const fs::path instance = instance_dir(state, id);
+  const fs::path instance = instance_dir(folders, id);
   std::optional<fs::path> custom;
   if (game_dir && !is_blank(*game_dir) && !path_starts_with(fs::path(*game_dir), instance))
     custom = fs::path(*game_dir);
@@ -154,15 +154,15 @@ Result<std::string> backup_zip_worker(const AppState& state, const std::string& 
   return path_text(archive);
 }
 
-Result<std::string> backup_instance(AppState& state, const std::string& id) {
-  auto record = TRY(load_instance(state, id));
+Result<std::string> backup_instance(const Core& core, const std::string& id) {
+  auto record = TRY(load_instance(core, id));
   TaskHandle task =
-      start_task(state.task_registry, "backup", fmt::format("Backing up {}", record.name), id);
+      start_task(core.task_registry, "backup", fmt::format("Backing up {}", record.name), id);
   TaskGuard guard(task);
   set_task_stage(task, "Compressing files", false);
-  auto path = state.app_handle.runtime->run_blocking(
-      [&state, id = record.id, name = record.name, game_dir = record.game_dir] {
-        return backup_zip_worker(state, id, name, game_dir);
+  auto path = core.app_handle.runtime->run_blocking(
+      [&core, id = record.id, name = record.name, game_dir = record.game_dir] {
+        return backup_zip_worker(core, id, name, game_dir);
       });
   return end_task(task, path ? std::move(*path) : Result<std::string>(fail(path.error())));
 }

@@ -42,14 +42,14 @@ json::ReadResult<CreateInstance> create_request_from_node(const json::Node& node
   return json::read_record(node, road, "struct CreateInstance", CreateInstance{}, fields);
 }
 
-Result<Instance> create_instance(const AppState& state, const CreateInstance& request) {
-  auto created = TRY(create_instance_claimed(state, request));
+Result<Instance> create_instance(const Folders& folders, const CreateInstance& request) {
+  auto created = TRY(create_instance_claimed(folders, request));
   return std::move(created.instance);
 }
 
 namespace {
 
-Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
+Result<CreatedInstance> create_in_claimed_folder(const Folders& folders,
                                                  const CreateInstance& request, bool unfinished) {
   std::string_view name = trim_unicode_ws(request.name);
   if (name.empty()) return fail(Error::msg("Give the instance a name."));
@@ -57,7 +57,7 @@ Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
   if (!is_known_loader(request.loader))
     return fail(Error::msg(fmt::format("Unsupported mod loader '{}'.", request.loader)));
 
-  auto claimed = TRY(claim_instance_folder(state, name));
+  auto claimed = TRY(claim_instance_folder(folders, name));
   std::optional<UnfinishedInstance> mark;
   if (unfinished) {
     auto marked = UnfinishedInstance::mark(claimed.folder);
@@ -93,14 +93,14 @@ Result<CreatedInstance> create_in_claimed_folder(const AppState& state,
 
 }  // namespace
 
-Result<CreatedInstance> create_instance_claimed(const AppState& state,
+Result<CreatedInstance> create_instance_claimed(const Folders& folders,
                                                 const CreateInstance& request) {
-  return create_in_claimed_folder(state, request, false);
+  return create_in_claimed_folder(folders, request, false);
 }
 
-Result<CreatedInstance> create_unfinished_instance(const AppState& state,
+Result<CreatedInstance> create_unfinished_instance(const Folders& folders,
                                                    const CreateInstance& request) {
-  return create_in_claimed_folder(state, request, true);
+  return create_in_claimed_folder(folders, request, true);
 }
 
 MemoryBounds memory_bounds(std::uint64_t total_bytes) {

@@ -14,7 +14,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 struct CreateInstance {
   std::string name;
@@ -29,7 +29,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<CreateInstance>);
 
 // Checks the request, claims a fresh folder, makes the game folder and its
 // usual subfolders and saves the record. Touches no settings.
-Result<Instance> create_instance(const AppState& state, const CreateInstance& request);
+Result<Instance> create_instance(const Folders& folders, const CreateInstance& request);
 // The same, with the folder it claimed and filled: the game data folder may
 // change while the caller goes on, and the new instance's files belong in
 // this folder whatever the setting says by then.
@@ -39,12 +39,12 @@ struct CreatedInstance {
   // Set by create_unfinished_instance: finished once the build is whole.
   std::optional<UnfinishedInstance> unfinished;
 };
-Result<CreatedInstance> create_instance_claimed(const AppState& state,
+Result<CreatedInstance> create_instance_claimed(const Folders& folders,
                                                 const CreateInstance& request);
 // The same for an instance that is built further (a modpack install, an
 // import): the folder is marked before anything is written in it, so no
 // listing shows the instance until the caller finishes the mark.
-Result<CreatedInstance> create_unfinished_instance(const AppState& state,
+Result<CreatedInstance> create_unfinished_instance(const Folders& folders,
                                                    const CreateInstance& request);
 
 // The memory range update_instance allows: 512 MiB up to the machine's

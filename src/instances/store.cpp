@@ -10,7 +10,7 @@
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
-#include "state/app_state.hpp"
+#include "state/running_games.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
 
@@ -18,12 +18,12 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-fs::path instances_dir(const AppState& state) {
-  return game_data_dir(state) / "instances";
+fs::path instances_dir(const Folders& folders) {
+  return game_data_dir(folders) / "instances";
 }
 
-fs::path instance_dir(const AppState& state, std::string_view id) {
-  return instances_dir(state) / fs::path(std::string(id));
+fs::path instance_dir(const Folders& folders, std::string_view id) {
+  return instances_dir(folders) / fs::path(std::string(id));
 }
 
 bool is_valid_instance_id(std::string_view id) {
@@ -34,25 +34,25 @@ bool is_valid_instance_id(std::string_view id) {
          id.find("..") == std::string_view::npos;
 }
 
-Result<Instance> load_instance(const AppState& state, std::string_view id) {
+Result<Instance> load_instance(const Folders& folders, std::string_view id) {
   if (!is_valid_instance_id(id)) return fail(Error::msg("Invalid instance id"));
-  auto record = read_instance_file(instance_dir(state, id) / "instance.json");
+  auto record = read_instance_file(instance_dir(folders, id) / "instance.json");
   if (!record)
     return fail(Error::msg(fmt::format("Instance '{}' was not found or is damaged.", id)));
   return std::move(*record);
 }
 
-Status save_instance(const AppState& state, const Instance& instance) {
-  return save_instance_in(instance_dir(state, instance.id), instance);
+Status save_instance(const Folders& folders, const Instance& instance) {
+  return save_instance_in(instance_dir(folders, instance.id), instance);
 }
 
 Status save_instance_in(const fs::path& folder, const Instance& instance) {
   return write_atomic(folder / "instance.json", instance_file_text(instance), Durability::Record);
 }
 
-std::vector<Instance> scan_instances(const AppState& state) {
+std::vector<Instance> scan_instances(const Folders& folders) {
   std::vector<Instance> out;
-  const fs::path instances = instances_dir(state);
+  const fs::path instances = instances_dir(folders);
   // A link in the instances folder is an instance where it points.
   auto listing = list_dir(instances, Links::Follow);
   if (!listing) return out;
@@ -69,7 +69,7 @@ std::vector<Instance> scan_instances(const AppState& state) {
     if (!record) continue;
     if (record->id != name) {
       record->id = name;
-      (void)save_instance(state, *record);
+      (void)save_instance(folders, *record);
     }
     out.push_back(std::move(*record));
   }
@@ -79,23 +79,24 @@ std::vector<Instance> scan_instances(const AppState& state) {
   return out;
 }
 
-std::vector<std::string> instance_game_dirs(const AppState& state) {
+std::vector<std::string> instance_game_dirs(const Folders& folders) {
   std::vector<std::string> dirs;
-  for (const Instance& i : scan_instances(state))
+  for (const Instance& i : scan_instances(folders))
     if (i.game_dir) dirs.push_back(*i.game_dir);
   return dirs;
 }
 
-fs::path resolve_game_dir(const AppState& state, const Instance& instance) {
+fs::path resolve_game_dir(const Folders& folders, const Instance& instance) {
   if (instance.game_dir && !is_blank(*instance.game_dir)) return fs::path(*instance.game_dir);
-  return instance_dir(state, instance.id) / "minecraft";
+  return instance_dir(folders, instance.id) / "minecraft";
 }
 
-InstanceView instance_view(AppState& state, Instance instance) {
-  const bool running = state.running_games.is_running(instance.id);
+InstanceView instance_view(const Folders& folders, const RunningGames& running_games,
+                           Instance instance) {
+  const bool running = running_games.is_running(instance.id);
   InstanceView view;
-  view.path = path_text(instance_dir(state, instance.id));
-  view.resolved_game_dir = path_text(resolve_game_dir(state, instance));
+  view.path = path_text(instance_dir(folders, instance.id));
+  view.resolved_game_dir = path_text(resolve_game_dir(folders, instance));
   view.running = running;
   view.instance = std::move(instance);
   return view;
@@ -152,13 +153,13 @@ std::string new_instance_id(std::string_view name) {
   return slug.empty() ? "instance-" + digits : slug + "-" + digits;
 }
 
-Result<std::string> claim_instance_id(const AppState& state, std::string_view name) {
-  auto claimed = TRY(claim_instance_folder(state, name));
+Result<std::string> claim_instance_id(const Folders& folders, std::string_view name) {
+  auto claimed = TRY(claim_instance_folder(folders, name));
   return std::move(claimed.id);
 }
 
-Result<ClaimedFolder> claim_instance_folder(const AppState& state, std::string_view name) {
-  const fs::path instances = instances_dir(state);
+Result<ClaimedFolder> claim_instance_folder(const Folders& folders, std::string_view name) {
+  const fs::path instances = instances_dir(folders);
   TRY(make_dirs(instances));
   for (int tries = 0;; ++tries) {
     std::string id = new_instance_id(name);

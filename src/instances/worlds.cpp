@@ -12,9 +12,9 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
-std::vector<WorldEntry> instance_worlds(const AppState& state, const Instance& instance) {
+std::vector<WorldEntry> instance_worlds(const Folders& folders, const Instance& instance) {
   std::vector<WorldEntry> out;
-  const fs::path saves = resolve_game_dir(state, instance) / "saves";
+  const fs::path saves = resolve_game_dir(folders, instance) / "saves";
   // A world may be a link to a folder kept elsewhere.
   auto listing = list_dir(saves, Links::Follow);
   if (!listing) return out;
@@ -35,13 +35,13 @@ std::vector<WorldEntry> instance_worlds(const AppState& state, const Instance& i
   return out;
 }
 
-WorldIteration::WorldIteration(const AppState& state, std::vector<Instance> instances)
-    : state_(state), instances_(std::move(instances)) {}
+WorldIteration::WorldIteration(const Folders& folders, std::vector<Instance> instances)
+    : folders_(folders), instances_(std::move(instances)) {}
 
 std::optional<WorldEntry> WorldIteration::next() {
   while (next_world_ >= current_.size()) {
     if (next_instance_ >= instances_.size()) return std::nullopt;
-    current_ = instance_worlds(state_, instances_[next_instance_++]);
+    current_ = instance_worlds(folders_, instances_[next_instance_++]);
     next_world_ = 0;
   }
   return std::move(current_[next_world_++]);

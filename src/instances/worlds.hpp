@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "instances/record.hpp"
+#include "state/folders.hpp"
 
 namespace quarn {
-
-struct AppState;
 
 struct WorldEntry {
   std::string instance_id;
@@ -25,17 +24,17 @@ struct WorldEntry {
 };
 
 // The worlds under <game folder>/saves, newest first.
-std::vector<WorldEntry> instance_worlds(const AppState& state, const Instance& instance);
+std::vector<WorldEntry> instance_worlds(const Folders& folders, const Instance& instance);
 
 // The worlds of a list of instances, one instance at a time and each only
 // when reached: grouped by instance in list order, each group newest first.
 class WorldIteration {
  public:
-  WorldIteration(const AppState& state, std::vector<Instance> instances);
+  WorldIteration(const Folders& folders, std::vector<Instance> instances);
   std::optional<WorldEntry> next();
 
  private:
-  const AppState& state_;
+  Folders folders_;
   std::vector<Instance> instances_;
   std::size_t next_instance_ = 0;
   std::vector<WorldEntry> current_;

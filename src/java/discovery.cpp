@@ -224,8 +224,8 @@ std::vector<JavaInstall> find_javas_in(const JavaSearch& search) {
   return found;
 }
 
-std::vector<JavaInstall> find_javas(const AppState& state) {
-  return find_javas_in(default_java_search(game_data_dir(state)));
+std::vector<JavaInstall> find_javas(const Folders& folders) {
+  return find_javas_in(default_java_search(game_data_dir(folders)));
 }
 
 Result<JavaInstall> probe_java_install(const std::string& path, std::chrono::milliseconds limit) {

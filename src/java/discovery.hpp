@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 struct JavaInstall {
   std::string path;  // the executable as found (or as given to inspect_java)
@@ -55,7 +55,7 @@ JavaSearch default_java_search(const std::filesystem::path& game_data);
 // Managed runtimes first, then JAVA_HOME, the roots and PATH; each Java once
 // (by its executable's real path, the first way found wins); sorted by major
 // version, newest first, managed before system within one major.
-std::vector<JavaInstall> find_javas(const AppState& state);
+std::vector<JavaInstall> find_javas(const Folders& folders);
 std::vector<JavaInstall> find_javas_in(const JavaSearch& search);
 
 std::optional<JavaInstall> java_install_at(const std::filesystem::path& home,

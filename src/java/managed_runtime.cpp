@@ -69,7 +69,7 @@ Status place_link(const fs::path& full, const std::string& target) {
   return made;
 }
 
-Status lay_out_runtime(AppState& state, const TaskHandle& task, const fs::path& target,
+Status lay_out_runtime(const Core& core, const TaskHandle& task, const fs::path& target,
                        const RuntimeManifest& manifest, const OsFacts& facts) {
   std::vector<DownloadItem> items;
   std::vector<fs::path> executables;
@@ -92,7 +92,7 @@ Status lay_out_runtime(AppState& state, const TaskHandle& task, const fs::path& 
       if (link_stays_inside(path, *entry.target)) links.emplace_back(*full, *entry.target);
     }
   }
-  if (auto st = download_files(downloader(state), task, std::move(items), false); !st) return st;
+  if (auto st = download_files(downloader(core), task, std::move(items), false); !st) return st;
   if (facts.executable_bits) {
     for (const auto& exe : executables) TRY(add_permissions(exe, 0111));
   }
@@ -128,20 +128,20 @@ Result<fs::path> swap_in(const fs::path& dir, const fs::path& staging, const fs:
 
 }  // namespace
 
-Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
+Result<fs::path> ensure_java_runtime(const Core& core, const TaskHandle& task,
                                      std::string_view component, std::uint32_t major,
                                      const OsFacts& facts) {
   if (auto st = check_component(component); !st) return fail(st.error());
-  if (!state.client) return fail(Error::http("no HTTP client"));
-  const fs::path game_data = game_data_dir(state);
+  if (!core.client) return fail(Error::http("no HTTP client"));
+  const fs::path game_data = game_data_dir(core);
   const fs::path dir = game_data / "runtimes" / std::string(component);
   const fs::path marker = dir / ".quarn-complete";
   const fs::path exe = java_exe_in(dir, facts);
 
   const CancelFlag* cancel = task_cancel_flag(task);
-  auto index = get_json_cached(*state.client, state.endpoints.launcher_meta.url(kRuntimeIndexPath),
-                               state.data_dir / "cache" / "java-runtimes.json",
-                               runtime_index_object, cancel);
+  auto index =
+      get_json_cached(*core.client, core.endpoints.launcher_meta.url(kRuntimeIndexPath),
+                      core.data_dir / "cache" / "java-runtimes.json", runtime_index_object, cancel);
   if (!index) {
     if (!index.error().is_cancelled() && exists_at(marker) && exists_at(exe)) return exe;
     return fail(index.error());
@@ -173,8 +173,8 @@ Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
     (void)remove_file_at(target / ".quarn-complete");
   }
 
-  fs::path manifest_file = state.data_dir / "cache" / fmt::format("runtime-{}.json", component);
-  if (auto st = download_verified(*state.client, entry->manifest.url, manifest_file,
+  fs::path manifest_file = core.data_dir / "cache" / fmt::format("runtime-{}.json", component);
+  if (auto st = download_verified(*core.client, entry->manifest.url, manifest_file,
                                   entry->manifest.sha1, std::nullopt, cancel);
       !st)
     return fail(st.error());
@@ -183,8 +183,7 @@ Result<fs::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
   auto manifest = read_runtime_manifest(*text);
   if (!manifest) return fail(manifest.error());
 
-  if (auto st = lay_out_runtime(state, task, target, *manifest, facts); !st)
-    return fail(st.error());
+  if (auto st = lay_out_runtime(core, task, target, *manifest, facts); !st) return fail(st.error());
   if (is_task_cancelled(task)) return fail(Error::cancelled());
   if (auto st = check_java_starts(java_exe_in(target, facts), component); !st)
     return fail(st.error());

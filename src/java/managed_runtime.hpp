@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/os_facts.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "tasks/task.hpp"
 #include "util/error.hpp"
 
@@ -20,7 +20,7 @@ inline constexpr std::string_view kRuntimeIndexPath =
 // the vendor publishes a newer one (built beside it and swapped in when
 // complete), or, when the vendor has none for this platform, a Java found on
 // the machine with the same major version.
-Result<std::filesystem::path> ensure_java_runtime(AppState& state, const TaskHandle& task,
+Result<std::filesystem::path> ensure_java_runtime(const Core& core, const TaskHandle& task,
                                                   std::string_view component, std::uint32_t major,
                                                   const OsFacts& facts = os_facts());
 

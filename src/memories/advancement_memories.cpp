@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "state/app_state.hpp"
+#include "minecraft/launch/game_host.hpp"
 #include "state/settings_store.hpp"
 
 namespace quarn {
@@ -64,7 +64,7 @@ const NotableAdvancement* notable_row(const std::optional<std::string>& id) {
 void find_advancement(PlayContext& ctx, std::optional<std::string> id, AdvancementFrame frame,
                       std::string title, std::optional<std::string> description,
                       std::optional<Spot> spot) {
-  const Settings settings = clone_settings(ctx.app);
+  const Settings settings = clone_settings(*ctx.host);
   // Off means not even remembered: switched on later in the same run, the
   // same advancement still counts.
   if (!settings.memories) return;
@@ -86,7 +86,7 @@ void find_advancement(PlayContext& ctx, std::optional<std::string> id, Advanceme
   event.advancement = std::move(title);
   event.advancement_id = std::move(id);
   event.spot = std::move(spot);
-  ctx.app.seams.memories->record_memory(ctx, std::move(event));
+  ctx.host->seams.memories->record_memory(ctx, std::move(event));
 }
 
 }  // namespace quarn

@@ -74,8 +74,8 @@ Memory attach_media(const fs::path& folder, Memory m, const KnownFiles* known) {
 
 }  // namespace
 
-fs::path memories_dir(const AppState& state) {
-  return game_data_dir(state) / "memories";
+fs::path memories_dir(const Folders& folders) {
+  return game_data_dir(folders) / "memories";
 }
 
 Status check_memory_id(std::string_view id) {

@@ -14,11 +14,11 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
-// game_data_dir(state) / "memories", read from the settings on every call so
+// game_data_dir(folders) / "memories", read from the settings on every call so
 // a changed game data folder takes effect at once. Never creates it.
-std::filesystem::path memories_dir(const AppState& state);
+std::filesystem::path memories_dir(const Folders& folders);
 
 // 1 to 40 ASCII letters, digits and "-"; anything else fails with Msg
 // "That memory doesn't exist.", so an id from the web UI never names a file

@@ -4,9 +4,9 @@
 
 #include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
+#include "minecraft/launch/game_host.hpp"
 #include "platform/random.hpp"
 #include "presence/server_seam.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/clock.hpp"
 
@@ -14,18 +14,18 @@ namespace quarn {
 
 namespace {
 
-void run_save(const std::shared_ptr<AppState>& state, Memory memory,
+void run_save(const std::shared_ptr<const GameHost>& host, Memory memory,
               const std::shared_ptr<ClipRecorder>& clip, std::uint32_t pid) {
-  const std::shared_ptr<const MediaSeam> media = state->seams.media;
-  auto saved = state->app_handle.runtime->run_blocking(
-      [state, media, memory, pid]() { return media->capture_screenshot(memory, *state, pid); });
+  const std::shared_ptr<const MediaSeam> media = host->seams.media;
+  auto saved = host->app_handle.runtime->run_blocking(
+      [host, media, memory, pid]() { return media->capture_screenshot(memory, *host, pid); });
   // Neither an unwritten record nor a job that never ran is announced.
   if (!saved || !*saved) return;
   const Memory added = std::move(**saved);
-  (void)state->app_handle.emit("memory://added", memory_reply(added));
+  (void)host->app_handle.emit("memory://added", memory_reply(added));
   if (!clip) return;
-  if (auto updated = media->cut_clip(added.id, clip, *state, added.at))
-    (void)state->app_handle.emit("memory://updated", memory_reply(*updated));
+  if (auto updated = media->cut_clip(added.id, clip, *host, *host->app_handle.runtime, added.at))
+    (void)host->app_handle.emit("memory://updated", memory_reply(*updated));
 }
 
 }  // namespace
@@ -47,8 +47,10 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
   } else if (ctx.place.kind == PresencePlace::Kind::Server) {
     const std::string& address = ctx.place.address;
     // A server the game names no address for is a Realm.
-    m.server = address.empty() ? std::string("Realms")
-                               : find_known_server(ctx.app, address).value_or(address);
+    m.server = address.empty()
+                   ? std::string("Realms")
+                   : find_known_server(*ctx.host->seams.servers, ctx.host->data_dir, address)
+                         .value_or(address);
   }
   m.at = unix_time_ms();
   m.id = memory_id_at(m.at);
@@ -64,16 +66,16 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
   m.spot = std::move(event.spot);
   // Read now, so clips switched off mid-game stop for the next memory even
   // though the recorder goes on.
-  auto clip = ctx.clip && clone_settings(ctx.app).clips ? ctx.clip : nullptr;
-  save_memory(ctx.app.shared_from_this(), std::move(m), std::move(clip), session.pid, options);
+  auto clip = ctx.clip && clone_settings(*ctx.host).clips ? ctx.clip : nullptr;
+  save_memory(ctx.host, std::move(m), std::move(clip), session.pid, options);
 }
 
-void save_memory(std::shared_ptr<AppState> state, Memory memory, std::shared_ptr<ClipRecorder> clip,
-                 std::uint32_t pid, SaveOptions options) {
-  auto runtime = state->app_handle.runtime;
+void save_memory(std::shared_ptr<const GameHost> host, Memory memory,
+                 std::shared_ptr<ClipRecorder> clip, std::uint32_t pid, SaveOptions options) {
+  auto runtime = host->app_handle.runtime;
   runtime->after(options.wait,
-                 [state = std::move(state), memory = std::move(memory), clip = std::move(clip),
-                  pid]() mutable { run_save(state, std::move(memory), clip, pid); });
+                 [host = std::move(host), memory = std::move(memory), clip = std::move(clip),
+                  pid]() mutable { run_save(host, std::move(memory), clip, pid); });
 }
 
 }  // namespace quarn

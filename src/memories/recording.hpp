@@ -34,8 +34,8 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options = {}
 // the media seam (the record alone when no capture is built) on the blocking
 // pool, "memory://added"; then, when a recorder came along, the clip and
 // "memory://updated" when it gave one. A failed save sends nothing. The job
-// holds the state and the recorder until it ends.
-void save_memory(std::shared_ptr<AppState> state, Memory memory, std::shared_ptr<ClipRecorder> clip,
-                 std::uint32_t pid, SaveOptions options = {});
+// holds the host and the recorder until it ends.
+void save_memory(std::shared_ptr<const GameHost> host, Memory memory,
+                 std::shared_ptr<ClipRecorder> clip, std::uint32_t pid, SaveOptions options = {});
 
 }  // namespace quarn

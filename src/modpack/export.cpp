@@ -11,7 +11,7 @@
 #include "modpack/format.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "tasks/task.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
@@ -130,7 +130,7 @@ bool present(const std::optional<std::string>& s) {
   return s && !s->empty();
 }
 
-MrpackIndex export_index(const AppState& state, const Instance& instance,
+MrpackIndex export_index(const Endpoints& endpoints, const Instance& instance,
                          const ExportOptions& options, const ContentIndex& content,
                          const fs::path& game_dir, const std::set<std::string>& included,
                          std::set<std::string>& listed) {
@@ -145,7 +145,7 @@ MrpackIndex export_index(const AppState& state, const Instance& instance,
     // file access.
     if (!included.contains(key.substr(0, key.find('/')))) continue;
     if (!present(entry.url) || !present(entry.sha1) || !present(entry.sha512)) continue;
-    if (!is_allowed_download_url(state.endpoints, *entry.url)) continue;
+    if (!is_allowed_download_url(endpoints, *entry.url)) continue;
     auto st = file_info(game_dir / key);
     if (!st || !st->is_regular()) continue;
     MrpackFile file;
@@ -173,10 +173,10 @@ json::ReadResult<ExportOptions> read_node(const json::Node& n, json::Road road,
   return json::read_record(n, road, "struct ExportOptions", ExportOptions{}, option_fields());
 }
 
-Result<std::string> export_mrpack_worker(const AppState& state, const Instance& instance,
+Result<std::string> export_mrpack_worker(const Core& core, const Instance& instance,
                                          const ExportOptions& options,
                                          const ContentIndex& content) {
-  const fs::path game_dir = resolve_game_dir(state, instance);
+  const fs::path game_dir = resolve_game_dir(core, instance);
   std::vector<std::string> includes;
   for (const std::string& name : options.include)
     if (is_exportable_name(name) &&
@@ -185,7 +185,7 @@ Result<std::string> export_mrpack_worker(const AppState& state, const Instance& 
   const std::set<std::string> included(includes.begin(), includes.end());
   std::set<std::string> listed;
   const MrpackIndex index =
-      export_index(state, instance, options, content, game_dir, included, listed);
+      export_index(core.endpoints, instance, options, content, game_dir, included, listed);
 
   const fs::path out(options.out_path);
   if (out.has_parent_path()) {
@@ -213,19 +213,19 @@ Result<std::string> export_mrpack_worker(const AppState& state, const Instance& 
   return options.out_path;
 }
 
-Result<std::string> export_modpack(AppState& state, const std::string& id,
+Result<std::string> export_modpack(const Core& core, ContentLocks& locks, const std::string& id,
                                    const ExportOptions& options) {
-  auto instance = TRY(load_instance(state, id));
+  auto instance = TRY(load_instance(core, id));
   for (std::string_view folder : {"mods", "resourcepacks", "shaderpacks"})
-    TRY(scan_content(state, instance, folder));
-  ContentIndex content = load_content_index(state, instance.id);
+    TRY(scan_content(core, locks, instance, folder));
+  ContentIndex content = load_content_index(core, instance.id);
 
   TaskHandle task =
-      start_task(state.task_registry, "export", fmt::format("Exporting {}", options.name), id);
+      start_task(core.task_registry, "export", fmt::format("Exporting {}", options.name), id);
   TaskGuard guard(task);
   set_task_stage(task, "Packing files", false);
-  auto packed = state.app_handle.runtime->run_blocking([&state, &instance, &options, &content] {
-    return export_mrpack_worker(state, instance, options, content);
+  auto packed = core.app_handle.runtime->run_blocking([&core, &instance, &options, &content] {
+    return export_mrpack_worker(core, instance, options, content);
   });
   auto path =
       end_task(task, packed ? std::move(*packed) : Result<std::string>(fail(packed.error())));

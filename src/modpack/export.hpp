@@ -14,7 +14,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct ContentLocks;
+struct Core;
 
 struct ExportOptions {
   std::string name;
@@ -31,12 +32,12 @@ json::ReadResult<ExportOptions> read_node(const json::Node& n, json::Road road,
 
 // Blocking: writes the archive, which appears at `out_path` only when
 // complete; returns `out_path` as given.
-Result<std::string> export_mrpack_worker(const AppState& state, const Instance& instance,
+Result<std::string> export_mrpack_worker(const Core& core, const Instance& instance,
                                          const ExportOptions& options, const ContentIndex& index);
 
 // The command: loads the instance, refreshes its content index, then packs
 // under an "export" task.
-Result<std::string> export_modpack(AppState& state, const std::string& id,
+Result<std::string> export_modpack(const Core& core, ContentLocks& locks, const std::string& id,
                                    const ExportOptions& options);
 
 }  // namespace quarn

@@ -19,8 +19,8 @@
 #include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "platform/system_memory.hpp"
-#include "state/app_state.hpp"
 #include "state/downloader.hpp"
+#include "state/running_games.hpp"
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
@@ -90,28 +90,28 @@ Result<std::vector<DownloadItem>> pack_downloads(const Endpoints& endpoints,
 }
 
 // Steps after the record is saved: any failure here undoes the instance.
-Status fill_instance(AppState& state, const TaskHandle& task, const fs::path& archive,
+Status fill_instance(const Installer& installer, const TaskHandle& task, const fs::path& archive,
                      const MrpackIndex& index, const Instance& instance) {
-  const fs::path game_dir = resolve_game_dir(state, instance);
+  const fs::path game_dir = resolve_game_dir(installer, instance);
   set_task_stage(task, "Downloading modpack files", true);
-  auto items = TRY(pack_downloads(state.endpoints, index, game_dir));
-  auto fits = TRY(state.app_handle.runtime->run_blocking(
+  auto items = TRY(pack_downloads(installer.endpoints, index, game_dir));
+  auto fits = TRY(installer.app_handle.runtime->run_blocking(
       [&archive, &game_dir] { return check_overrides_fit_disk(archive, game_dir); }));
   TRY(std::move(fits));
-  TRY(download_files(downloader(state), task, std::move(items), true));
+  TRY(download_files(downloader(installer), task, std::move(items), true));
   set_task_stage(task, "Applying modpack configuration", false);
-  auto extracted = TRY(state.app_handle.runtime->run_blocking(
+  auto extracted = TRY(installer.app_handle.runtime->run_blocking(
       [&archive, &game_dir] { return extract_overrides_worker(archive, game_dir); }));
   TRY(std::move(extracted));
-  TRY(install_version(state, clone_instance(instance), task, false));
+  TRY(install_version(installer, clone_instance(instance), task, false));
   return ok();
 }
 
-Result<MrVersion> chosen_version(AppState& state, const ModpackProject& project,
+Result<MrVersion> chosen_version(const Services& services, const ModpackProject& project,
                                  const std::atomic<bool>* cancel) {
-  if (project.version_id) return get_version(state, *project.version_id, cancel);
+  if (project.version_id) return get_version(services, *project.version_id, cancel);
   auto versions =
-      TRY(list_project_versions(state, project.project_id, std::nullopt, std::nullopt, cancel));
+      TRY(list_project_versions(services, project.project_id, std::nullopt, std::nullopt, cancel));
   if (versions.empty()) return fail(Error::msg("This modpack has no versions to install."));
   auto release = std::find_if(versions.begin(), versions.end(),
                               [](const MrVersion& v) { return v.version_type == "release"; });
@@ -126,18 +126,18 @@ Result<MrFile> pack_file_of(const MrVersion& version) {
   return *file;
 }
 
-Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& task,
-                                           const ModpackProject& project) {
+Result<InstanceView> install_from_modrinth(const Installer& installer, const RunningGames& running,
+                                           const TaskHandle& task, const ModpackProject& project) {
   set_task_stage(task, "Finding the right version", false);
-  auto version = TRY(chosen_version(state, project, task_cancel_flag(task)));
+  auto version = TRY(chosen_version(installer, project, task_cancel_flag(task)));
   auto file = TRY(pack_file_of(version));
   if (!is_one_file_name(file.filename))
     return fail(Error::msg(fmt::format("Refusing unsafe file name {}", file.filename)));
-  TRY(check_download_address(file.url, state.endpoints.modrinth_cdn, project.title));
+  TRY(check_download_address(file.url, installer.endpoints.modrinth_cdn, project.title));
 
-  const fs::path dest = state.data_dir / "cache" / "modpacks" / file.filename;
+  const fs::path dest = installer.data_dir / "cache" / "modpacks" / file.filename;
   set_task_stage(task, "Downloading modpack", true);
-  TRY(download_files(downloader(state), task,
+  TRY(download_files(downloader(installer), task,
                      {download_item(file.url, dest, file.hashes, file.size)}, true));
 
   ModpackRef origin;
@@ -145,7 +145,7 @@ Result<InstanceView> install_from_modrinth(AppState& state, const TaskHandle& ta
   origin.version_id = version.id;
   origin.title = project.title;
   origin.icon_url = project.icon_url;
-  auto installed = install_mrpack(state, task, dest, std::move(origin));
+  auto installed = install_mrpack(installer, running, task, dest, std::move(origin));
   (void)remove_entry(dest);
   return installed;
 }
@@ -173,10 +173,11 @@ Status refuse_curseforge(const std::string& path) {
 
 }  // namespace
 
-Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
-                                    const fs::path& archive, std::optional<ModpackRef> origin) {
+Result<InstanceView> install_mrpack(const Installer& installer, const RunningGames& running,
+                                    const TaskHandle& task, const fs::path& archive,
+                                    std::optional<ModpackRef> origin) {
   set_task_stage(task, "Reading modpack", false);
-  auto read = TRY(state.app_handle.runtime->run_blocking(
+  auto read = TRY(installer.app_handle.runtime->run_blocking(
       [&archive] { return read_mrpack_index_worker(archive); }));
   MrpackIndex index = TRY(std::move(read));
   if (index.game != "minecraft")
@@ -190,7 +191,7 @@ Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
   request.loader = std::move(loader);
   request.loader_version = std::move(loader_version);
   request.icon = "pack";
-  CreatedInstance created = TRY(create_unfinished_instance(state, request));
+  CreatedInstance created = TRY(create_unfinished_instance(installer, request));
   Instance& instance = created.instance;
   // Removed, on a failure, while the mark is still held.
   ProvisionalFolder provisional(created.folder);
@@ -203,17 +204,17 @@ Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
     instance.modpack = std::move(named);
   }
   instance.memory_mb = modpack_memory_mb(total_memory_bytes());
-  TRY(save_instance(state, instance));
-  TRY(fill_instance(state, task, archive, index, instance));
+  TRY(save_instance(installer, instance));
+  TRY(fill_instance(installer, task, archive, index, instance));
   TRY(created.unfinished->finish());
   provisional.keep();
 
-  auto stored =
-      TRY(update_settings(state, [&instance](Settings& s) { s.selected_instance = instance.id; }));
-  (void)emit_settings_changed(state.app_handle, stored);
-  (void)state.app_handle.emit("instances://changed", "null");
-  auto fresh = TRY(load_instance(state, instance.id));
-  return instance_view(state, std::move(fresh));
+  auto stored = TRY(
+      update_settings(installer, [&instance](Settings& s) { s.selected_instance = instance.id; }));
+  (void)emit_settings_changed(installer.app_handle, stored);
+  (void)installer.app_handle.emit("instances://changed", "null");
+  auto fresh = TRY(load_instance(installer, instance.id));
+  return instance_view(installer, running, std::move(fresh));
 }
 
 std::uint32_t modpack_memory_mb(std::uint64_t total_bytes) {
@@ -222,20 +223,22 @@ std::uint32_t modpack_memory_mb(std::uint64_t total_bytes) {
   return static_cast<std::uint32_t>(clamped / 512 * 512);
 }
 
-Result<std::string> install_modpack(AppState& state, const ModpackProject& project) {
-  TaskHandle task = start_task(state.task_registry, "modpack",
+Result<std::string> install_modpack(const Installer& installer, const RunningGames& running,
+                                    const ModpackProject& project) {
+  TaskHandle task = start_task(installer.task_registry, "modpack",
                                fmt::format("Installing {}", project.title), std::nullopt);
   TaskGuard guard(task);
-  return reply_of(end_task(task, install_from_modrinth(state, task, project)));
+  return reply_of(end_task(task, install_from_modrinth(installer, running, task, project)));
 }
 
-Result<std::string> import_modpack_file(AppState& state, const std::string& path) {
+Result<std::string> import_modpack_file(const Installer& installer, const RunningGames& running,
+                                        const std::string& path) {
   TRY(refuse_curseforge(path));
   const fs::path file(path);
-  TaskHandle task = start_task(state.task_registry, "modpack",
+  TaskHandle task = start_task(installer.task_registry, "modpack",
                                fmt::format("Importing {}", file.stem().string()), std::nullopt);
   TaskGuard guard(task);
-  return reply_of(end_task(task, install_mrpack(state, task, file, std::nullopt)));
+  return reply_of(end_task(task, install_mrpack(installer, running, task, file, std::nullopt)));
 }
 
 }  // namespace quarn

@@ -8,19 +8,20 @@
 #include <string>
 
 #include "instances/record.hpp"
+#include "minecraft/install/install.hpp"
 #include "tasks/task.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
 
-struct AppState;
+class RunningGames;
 
 // Creates the instance, downloads the pack's files, copies its overrides,
 // installs the version and loader, then selects it and tells the UI. A
 // failure once the instance exists removes its folder again. Sets stages
 // on `task`; neither starts nor ends it.
-Result<InstanceView> install_mrpack(AppState& state, const TaskHandle& task,
-                                    const std::filesystem::path& archive,
+Result<InstanceView> install_mrpack(const Installer& installer, const RunningGames& running,
+                                    const TaskHandle& task, const std::filesystem::path& archive,
                                     std::optional<ModpackRef> origin);
 
 // Half the machine's memory in MiB, 1024..6144, a multiple of 512.
@@ -35,7 +36,9 @@ struct ModpackProject {
 
 // The commands: each runs under its own "modpack" task and replies with the
 // new instance's view as JSON.
-Result<std::string> install_modpack(AppState& state, const ModpackProject& project);
-Result<std::string> import_modpack_file(AppState& state, const std::string& path);
+Result<std::string> install_modpack(const Installer& installer, const RunningGames& running,
+                                    const ModpackProject& project);
+Result<std::string> import_modpack_file(const Installer& installer, const RunningGames& running,
+                                        const std::string& path);
 
 }  // namespace quarn

@@ -7,7 +7,7 @@
 #include "modrinth/loaders_for.hpp"
 #include "net/http.hpp"
 #include "net/url_encode.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 
 namespace quarn {
 
@@ -89,26 +89,26 @@ QueryPairs search_query(const SearchParams& p) {
   };
 }
 
-Result<json::Value> search_modrinth(AppState& state, const SearchParams& params) {
-  return modrinth_get(state, "/search", search_query(params));
+Result<json::Value> search_modrinth(const Services& services, const SearchParams& params) {
+  return modrinth_get(services, "/search", search_query(params));
 }
 
-Result<json::Value> get_project_document(AppState& state, std::string_view id) {
-  return modrinth_get(state, fmt::format("/project/{}", encode_path_segment(id)), {});
+Result<json::Value> get_project_document(const Services& services, std::string_view id) {
+  return modrinth_get(services, fmt::format("/project/{}", encode_path_segment(id)), {});
 }
 
-Result<std::vector<MrVersion>> browse_versions(AppState& state, std::string_view id,
+Result<std::vector<MrVersion>> browse_versions(const Services& services, std::string_view id,
                                                const std::optional<std::string>& loader,
                                                const std::optional<std::string>& game_version) {
   std::optional<std::vector<std::string>> loaders;
   if (loader) loaders = modrinth_loaders_for("mod", *loader);
-  return list_project_versions(state, id, loaders, game_version);
+  return list_project_versions(services, id, loaders, game_version);
 }
 
-Result<json::Value> fetch_modrinth_categories(AppState& state) {
-  if (!state.client) return fail(Error::http("no HTTP client"));
-  return get_json_cached(*state.client, state.endpoints.modrinth_api.url("/tag/category"),
-                         state.data_dir / "cache" / "modrinth-categories.json", category_list);
+Result<json::Value> fetch_modrinth_categories(const Core& core) {
+  if (!core.client) return fail(Error::http("no HTTP client"));
+  return get_json_cached(*core.client, core.endpoints.modrinth_api.url("/tag/category"),
+                         core.data_dir / "cache" / "modrinth-categories.json", category_list);
 }
 
 }  // namespace quarn

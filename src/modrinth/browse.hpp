@@ -18,7 +18,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct Core;
+struct Services;
 
 // The `params` of a search. `query`, `projectType`, `offset` and `limit` are
 // required; a null optional text is absent; `categories` defaults to empty.
@@ -51,17 +52,17 @@ QueryPairs search_query(const SearchParams& params);
 
 // GET /search: the answer as received. Modrinth's statuses become the
 // client's messages ("Not found on Modrinth."...).
-Result<json::Value> search_modrinth(AppState& state, const SearchParams& params);
+Result<json::Value> search_modrinth(const Services& services, const SearchParams& params);
 
 // GET /project/{id}, the id sent as one path segment, so "..", "/" or "?"
 // in it cannot reach another API path: the answer as received.
-Result<json::Value> get_project_document(AppState& state, std::string_view id);
+Result<json::Value> get_project_document(const Services& services, std::string_view id);
 
 // The versions of a project for an instance: a present `loader` becomes the
 // mod loader names that suit it (none for "vanilla" or an unknown loader, an
 // empty filter still sent); a present `game_version` goes out as it is, even
 // when empty. Absent ones send no filter.
-Result<std::vector<MrVersion>> browse_versions(AppState& state, std::string_view id,
+Result<std::vector<MrVersion>> browse_versions(const Services& services, std::string_view id,
                                                const std::optional<std::string>& loader,
                                                const std::optional<std::string>& game_version);
 
@@ -71,6 +72,6 @@ Result<std::vector<MrVersion>> browse_versions(AppState& state, std::string_view
 // "Unexpected data" error and leaves the cache file as it was. When the fetch
 // fails, the cached list is returned, else the fetch's error ("{url}
 // returned {status}" or a network error).
-Result<json::Value> fetch_modrinth_categories(AppState& state);
+Result<json::Value> fetch_modrinth_categories(const Core& core);
 
 }  // namespace quarn

@@ -6,9 +6,9 @@
 
 #include "modrinth/modrinth_body.hpp"
 #include "net/http_client.hpp"
+#include "net/services.hpp"
 #include "net/status_text.hpp"
 #include "net/url_encode.hpp"
-#include "state/app_state.hpp"
 
 namespace quarn {
 
@@ -28,10 +28,10 @@ std::string query_text(const QueryPairs& query) {
 }
 
 // The body of a successful answer, or the player's message for the status.
-Result<std::string> modrinth_body(AppState& state, std::string_view path, const QueryPairs& query,
-                                  const CancelFlag* cancel = nullptr) {
-  const std::string url = state.endpoints.modrinth_api.url(path) + query_text(query);
-  auto response = TRY(state.client->send(HttpRequest::get(url).cancelled_by(cancel)));
+Result<std::string> modrinth_body(const Services& services, std::string_view path,
+                                  const QueryPairs& query, const CancelFlag* cancel = nullptr) {
+  const std::string url = services.endpoints.modrinth_api.url(path) + query_text(query);
+  auto response = TRY(services.client->send(HttpRequest::get(url).cancelled_by(cancel)));
   if (response.status == 429)
     return fail(
         Error::msg("Modrinth is rate-limiting requests. Wait a few seconds and try again."));
@@ -43,9 +43,9 @@ Result<std::string> modrinth_body(AppState& state, std::string_view path, const 
 }
 
 template <class M>
-Result<M> modrinth_get_as(AppState& state, std::string_view path, const QueryPairs& query,
+Result<M> modrinth_get_as(const Services& services, std::string_view path, const QueryPairs& query,
                           const CancelFlag* cancel = nullptr) {
-  auto body = TRY(modrinth_body(state, path, query, cancel));
+  auto body = TRY(modrinth_body(services, path, query, cancel));
   return decode_modrinth_body<M>(body);
 }
 
@@ -59,8 +59,9 @@ std::string compact_text_array(const std::vector<std::string>& texts) {
   return w.take();
 }
 
-Result<json::Value> modrinth_get(AppState& state, std::string_view path, const QueryPairs& query) {
-  auto body = TRY(modrinth_body(state, path, query));
+Result<json::Value> modrinth_get(const Services& services, std::string_view path,
+                                 const QueryPairs& query) {
+  auto body = TRY(modrinth_body(services, path, query));
   // Passed on to the page as a generic value: built without a tree, and
   // bounded by its count of values as well as by its bytes.
   auto value = json::parse_generic(body);
@@ -68,7 +69,7 @@ Result<json::Value> modrinth_get(AppState& state, std::string_view path, const Q
   return std::move(*value);
 }
 
-Result<std::vector<MrProject>> fetch_projects(AppState& state,
+Result<std::vector<MrProject>> fetch_projects(const Services& services,
                                               const std::vector<std::string>& ids) {
   std::vector<MrProject> out;
   for (std::size_t start = 0; start < ids.size(); start += kProjectBatch) {
@@ -76,27 +77,27 @@ Result<std::vector<MrProject>> fetch_projects(AppState& state,
         ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + kProjectBatch));
     const std::vector<std::string> batch(ids.begin() + static_cast<std::ptrdiff_t>(start), end);
     auto projects = TRY(modrinth_get_as<std::vector<MrProject>>(
-        state, "/projects", {{"ids", compact_text_array(batch)}}));
+        services, "/projects", {{"ids", compact_text_array(batch)}}));
     for (auto& p : projects) out.push_back(std::move(p));
   }
   return out;
 }
 
 Result<std::vector<MrVersion>> list_project_versions(
-    AppState& state, std::string_view project_id,
+    const Services& services, std::string_view project_id,
     const std::optional<std::vector<std::string>>& loaders,
     const std::optional<std::string>& game_version, const CancelFlag* cancel) {
   QueryPairs query;
   if (loaders) query.emplace_back("loaders", compact_text_array(*loaders));
   if (game_version) query.emplace_back("game_versions", compact_text_array({*game_version}));
   const std::string path = fmt::format("/project/{}/version", encode_path_segment(project_id));
-  return modrinth_get_as<std::vector<MrVersion>>(state, path, query, cancel);
+  return modrinth_get_as<std::vector<MrVersion>>(services, path, query, cancel);
 }
 
-Result<MrVersion> get_version(AppState& state, std::string_view version_id,
+Result<MrVersion> get_version(const Services& services, std::string_view version_id,
                               const CancelFlag* cancel) {
   const std::string path = fmt::format("/version/{}", encode_path_segment(version_id));
-  return modrinth_get_as<MrVersion>(state, path, {}, cancel);
+  return modrinth_get_as<MrVersion>(services, path, {}, cancel);
 }
 
 }  // namespace quarn

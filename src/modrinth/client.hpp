@@ -22,7 +22,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Services;
 
 // Query pairs in their order, form-encoded after "?" (none: no "?").
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
@@ -32,24 +32,26 @@ std::string compact_text_array(const std::vector<std::string>& texts);
 
 // GET {modrinthApi}{path}{?query}: the body as any JSON value. `path` starts
 // with "/"; ids placed into it must be passed through encode_path_segment.
-Result<json::Value> modrinth_get(AppState& state, std::string_view path, const QueryPairs& query);
+Result<json::Value> modrinth_get(const Services& services, std::string_view path,
+                                 const QueryPairs& query);
 
 // The projects for `ids`, in batches of at most 100 sent one after another
 // (GET /projects?ids=[...]); no ids, no request. The result is what Modrinth
 // answered, in batch order: unknown ids are missing, nothing is matched or
 // counted. A failed batch fails the call.
-Result<std::vector<MrProject>> fetch_projects(AppState& state, const std::vector<std::string>& ids);
+Result<std::vector<MrProject>> fetch_projects(const Services& services,
+                                              const std::vector<std::string>& ids);
 
 // GET /project/{id}/version with "loaders" (when given, an empty list too)
 // and "game_versions" (a one-text array, when given), in Modrinth's order.
 // Both lookups below stop with Error::Cancelled once `cancel` is set.
 Result<std::vector<MrVersion>> list_project_versions(
-    AppState& state, std::string_view project_id,
+    const Services& services, std::string_view project_id,
     const std::optional<std::vector<std::string>>& loaders,
     const std::optional<std::string>& game_version, const std::atomic<bool>* cancel = nullptr);
 
 // GET /version/{id}.
-Result<MrVersion> get_version(AppState& state, std::string_view version_id,
+Result<MrVersion> get_version(const Services& services, std::string_view version_id,
                               const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarn

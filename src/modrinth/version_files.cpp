@@ -4,8 +4,8 @@
 
 #include "modrinth/modrinth_body.hpp"
 #include "net/http_client.hpp"
+#include "net/services.hpp"
 #include "net/status_text.hpp"
-#include "state/app_state.hpp"
 
 namespace quarn {
 
@@ -70,10 +70,10 @@ Result<std::map<std::string, MrVersion>> read_versions_by_hash(std::string_view 
 }
 
 Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
-    AppState& state, const std::vector<std::string>& sha1s) {
-  auto request = HttpRequest::post(state.endpoints.modrinth_api.url("/version_files"));
+    const Services& services, const std::vector<std::string>& sha1s) {
+  auto request = HttpRequest::post(services.endpoints.modrinth_api.url("/version_files"));
   request.json_text(lookup_body(sha1s));
-  auto response = TRY(state.client->send(request));
+  auto response = TRY(services.client->send(request));
   if (!response.success())
     return fail(
         Error::msg(fmt::format("Modrinth lookup failed ({}).", status_text(response.status))));
@@ -81,11 +81,11 @@ Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
 }
 
 Result<std::map<std::string, MrVersion>> latest_versions_by_hash(
-    AppState& state, const std::vector<std::string>& sha1s, const std::string& game_version,
-    const std::vector<std::string>& loaders) {
-  auto request = HttpRequest::post(state.endpoints.modrinth_api.url("/version_files/update"));
+    const Services& services, const std::vector<std::string>& sha1s,
+    const std::string& game_version, const std::vector<std::string>& loaders) {
+  auto request = HttpRequest::post(services.endpoints.modrinth_api.url("/version_files/update"));
   request.json_text(update_body(sha1s, game_version, loaders));
-  auto response = TRY(state.client->send(request));
+  auto response = TRY(services.client->send(request));
   if (!response.success())
     return fail(Error::msg(
         fmt::format("Modrinth update check failed ({}).", status_text(response.status))));

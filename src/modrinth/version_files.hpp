@@ -11,7 +11,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Services;
 
 // An answer of either lookup: an object of versions by digest. Http error
 // (the client's decoding failure) for anything else, a digest given twice
@@ -23,7 +23,7 @@ Result<std::map<std::string, MrVersion>> read_versions_by_hash(std::string_view 
 // transport failure or an unreadable body is an Http error; a status outside
 // 200..299 "Modrinth lookup failed ({code} {reason}).".
 Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
-    AppState& state, const std::vector<std::string>& sha1s);
+    const Services& services, const std::vector<std::string>& sha1s);
 
 // POST {modrinthApi}/version_files/update with {"algorithm":"sha1",
 // "game_versions":[game_version],"hashes":[...],"loaders":[...]} (the empty
@@ -33,7 +33,7 @@ Result<std::map<std::string, MrVersion>> lookup_versions_by_hash(
 // error; a status outside 200..299 "Modrinth update check failed ({code}
 // {reason}).". Blocks on the network.
 Result<std::map<std::string, MrVersion>> latest_versions_by_hash(
-    AppState& state, const std::vector<std::string>& sha1s, const std::string& game_version,
-    const std::vector<std::string>& loaders);
+    const Services& services, const std::vector<std::string>& sha1s,
+    const std::string& game_version, const std::vector<std::string>& loaders);
 
 }  // namespace quarn

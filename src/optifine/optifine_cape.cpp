@@ -11,7 +11,6 @@
 #include "platform/random.hpp"
 #include "platform/shell.hpp"
 #include "skins/skin_png.hpp"
-#include "state/app_state.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -55,12 +54,12 @@ std::string optifine_editor_url(const Endpoint& optifine, std::string_view profi
   return optifine.url(fmt::format("/capeChange?u={}&n={}&s={}", profile_id, name, server_id));
 }
 
-Result<std::optional<std::string>> optifine_cape(AppState& state) {
-  auto account = active_account(state);
+Result<std::optional<std::string>> optifine_cape(const Core& core) {
+  auto account = active_account(core);
   if (!account || !is_optifine_name(account->name)) return std::optional<std::string>{};
   auto req =
-      HttpRequest::get(state.endpoints.optifine.url(fmt::format("/capes/{}.png", account->name)));
-  auto resp = TRY(state.client->send(req));
+      HttpRequest::get(core.endpoints.optifine.url(fmt::format("/capes/{}.png", account->name)));
+  auto resp = TRY(core.client->send(req));
   if (resp.status == 404) return std::optional<std::string>{};
   if (resp.status >= 400 && resp.status <= 599)
     return fail(Error::msg(fmt::format("Couldn't reach OptiFine's cape server: {}",
@@ -69,23 +68,23 @@ Result<std::optional<std::string>> optifine_cape(AppState& state) {
   return std::optional<std::string>(png_data_url(resp.body));
 }
 
-Status open_optifine_cape_editor(AppState& state) {
-  auto access = TRY(require_account(state));
+Status open_optifine_cape_editor(const Accounts& accounts) {
+  auto access = TRY(require_account(accounts));
   const Account& account = access.account;
   if (!is_optifine_name(account.name))
     return fail(Error::msg("This account's name can't be used with OptiFine."));
   const std::string profile_id = without_dashes(account.uuid);
   const std::string server_id = uuid_v4_simple();
-  auto req = HttpRequest::post(state.endpoints.session_server.url("/session/minecraft/join"));
+  auto req = HttpRequest::post(accounts.endpoints.session_server.url("/session/minecraft/join"));
   json::Writer w;
   json::write_record(w, SessionJoin{access.mc_token, profile_id, server_id}, session_join_fields());
   req.json_text(w.take());
-  auto resp = TRY(state.client->send(req));
+  auto resp = TRY(accounts.client->send(req));
   if (!resp.success())
     return fail(Error::msg(fmt::format(
         "Mojang didn't confirm your session ({}). Try signing in again.", resp.status)));
-  auto page = optifine_editor_url(state.endpoints.optifine, profile_id, account.name, server_id);
-  if (auto opened = state.app_handle.shell->open_url(page); !opened)
+  auto page = optifine_editor_url(accounts.endpoints.optifine, profile_id, account.name, server_id);
+  if (auto opened = accounts.app_handle.shell->open_url(page); !opened)
     return fail(Error::msg(opened.error().display()));
   return ok();
 }

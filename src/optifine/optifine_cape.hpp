@@ -13,7 +13,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct Accounts;
+struct Core;
 struct Endpoint;
 
 // 1 to 16 characters, each an ASCII letter, digit or "_".
@@ -28,13 +29,13 @@ std::string optifine_editor_url(const Endpoint& optifine, std::string_view profi
 // answer isn't an acceptable image. Fails with Http when no answer arrives or
 // the body can't be read, and with Msg "Couldn't reach OptiFine's cape
 // server: {}" for another status from 400 to 599.
-Result<std::optional<std::string>> optifine_cape(AppState& state);
+Result<std::optional<std::string>> optifine_cape(const Core& core);
 
 // Joins the session server with a fresh server id, then hands the editor page
 // to the desktop's browser. Fails with require_account's errors; Msg "This
 // account's name can't be used with OptiFine." before any request; Http when
 // the join gets no answer; Msg "Mojang didn't confirm your session ({status}).
 // Try signing in again." for a status outside 2xx; the opener's message.
-Status open_optifine_cape_editor(AppState& state);
+Status open_optifine_cape_editor(const Accounts& accounts);
 
 }  // namespace quarn

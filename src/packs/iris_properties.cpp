@@ -4,8 +4,8 @@
 
 namespace quarn {
 
-std::filesystem::path iris_properties_path(const AppState& state, const Instance& instance) {
-  return resolve_game_dir(state, instance) / "config" / "iris.properties";
+std::filesystem::path iris_properties_path(const Folders& folders, const Instance& instance) {
+  return resolve_game_dir(folders, instance) / "config" / "iris.properties";
 }
 
 OptionList read_properties_file(const std::filesystem::path& path) {

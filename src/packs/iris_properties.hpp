@@ -13,10 +13,10 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 struct Instance;
 
-std::filesystem::path iris_properties_path(const AppState& state, const Instance& instance);
+std::filesystem::path iris_properties_path(const Folders& folders, const Instance& instance);
 
 // Never fails: missing, unreadable or not UTF-8 reads as empty.
 OptionList read_properties_file(const std::filesystem::path& path);

@@ -28,10 +28,10 @@ std::optional<std::int64_t> member_int64(const json::Value& object, const char* 
   return json_int64(*it);
 }
 
-std::optional<std::int64_t> game_pack_format(const AppState& state, const Instance& instance) {
+std::optional<std::int64_t> game_pack_format(const Folders& folders, const Instance& instance) {
   const std::string& version = instance.game_version;
   if (!check_file_name(version)) return std::nullopt;
-  auto zip = open_regular_zip(versions_dir(state) / version / (version + ".jar"));
+  auto zip = open_regular_zip(versions_dir(folders) / version / (version + ".jar"));
   if (!zip) return std::nullopt;
   auto text = read_zip_entry(*zip, "version.json");
   if (!text) return std::nullopt;

@@ -9,7 +9,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 struct Instance;
 
 // A whole number that fits 64 signed bits; a number written with a fraction
@@ -22,7 +22,7 @@ std::optional<std::int64_t> member_int64(const json::Value& object, const char* 
 // folder: a number, or an object's "resource", else its "resource_major".
 // None when the version is no plain file name, the jar or entry is missing
 // or unreadable, or the value has another form. Never fails.
-std::optional<std::int64_t> game_pack_format(const AppState& state, const Instance& instance);
+std::optional<std::int64_t> game_pack_format(const Folders& folders, const Instance& instance);
 
 // True when the pack's pack_format equals the game's, or lies at or below
 // it with the game's at or below the pack's upper bound (supported_formats:

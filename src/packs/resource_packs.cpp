@@ -9,7 +9,6 @@
 #include "packs/text_component.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
-#include "state/app_state.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
 
@@ -52,8 +51,8 @@ bool compare_pack_rows(const ResourcePackRow& a, const ResourcePackRow& b) {
   return unicode_lower(a.title) < unicode_lower(b.title);
 }
 
-std::filesystem::path pack_icon_dir(const AppState& state) {
-  return state.data_dir / "cache" / "packicons";
+std::filesystem::path pack_icon_dir(const Folders& folders) {
+  return folders.data_dir / "cache" / "packicons";
 }
 
 std::optional<std::string> cache_pack_icon(const std::filesystem::path& icon_dir,
@@ -64,16 +63,16 @@ std::optional<std::string> cache_pack_icon(const std::filesystem::path& icon_dir
   return path_text(file);
 }
 
-std::vector<ResourcePackRow> resource_pack_rows(const AppState& state, const Instance& instance) {
-  const std::filesystem::path game_dir = resolve_game_dir(state, instance);
+std::vector<ResourcePackRow> resource_pack_rows(const Folders& folders, const Instance& instance) {
+  const std::filesystem::path game_dir = resolve_game_dir(folders, instance);
   std::vector<std::string> stack =
       read_pack_list_option(read_options_file(options_file(game_dir)), "resourcePacks");
   std::reverse(stack.begin(), stack.end());
-  const auto game_format = game_pack_format(state, instance);
+  const auto game_format = game_pack_format(folders, instance);
   const std::filesystem::path folder = game_dir / "resourcepacks";
   auto listing = list_dir(folder, Links::Follow);
   if (!listing) return {};
-  const std::filesystem::path icon_dir = pack_icon_dir(state);
+  const std::filesystem::path icon_dir = pack_icon_dir(folders);
 
   std::vector<ResourcePackRow> rows;
   for (const DirEntry& entry : listing->entries) {

@@ -15,7 +15,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 struct Instance;
 
 struct ResourcePackRow {
@@ -35,7 +35,7 @@ struct ResourcePackRow {
 bool compare_pack_rows(const ResourcePackRow& a, const ResourcePackRow& b);
 
 // <data>/cache/packicons
-std::filesystem::path pack_icon_dir(const AppState& state);
+std::filesystem::path pack_icon_dir(const Folders& folders);
 // The icon file "{sha1}.png" in `icon_dir` for bytes that begin as a PNG
 // (signature and "IHDR", at least 24 bytes); none for anything else or when
 // the file can't be written. Identical icons share one file, left alone when
@@ -46,7 +46,7 @@ std::optional<std::string> cache_pack_icon(const std::filesystem::path& icon_dir
 // The packs of the instance's "resourcepacks" folder, sorted; none when it
 // can't be listed. Reads every pack and the version jar afresh and writes
 // the icons: blocks on the disk, on the thread that runs the command.
-std::vector<ResourcePackRow> resource_pack_rows(const AppState& state, const Instance& instance);
+std::vector<ResourcePackRow> resource_pack_rows(const Folders& folders, const Instance& instance);
 std::string resource_pack_rows_json(const std::vector<ResourcePackRow>& rows);
 void write_node(json::Writer& w, const ResourcePackRow& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<ResourcePackRow>);

@@ -63,11 +63,11 @@ bool has_mod_named(const std::vector<std::string>& mod_names, const ContentIndex
   return false;
 }
 
-ShaderState read_shader_state(const AppState& state, const Instance& instance) {
-  const std::filesystem::path game_dir = resolve_game_dir(state, instance);
+ShaderState read_shader_state(const Folders& folders, const Instance& instance) {
+  const std::filesystem::path game_dir = resolve_game_dir(folders, instance);
   ShaderState s;
   s.packs = shader_pack_rows(game_dir / "shaderpacks");
-  const OptionList props = read_properties_file(iris_properties_path(state, instance));
+  const OptionList props = read_properties_file(iris_properties_path(folders, instance));
   if (const std::string* pack = find_option(props, "shaderPack"); pack && !pack->empty())
     s.active = *pack;
   const std::string* enabled = find_option(props, "enableShaders");
@@ -75,7 +75,7 @@ ShaderState read_shader_state(const AppState& state, const Instance& instance) {
   std::vector<std::string> jars;
   for (std::string& name : list_dir_names(game_dir / "mods"))
     if (name.ends_with(".jar")) jars.push_back(std::move(name));
-  s.support = shader_support(jars, load_content_index(state, instance.id));
+  s.support = shader_support(jars, load_content_index(folders, instance.id));
   return s;
 }
 

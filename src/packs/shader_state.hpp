@@ -14,7 +14,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 struct Instance;
 
 struct ShaderPackRow {
@@ -47,7 +47,7 @@ bool has_mod_named(const std::vector<std::string>& mod_names, const ContentIndex
 
 // Reads the folders, iris.properties and the content index afresh; missing
 // or unreadable parts count as empty. Blocks on the disk; takes no lock.
-ShaderState read_shader_state(const AppState& state, const Instance& instance);
+ShaderState read_shader_state(const Folders& folders, const Instance& instance);
 std::string shader_state_json(const ShaderState& s);
 
 }  // namespace quarn

@@ -7,7 +7,6 @@
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
 #include "presence/server_seam.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/clock.hpp"
 #include "util/text.hpp"
@@ -34,12 +33,12 @@ struct ServerInfo {
   std::optional<Clock::time_point> last_check;
 };
 
-std::optional<std::int64_t> ping(const std::shared_ptr<AppState>& state, const std::string& address,
+std::optional<std::int64_t> ping(const PresenceSources& sources, const std::string& address,
                                  std::chrono::milliseconds deadline) {
-  auto hook = state->seams.servers->players_online;
+  auto hook = sources.servers->players_online;
   auto done = std::make_shared<std::promise<std::optional<std::int64_t>>>();
   auto answer = done->get_future();
-  state->app_handle.runtime->spawn([hook, address, deadline, done] {
+  sources.app_handle.runtime->spawn([hook, address, deadline, done] {
     auto r = hook(address, deadline);
     done->set_value(r ? std::optional<std::int64_t>(*r) : std::nullopt);
   });
@@ -66,17 +65,17 @@ json::Value build_activity(std::string_view details, std::string_view state_text
           {"buttons", json::Value::array({{{"label", "Get Quarn"}, {"url", kProductPage}}})}};
 }
 
-void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config) {
+void run_presence_loop(const PresenceSources& sources, PresenceConfig config) {
   const std::string version =
-      state->app_handle.shell ? state->app_handle.shell->app_version() : std::string();
+      sources.app_handle.shell ? sources.app_handle.shell->app_version() : std::string();
   const std::int64_t launcher_start = unix_time_ms();
   std::optional<json::Value> last_activity;
   Clock::time_point last_sent = Clock::now() - config.min_gap;
   std::map<std::string, ServerInfo> servers;
-  PresenceState& presence = *state->presence;
+  PresenceState& presence = sources.presence;
 
   while (!(config.stop && config.stop->load())) {
-    Settings settings = clone_settings(*state);
+    Settings settings = clone_settings(sources);
     auto wait = config.idle_wait;
     if (!settings.discord_presence) {
       disconnect(presence, config.limits);
@@ -103,8 +102,8 @@ void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config) {
           auto now = Clock::now();
           if (!info.last_check || now - *info.last_check >= config.server_recheck) {
             info.last_check = now;
-            info.known_name = find_known_server(*state, place.address);
-            info.players = ping(state, place.address, config.ping_deadline);
+            info.known_name = find_known_server(*sources.servers, sources.data_dir, place.address);
+            info.players = ping(sources, place.address, config.ping_deadline);
           }
           std::string name = info.known_name.value_or(place.address);
           if (info.players && *info.players > 0)
@@ -145,18 +144,20 @@ void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config) {
   }
 }
 
-void spawn_presence_loop(std::shared_ptr<AppState> state, std::shared_ptr<std::atomic<bool>> stop) {
-  auto runtime = state->app_handle.runtime;
+void spawn_presence_loop(std::shared_ptr<const PresenceSources> sources,
+                         std::shared_ptr<std::atomic<bool>> stop) {
+  auto runtime = sources->app_handle.runtime;
   PresenceConfig config;
   config.stop = std::move(stop);
-  runtime->spawn(
-      [state = std::move(state), config = std::move(config)] { run_presence_loop(state, config); });
+  runtime->spawn([sources = std::move(sources), config = std::move(config)] {
+    run_presence_loop(*sources, config);
+  });
 }
 
-void clear_presence(AppState& state, std::chrono::milliseconds deadline) {
-  if (!state.presence) return;
+void clear_presence(PresenceState* presence, std::chrono::milliseconds deadline) {
+  if (!presence) return;
   auto until = Clock::now() + deadline;
-  state.presence->connection.try_with_locked_until(until, [&](auto& slot) {
+  presence->connection.try_with_locked_until(until, [&](auto& slot) {
     std::shared_ptr<DiscordClient> connection = std::move(slot);
     if (!connection) return;
     DiscordLimits limits;

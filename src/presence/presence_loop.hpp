@@ -11,11 +11,23 @@
 #include <string>
 
 #include "discord/ipc_client.hpp"
+#include "state/folders.hpp"
+#include "tasks/app_handle.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
 
-struct AppState;
+class PresenceState;  // presence/presence_state.hpp
+struct ServerSeam;    // presence/server_seam.hpp
+
+// What the status is made from: the settings (and the data folder the server
+// list is read from), the shell's version and the runtime, the running
+// games' sessions, and the server list's seam.
+struct PresenceSources : Folders {
+  const AppHandle& app_handle;
+  PresenceState& presence;
+  const std::shared_ptr<const ServerSeam>& servers;
+};
 
 // The Discord application the presence names itself with (a placeholder until
 // the project registers its own), and the product page.
@@ -36,13 +48,16 @@ struct PresenceConfig {
   std::shared_ptr<std::atomic<bool>> stop;
 };
 
-void run_presence_loop(std::shared_ptr<AppState> state, PresenceConfig config = {});
-void spawn_presence_loop(std::shared_ptr<AppState> state,
+void run_presence_loop(const PresenceSources& sources, PresenceConfig config = {});
+// The loop holds `sources` for the whole run, so what they name lives as
+// long.
+void spawn_presence_loop(std::shared_ptr<const PresenceSources> sources,
                          std::shared_ptr<std::atomic<bool>> stop = nullptr);
 
 // Takes the connection out of its slot, clears the status over it and closes
 // it, giving up when `deadline` passes (also while waiting for the slot).
-void clear_presence(AppState& state, std::chrono::milliseconds deadline);
+// Nothing without a presence.
+void clear_presence(PresenceState* presence, std::chrono::milliseconds deadline);
 
 json::Value build_activity(std::string_view details, std::string_view state_text,
                            std::int64_t start_ms, std::string_view version);

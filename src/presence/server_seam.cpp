@@ -1,6 +1,5 @@
 #include "presence/server_seam.hpp"
 
-#include "state/app_state.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -18,12 +17,13 @@ bool same_host(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::string> find_known_server(AppState& state, std::string_view address) {
-  const ServerSeam& hooks = *state.seams.servers;
+std::optional<std::string> find_known_server(const ServerSeam& hooks,
+                                             const std::filesystem::path& data_dir,
+                                             std::string_view address) {
   if (!hooks.parse_server_address || !hooks.server_entries) return std::nullopt;
   auto wanted = hooks.parse_server_address(address);
   if (!wanted) return std::nullopt;
-  for (const auto& entry : hooks.server_entries(state.data_dir)) {
+  for (const auto& entry : hooks.server_entries(data_dir)) {
     auto a = hooks.parse_server_address(entry.address);
     if (!a) continue;
     if (same_host(a->host, wanted->host) && a->port.value_or(25565) == wanted->port.value_or(25565))

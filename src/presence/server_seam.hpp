@@ -17,8 +17,6 @@
 
 namespace quarn {
 
-struct AppState;
-
 struct KnownServer {
   std::string name;
   std::string address;
@@ -36,6 +34,8 @@ struct ServerSeam {
 
 // The name the server list gives the address: hosts compared without regard
 // to ASCII case and trailing dots, a missing port counting as 25565.
-std::optional<std::string> find_known_server(AppState& state, std::string_view address);
+std::optional<std::string> find_known_server(const ServerSeam& hooks,
+                                             const std::filesystem::path& data_dir,
+                                             std::string_view address);
 
 }  // namespace quarn

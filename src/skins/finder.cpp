@@ -13,7 +13,7 @@
 #include "skins/link_name.hpp"
 #include "skins/skin_png.hpp"
 #include "skins/textures.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "util/base64.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -220,16 +220,16 @@ std::string found_skin_json(const FoundSkin& skin) {
   return w.take();
 }
 
-Result<FoundSkin> find_player_skin(AppState& state, std::string_view typed_name) {
+Result<FoundSkin> find_player_skin(const Core& core, std::string_view typed_name) {
   const auto name = trim_unicode_ws(typed_name);
   if (!is_player_name(name))
     return fail(Error::msg("Player names are 1 to 16 letters, numbers or underscores."));
-  auto lookup = TRY(look_up_name(*state.client, state.endpoints, name));
-  auto profile = TRY(session_profile(*state.client, state.endpoints, lookup));
+  auto lookup = TRY(look_up_name(*core.client, core.endpoints, name));
+  auto profile = TRY(session_profile(*core.client, core.endpoints, lookup));
   auto texture = skin_texture(profile);
   if (!texture)
     return fail(Error::msg(fmt::format("{} uses one of Minecraft's default skins.", lookup.name)));
-  auto data_url = texture_data_url(state, texture->url);
+  auto data_url = texture_data_url(core, texture->url);
   if (!data_url) return fail(Error::msg("Couldn't download that skin. Try again in a moment."));
   return FoundSkin{std::move(lookup.name), "player", std::move(*data_url),
                    std::move(texture->model)};

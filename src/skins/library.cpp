@@ -6,7 +6,7 @@
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
 #include "skins/skin_png.hpp"
-#include "state/app_state.hpp"
+#include "state/folders.hpp"
 #include "util/clock.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -70,44 +70,45 @@ std::vector<SkinView> skin_views(const std::vector<SavedSkin>& skins, const fs::
   return views;
 }
 
-Result<SkinView> add_saved_skin(AppState& state, std::string_view bytes, std::string_view name,
+Result<SkinView> add_saved_skin(const Folders& folders, SkinLibrary& library,
+                                std::string_view bytes, std::string_view name,
                                 std::string_view model) {
   TRY(check_skin_png(bytes));
   const std::string trimmed(trim_unicode_ws(name));
   SavedSkin skin{uuid_v4_simple(),
                  trimmed.empty() ? "Untitled skin" : truncate_chars(trimmed, kMaxNewNameChars),
                  stored_model(model), unix_time_ms()};
-  const fs::path image = *skin_image_file(state.data_dir, skin.id);
+  const fs::path image = *skin_image_file(folders.data_dir, skin.id);
   TRY(write_atomic(image, bytes, Durability::Record));
   {
-    std::lock_guard lock(state.skin_library->index);
-    auto skins = load_skin_index(state.data_dir);
+    std::lock_guard lock(library.index);
+    auto skins = load_skin_index(folders.data_dir);
     skins.insert(skins.begin(), skin);
-    TRY(save_skin_index(state.data_dir, skins));
+    TRY(save_skin_index(folders.data_dir, skins));
   }
   return SkinView{std::move(skin.id), std::move(skin.name), std::move(skin.model), skin.added_at,
                   png_data_url(bytes)};
 }
 
-Status update_saved_skin(AppState& state, std::string_view id, std::string_view name,
-                         std::string_view model) {
-  std::lock_guard lock(state.skin_library->index);
-  auto skins = load_skin_index(state.data_dir);
+Status update_saved_skin(const Folders& folders, SkinLibrary& library, std::string_view id,
+                         std::string_view name, std::string_view model) {
+  std::lock_guard lock(library.index);
+  auto skins = load_skin_index(folders.data_dir);
   auto it = std::ranges::find(skins, id, &SavedSkin::id);
   if (it == skins.end() || !is_skin_id(it->id)) return fail(Error::msg("Skin not found"));
   const std::string_view trimmed = trim_unicode_ws(name);
   if (!trimmed.empty()) it->name = std::string(trimmed);
   it->model = stored_model(model);
-  return save_skin_index(state.data_dir, skins);
+  return save_skin_index(folders.data_dir, skins);
 }
 
-Status delete_saved_skin(AppState& state, std::string_view id) {
-  std::lock_guard lock(state.skin_library->index);
-  auto skins = load_skin_index(state.data_dir);
+Status delete_saved_skin(const Folders& folders, SkinLibrary& library, std::string_view id) {
+  std::lock_guard lock(library.index);
+  auto skins = load_skin_index(folders.data_dir);
   const bool removed = std::erase_if(skins, [&](const SavedSkin& s) { return s.id == id; }) > 0;
-  TRY(save_skin_index(state.data_dir, skins));
+  TRY(save_skin_index(folders.data_dir, skins));
   if (removed)
-    if (const auto image = skin_image_file(state.data_dir, id)) {
+    if (const auto image = skin_image_file(folders.data_dir, id)) {
       (void)remove_entry(*image);
     }
   return ok();

@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 // Every read-change-write of the index holds this, from the synchronous
 // commands and from the asynchronous ones alike, so two additions at the
@@ -54,19 +54,20 @@ std::vector<SkinView> skin_views(const std::vector<SavedSkin>& skins,
 // characters ("Untitled skin" when blank), the model "slim" only for exactly
 // "slim". The image is written first; when the index write then fails the
 // image stays. Io when a write fails. Any thread; takes the library's lock.
-Result<SkinView> add_saved_skin(AppState& state, std::string_view bytes, std::string_view name,
+Result<SkinView> add_saved_skin(const Folders& folders, SkinLibrary& library,
+                                std::string_view bytes, std::string_view name,
                                 std::string_view model);
 
 // Renames (a blank name keeps the old one, a new one is kept whole) and sets
 // the model of the first entry with this id. Msg "Skin not found" when no
 // entry has it or it is not a skin id. Takes the library's lock.
-Status update_saved_skin(AppState& state, std::string_view id, std::string_view name,
-                         std::string_view model);
+Status update_saved_skin(const Folders& folders, SkinLibrary& library, std::string_view id,
+                         std::string_view name, std::string_view model);
 
 // Removes every entry with this id and rewrites the index, also when none
 // was there; then, when one was removed, its image (a failure to remove it
 // is ignored). Io when the index can't be written, and then no image goes.
 // Takes the library's lock.
-Status delete_saved_skin(AppState& state, std::string_view id);
+Status delete_saved_skin(const Folders& folders, SkinLibrary& library, std::string_view id);
 
 }  // namespace quarn

@@ -12,7 +12,6 @@
 #include "net/status_text.hpp"
 #include "net/url_encode.hpp"
 #include "skins/profile_view.hpp"
-#include "state/app_state.hpp"
 #include "util/json.hpp"
 #include "util/rfc3339.hpp"
 #include "util/text.hpp"
@@ -145,12 +144,12 @@ std::string name_change_info_json(const NameChangeInfo& info) {
   return w.take();
 }
 
-Result<NameChangeInfo> name_change_info(AppState& state) {
-  auto access = TRY(require_account(state));
+Result<NameChangeInfo> name_change_info(const Accounts& accounts) {
+  auto access = TRY(require_account(accounts));
   auto req =
-      HttpRequest::get(state.endpoints.minecraft_services.url("/minecraft/profile/namechange"))
+      HttpRequest::get(accounts.endpoints.minecraft_services.url("/minecraft/profile/namechange"))
           .bearer(access.mc_token);
-  auto resp = TRY(state.client->send(req));
+  auto resp = TRY(accounts.client->send(req));
   if (!resp.success())
     return fail(Error::msg(fmt::format("Mojang didn't say whether you can change your name ({}).",
                                        status_text(resp.status))));
@@ -248,16 +247,16 @@ std::string name_check_json(const NameCheckResult& result) {
   return w.take();
 }
 
-Result<NameCheckResult> check_names(AppState& state, const std::vector<std::string>& names,
+Result<NameCheckResult> check_names(const Accounts& accounts, const std::vector<std::string>& names,
                                     std::uint64_t want) {
-  auto access = TRY(require_account(state));
+  auto access = TRY(require_account(accounts));
   const std::uint64_t goal = want == 0 ? 1 : want;
   NameCheckResult out;
   std::uint64_t available = 0;
   for (std::size_t start = 0; start < names.size(); start += kNameCheckGroup) {
     auto group = std::span<const std::string>(names).subspan(
         start, std::min(kNameCheckGroup, names.size() - start));
-    auto got = look_up_group(*state.client, state.endpoints, access.mc_token, group);
+    auto got = look_up_group(*accounts.client, accounts.endpoints, access.mc_token, group);
     for (std::size_t i = 0; i < group.size(); ++i) {
       if (!got[i]) {
         out.limited = true;
@@ -276,18 +275,18 @@ Result<NameCheckResult> check_names(AppState& state, const std::vector<std::stri
   return out;
 }
 
-Result<std::string> change_name(AppState& state, std::string_view name) {
+Result<std::string> change_name(const Accounts& accounts, std::string_view name) {
   const std::string trimmed(trim_unicode_ws(name));
   if (!is_well_formed_name(trimmed))
     return fail(Error::msg("Names are 3 to 16 letters, numbers or underscores."));
-  auto access = TRY(require_account(state));
-  auto req = HttpRequest::put(state.endpoints.minecraft_services.url(name_path(trimmed)))
+  auto access = TRY(require_account(accounts));
+  auto req = HttpRequest::put(accounts.endpoints.minecraft_services.url(name_path(trimmed)))
                  .bearer(access.mc_token);
-  auto resp = TRY(state.client->send(req));
+  auto resp = TRY(accounts.client->send(req));
   if (resp.status != 200) return fail(Error::msg(refusal_text(resp.status, resp.body, trimmed)));
   auto profile = TRY(parse_mc_profile(resp));
-  sync_account_name(state, profile);
-  return serialize_profile_view(profile_view(state, std::move(profile)));
+  sync_account_name(accounts, profile);
+  return serialize_profile_view(profile_view(accounts, std::move(profile)));
 }
 
 }  // namespace quarn

@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Accounts;
 
 inline constexpr std::int64_t kNameChangeIntervalMs = 2'592'000'000;  // 30 days
 inline constexpr std::size_t kNameCheckGroup = 4;
@@ -37,7 +37,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<NameChangeInfo>);
 // The active account's answer from the services. Fails with require_account's
 // errors, Http for a transport failure or an unreadable body, and Msg
 // "Mojang didn't say whether you can change your name ({status text})."
-Result<NameChangeInfo> name_change_info(AppState& state);
+Result<NameChangeInfo> name_change_info(const Accounts& accounts);
 
 enum class NameStatus { Available, Taken, NotAllowed, Invalid, Unknown };
 std::string_view name_status_text(NameStatus status);  // "available", "taken", ...
@@ -62,7 +62,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckResult>);
 // left. Fails with require_account's errors, and with Msg "Mojang's name
 // check isn't answering right now. Try again in a minute." when every entry
 // is "unknown".
-Result<NameCheckResult> check_names(AppState& state, const std::vector<std::string>& names,
+Result<NameCheckResult> check_names(const Accounts& accounts, const std::vector<std::string>& names,
                                     std::uint64_t want);
 
 // Renames the active account's profile to the trimmed name and keeps the
@@ -70,6 +70,6 @@ Result<NameCheckResult> check_names(AppState& state, const std::vector<std::stri
 // A malformed name fails with "Names are 3 to 16 letters, numbers or
 // underscores." before any account is asked for; every refusal of the
 // services is a sentence for the player (Msg).
-Result<std::string> change_name(AppState& state, std::string_view name);
+Result<std::string> change_name(const Accounts& accounts, std::string_view name);
 
 }  // namespace quarn

@@ -8,7 +8,6 @@
 #include "net/status_text.hpp"
 #include "skins/skin_variant.hpp"
 #include "skins/textures.hpp"
-#include "state/app_state.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -30,29 +29,30 @@ std::string cape_body(const std::string& cape_id) {
 
 }  // namespace
 
-Result<ProfileView> set_active_cape(AppState& state, const std::optional<std::string>& cape_id) {
-  auto access = TRY(require_account(state));
-  auto url = state.endpoints.minecraft_services.url("/minecraft/profile/capes/active");
+Result<ProfileView> set_active_cape(const Accounts& accounts,
+                                    const std::optional<std::string>& cape_id) {
+  auto access = TRY(require_account(accounts));
+  auto url = accounts.endpoints.minecraft_services.url("/minecraft/profile/capes/active");
   auto req = cape_id ? HttpRequest::put(std::move(url)).json_text(cape_body(*cape_id))
                      : HttpRequest::del(std::move(url));
   req.bearer(std::move(access.mc_token));
-  auto resp = TRY(state.client->send(req));
+  auto resp = TRY(accounts.client->send(req));
   if (!resp.success())
     return fail(
         Error::msg(fmt::format("Mojang rejected the cape change ({}).", status_text(resp.status))));
   auto profile = TRY(parse_mc_profile(resp));
-  return profile_view(state, std::move(profile));
+  return profile_view(accounts, std::move(profile));
 }
 
-Result<SkinView> save_current_skin(AppState& state) {
-  auto access = TRY(require_account(state));
-  auto profile = TRY(fetch_mc_profile(*state.client, state.endpoints, access.mc_token));
+Result<SkinView> save_current_skin(const Accounts& accounts, SkinLibrary& library) {
+  auto access = TRY(require_account(accounts));
+  auto profile = TRY(fetch_mc_profile(*accounts.client, accounts.endpoints, access.mc_token));
   if (!profile) return fail(Error::msg("No Minecraft profile"));
   const McSkin* skin = active_skin(*profile);
   if (!skin) return fail(Error::msg("This account has no skin set"));
-  auto bytes = TRY(http_get_bytes(*state.client, https_texture_url(skin->url)));
+  auto bytes = TRY(http_get_bytes(*accounts.client, https_texture_url(skin->url)));
   auto name = fmt::format("{}'s skin", access.account.name);
-  return add_saved_skin(state, bytes, name, skin_model_of(skin));
+  return add_saved_skin(accounts, library, bytes, name, skin_model_of(skin));
 }
 
 }  // namespace quarn

@@ -11,7 +11,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Accounts;
 
 // Puts on the cape with this id (sent as given), or takes the worn one off
 // when there is none. require_account's errors unchanged; Http when the
@@ -19,7 +19,8 @@ struct AppState;
 // rejected the cape change ({status_text})." for a failed status. The view
 // of the profile in the answer; the stored account is left alone. Blocks on
 // the network.
-Result<ProfileView> set_active_cape(AppState& state, const std::optional<std::string>& cape_id);
+Result<ProfileView> set_active_cape(const Accounts& accounts,
+                                    const std::optional<std::string>& cape_id);
 
 // Adds the active skin of the player's profile to the library under
 // "{stored account name}'s skin", downloaded afresh (the texture cache is
@@ -28,6 +29,6 @@ Result<ProfileView> set_active_cape(AppState& state, const std::optional<std::st
 // no skin set" without an active skin; http_get_bytes's and
 // add_saved_skin's errors unchanged. Blocks on the network; takes the
 // library's lock.
-Result<SkinView> save_current_skin(AppState& state);
+Result<SkinView> save_current_skin(const Accounts& accounts, SkinLibrary& library);
 
 }  // namespace quarn

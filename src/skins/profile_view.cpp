@@ -7,7 +7,7 @@
 #include "skins/library.hpp"
 #include "skins/skin_variant.hpp"
 #include "skins/textures.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -77,10 +77,10 @@ std::string serialize_profile_view(const ProfileView& view) {
   return w.take();
 }
 
-ProfileView profile_view(AppState& state, McProfile profile) {
+ProfileView profile_view(const Core& core, McProfile profile) {
   ProfileView view;
   const McSkin* skin = active_skin(profile);
-  if (skin) view.skin_data_url = texture_data_url(state, skin->url);
+  if (skin) view.skin_data_url = texture_data_url(core, skin->url);
   view.skin_model = skin_model_of(skin);
   view.capes.reserve(profile.capes.size());
   for (auto& cape : profile.capes) {
@@ -88,7 +88,7 @@ ProfileView profile_view(AppState& state, McProfile profile) {
     cv.id = std::move(cape.id);
     cv.alias = cape.alias ? std::move(*cape.alias) : "Cape";
     cv.active = cape.state == "ACTIVE";
-    cv.data_url = texture_data_url(state, cape.url);
+    cv.data_url = texture_data_url(core, cape.url);
     view.capes.push_back(std::move(cv));
   }
   view.uuid = std::move(profile.id);
@@ -96,15 +96,15 @@ ProfileView profile_view(AppState& state, McProfile profile) {
   return view;
 }
 
-void sync_account_name(AppState& state, const McProfile& profile) {
+void sync_account_name(const Folders& folders, const McProfile& profile) {
   std::lock_guard lock(accounts_file_lock());
-  auto accounts = load_accounts(state.data_dir);
+  auto accounts = load_accounts(folders.data_dir);
   auto id = without_dashes(profile.id);
   auto match = std::find_if(accounts.begin(), accounts.end(),
                             [&](const Account& a) { return without_dashes(a.uuid) == id; });
   if (match == accounts.end() || match->name == profile.name) return;
   match->name = profile.name;
-  (void)save_accounts(state.data_dir, accounts);
+  (void)save_accounts(folders.data_dir, accounts);
 }
 
 }  // namespace quarn

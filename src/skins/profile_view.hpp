@@ -11,7 +11,8 @@
 
 namespace quarn {
 
-struct AppState;
+struct Core;
+struct Folders;
 
 struct ProfileCapeView {
   std::string id;
@@ -39,11 +40,11 @@ std::string serialize_profile_view(const ProfileView& view);
 // The view of a profile: the active skin's and every cape's texture through
 // the texture cache, one after another. Never fails: a texture that can't be
 // had is null. Blocks on the network.
-ProfileView profile_view(AppState& state, McProfile profile);
+ProfileView profile_view(const Core& core, McProfile profile);
 
 // Renames the first stored account whose uuid, without dashes, is the
 // profile's id, when its name differs. Every error is dropped. Takes
 // accounts_file_lock().
-void sync_account_name(AppState& state, const McProfile& profile);
+void sync_account_name(const Folders& folders, const McProfile& profile);
 
 }  // namespace quarn

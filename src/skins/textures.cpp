@@ -3,7 +3,7 @@
 #include "net/http.hpp"
 #include "platform/fs.hpp"
 #include "skins/skin_png.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "util/hash.hpp"
 
 namespace quarn {
@@ -28,11 +28,11 @@ std::filesystem::path texture_cache_file(const std::filesystem::path& data_dir,
   return data_dir / "cache" / "textures" / (sha1_hex(rewritten_url) + ".png");
 }
 
-std::optional<std::string> texture_data_url(AppState& state, std::string_view url) {
+std::optional<std::string> texture_data_url(const Core& core, std::string_view url) {
   auto rewritten = https_texture_url(url);
-  auto file = texture_cache_file(state.data_dir, rewritten);
+  auto file = texture_cache_file(core.data_dir, rewritten);
   if (auto cached = read_file(file)) return png_data_url(*cached);
-  auto bytes = http_get_bytes(*state.client, rewritten);
+  auto bytes = http_get_bytes(*core.client, rewritten);
   if (!bytes) return std::nullopt;
   // A texture address names one image for good, so the copy is only ever
   // fetched again when it is gone; losing it costs one download.

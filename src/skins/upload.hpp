@@ -9,7 +9,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Accounts;
 
 // The library entry with this id, checked before any account or network
 // work: Msg "Skin not found" when no entry has it (or its id names no
@@ -20,6 +20,6 @@ struct AppState;
 // 429, "Mojang rejected the skin ({status_text})." for any other failed
 // status. The view of the profile the answer holds. Stores nothing but what
 // the sign-in refresh and the texture cache store. Blocks on the network.
-Result<ProfileView> apply_library_skin(AppState& state, std::string_view id);
+Result<ProfileView> apply_library_skin(const Accounts& accounts, std::string_view id);
 
 }  // namespace quarn

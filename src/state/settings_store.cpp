@@ -24,28 +24,29 @@ Result<Settings> SettingsSlot::update(const std::filesystem::path& file,
   return s;
 }
 
-std::filesystem::path settings_file(const AppState& state) {
-  return state.data_dir / "settings.json";
+std::filesystem::path settings_file(const Folders& folders) {
+  return folders.data_dir / "settings.json";
 }
 
-Settings clone_settings(const AppState& state) {
-  return state.settings.copy();
+Settings clone_settings(const Folders& folders) {
+  return folders.settings.copy();
 }
 
-Status store_settings(AppState& state, Settings s) {
-  return state.settings.store(settings_file(state), std::move(s));
+Status store_settings(const Folders& folders, Settings s) {
+  return folders.settings.store(settings_file(folders), std::move(s));
 }
 
-Result<Settings> update_settings(AppState& state, const std::function<void(Settings&)>& change) {
-  return state.settings.update(settings_file(state), change);
+Result<Settings> update_settings(const Folders& folders,
+                                 const std::function<void(Settings&)>& change) {
+  return folders.settings.update(settings_file(folders), change);
 }
 
 Status emit_settings_changed(const AppHandle& app, const Settings& s) {
   return app.emit("settings://changed", compact_settings(s));
 }
 
-std::filesystem::path game_data_dir(const AppState& state) {
-  return game_data_dir_of(clone_settings(state), state.data_dir);
+std::filesystem::path game_data_dir(const Folders& folders) {
+  return game_data_dir_of(clone_settings(folders), folders.data_dir);
 }
 
 std::filesystem::path game_data_dir_of(const Settings& s, const std::filesystem::path& data_dir) {

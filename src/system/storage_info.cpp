@@ -13,23 +13,23 @@ std::uint64_t mib(std::uint64_t bytes) {
   return bytes >> 20;
 }
 
-std::uint64_t game_folder_mb(const AppState& state, const char* name) {
-  return mib(dir_size(game_data_dir(state) / name));
+std::uint64_t game_folder_mb(const Folders& folders, const char* name) {
+  return mib(dir_size(game_data_dir(folders) / name));
 }
 
 }  // namespace
 
-StorageInfo measure_storage(const AppState& state) {
+StorageInfo measure_storage(const Folders& folders) {
   StorageInfo info;
-  info.data_dir = path_text(game_data_dir(state));
-  info.launcher_dir = path_text(state.data_dir);
-  info.instances_mb = game_folder_mb(state, "instances");
-  info.libraries_mb = game_folder_mb(state, "libraries");
-  info.assets_mb = game_folder_mb(state, "assets");
-  info.versions_mb = game_folder_mb(state, "versions");
-  info.runtimes_mb = game_folder_mb(state, "runtimes");
-  info.cache_mb = mib(dir_size(state.data_dir / "cache"));
-  info.backups_mb = game_folder_mb(state, "backups");
+  info.data_dir = path_text(game_data_dir(folders));
+  info.launcher_dir = path_text(folders.data_dir);
+  info.instances_mb = game_folder_mb(folders, "instances");
+  info.libraries_mb = game_folder_mb(folders, "libraries");
+  info.assets_mb = game_folder_mb(folders, "assets");
+  info.versions_mb = game_folder_mb(folders, "versions");
+  info.runtimes_mb = game_folder_mb(folders, "runtimes");
+  info.cache_mb = mib(dir_size(folders.data_dir / "cache"));
+  info.backups_mb = game_folder_mb(folders, "backups");
   return info;
 }
 

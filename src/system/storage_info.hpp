@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "state/app_state.hpp"
+#include "state/folders.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -28,7 +28,7 @@ struct StorageInfo {
 // each of its folders, taking the settings lock for reading only for that.
 // Blocks on the disk for as long as the walk takes: call it on the blocking
 // pool.
-StorageInfo measure_storage(const AppState& state);
+StorageInfo measure_storage(const Folders& folders);
 
 // The record as the web UI reads it, compact JSON with its keys in order.
 std::string storage_info_json(const StorageInfo& info);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "commands/contexts.hpp"
 #include "platform/fs.hpp"
 #include "update/updater.hpp"
 #include "util/text.hpp"
@@ -139,7 +140,7 @@ bool Bridge::handle_updater_op(std::string_view op, const json::Value& args, con
   }
   if (op == "updater_check") {
     state->app_handle.runtime->spawn([state, timeout = check_timeout(args), answer] {
-      auto offer = check_for_update(*state, timeout);
+      auto offer = check_for_update(updater(*state), timeout);
       answer(offer ? value_envelope(std::move(*offer)) : error_envelope(offer.error()));
     });
     return true;
@@ -151,7 +152,8 @@ bool Bridge::handle_updater_op(std::string_view op, const json::Value& args, con
   }
   // Answered only when the install or the restart failed: on success this
   // process has become the new program.
-  start_update_install(state, *handle, [answer](Status s) { answer(status_envelope(s)); });
+  start_update_install(held(state, updater(*state)), *handle,
+                       [answer](Status s) { answer(status_envelope(s)); });
   return true;
 }
 

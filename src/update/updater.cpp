@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint64_t kFeedLimit = std::uint64_t{1} << 20;
 constexpr std::string_view kFeedPath = "/quarn/updates/latest.json";
 
-Result<std::string> fetch_feed(const AppState& state, std::chrono::milliseconds timeout) {
-  const std::string url = state.endpoints.updates.url(kFeedPath);
+Result<std::string> fetch_feed(const Services& services, std::chrono::milliseconds timeout) {
+  const std::string url = services.endpoints.updates.url(kFeedPath);
   BoundedBody body(url, kFeedLimit);
   std::optional<Error> refused;
   StreamHandlers handlers;
@@ -29,16 +29,16 @@ Result<std::string> fetch_feed(const AppState& state, std::chrono::milliseconds 
     return body.admit(head);
   };
   handlers.on_chunk = [&](std::string_view piece) { return body.append(piece); };
-  auto end = stream_update_address(*state.client, state.endpoints.updates, url, "the update feed",
-                                   timeout, handlers);
+  auto end = stream_update_address(*services.client, services.endpoints.updates, url,
+                                   "the update feed", timeout, handlers);
   if (refused) return fail(*std::move(refused));
   if (body.error) return fail(*std::move(body.error));
   if (!end) return fail(std::move(end.error()));
   return std::move(body.text);
 }
 
-bool games_busy(const AppState& state) {
-  return state.running_games.any_starting_or_running();
+bool games_busy(const Updater& updater) {
+  return updater.running_games.any_starting_or_running();
 }
 
 Error restart_failed(const Error& why) {
@@ -63,11 +63,11 @@ std::shared_ptr<UpdaterState> make_updater_state() {
   return updater;
 }
 
-Result<std::string> check_for_update(AppState& state, std::chrono::milliseconds timeout) {
-  auto text = TRY(fetch_feed(state, timeout));
+Result<std::string> check_for_update(const Updater& updater, std::chrono::milliseconds timeout) {
+  auto text = TRY(fetch_feed(updater, timeout));
   auto offer = TRY(offer_from_feed(text, QUARN_VERSION));
   if (!offer) return std::string("null");
-  return state.updater->offers.with_locked([&](UpdaterState::Offers& offers) {
+  return updater.state.offers.with_locked([&](UpdaterState::Offers& offers) {
     const std::uint64_t handle = offers.next++;
     std::string json = offer_json(*offer, handle);
     offers.by_handle.emplace(handle, std::move(*offer));
@@ -75,9 +75,9 @@ Result<std::string> check_for_update(AppState& state, std::chrono::milliseconds 
   });
 }
 
-void start_update_install(const std::shared_ptr<AppState>& state, std::uint64_t handle,
+void start_update_install(std::shared_ptr<const Updater> context, std::uint64_t handle,
                           std::function<void(Status)> done) {
-  UpdaterState& updater = *state->updater;
+  UpdaterState& updater = context->state;
   auto offer = updater.offers.with_locked([&](const UpdaterState::Offers& offers) {
     auto it = offers.by_handle.find(handle);
     return it == offers.by_handle.end() ? std::optional<UpdateOffer>() : it->second;
@@ -87,8 +87,8 @@ void start_update_install(const std::shared_ptr<AppState>& state, std::uint64_t 
   if (updater.installing.exchange(true))
     return done(fail(Error::msg("The update is already being installed.")));
 
-  state->app_handle.runtime->spawn([state, handle, offer = std::move(*offer), done] {
-    UpdaterState& updater = *state->updater;
+  context->app_handle.runtime->spawn([context, handle, offer = std::move(*offer), done] {
+    UpdaterState& updater = context->state;
     auto finish = [&](Status s) {
       updater.installing = false;
       done(std::move(s));
@@ -98,29 +98,30 @@ void start_update_install(const std::shared_ptr<AppState>& state, std::uint64_t 
     auto program = updater.program_file();
     if (!program) return finish(fail(program.error()));
     UpdateInstall install{
-        .client = *state->client,
-        .updates = state->endpoints.updates,
+        .client = *context->client,
+        .updates = context->endpoints.updates,
         .offer = offer,
         .key = *key,
-        .cache_dir = state->data_dir / "cache" / "updates",
+        .cache_dir = context->data_dir / "cache" / "updates",
         .program = *program,
-        .games_busy = [&] { return games_busy(*state); },
+        .games_busy = [&] { return games_busy(*context); },
         .owning_package = updater.owning_package,
         .on_event =
             [&](const UpdateEvent& event) {
-              (void)state->app_handle.emit("updater://progress", update_event_json(handle, event));
+              (void)context->app_handle.emit("updater://progress",
+                                             update_event_json(handle, event));
             },
     };
     if (auto installed = install_update_file(install); !installed)
       return finish(fail(installed.error()));
 
-    state->app_handle.shell->run_on_main([state, program = *program, done] {
-      UpdaterState& updater = *state->updater;
+    context->app_handle.shell->run_on_main([context, program = *program, done] {
+      UpdaterState& updater = context->state;
       auto restart = updater.restart.copy();
       Error why = Error::msg("a game started meanwhile");
       // A game that started during the download would lose its output and
       // its play time to the exec: the new file waits for the next start.
-      if (!games_busy(*state)) {
+      if (!games_busy(*context)) {
         if (restart.before_exec) restart.before_exec();
         why = updater.exec(program, restart.args);
       }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "state/app_state.hpp"
+#include "net/services.hpp"
+#include "state/running_games.hpp"
+#include "tasks/app_handle.hpp"
 #include "update/feed.hpp"
 #include "util/error.hpp"
 #include "util/guarded.hpp"
@@ -50,20 +52,31 @@ struct UpdaterState {
   std::atomic<bool> installing{false};
 };
 
+// What the updater works with: the outside services, the shell and runtime,
+// the app data folder (its cache holds the download), the running games (no
+// restart while one runs) and the updater's own state.
+struct Updater : Services {
+  const AppHandle& app_handle;
+  const std::filesystem::path& data_dir;
+  const RunningGames& running_games;
+  UpdaterState& state;
+};
+
 // The build's key (QUARN_UPDATE_PUBKEY).
 std::string built_in_update_key();
 std::shared_ptr<UpdaterState> make_updater_state();
 
 // The feed of the `updates` endpoint, at most 1 MiB, within `timeout`: the
 // JSON of the offer it makes this build, or "null". Runs on a worker thread.
-Result<std::string> check_for_update(AppState& state, std::chrono::milliseconds timeout);
+Result<std::string> check_for_update(const Updater& updater, std::chrono::milliseconds timeout);
 
 // Installs the offer behind `handle` on a worker thread, telling the page as
 // "updater://progress", then restarts into it from the main thread. `done`
 // runs once, only when that failed: the install's error, or "Quarn is
 // updated but couldn't restart ({}). Close and reopen it." when the exec
-// did. Returns at once.
-void start_update_install(const std::shared_ptr<AppState>& state, std::uint64_t handle,
+// did. Returns at once; the work it leaves behind holds `updater`, which must
+// keep what it names alive.
+void start_update_install(std::shared_ptr<const Updater> updater, std::uint64_t handle,
                           std::function<void(Status)> done);
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "support/test_state.hpp"
 
@@ -17,7 +18,7 @@ class PathAllowed : public ::testing::Test {
     Instance i = instance_default();
     i.id = id;
     i.game_dir = game_dir;
-    ASSERT_TRUE(save_instance(*t.state, i));
+    ASSERT_TRUE(save_instance(folders(*t.state), i));
   }
   testing::TestApp t{false};
 };
@@ -25,20 +26,20 @@ class PathAllowed : public ::testing::Test {
 TEST_F(PathAllowed, OwnFoldersOnlyAndExistingPathsOnly) {
   const auto data = t.state->data_dir;
   testing::write_text(data / "cache" / "x.txt", "x");
-  EXPECT_TRUE(is_path_allowed(*t.state, data));
-  EXPECT_TRUE(is_path_allowed(*t.state, data / "cache" / "x.txt"));
-  EXPECT_FALSE(is_path_allowed(*t.state, data / "missing.txt"));
+  EXPECT_TRUE(is_path_allowed(folders(*t.state), data));
+  EXPECT_TRUE(is_path_allowed(folders(*t.state), data / "cache" / "x.txt"));
+  EXPECT_FALSE(is_path_allowed(folders(*t.state), data / "missing.txt"));
   fs::create_directories(t.dir / "data2");
-  EXPECT_FALSE(
-      is_path_allowed(*t.state, t.dir / "data2"));  // sibling with the root's name as prefix
-  EXPECT_FALSE(is_path_allowed(*t.state, t.dir.path()));
+  EXPECT_FALSE(is_path_allowed(folders(*t.state),
+                               t.dir / "data2"));  // sibling with the root's name as prefix
+  EXPECT_FALSE(is_path_allowed(folders(*t.state), t.dir.path()));
 }
 
 TEST_F(PathAllowed, LinksAreJudgedByWhereTheyLead) {
   const auto outside = t.dir / "outside";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, t.state->data_dir / "link");
-  EXPECT_FALSE(is_path_allowed(*t.state, t.state->data_dir / "link"));
+  EXPECT_FALSE(is_path_allowed(folders(*t.state), t.state->data_dir / "link"));
 }
 
 TEST_F(PathAllowed, GameDataFolderAndInstanceFoldersCount) {
@@ -54,10 +55,10 @@ TEST_F(PathAllowed, GameDataFolderAndInstanceFoldersCount) {
   const std::string relative = t.dir.path().filename().string();
   instance_with_game_dir("c", relative);
   fs::create_directories(fs::current_path() / relative);
-  EXPECT_TRUE(is_path_allowed(*t.state, games / "instances"));
-  EXPECT_TRUE(is_path_allowed(*t.state, own / "saves"));
+  EXPECT_TRUE(is_path_allowed(folders(*t.state), games / "instances"));
+  EXPECT_TRUE(is_path_allowed(folders(*t.state), own / "saves"));
   // A relative root would resolve against the working folder: never trusted.
-  EXPECT_FALSE(is_path_allowed(*t.state, fs::current_path() / relative));
+  EXPECT_FALSE(is_path_allowed(folders(*t.state), fs::current_path() / relative));
   fs::remove(fs::current_path() / relative);
 }
 

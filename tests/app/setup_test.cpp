@@ -6,6 +6,7 @@
 
 #include "auth/client_id.hpp"
 #include "capture/clip_recorder.hpp"
+#include "commands/contexts.hpp"
 #include "importer/modrinth_app.hpp"
 #include "instances/record.hpp"
 #include "platform/temporaries.hpp"
@@ -79,7 +80,7 @@ TEST_F(Setup, FreshStartUsesDefaultsWritesNothingAndStartsThePresence) {
   EXPECT_TRUE(fs::is_directory(data()));
   EXPECT_FALSE(fs::exists(data() / "settings.json"));
   EXPECT_EQ((*state)->data_dir, data());
-  EXPECT_EQ(clone_settings(**state), default_settings());
+  EXPECT_EQ(clone_settings(folders(**state)), default_settings());
   EXPECT_TRUE(discord.wait_requests(1));
   auto granted = shell->granted();
   EXPECT_NE(std::find(granted.begin(), granted.end(), data()), granted.end());
@@ -89,8 +90,8 @@ TEST_F(Setup, LoadsAndClampsWithoutRewriting) {
   write_text(data() / "settings.json", R"({"blur": 100, "theme": "light"})");
   auto state = run();
   ASSERT_TRUE(state);
-  EXPECT_EQ(clone_settings(**state).blur, 60u);
-  EXPECT_EQ(clone_settings(**state).theme, "light");
+  EXPECT_EQ(clone_settings(folders(**state)).blur, 60u);
+  EXPECT_EQ(clone_settings(folders(**state)).theme, "light");
   EXPECT_EQ(read_text(data() / "settings.json"), R"({"blur": 100, "theme": "light"})");
 }
 
@@ -100,7 +101,7 @@ TEST_F(Setup, BrokenFileGivesDefaultsAndIsKeptAside) {
     write_text(data() / "settings.json", text);
     auto state = run();
     ASSERT_TRUE(state);
-    EXPECT_EQ(clone_settings(**state).theme, "dark");
+    EXPECT_EQ(clone_settings(folders(**state)).theme, "dark");
     EXPECT_EQ(read_text(data() / "settings.json"), text);
     int copies = 0;
     for (const auto& e : fs::directory_iterator(data()))
@@ -117,7 +118,7 @@ TEST_F(Setup, BuiltInClientIdIsCleared) {
   write_text(data() / "settings.json", R"({"msaClientId": "  )" + builtin + R"(  ", "blur": 100})");
   auto state = run();
   ASSERT_TRUE(state);
-  EXPECT_FALSE(clone_settings(**state).msa_client_id);
+  EXPECT_FALSE(clone_settings(folders(**state)).msa_client_id);
   auto stored = json::Value::parse(read_text(data() / "settings.json"));
   EXPECT_TRUE(stored["msaClientId"].is_null());
   EXPECT_EQ(stored["blur"], 60);
@@ -131,7 +132,7 @@ TEST_F(Setup, BuiltInClientIdIsCleared) {
     write_text(data() / "settings.json", R"({"msaClientId": ")" + upper + R"("})");
     auto again = run();
     ASSERT_TRUE(again);
-    EXPECT_EQ(clone_settings(**again).msa_client_id, upper);
+    EXPECT_EQ(clone_settings(folders(**again)).msa_client_id, upper);
     EXPECT_EQ(read_text(data() / "settings.json"), R"({"msaClientId": ")" + upper + R"("})");
   }
 }

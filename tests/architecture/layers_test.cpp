@@ -1,6 +1,7 @@
 // Every quoted include of src/ points down the table of layers in
-// src/layers.txt, or stays in its own folder; and only the platform layer
-// reaches the disk.
+// src/layers.txt, or stays in its own folder; only the platform layer
+// reaches the disk; and only the places the table lists name the whole
+// application state.
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,15 @@ struct Entry {
   std::size_t layer = 0;
 };
 
+constexpr std::string_view kWholeState = "whole-state:";
+
 std::vector<Entry> read_table(const fs::path& file) {
   std::vector<Entry> out;
   std::ifstream in(file);
   std::string line;
   std::size_t layer = 0;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#' || line.starts_with(kWholeState)) continue;
     std::istringstream words(line);
     for (std::string w; words >> w;) out.push_back({w, layer});
     ++layer;
@@ -41,13 +44,29 @@ std::vector<Entry> read_table(const fs::path& file) {
   return out;
 }
 
+// The places on the table's whole-state line: folders or files, relative to
+// src/.
+std::vector<std::string> read_whole_state_places(const fs::path& file) {
+  std::vector<std::string> out;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(kWholeState)) continue;
+    std::istringstream words(line.substr(kWholeState.size()));
+    for (std::string w; words >> w;) out.push_back(w);
+  }
+  return out;
+}
+
+bool holds(const std::string& place, const std::string& path) {
+  return path == place || path.starts_with(place + "/");
+}
+
 // The entry a path (relative to src/) belongs to: the longest folder that
 // holds it.
 std::optional<Entry> entry_of(const std::vector<Entry>& table, const std::string& path) {
   std::optional<Entry> best;
   for (const auto& e : table) {
-    const bool holds = path == e.folder || path.starts_with(e.folder + "/");
-    if (holds && (!best || e.folder.size() > best->folder.size())) best = e;
+    if (holds(e.folder, path) && (!best || e.folder.size() > best->folder.size())) best = e;
   }
   return best;
 }
@@ -280,6 +299,34 @@ std::vector<std::string> check_disk_access(const fs::path& src) {
   return faults;
 }
 
+// --- The whole state -------------------------------------------------------
+// One line per file outside the whole-state places that names AppState (at
+// its first mention), and per listed place where nothing names it.
+std::vector<std::string> check_whole_state(const fs::path& src) {
+  const auto places = read_whole_state_places(src / "layers.txt");
+  static const std::regex token(R"(\bAppState\b)");
+  std::vector<std::string> faults;
+  std::vector<bool> used(places.size(), false);
+  for (const auto& file : source_files(src)) {
+    const std::string rel = file.lexically_relative(src).generic_string();
+    std::ifstream in(file);
+    std::string line;
+    int number = 1;
+    while (std::getline(in, line) && !std::regex_search(line, token)) ++number;
+    if (!in) continue;
+    bool listed = false;
+    for (std::size_t i = 0; i < places.size(); ++i)
+      if (holds(places[i], rel)) listed = used[i] = true;
+    if (!listed)
+      faults.push_back(rel + ":" + std::to_string(number) +
+                       ": names AppState outside the whole-state places");
+  }
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (!used[i])
+      faults.push_back(places[i] + ": a whole-state place where nothing names AppState");
+  return faults;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\n";
@@ -366,6 +413,36 @@ TEST(Layers, ThePlantedDiskCallsAreNamedWithTheirFileAndLine) {
                 "included",
                 "ui/scheme.cpp:2: std::filesystem::rename reaches the disk outside the platform "
                 "layer",
+            }));
+}
+
+TEST(Layers, OnlyTheListedPlacesNameTheWholeState) {
+  ASSERT_FALSE(read_whole_state_places(source_folder() / "layers.txt").empty());
+  const auto faults = check_whole_state(source_folder());
+  EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+TEST(Layers, TheWholeStateNamedOutsideItsPlacesIsFound) {
+  testing::TempDir t;
+  const fs::path src = t / "src";
+  testing::write_text(src / "layers.txt",
+                      "util\nstate\napp\nwhole-state: state/app_state.hpp app\n");
+  testing::write_text(src / "state/app_state.hpp", "struct AppState {};\n");
+  testing::write_text(src / "app/setup.cpp", "#include \"state/app_state.hpp\"\n");
+  testing::write_text(src / "app/wire.cpp", "void wire(AppState& state);\n");
+  testing::write_text(src / "util/text.hpp", "// AppStates and MyAppState are other words\n");
+  EXPECT_TRUE(check_layers(src).empty()) << joined(check_layers(src));
+  EXPECT_TRUE(check_whole_state(src).empty()) << joined(check_whole_state(src));
+
+  testing::write_text(src / "state/seams.hpp", "#pragma once\n\nstruct AppState;\n");
+  testing::write_text(src / "util/run.cpp", "// takes the AppState\nvoid f(AppState&);\n");
+  testing::write_text(src / "layers.txt",
+                      "util\nstate\napp\nwhole-state: state/app_state.hpp app ui/bridge.cpp\n");
+  EXPECT_EQ(check_whole_state(src),
+            (std::vector<std::string>{
+                "state/seams.hpp:3: names AppState outside the whole-state places",
+                "util/run.cpp:1: names AppState outside the whole-state places",
+                "ui/bridge.cpp: a whole-state place where nothing names AppState",
             }));
 }
 

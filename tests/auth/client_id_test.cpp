@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "commands/contexts.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/test_state.hpp"
 
@@ -15,12 +16,12 @@ TEST(ClientId, TheBuiltInIdIsAGuidAndThePlayersOwnWinsWhenNotBlank) {
   EXPECT_TRUE(std::regex_match(builtin, std::regex("[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}")))
       << builtin;
   testing::TestApp app(false);
-  EXPECT_EQ(msa_client_id(*app.state), builtin);
+  EXPECT_EQ(msa_client_id(folders(*app.state)), builtin);
   const std::pair<const char*, std::string> cases[] = {
       {"   ", builtin}, {"", builtin}, {"\u3000 mine\t", "mine"}};
   for (const auto& [set, expected] : cases) {
     app.change_settings([&](Settings& s) { s.msa_client_id = set; });
-    EXPECT_EQ(msa_client_id(*app.state), expected);
+    EXPECT_EQ(msa_client_id(folders(*app.state)), expected);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "auth/secret_store.hpp"
 #include "auth/times.hpp"
+#include "commands/contexts.hpp"
 #include "platform/memory_credentials.hpp"
 #include "state/settings_store.hpp"
 #include "support/sign_in_services.hpp"
@@ -59,14 +60,15 @@ struct DeviceSignIn : ::testing::Test {
   }
   // Every poll must be over before the state goes.
   void TearDown() override {
-    cancel_sign_in(*app.state);
+    cancel_sign_in(*app.state->sign_in);
     app.app.runtime->wait_idle();
   }
 
   Result<Account> poll(std::uint64_t expires_in = 900, std::uint64_t interval = 5) {
     auto [tx, rx] = Watch<bool>::channel(false);
     sender = tx;
-    return poll_sign_in(*app.state, PollArgs{"DEVICE-CODE-1", "client-1", expires_in, interval}, rx,
+    return poll_sign_in(accounts(*app.state),
+                        PollArgs{"DEVICE-CODE-1", "client-1", expires_in, interval}, rx,
                         fake.clock());
   }
   std::vector<std::string> event_names() {
@@ -94,7 +96,7 @@ struct DeviceSignIn : ::testing::Test {
 TEST_F(DeviceSignIn, PendingThenApprovedStoresEverythingAndTellsTheUi) {
   refuse_token({"authorization_pending"});
   app.change_settings([&](Settings& s) { s.msa_client_id = "  my-client  "; });
-  auto start = begin_sign_in(*app.state, fake.clock());
+  auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
   ASSERT_TRUE(start) << start.error().display();
   EXPECT_EQ(
       sign_in_start_json(*start),
@@ -121,9 +123,9 @@ TEST_F(DeviceSignIn, PendingThenApprovedStoresEverythingAndTellsTheUi) {
   EXPECT_EQ(account["name"], "Steve");
   EXPECT_EQ(account["skinUrl"], "http://textures/new");
   EXPECT_EQ(account["skinVariant"], "CLASSIC");
-  EXPECT_EQ(clone_settings(*app.state).active_account, kProfileId);
+  EXPECT_EQ(clone_settings(folders(*app.state)).active_account, kProfileId);
   EXPECT_EQ(load_accounts(app.state->data_dir).size(), 1u);
-  auto secrets = load_secrets(*app.state);
+  auto secrets = load_secrets(secret_store(*app.state));
   ASSERT_EQ(secrets.size(), 1u);
   EXPECT_EQ(secrets[kProfileId].msa_refresh, "MSA-REFRESH-1");
   EXPECT_EQ(secrets[kProfileId].mc_token, "MC-TOKEN-1");
@@ -187,10 +189,10 @@ TEST_F(DeviceSignIn, ANetworkOutageIsRetriedUntilTheDeadline) {
 
 TEST_F(DeviceSignIn, CancelWhileWaitingEndsWithoutAnEvent) {
   fake.hold = true;
-  ASSERT_TRUE(begin_sign_in(*app.state, fake.clock()));
+  ASSERT_TRUE(begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock()));
   while (fake.seen().empty()) std::this_thread::yield();
-  cancel_sign_in(*app.state);
-  cancel_sign_in(*app.state);  // nothing left to cancel
+  cancel_sign_in(*app.state->sign_in);
+  cancel_sign_in(*app.state->sign_in);  // nothing left to cancel
   app.app.runtime->wait_idle();
   EXPECT_EQ(services.count(kTokenPath), 0u);
   EXPECT_TRUE(app.shell->events().empty());
@@ -198,13 +200,13 @@ TEST_F(DeviceSignIn, CancelWhileWaitingEndsWithoutAnEvent) {
 
 TEST_F(DeviceSignIn, ANewerSignInStopsTheOlderOnlyWhenItGotItsCode) {
   fake.hold = true;
-  ASSERT_TRUE(begin_sign_in(*app.state, fake.clock()));
+  ASSERT_TRUE(begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock()));
   while (fake.seen().empty()) std::this_thread::yield();
 
   services.answer(
       kDeviceCodePath, 400,
       R"({"error":"invalid_client","error_description":"AADSTS7000: bad\r\nTrace ID: 1"})");
-  auto refused = begin_sign_in(*app.state, fake.clock());
+  auto refused = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
   ASSERT_FALSE(refused);
   EXPECT_EQ(
       refused.error().display(),
@@ -216,7 +218,7 @@ TEST_F(DeviceSignIn, ANewerSignInStopsTheOlderOnlyWhenItGotItsCode) {
       kDeviceCodePath, 200,
       R"({"device_code":"D2","user_code":"U2","verification_uri":"v","expires_in":9,"interval":1})");
   fake.hold = false;
-  ASSERT_TRUE(begin_sign_in(*app.state, fake.clock()));
+  ASSERT_TRUE(begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock()));
   app.app.runtime->wait_idle();
   auto token = services.requests(kTokenPath);
   ASSERT_EQ(token.size(), 1u);
@@ -238,17 +240,17 @@ TEST_F(DeviceSignIn, BeginRefusals) {
   };
   for (const auto& [body, message] : cases) {
     services.answer(kDeviceCodePath, 400, body);
-    auto start = begin_sign_in(*app.state, fake.clock());
+    auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
     ASSERT_FALSE(start);
     EXPECT_EQ(start.error().display(), message);
   }
   services.answer(kDeviceCodePath, 200,
                   R"({"device_code":"D","user_code":"U","verification_uri":"v","expires_in":9})");
-  auto start = begin_sign_in(*app.state, fake.clock());
+  auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
   ASSERT_FALSE(start);
   EXPECT_TRUE(start.error().is(ErrorKind::Http));
   app.state->endpoints.msa_login.port = 1;  // nobody listens there
-  auto unreachable = begin_sign_in(*app.state, fake.clock());
+  auto unreachable = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().is(ErrorKind::Http));
   EXPECT_FALSE(app.state->sign_in->cancel.copy().has_value());
@@ -266,7 +268,7 @@ TEST_F(DeviceSignIn, SigningInAgainReplacesTheAccountAndMovesItLast) {
   EXPECT_EQ(accounts[0].uuid, "other");
   EXPECT_EQ(accounts[1].name, "Steve");
   EXPECT_GE(accounts[1].added_at, before);
-  EXPECT_EQ(load_secrets(*app.state).size(), 1u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).size(), 1u);
 }
 
 TEST_F(DeviceSignIn, FailuresAfterApprovalAreReported) {
@@ -274,7 +276,7 @@ TEST_F(DeviceSignIn, FailuresAfterApprovalAreReported) {
   auto no_profile = poll();
   ASSERT_FALSE(no_profile);
   EXPECT_EQ(errors(), std::vector<std::string>{"This account has no Minecraft profile"});
-  EXPECT_TRUE(load_secrets(*app.state).empty());
+  EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
 
   app.shell->clear();
   services.answer(kProfilePath, 200,

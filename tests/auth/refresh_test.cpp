@@ -9,6 +9,7 @@
 #include "auth/profile.hpp"
 #include "auth/secret_store.hpp"
 #include "auth/times.hpp"
+#include "commands/contexts.hpp"
 #include "platform/memory_credentials.hpp"
 #include "state/settings_store.hpp"
 #include "support/sign_in_services.hpp"
@@ -35,15 +36,18 @@ struct TokenRefresh : ::testing::Test {
   void signed_in(std::int64_t left_ms, const std::string& uuid = "acc") {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{uuid, "Steve", 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(*app.state, {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC",
-                                                        unix_time_ms() + left_ms, "x-old"}}}));
+    ASSERT_TRUE(save_secrets(
+        secret_store(*app.state),
+        {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC", unix_time_ms() + left_ms, "x-old"}}}));
   }
-  Secret stored(const std::string& uuid = "acc") { return load_secrets(*app.state).at(uuid); }
+  Secret stored(const std::string& uuid = "acc") {
+    return load_secrets(secret_store(*app.state)).at(uuid);
+  }
 };
 
 TEST_F(TokenRefresh, ReusesATokenWithMoreThanTenMinutesLeft) {
   signed_in(600'000 + 60'000);
-  auto token = refresh_account_tokens(*app.state, "acc");
+  auto token = refresh_account_tokens(accounts(*app.state), "acc");
   ASSERT_TRUE(token);
   EXPECT_EQ(token->mc_token, "OLD-MC");
   EXPECT_EQ(token->xuid, "x-old");
@@ -52,7 +56,7 @@ TEST_F(TokenRefresh, ReusesATokenWithMoreThanTenMinutesLeft) {
 
 TEST_F(TokenRefresh, RefreshesAtTheMarginAndStoresTheNewTokens) {
   signed_in(600'000);
-  auto token = refresh_account_tokens(*app.state, "acc");
+  auto token = refresh_account_tokens(accounts(*app.state), "acc");
   ASSERT_TRUE(token) << token.error().display();
   EXPECT_EQ(token->mc_token, "MC-TOKEN-1");
   EXPECT_EQ(token->xuid, "2535400000000001");
@@ -71,7 +75,7 @@ TEST_F(TokenRefresh, RefreshesAtTheMarginAndStoresTheNewTokens) {
 TEST_F(TokenRefresh, NoSecretAsksForANewSignInWithoutARequest) {
   ASSERT_TRUE(
       save_accounts(app.state->data_dir, {Account{"acc", "Steve", 1, std::nullopt, std::nullopt}}));
-  auto token = refresh_account_tokens(*app.state, "acc");
+  auto token = refresh_account_tokens(accounts(*app.state), "acc");
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().display(),
             "SIGN_IN_AGAIN: This account's sign-in expired. Remove it and sign in again.");
@@ -81,7 +85,7 @@ TEST_F(TokenRefresh, NoSecretAsksForANewSignInWithoutARequest) {
 TEST_F(TokenRefresh, AnUnreachableKeyIsReportedAsSuch) {
   signed_in(0);
   keys->make_unavailable("Cannot autolaunch D-Bus without X11 $DISPLAY");
-  auto token = refresh_account_tokens(*app.state, "acc");
+  auto token = refresh_account_tokens(accounts(*app.state), "acc");
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().display(),
             "Secure storage is unavailable: Cannot autolaunch D-Bus without X11 $DISPLAY");
@@ -119,7 +123,7 @@ TEST_F(TokenRefresh, RefusalsOfTheGrant) {
   for (const auto& c : cases) {
     signed_in(0);
     services.answer(kTokenPath, c.status, c.body);
-    auto token = refresh_account_tokens(*app.state, "acc");
+    auto token = refresh_account_tokens(accounts(*app.state), "acc");
     ASSERT_FALSE(token);
     EXPECT_EQ(token.error().display(), c.message);
     EXPECT_EQ(stored().msa_refresh, "MSA-REFRESH-1");
@@ -129,7 +133,7 @@ TEST_F(TokenRefresh, RefusalsOfTheGrant) {
 TEST_F(TokenRefresh, AGrantWithoutARefreshTokenChangesNothing) {
   signed_in(0);
   services.answer(kTokenPath, 200, R"({"access_token":"A"})");
-  auto token = refresh_account_tokens(*app.state, "acc");
+  auto token = refresh_account_tokens(accounts(*app.state), "acc");
   ASSERT_FALSE(token);
   EXPECT_TRUE(token.error().is(ErrorKind::Http));
   EXPECT_EQ(stored().msa_refresh, "MSA-REFRESH-1");
@@ -138,7 +142,7 @@ TEST_F(TokenRefresh, AGrantWithoutARefreshTokenChangesNothing) {
 TEST_F(TokenRefresh, AChainFailureKeepsTheNewRefreshTokenForTheNextTry) {
   signed_in(-1000);
   services.answer(kXstsPath, 401, R"({"XErr":2148916227})");
-  auto token = refresh_account_tokens(*app.state, "acc");
+  auto token = refresh_account_tokens(accounts(*app.state), "acc");
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().display(), "This account was banned from Xbox services.");
   Secret half = stored();
@@ -147,7 +151,7 @@ TEST_F(TokenRefresh, AChainFailureKeepsTheNewRefreshTokenForTheNextTry) {
 
   services.answer(kXstsPath, 200, R"({"Token":"X","DisplayClaims":{"xui":[{"xid":"9"}]}})");
   services.answer(kTokenPath, 200, R"({"access_token":"A3","refresh_token":"MSA-REFRESH-3"})");
-  ASSERT_TRUE(refresh_account_tokens(*app.state, "acc"));
+  ASSERT_TRUE(refresh_account_tokens(accounts(*app.state), "acc"));
   EXPECT_NE(services.requests(kTokenPath).back().body.find("refresh_token=MSA-REFRESH-2"),
             std::string::npos);
   EXPECT_EQ(stored().msa_refresh, "MSA-REFRESH-3");
@@ -158,10 +162,10 @@ TEST_F(TokenRefresh, TwoCallersAtOnceShareOneGrant) {
   std::vector<RawReply> slow{RawReply::text(200, R"({"access_token":"A","refresh_token":"R2"})")};
   slow[0].delay = std::chrono::milliseconds(100);
   services.script(kTokenPath, slow);
-  auto first =
-      std::async(std::launch::async, [&] { return refresh_account_tokens(*app.state, "acc"); });
-  auto second =
-      std::async(std::launch::async, [&] { return refresh_account_tokens(*app.state, "acc"); });
+  auto first = std::async(std::launch::async,
+                          [&] { return refresh_account_tokens(accounts(*app.state), "acc"); });
+  auto second = std::async(std::launch::async,
+                           [&] { return refresh_account_tokens(accounts(*app.state), "acc"); });
   auto a = first.get(), b = second.get();
   ASSERT_TRUE(a && b);
   EXPECT_EQ(services.count(kTokenPath), 1u);
@@ -178,49 +182,50 @@ TEST_F(TokenRefresh, ASignInDuringARefreshIsNotLostAndARemovalStaysRemoved) {
   });
   app.state->endpoints.msa_login = {"http", "127.0.0.1", held.port(), ""};
   signed_in(0);
-  auto refresh =
-      std::async(std::launch::async, [&] { return refresh_account_tokens(*app.state, "acc"); });
+  auto refresh = std::async(std::launch::async,
+                            [&] { return refresh_account_tokens(accounts(*app.state), "acc"); });
   EXPECT_TRUE(wait_until([&] { return held.request_count() == 1; }));
-  EXPECT_TRUE(update_secrets(*app.state, [](SecretMap& m) {
+  EXPECT_TRUE(update_secrets(secret_store(*app.state), [](SecretMap& m) {
     m["newcomer"] = Secret{"r", "t", 1, "x"};
     return true;
   }));
   written = true;
   ASSERT_TRUE(refresh.get());
-  EXPECT_EQ(load_secrets(*app.state).count("newcomer"), 1u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).count("newcomer"), 1u);
 
   written = false;
   signed_in(0);
-  refresh =
-      std::async(std::launch::async, [&] { return refresh_account_tokens(*app.state, "acc"); });
+  refresh = std::async(std::launch::async,
+                       [&] { return refresh_account_tokens(accounts(*app.state), "acc"); });
   EXPECT_TRUE(wait_until([&] { return held.request_count() == 2; }));
-  EXPECT_TRUE(update_secrets(*app.state, [](SecretMap& m) { return m.erase("acc") > 0; }));
+  EXPECT_TRUE(
+      update_secrets(secret_store(*app.state), [](SecretMap& m) { return m.erase("acc") > 0; }));
   written = true;
   auto after = refresh.get();
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error().display(),
             "SIGN_IN_AGAIN: This account's sign-in expired. Remove it and sign in again.");
-  EXPECT_EQ(load_secrets(*app.state).count("acc"), 0u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).count("acc"), 0u);
 }
 
 TEST_F(TokenRefresh, ActiveAccountAndRequireAccount) {
-  auto none = require_account(*app.state);
+  auto none = require_account(accounts(*app.state));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().display(), "NO_ACCOUNT: Sign in with a Microsoft account first.");
-  EXPECT_EQ(active_account(*app.state), std::nullopt);
+  EXPECT_EQ(active_account(folders(*app.state)), std::nullopt);
 
   ASSERT_TRUE(
       save_accounts(app.state->data_dir, {Account{"a", "A", 1, std::nullopt, std::nullopt},
                                           Account{"b", "B", 2, std::nullopt, std::nullopt}}));
-  EXPECT_EQ(active_account(*app.state)->uuid, "a");
+  EXPECT_EQ(active_account(folders(*app.state))->uuid, "a");
   app.change_settings([&](Settings& s) { s.active_account = "b"; });
-  EXPECT_EQ(active_account(*app.state)->uuid, "b");
+  EXPECT_EQ(active_account(folders(*app.state))->uuid, "b");
   app.change_settings([&](Settings& s) { s.active_account = "removed"; });
-  EXPECT_EQ(active_account(*app.state)->uuid, "a");
+  EXPECT_EQ(active_account(folders(*app.state))->uuid, "a");
 
-  ASSERT_TRUE(
-      save_secrets(*app.state, {{"a", Secret{"r", "MC-A", unix_time_ms() + 3'600'000, "x"}}}));
-  auto access = require_account(*app.state);
+  ASSERT_TRUE(save_secrets(secret_store(*app.state),
+                           {{"a", Secret{"r", "MC-A", unix_time_ms() + 3'600'000, "x"}}}));
+  auto access = require_account(accounts(*app.state));
   ASSERT_TRUE(access);
   EXPECT_EQ(access->account.name, "A");
   EXPECT_EQ(access->mc_token, "MC-A");

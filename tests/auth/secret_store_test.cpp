@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "platform/memory_credentials.hpp"
 #include "support/sealed_store_probe.hpp"
 #include "support/test_state.hpp"
@@ -31,57 +32,57 @@ struct SealedStore : ::testing::Test {
 };
 
 TEST_F(SealedStore, SealsCompactJsonUnderAFreshNonceThatAnyImplementationOpens) {
-  ASSERT_TRUE(save_secrets(*app.state, {}));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), {}));
   EXPECT_EQ(read_text(file).size(), 30u);
   EXPECT_EQ(key_text().size(), 44u);
   EXPECT_EQ(open_sealed(key_text(), read_text(file)), "{}");
 
-  ASSERT_TRUE(save_secrets(*app.state, two()));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
   const std::string first = read_text(file);
-  ASSERT_TRUE(save_secrets(*app.state, two()));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
   const std::string second = read_text(file);
   EXPECT_NE(first.substr(0, 12), second.substr(0, 12));
   EXPECT_EQ(
       open_sealed(key_text(), second),
       R"({"u1":{"msa_refresh":"r1","mc_token":"t1","mc_expires_at":1700000000000,"xuid":"x1"},)"
       R"("u2":{"msa_refresh":"r2","mc_token":"t2","mc_expires_at":-5,"xuid":""}})");
-  EXPECT_EQ(load_secrets(*app.state), two());
+  EXPECT_EQ(load_secrets(secret_store(*app.state)), two());
   // Nothing of a secret is readable in the file.
   EXPECT_EQ(second.find("r1"), std::string::npos);
 }
 
 TEST_F(SealedStore, AFlippedBitAnywhereReadsAsEmpty) {
-  ASSERT_TRUE(save_secrets(*app.state, {{"u", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), {{"u", Secret{"r", "t", 1, "x"}}}));
   const std::string good = read_text(file);
   // One bit in every byte: nonce, ciphertext and tag alike.
   for (std::size_t i = 0; i < good.size(); ++i) {
     std::string bad = good;
     bad[i] = static_cast<char>(bad[i] ^ (1 << (i % 8)));
     write_text(file, bad);
-    ASSERT_TRUE(load_secrets(*app.state).empty()) << "byte " << i;
+    ASSERT_TRUE(load_secrets(secret_store(*app.state)).empty()) << "byte " << i;
   }
   write_text(file, good);
-  EXPECT_EQ(load_secrets(*app.state).size(), 1u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).size(), 1u);
 }
 
 TEST_F(SealedStore, ShortFilesAndTheCredentialStore) {
   write_text(file, std::string(12, 'x'));
-  EXPECT_TRUE(load_secrets(*app.state).empty());
+  EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
   EXPECT_EQ(keys->calls(), 0u);  // not even asked
   std::filesystem::remove(file);
-  EXPECT_TRUE(load_secrets(*app.state).empty());
+  EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
   EXPECT_EQ(keys->calls(), 0u);
 
   write_text(file, std::string(27, 'x'));
-  EXPECT_TRUE(load_secrets(*app.state).empty());
+  EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
   EXPECT_EQ(key_text().size(), 44u);  // created on that load
 }
 
 TEST_F(SealedStore, ALostKeyIsReplacedAndTheOldFileReadsAsEmpty) {
-  ASSERT_TRUE(save_secrets(*app.state, two()));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
   const std::string old_key = key_text();
   keys->remove(kKeyService, kKeyUser);
-  EXPECT_TRUE(load_secrets(*app.state).empty());
+  EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
   EXPECT_NE(key_text(), old_key);
 }
 
@@ -90,12 +91,12 @@ TEST_F(SealedStore, ADamagedKeyIsNeverReplaced) {
                                  base64_encode(std::string(33, 'k')), "not base64 at all!!",
                                  base64_encode(std::string(32, 'k')) + "\n"};
   for (const auto& text : damaged) {
-    ASSERT_TRUE(save_secrets(*app.state, two()));
+    ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
     ASSERT_TRUE(keys->set(kKeyService, kKeyUser, text));
-    auto saved = save_secrets(*app.state, {});
+    auto saved = save_secrets(secret_store(*app.state), {});
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().display(), "Secure storage key is damaged");
-    EXPECT_TRUE(load_secrets(*app.state).empty());
+    EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
     EXPECT_EQ(key_text(), text);
     keys->remove(kKeyService, kKeyUser);
   }
@@ -123,7 +124,7 @@ TEST_F(SealedStore, PlainTextRules) {
     auto sealed = seal(*key, c.plain);
     ASSERT_TRUE(sealed);
     write_text(file, *sealed);
-    EXPECT_EQ(load_secrets(*app.state).size(), c.secrets) << c.plain;
+    EXPECT_EQ(load_secrets(secret_store(*app.state)).size(), c.secrets) << c.plain;
   }
   auto later = parse_secrets(cases[1].plain);
   ASSERT_TRUE(later);
@@ -150,10 +151,10 @@ TEST(SecretsPlainText, WrittenExactlyAndReadBackButNeverAsArrays) {
 }
 
 TEST_F(SealedStore, AnUnavailableStoreNeverReplacesTheFile) {
-  ASSERT_TRUE(save_secrets(*app.state, two()));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
   const std::string before = read_text(file);
   keys->make_unavailable("The name org.freedesktop.secrets was not provided");
-  auto updated = update_secrets(*app.state, [](SecretMap& map) {
+  auto updated = update_secrets(secret_store(*app.state), [](SecretMap& map) {
     map["u3"] = Secret{"r3", "t3", 3, "x3"};
     return true;
   });
@@ -161,11 +162,11 @@ TEST_F(SealedStore, AnUnavailableStoreNeverReplacesTheFile) {
   EXPECT_EQ(updated.error().display(),
             "Secure storage is unavailable: The name org.freedesktop.secrets was not provided");
   EXPECT_EQ(read_text(file), before);
-  EXPECT_FALSE(read_secrets(*app.state));
-  EXPECT_TRUE(load_secrets(*app.state).empty());
+  EXPECT_FALSE(read_secrets(secret_store(*app.state)));
+  EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
 
   keys->make_unavailable(std::nullopt);
-  EXPECT_EQ(load_secrets(*app.state), two());
+  EXPECT_EQ(load_secrets(secret_store(*app.state)), two());
 }
 
 TEST_F(SealedStore, FirstUsesAtOnceMakeOneKeyAndWritersLoseNothing) {
@@ -175,14 +176,14 @@ TEST_F(SealedStore, FirstUsesAtOnceMakeOneKeyAndWritersLoseNothing) {
     threads.emplace_back([&, i] {
       auto key = account_token_key(*keys);
       if (key) seen[i] = std::string(key->bytes.begin(), key->bytes.end());
-      (void)update_secrets(*app.state, [i](SecretMap& map) {
+      (void)update_secrets(secret_store(*app.state), [i](SecretMap& map) {
         map["u" + std::to_string(i)] = Secret{"r", "t", i, "x"};
         return true;
       });
     });
   for (auto& t : threads) t.join();
   for (const auto& k : seen) EXPECT_EQ(k, seen[0]);
-  EXPECT_EQ(load_secrets(*app.state).size(), 16u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).size(), 16u);
 }
 
 TEST(SecretStoreKey, StoreErrorsKeepTheirOwnWords) {

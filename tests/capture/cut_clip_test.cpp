@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "memories/memories_folder.hpp"
 #include "platform/video.hpp"
 #include "state/settings_store.hpp"
@@ -51,7 +52,7 @@ struct CutClip : ::testing::Test {
     m.id = id;
     m.at = at;
     m.favorite = favorite;
-    EXPECT_TRUE(write_memory(memories_dir(*app.state), m));
+    EXPECT_TRUE(write_memory(memories_dir(folders(*app.state)), m));
     return m;
   }
   testing::TestApp app{false};
@@ -63,10 +64,11 @@ TEST_F(CutClip, TheMomentsSecondsJoinedBesideTheRecord) {
   const std::int64_t start = record(5);  // 0 to 10 s
   const std::int64_t at = start + 5100;
   saved("moment", at);
-  auto memory = cut_clip("moment", recorder, *app.state, at, quick);
+  auto memory =
+      cut_clip("moment", recorder, folders(*app.state), *app.state->app_handle.runtime, at, quick);
   ASSERT_TRUE(memory);
   ASSERT_TRUE(memory->clip && memory->clip_bytes);
-  EXPECT_EQ(fs::path(*memory->clip), memories_dir(*app.state) / "moment.mp4");
+  EXPECT_EQ(fs::path(*memory->clip), memories_dir(folders(*app.state)) / "moment.mp4");
   const auto clip = testing::probe_clip(*memory->clip);
   EXPECT_EQ(clip.decode_errors, 0);
   // From the first segment ending after at − 3 s (2000 to 4013) to the last
@@ -77,7 +79,7 @@ TEST_F(CutClip, TheMomentsSecondsJoinedBesideTheRecord) {
   EXPECT_EQ(clip.frames.back().number, 183u);
   // Nothing but the clip and the record in the folder.
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(memories_dir(*app.state)))
+  for (const auto& e : fs::directory_iterator(memories_dir(folders(*app.state))))
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"moment.json", "moment.mp4"}));
@@ -87,17 +89,20 @@ TEST_F(CutClip, NoClipWithoutARecordingOfTheMomentOrWhenItAloneIsOverTheBudget) 
   const std::int64_t start = record(3);
   saved("long-ago", start - 60'000);
   // Nothing was recorded then; the wait ends at its deadline.
-  EXPECT_FALSE(cut_clip("long-ago", recorder, *app.state, start - 60'000, quick));
-  EXPECT_FALSE(fs::exists(memories_dir(*app.state) / "long-ago.mp4"));
+  EXPECT_FALSE(cut_clip("long-ago", recorder, folders(*app.state), *app.state->app_handle.runtime,
+                        start - 60'000, quick));
+  EXPECT_FALSE(fs::exists(memories_dir(folders(*app.state)) / "long-ago.mp4"));
 
   // A budget of 0 MiB: the new clip goes again at once, a favourite's stays.
   app.change_settings([](Settings& s) { s.clips_max_mb = 0; });
   saved("fav", start + 2000, true);
-  ASSERT_TRUE(cut_clip("fav", recorder, *app.state, start + 2000, quick));
+  ASSERT_TRUE(cut_clip("fav", recorder, folders(*app.state), *app.state->app_handle.runtime,
+                       start + 2000, quick));
   saved("plain", start + 2500);
-  EXPECT_FALSE(cut_clip("plain", recorder, *app.state, start + 2500, quick));
-  EXPECT_FALSE(fs::exists(memories_dir(*app.state) / "plain.mp4"));
-  EXPECT_TRUE(fs::exists(memories_dir(*app.state) / "fav.mp4"));
+  EXPECT_FALSE(cut_clip("plain", recorder, folders(*app.state), *app.state->app_handle.runtime,
+                        start + 2500, quick));
+  EXPECT_FALSE(fs::exists(memories_dir(folders(*app.state)) / "plain.mp4"));
+  EXPECT_TRUE(fs::exists(memories_dir(folders(*app.state)) / "fav.mp4"));
 }
 
 TEST_F(CutClip, TheWaitEndsOnceTheRecordingPassesTheClipsEnd) {
@@ -111,7 +116,8 @@ TEST_F(CutClip, TheWaitEndsOnceTheRecordingPassesTheClipsEnd) {
     push_segment(*recorder, {file, start + 4000, start + 6013, kCutSize.width, kCutSize.height},
                  unix_time_ms());
   });
-  auto memory = cut_clip("waiting", recorder, *app.state, at, CutOptions{10ms, 20s});
+  auto memory = cut_clip("waiting", recorder, folders(*app.state), *app.state->app_handle.runtime,
+                         at, CutOptions{10ms, 20s});
   later.join();
   ASSERT_TRUE(memory);
   EXPECT_EQ(testing::probe_clip(*memory->clip).frames.back().number, 120u + 15u);

@@ -6,6 +6,7 @@
 
 #include "capture/downscale.hpp"
 #include "capture/jpeg.hpp"
+#include "commands/contexts.hpp"
 #include "memories/memories_folder.hpp"
 #include "support/jpeg_facts.hpp"
 #include "support/test_state.hpp"
@@ -159,10 +160,11 @@ TEST(Screenshot, AFileThatCannotBeWrittenEndsItWithoutARecord) {
 TEST(Screenshot, AGameWithoutAWindowStillGetsItsRecord) {
   testing::TestApp app(false);
   // The test process shows no window of its own.
-  auto saved = capture_screenshot(sample("m1"), *app.state, static_cast<std::uint32_t>(::getpid()));
+  auto saved =
+      capture_screenshot(sample("m1"), folders(*app.state), static_cast<std::uint32_t>(::getpid()));
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->image || saved->thumb);
-  EXPECT_TRUE(fs::exists(memories_dir(*app.state) / "m1.json"));
+  EXPECT_TRUE(fs::exists(memories_dir(folders(*app.state)) / "m1.json"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "capture/clip_recorder.hpp"
 #include "capture/record_clips.hpp"
 #include "capture/screenshot.hpp"
+#include "commands/contexts.hpp"
 #include "memories/memories_folder.hpp"
 #include "support/clip_probe.hpp"
 #include "support/fake_window.hpp"
@@ -128,7 +129,7 @@ TEST(WindowCapture, ScreenshotsAtTheirSizes) {
     Memory memory;
     memory.id = "shot-" + c.size;
     memory.at = unix_time_ms();
-    auto saved = capture_screenshot(memory, *app.state, game.pid());
+    auto saved = capture_screenshot(memory, folders(*app.state), game.pid());
     ASSERT_TRUE(saved) << saved.error().display();
     ASSERT_TRUE(saved->image && saved->thumb);
     auto image = testing::jpeg_facts(testing::read_text(*saved->image));
@@ -142,10 +143,10 @@ TEST(WindowCapture, ScreenshotsAtTheirSizes) {
   // No such game: the memory is kept without pictures.
   Memory lonely;
   lonely.id = "no-window";
-  auto saved = capture_screenshot(lonely, *app.state, 999'999);
+  auto saved = capture_screenshot(lonely, folders(*app.state), 999'999);
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->image);
-  EXPECT_TRUE(fs::exists(memories_dir(*app.state) / "no-window.json"));
+  EXPECT_TRUE(fs::exists(memories_dir(folders(*app.state)) / "no-window.json"));
 }
 
 TEST(WindowCapture, AWaylandOnlySessionHasNoCapture) {
@@ -310,7 +311,7 @@ TEST(ClipRecording, ExitStopsEveryRecorderWithinASecondAndTheFolderGoesWithTheLa
   session.instance.id = "exit-test";
   session.pid = game.pid();
   auto live = std::make_shared<ClipRecorders>();
-  auto handle = start_clip_recorder(*app.state, session, settings, live);
+  auto handle = start_clip_recorder(folders(*app.state), session, settings, live);
   ASSERT_TRUE(handle);
   const fs::path folder = handle->folder;
   EXPECT_EQ(folder,
@@ -343,7 +344,7 @@ TEST(ClipRecording, ExitStopsEveryRecorderWithinASecondAndTheFolderGoesWithTheLa
   EXPECT_LT(waited, 5s);  // a wait that ignored its deadline would never end
 
   settings.clips = false;
-  EXPECT_EQ(start_clip_recorder(*app.state, session, settings, live), nullptr);
+  EXPECT_EQ(start_clip_recorder(folders(*app.state), session, settings, live), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "auth/accounts.hpp"
 #include "auth/secret_store.hpp"
+#include "commands/contexts.hpp"
 #include "platform/memory_credentials.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
@@ -23,7 +24,7 @@ struct AccountCommands : ::testing::Test {
                                     Account{"b", "Bea", 2, std::nullopt, std::nullopt},
                                     Account{"c", "Cy", 3, std::nullopt, std::nullopt}}));
   }
-  std::optional<std::string> active() { return clone_settings(*app.state).active_account; }
+  std::optional<std::string> active() { return clone_settings(folders(*app.state)).active_account; }
   std::size_t settings_events() { return app.shell->events_named("settings://changed").size(); }
   Reply remove(const std::string& uuid) {
     return app.invoke("remove_account", Value{{"uuid", uuid}});
@@ -61,14 +62,14 @@ TEST_F(AccountCommands, SetActiveAccount) {
 }
 
 TEST_F(AccountCommands, RemovingTheActiveAccountActivatesTheFirstLeft) {
-  ASSERT_TRUE(
-      save_secrets(*app.state, {{"b", Secret{"r", "t", 1, "x"}}, {"c", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state),
+                           {{"b", Secret{"r", "t", 1, "x"}}, {"c", Secret{"r", "t", 1, "x"}}}));
   app.change_settings([&](Settings& s) { s.active_account = "b"; });
   ASSERT_TRUE(remove("b").ok);
   EXPECT_EQ(active(), "a");
   EXPECT_EQ(load_accounts(dir).size(), 2u);
-  EXPECT_EQ(load_secrets(*app.state).count("b"), 0u);
-  EXPECT_EQ(load_secrets(*app.state).count("c"), 1u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).count("b"), 0u);
+  EXPECT_EQ(load_secrets(secret_store(*app.state)).count("c"), 1u);
   EXPECT_EQ(settings_events(), 1u);
 
   ASSERT_TRUE(remove("c").ok);  // not the active one
@@ -80,7 +81,7 @@ TEST_F(AccountCommands, RemovingTheActiveAccountActivatesTheFirstLeft) {
 }
 
 TEST_F(AccountCommands, RemovingLeavesTheSealedFileAloneWhenThereIsNothingToRemove) {
-  ASSERT_TRUE(save_secrets(*app.state, {{"b", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), {{"b", Secret{"r", "t", 1, "x"}}}));
   const std::string sealed = read_text(dir / "accounts.secure");
   ASSERT_TRUE(remove("a").ok);
   ASSERT_TRUE(remove("nobody").ok);
@@ -113,7 +114,7 @@ TEST_F(AccountCommands, ADamagedListIsNeverWrittenOver) {
 }
 
 TEST_F(AccountCommands, AnUnavailableKeyStopsTheRemovalBeforeTheSettings) {
-  ASSERT_TRUE(save_secrets(*app.state, {{"a", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(save_secrets(secret_store(*app.state), {{"a", Secret{"r", "t", 1, "x"}}}));
   const std::string sealed = read_text(dir / "accounts.secure");
   std::static_pointer_cast<MemoryCredentialStore>(app.state->credentials)
       ->make_unavailable("locked");

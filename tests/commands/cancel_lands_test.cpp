@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "support/game_mirror.hpp"
 #include "support/mrpack_fixture.hpp"
@@ -90,7 +91,7 @@ struct CancelLands : ::testing::TestWithParam<Row> {
     for (auto* e : {&app.state->endpoints.modrinth_api, &app.state->endpoints.modrinth_cdn,
                     &app.state->endpoints.forge_maven})
       *e = *parse_endpoint(mirror.base());
-    fs::create_directories(instances_dir(*app.state));
+    fs::create_directories(instances_dir(folders(*app.state)));
     app.shell->watch([this](std::string_view event, std::string_view payload) {
       if (event == "task://update" && Value::parse(payload)["state"] != "running")
         instances_at_last_event = instance_count();
@@ -98,10 +99,12 @@ struct CancelLands : ::testing::TestWithParam<Row> {
   }
 
   Endpoint held_host() const { return *parse_endpoint(host.url("")); }
-  void add(const Instance& i) { ASSERT_TRUE(save_instance(*app.state, i)); }
+  void add(const Instance& i) { ASSERT_TRUE(save_instance(folders(*app.state), i)); }
   int instance_count() const {
     int n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(instances_dir(*app.state))) ++n;
+    for ([[maybe_unused]] const auto& e :
+         fs::directory_iterator(instances_dir(folders(*app.state))))
+      ++n;
     return n;
   }
   std::shared_ptr<Task> only_task() const {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "commands/contexts.hpp"
 #include "instances/create.hpp"
 #include "instances/store.hpp"
 #include "platform/fs.hpp"
@@ -43,11 +44,11 @@ TEST(InstanceCommands, CreateTrimsSelectsAndMakesFolders) {
   EXPECT_EQ(view["loaderVersion"], "0.16.5");
   EXPECT_EQ(view["icon"], "grass");
   EXPECT_EQ(view["running"], false);
-  fs::path game = instance_dir(*app.state, id) / "minecraft";
+  fs::path game = instance_dir(folders(*app.state), id) / "minecraft";
   for (const char* sub : {"mods", "resourcepacks", "shaderpacks", "saves", "config", "screenshots"})
     EXPECT_TRUE(fs::is_directory(game / sub)) << sub;
-  EXPECT_TRUE(fs::exists(instance_dir(*app.state, id) / "instance.json"));
-  EXPECT_EQ(clone_settings(*app.state).selected_instance, id);
+  EXPECT_TRUE(fs::exists(instance_dir(folders(*app.state), id) / "instance.json"));
+  EXPECT_EQ(clone_settings(folders(*app.state)).selected_instance, id);
   EXPECT_EQ(app.shell->events_named("settings://changed").size(), 1u);
 }
 
@@ -85,19 +86,19 @@ TEST(InstanceCommands, CreateMessages) {
   Reply missing = app.invoke("create_instance", {{"req", {{"name", "x"}, {"loader", "fabric"}}}});
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.json.find("missing field `gameVersion`"), std::string::npos) << missing.json;
-  EXPECT_TRUE(scan_instances(*app.state).empty());
+  EXPECT_TRUE(scan_instances(folders(*app.state)).empty());
 }
 
 TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
   TestApp app(false);
   Value created = parse(app.invoke("create_instance", create_req("Pack")));
   std::string id = created["id"];
-  Instance stored = *load_instance(*app.state, id);
+  Instance stored = *load_instance(folders(*app.state), id);
   stored.last_played = 5;
   stored.play_time_secs = 77;
   stored.installed_version = "fabric-1.21.1";
   stored.modpack = ModpackRef{"p", std::nullopt, "T", std::nullopt};
-  ASSERT_TRUE(save_instance(*app.state, stored));
+  ASSERT_TRUE(save_instance(folders(*app.state), stored));
 
   Value edit = Value::parse(instance_file_text(stored));
   edit["name"] = "  Renamed  ";
@@ -117,7 +118,7 @@ TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
   EXPECT_EQ(view["modpack"]["projectId"], "p");
   EXPECT_EQ(view["importedFrom"], nullptr);
   EXPECT_EQ(view["installedVersion"], "fabric-1.21.1");
-  EXPECT_EQ(load_instance(*app.state, id)->name, "  Renamed  ");
+  EXPECT_EQ(load_instance(folders(*app.state), id)->name, "  Renamed  ");
 
   edit["loaderVersion"] = "0.16.0";
   EXPECT_EQ(parse(app.invoke("update_instance", {{"instance", edit}}))["installedVersion"],
@@ -150,7 +151,7 @@ TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
 TEST(InstanceCommands, UpdateOfTheGameFolderGrantsAssetAccess) {
   TestApp app(false);
   std::string id = parse(app.invoke("create_instance", create_req("Pack")))["id"];
-  Value edit = Value::parse(instance_file_text(*load_instance(*app.state, id)));
+  Value edit = Value::parse(instance_file_text(*load_instance(folders(*app.state), id)));
   auto grants = app.shell->granted().size();
   ASSERT_TRUE(app.invoke("update_instance", {{"instance", edit}}).ok);
   EXPECT_EQ(app.shell->granted().size(), grants);
@@ -186,23 +187,23 @@ TEST(InstanceCommands, ListAndGet) {
   EXPECT_EQ(parse(app.invoke("get_instance", {{"id", a}}))["name"], "A");
   EXPECT_EQ(app.invoke("get_instance", {{"id", ".."}}).json, R"("Invalid instance id")");
   (void)b;
-  std::vector<std::string> dirs = instance_game_dirs(*app.state);
+  std::vector<std::string> dirs = instance_game_dirs(folders(*app.state));
   EXPECT_TRUE(dirs.empty());
-  Instance i = *load_instance(*app.state, a);
+  Instance i = *load_instance(folders(*app.state), a);
   i.game_dir = "  ";
-  ASSERT_TRUE(save_instance(*app.state, i));
-  EXPECT_EQ(instance_game_dirs(*app.state), std::vector<std::string>{"  "});
+  ASSERT_TRUE(save_instance(folders(*app.state), i));
+  EXPECT_EQ(instance_game_dirs(folders(*app.state)), std::vector<std::string>{"  "});
 }
 
 TEST(WorldCommands, WorldsScreenshotsAndCovers) {
   TestApp app(false);
   std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
   std::string b = parse(app.invoke("create_instance", create_req("B")))["id"];
-  fs::path ga = instance_dir(*app.state, a) / "minecraft";
+  fs::path ga = instance_dir(folders(*app.state), a) / "minecraft";
   fs::path gb = app.dir / "custom-b";
-  Instance ib = *load_instance(*app.state, b);
+  Instance ib = *load_instance(folders(*app.state), b);
   ib.game_dir = gb.string();
-  ASSERT_TRUE(save_instance(*app.state, ib));
+  ASSERT_TRUE(save_instance(folders(*app.state), ib));
 
   write_text(ga / "saves/w1/level.dat", "x");
   set_mtime(ga / "saves/w1/level.dat", 300);
@@ -247,7 +248,7 @@ TEST(WorldCommands, WorldsScreenshotsAndCovers) {
 TEST(LogCommands, OpenFolder) {
   TestApp app(false);
   std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
-  fs::path game = instance_dir(*app.state, a) / "minecraft";
+  fs::path game = instance_dir(folders(*app.state), a) / "minecraft";
   fs::remove_all(game);
   EXPECT_EQ(app.invoke("open_instance_folder", {{"id", a}}).json, "null");
   EXPECT_TRUE(fs::is_directory(game));
@@ -265,7 +266,7 @@ TEST(LogCommands, OpenFolder) {
 TEST(LogCommands, ListAndReadLogs) {
   TestApp app(false);
   std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
-  fs::path game = instance_dir(*app.state, a) / "minecraft";
+  fs::path game = instance_dir(folders(*app.state), a) / "minecraft";
   EXPECT_EQ(parse(app.invoke("list_logs", {{"id", a}})), Value::array());
   write_text(game / "logs/latest.log", "hello \xFF");
   write_text(game / "crash-reports/crash.txt", "boom");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
 
@@ -79,7 +80,7 @@ TEST_F(SettingsCommands, UnwritableGameDataFolderIsRefused) {
   Value s = settings_json(default_settings());
   s["gameDataDir"] = (t.dir / "plain-file" / "games").string();
   EXPECT_EQ(save_error(s).rfind("Quarn can't write to that folder: ", 0), 0u);
-  EXPECT_FALSE(clone_settings(*t.state).game_data_dir);
+  EXPECT_FALSE(clone_settings(folders(*t.state)).game_data_dir);
   EXPECT_FALSE(fs::exists(file()));
 }
 
@@ -98,11 +99,11 @@ TEST_F(SettingsCommands, GameDataFolderMustBeAFullPathAndNotTheRoot) {
   // A blank folder still means the data folder.
   s["gameDataDir"] = "  ";
   saved(s);
-  EXPECT_EQ(game_data_dir(*t.state), t.state->data_dir);
+  EXPECT_EQ(game_data_dir(folders(*t.state)), t.state->data_dir);
 }
 
 TEST_F(SettingsCommands, ResetKeepsIdentityFields) {
-  Settings held = clone_settings(*t.state);
+  Settings held = clone_settings(folders(*t.state));
   held.theme = "light";
   held.blur = 5;
   held.game_data_dir = (t.dir / "g").string();
@@ -110,7 +111,7 @@ TEST_F(SettingsCommands, ResetKeepsIdentityFields) {
   held.active_account = "acc";
   held.selected_instance = "inst";
   held.onboarded = false;
-  ASSERT_TRUE(store_settings(*t.state, held));
+  ASSERT_TRUE(store_settings(folders(*t.state), held));
   Reply r = t.invoke("reset_settings");
   ASSERT_TRUE(r.ok) << r.json;
   Value v = Value::parse(r.json);

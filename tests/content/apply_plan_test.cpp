@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "content/trash.hpp"
 #include "instances/store.hpp"
@@ -77,9 +78,9 @@ struct ApplyPlan : ::testing::Test {
     app.state->endpoints.modrinth_api = *parse_endpoint(modrinth.base());
     app.state->endpoints.modrinth_cdn = *parse_endpoint(modrinth.cdn_base());
     instance.id = "inst";
-    ASSERT_TRUE(save_instance(*app.state, instance));
-    game = resolve_game_dir(*app.state, instance);
-    index_file = content_index_file(*app.state, "inst");
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
+    game = resolve_game_dir(folders(*app.state), instance);
+    index_file = content_index_file(folders(*app.state), "inst");
   }
 
   PlannedFile glow() { return planned(modrinth, cat::kGlow, cat::kGlowFabric, "glow-1.4.3.jar"); }
@@ -93,7 +94,9 @@ struct ApplyPlan : ::testing::Test {
   InstallPlan plan_of(std::vector<PlannedFile> files) {
     return InstallPlan{"inst", std::move(files), {"a warning"}, {}, {}};
   }
-  void run(InstallPlan plan) { install_plan_worker(app.state, std::move(plan)); }
+  void run(InstallPlan plan) {
+    install_plan_worker(core(*app.state), *app.state->content_locks, std::move(plan));
+  }
 
   std::vector<Value> task_updates() const {
     std::vector<Value> out;
@@ -146,7 +149,7 @@ TEST_F(ApplyPlan, InstallsEveryKindAndRecordsEachFile) {
             cat::file_bytes("soft-light-1.2.zip"));
   EXPECT_EQ(read_text(game / "shaderpacks/lumen-1.0.zip"), cat::file_bytes("lumen-1.0.zip"));
 
-  ContentIndex index = load_content_index(*app.state, "inst");
+  ContentIndex index = load_content_index(folders(*app.state), "inst");
   ASSERT_EQ(index.size(), 3u);
   const ContentEntry& e = index.at("mods/glow-1.4.3.jar");
   EXPECT_GE(e.installed_at, before);
@@ -174,16 +177,17 @@ TEST_F(ApplyPlan, TitlesAndAnEmptyPlan) {
   EXPECT_EQ(ending()["title"], "Installing Title of glow-1.4.3.jar");
 
   TestApp other;
-  ASSERT_TRUE(save_instance(*other.state, instance));
-  write_text(content_index_file(*other.state, "inst"), R"({"mods/kept.jar":{"title":"Kept"}})");
-  install_plan_worker(other.state, plan_of({}));
+  ASSERT_TRUE(save_instance(folders(*other.state), instance));
+  write_text(content_index_file(folders(*other.state), "inst"),
+             R"({"mods/kept.jar":{"title":"Kept"}})");
+  install_plan_worker(core(*other.state), *other.state->content_locks, plan_of({}));
   auto updates = other.shell->events_named("task://update");
   ASSERT_FALSE(updates.empty());
   Value end = Value::parse(updates.back().payload);
   EXPECT_EQ(end["title"], "Installing 0 items");
   EXPECT_EQ(end["state"], "done");
   EXPECT_EQ(other.shell->events_named("content://changed").size(), 1u);
-  EXPECT_EQ(load_content_index(*other.state, "inst").at("mods/kept.jar").title, "Kept");
+  EXPECT_EQ(load_content_index(folders(*other.state), "inst").at("mods/kept.jar").title, "Kept");
 }
 
 TEST_F(ApplyPlan, AnInstanceThatDoesNotLoadStartsNothing) {
@@ -263,14 +267,14 @@ TEST_F(ApplyPlan, ReplacedFilesGoToTheTrashWithTheirEntries) {
   EXPECT_FALSE(fs::exists(game / "mods/glow-1.4.2.jar"));
   EXPECT_EQ(read_text(game / "shaderpacks/lumen-1.0.zip"), cat::file_bytes("lumen-1.0.zip"))
       << "a wrong file in place is fetched again over it";
-  auto trash = read_trash(*app.state, "inst");
+  auto trash = read_trash(folders(*app.state), "inst");
   ASSERT_EQ(trash.size(), 1u) << "the file replaced in place is not trashed";
   EXPECT_EQ(trash[0].key, "mods/glow-1.4.2.jar");
   ASSERT_TRUE(trash[0].entry);
   EXPECT_EQ(trash[0].entry->title, "Glow 1.4.2");
-  EXPECT_EQ(read_text(trash_dir(*app.state, "inst") / trash[0].trash_name), "old glow");
+  EXPECT_EQ(read_text(trash_dir(folders(*app.state), "inst") / trash[0].trash_name), "old glow");
 
-  ContentIndex index = load_content_index(*app.state, "inst");
+  ContentIndex index = load_content_index(folders(*app.state), "inst");
   EXPECT_FALSE(index.contains("mods/glow-1.4.2.jar"));
   EXPECT_EQ(index.at("mods/glow-1.4.3.jar").source, "modrinth");
   EXPECT_EQ(index.at("shaderpacks/lumen-1.0.zip").title, "Title of lumen-1.0.zip");
@@ -289,7 +293,7 @@ TEST_F(ApplyPlan, AnEmptySha1AndAZeroSizeAreNotChecked) {
   run(plan_of({f}));
   EXPECT_EQ(ending()["state"], "done") << ending();
   EXPECT_EQ(read_text(game / "mods/glow-1.4.3.jar"), served);
-  const ContentEntry e = load_content_index(*app.state, "inst").at("mods/glow-1.4.3.jar");
+  const ContentEntry e = load_content_index(folders(*app.state), "inst").at("mods/glow-1.4.3.jar");
   EXPECT_EQ(e.sha1, "");
   EXPECT_EQ(e.size, 0u);
 }
@@ -309,7 +313,7 @@ TEST_F(ApplyPlan, AFailedDownloadLeavesTheIndexAndTheReplacedFile) {
   EXPECT_TRUE(end["error"].get<std::string>().starts_with("Couldn't download soft-light-1.2.zip"))
       << end;
   EXPECT_EQ(read_text(game / "mods/glow-1.4.2.jar"), "old glow");
-  EXPECT_TRUE(read_trash(*app.state, "inst").empty());
+  EXPECT_TRUE(read_trash(folders(*app.state), "inst").empty());
   EXPECT_EQ(read_text(index_file), index_before);
 }
 
@@ -383,7 +387,7 @@ TEST_F(ApplyPlan, AScanAtTheSameTimeKeepsBothChanges) {
     std::this_thread::sleep_for(kHeld);
     run(plan_of({shader()}));
     scan.join();
-    ContentIndex index = load_content_index(*app.state, "inst");
+    ContentIndex index = load_content_index(folders(*app.state), "inst");
     EXPECT_TRUE(index.contains("shaderpacks/lumen-1.0.zip")) << "round " << round;
     EXPECT_EQ(index["mods/glow-1.4.3.jar"].source, "modrinth") << "round " << round;
     EXPECT_EQ(index.size(), 20002u);

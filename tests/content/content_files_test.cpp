@@ -13,6 +13,7 @@
 #include <future>
 #include <regex>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "content/trash.hpp"
 #include "instances/store.hpp"
@@ -36,9 +37,9 @@ struct ContentCommands : ::testing::Test {
   void SetUp() override {
     Instance i = instance_default();
     i.id = "inst";
-    ASSERT_TRUE(save_instance(*app.state, i));
-    inst_dir = instance_dir(*app.state, i.id);
-    game = resolve_game_dir(*app.state, i);
+    ASSERT_TRUE(save_instance(folders(*app.state), i));
+    inst_dir = instance_dir(folders(*app.state), i.id);
+    game = resolve_game_dir(folders(*app.state), i);
   }
   Reply call(const std::string& name, Value args) {
     args["id"] = "inst";
@@ -98,24 +99,24 @@ TEST_F(ContentCommands, RestoreRefusesATakenTargetAndChangesNothing) {
   write_text(game / "resourcepacks/p.zip.disabled", "pack");
   ContentEntry e;
   e.title = "Pack";
-  ASSERT_TRUE(save_content_index(*app.state, "inst", {{"resourcepacks/p.zip", e}}));
+  ASSERT_TRUE(save_content_index(folders(*app.state), "inst", {{"resourcepacks/p.zip", e}}));
   ok("remove_content", {{"keys", {"resourcepacks/p.zip"}}});
-  const std::string name = read_trash(*app.state, "inst")[0].trash_name;
+  const std::string name = read_trash(folders(*app.state), "inst")[0].trash_name;
 
   write_text(game / "resourcepacks/p.zip.disabled", "a new one");
-  const std::string list = read_text(trash_file(*app.state, "inst"));
-  const std::string index = read_text(content_index_file(*app.state, "inst"));
+  const std::string list = read_text(trash_file(folders(*app.state), "inst"));
+  const std::string index = read_text(content_index_file(folders(*app.state), "inst"));
   EXPECT_EQ(error("restore_trash", {{"trashName", name}}),
             "A file named p.zip already exists in resourcepacks.");
   EXPECT_EQ(read_text(game / "resourcepacks/p.zip.disabled"), "a new one");
-  EXPECT_EQ(read_text(trash_dir(*app.state, "inst") / name), "pack");
-  EXPECT_EQ(read_text(trash_file(*app.state, "inst")), list);
-  EXPECT_EQ(read_text(content_index_file(*app.state, "inst")), index);
+  EXPECT_EQ(read_text(trash_dir(folders(*app.state), "inst") / name), "pack");
+  EXPECT_EQ(read_text(trash_file(folders(*app.state), "inst")), list);
+  EXPECT_EQ(read_text(content_index_file(folders(*app.state), "inst")), index);
 
   fs::remove(game / "resourcepacks/p.zip.disabled");
   ok("restore_trash", {{"trashName", name}});
   EXPECT_EQ(read_text(game / "resourcepacks/p.zip.disabled"), "pack");
-  EXPECT_EQ(load_content_index(*app.state, "inst").at("resourcepacks/p.zip"), e);
+  EXPECT_EQ(load_content_index(folders(*app.state), "inst").at("resourcepacks/p.zip"), e);
   EXPECT_EQ(error("restore_trash", {{"trashName", name}}), "Item not found in trash");
 }
 
@@ -153,8 +154,8 @@ TEST_F(ContentCommands, RestoreTrustsNoPathFromTrashJson) {
 }
 
 TEST_F(ContentCommands, DamagedListsAreKeptAsideBeforeARemovalReplacesThem) {
-  const fs::path index = content_index_file(*app.state, "inst");
-  const fs::path list = trash_file(*app.state, "inst");
+  const fs::path index = content_index_file(folders(*app.state), "inst");
+  const fs::path list = trash_file(folders(*app.state), "inst");
   write_text(index, "{\"mods/old.jar\": {\"size\": -1}}");
   write_text(list, "[{\"trashName\": \"9_old.jar\"}]");
   write_text(game / "mods/a.jar", "a");
@@ -167,7 +168,7 @@ TEST_F(ContentCommands, DamagedListsAreKeptAsideBeforeARemovalReplacesThem) {
         copies.push_back(read_text(e.path()));
     EXPECT_EQ(copies, std::vector<std::string>{text}) << file;
   }
-  EXPECT_EQ(read_trash(*app.state, "inst").size(), 1u);
+  EXPECT_EQ(read_trash(folders(*app.state), "inst").size(), 1u);
 }
 
 TEST_F(ContentCommands, ImportChecksKindAndNameAndCounts) {
@@ -194,7 +195,7 @@ TEST_F(ContentCommands, ImportChecksKindAndNameAndCounts) {
             "Unsupported content type 'shaders'");
   EXPECT_EQ(error("import_content_files", {{"projectType", "mod"}, {"paths", {"/tmp/"}}}),
             " isn't a mod (.jar).");
-  EXPECT_TRUE(load_content_index(*app.state, "inst").empty());
+  EXPECT_TRUE(load_content_index(folders(*app.state), "inst").empty());
 }
 
 TEST_F(ContentCommands, ImportingAFileOntoItselfCountsItWithoutACopy) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "content/content_key.hpp"
 #include "instances/store.hpp"
 #include "support/temp_dir.hpp"
@@ -83,23 +84,23 @@ ContentEntry sample_entry() {
 
 TEST(ContentIndexFile, LoadsAsEmptyWhateverIsWrongWithIt) {
   TestApp app(false);
-  const fs::path file = content_index_file(*app.state, "inst");
-  EXPECT_TRUE(load_content_index(*app.state, "inst").empty());  // no file
+  const fs::path file = content_index_file(folders(*app.state), "inst");
+  EXPECT_TRUE(load_content_index(folders(*app.state), "inst").empty());  // no file
   for (const char* text :
        {"[]", R"({"mods/a.jar": {"title": "A")", R"({"mods/a.jar": {"size": -1}})",
         R"({"mods/a.jar": {"title": "A", "title": "B"}})", R"({"mods/a.jar": {}} x)",
         "\xEF\xBB\xBF{}", R"({"mods/a.jar": {"size": 1.5}})"}) {
     write_text(file, text);
-    EXPECT_TRUE(load_content_index(*app.state, "inst").empty()) << text;
+    EXPECT_TRUE(load_content_index(folders(*app.state), "inst").empty()) << text;
   }
 }
 
 TEST(ContentIndexFile, ReadsDefaultsIgnoresUnknownKeysAndKeepsTheLaterOfARepeatedKey) {
   TestApp app(false);
-  write_text(content_index_file(*app.state, "inst"),
+  write_text(content_index_file(folders(*app.state), "inst"),
              R"({"mods/a.jar": {"title": "Old"}, "mods/b.jar": {"extra": [1], "size": 5},
                  "mods/a.jar": {}})");
-  auto index = load_content_index(*app.state, "inst");
+  auto index = load_content_index(folders(*app.state), "inst");
   ASSERT_EQ(index.size(), 2u);
   EXPECT_EQ(index.at("mods/a.jar"), ContentEntry{});
   EXPECT_EQ(index.at("mods/b.jar").size, 5u);
@@ -107,13 +108,13 @@ TEST(ContentIndexFile, ReadsDefaultsIgnoresUnknownKeysAndKeepsTheLaterOfARepeate
 
 TEST(ContentIndexFile, SavesAllThirteenKeysAndReadsBackTheSameIndex) {
   TestApp app(false);
-  EXPECT_TRUE(save_content_index(*app.state, "inst", {}));
-  EXPECT_EQ(testing::read_text(content_index_file(*app.state, "inst")), "{}");
+  EXPECT_TRUE(save_content_index(folders(*app.state), "inst", {}));
+  EXPECT_EQ(testing::read_text(content_index_file(folders(*app.state), "inst")), "{}");
 
   ContentIndex index{{"mods/sodium.jar", sample_entry()}, {"resourcepacks/p.zip", ContentEntry{}}};
-  ASSERT_TRUE(save_content_index(*app.state, "inst", index));
-  EXPECT_EQ(load_content_index(*app.state, "inst"), index);
-  const std::string text = testing::read_text(content_index_file(*app.state, "inst"));
+  ASSERT_TRUE(save_content_index(folders(*app.state), "inst", index));
+  EXPECT_EQ(load_content_index(folders(*app.state), "inst"), index);
+  const std::string text = testing::read_text(content_index_file(folders(*app.state), "inst"));
   EXPECT_NE(
       text.find("  \"resourcepacks/p.zip\": {\n    \"projectId\": null,\n    \"versionId\": null,\n"
                 "    \"title\": \"\",\n    \"versionNumber\": null,\n    \"iconUrl\": null,\n"
@@ -126,9 +127,9 @@ TEST(ContentIndexFile, SavesAllThirteenKeysAndReadsBackTheSameIndex) {
 
 TEST(ContentIndexFile, KeepsADamagedFileAsideBeforeTheFirstSaveOverIt) {
   TestApp app(false);
-  const fs::path file = content_index_file(*app.state, "inst");
+  const fs::path file = content_index_file(folders(*app.state), "inst");
   write_text(file, R"({"mods/a.jar": {"title": 7}})");
-  EXPECT_TRUE(load_content_index(*app.state, "inst").empty());
+  EXPECT_TRUE(load_content_index(folders(*app.state), "inst").empty());
   auto corrupt_copies = [&] {
     std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(file.parent_path()))
@@ -138,9 +139,9 @@ TEST(ContentIndexFile, KeepsADamagedFileAsideBeforeTheFirstSaveOverIt) {
   };
   EXPECT_TRUE(corrupt_copies().empty()) << "reading alone must not copy";
 
-  ASSERT_TRUE(save_content_index(*app.state, "inst", {{"mods/b.jar", sample_entry()}}));
+  ASSERT_TRUE(save_content_index(folders(*app.state), "inst", {{"mods/b.jar", sample_entry()}}));
   EXPECT_EQ(corrupt_copies(), std::vector<std::string>{R"({"mods/a.jar": {"title": 7}})"});
-  ASSERT_TRUE(save_content_index(*app.state, "inst", {}));
+  ASSERT_TRUE(save_content_index(folders(*app.state), "inst", {}));
   EXPECT_EQ(corrupt_copies().size(), 1u) << "a readable file is replaced without a copy";
 }
 

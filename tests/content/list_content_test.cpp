@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "net/endpoints.hpp"
 #include "platform/fs.hpp"
@@ -35,8 +36,8 @@ struct ListContent : ::testing::Test {
     app.state->endpoints.modrinth_api = *parse_endpoint(modrinth.base());
     Instance instance;
     instance.id = "inst";
-    ASSERT_TRUE(save_instance(*app.state, instance));
-    game = resolve_game_dir(*app.state, instance);
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
+    game = resolve_game_dir(folders(*app.state), instance);
   }
 };
 

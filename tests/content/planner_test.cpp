@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "instances/store.hpp"
 #include "net/endpoints.hpp"
@@ -399,7 +400,7 @@ TEST(Planner, EachSituationPlansTheFilesAndSentencesInOrder) {
     instance.id = "inst";
     instance.loader = row.loader;
     instance.game_version = row.game_version;
-    ASSERT_TRUE(save_instance(*app.state, instance));
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
     ContentIndex index;
     for (const Installed& i : row.installed) {
       ContentEntry e;
@@ -411,10 +412,10 @@ TEST(Planner, EachSituationPlansTheFilesAndSentencesInOrder) {
       index[i.key] = e;
     }
     if (!row.installed.empty()) {
-      ASSERT_TRUE(save_content_index(*app.state, "inst", index));
+      ASSERT_TRUE(save_content_index(folders(*app.state), "inst", index));
     }
     if (row.before) {
-      row.before(modrinth, resolve_game_dir(*app.state, instance));
+      row.before(modrinth, resolve_game_dir(folders(*app.state), instance));
     }
 
     auto reply = app.invoke("plan_install", {{"id", "inst"}, {"requests", row.requests}});
@@ -445,7 +446,7 @@ TEST(Planner, TheReplyWritesEveryMemberInOrder) {
   instance.id = "inst";
   instance.loader = "quilt";
   instance.game_version = "1.21.1";
-  ASSERT_TRUE(save_instance(*app.state, instance));
+  ASSERT_TRUE(save_instance(folders(*app.state), instance));
 
   auto reply = app.invoke("plan_install",
                           {{"id", "inst"}, {"requests", {{cat::kGlow, nullptr, "mod", "Glow"}}}});
@@ -474,7 +475,7 @@ TEST(Planner, RequestsDecodeInBothFormsOrFailBeforePlanning) {
   instance.id = "inst";
   instance.loader = "fabric";
   instance.game_version = "1.21.1";
-  ASSERT_TRUE(save_instance(*app.state, instance));
+  ASSERT_TRUE(save_instance(folders(*app.state), instance));
 
   struct Case {
     Value requests;

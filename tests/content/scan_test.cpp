@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "content/mod_metadata.hpp"
 #include "instances/store.hpp"
@@ -63,16 +64,16 @@ struct Scan : ::testing::Test {
   void SetUp() override {
     app.state->endpoints.modrinth_api = *parse_endpoint(modrinth.base());
     instance.id = "inst";
-    ASSERT_TRUE(save_instance(*app.state, instance));
-    game = resolve_game_dir(*app.state, instance);
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
+    game = resolve_game_dir(folders(*app.state), instance);
   }
 
   std::vector<ContentFile> scan(const std::string& folder) {
-    auto rows = scan_content(*app.state, instance, folder);
+    auto rows = scan_content(core(*app.state), *app.state->content_locks, instance, folder);
     if (!rows) throw std::runtime_error(rows.error().display());
     return std::move(*rows);
   }
-  ContentIndex index() const { return load_content_index(*app.state, instance.id); }
+  ContentIndex index() const { return load_content_index(folders(*app.state), instance.id); }
   void put(const std::string& relative, const std::string& bytes) const {
     write_text(game / relative, bytes);
   }
@@ -83,7 +84,7 @@ TEST_F(Scan, AMissingFolderListsNothingAndLosesItsEntries) {
   ContentIndex before;
   before["mods/gone.jar"].title = "Gone";
   before["resourcepacks/p.zip"].title = "Pack";
-  ASSERT_TRUE(save_content_index(*app.state, instance.id, before));
+  ASSERT_TRUE(save_content_index(folders(*app.state), instance.id, before));
 
   EXPECT_TRUE(scan("mods").empty());
   ContentIndex after = index();
@@ -327,8 +328,8 @@ TEST(ScanLock, ConcurrentScansOfTwoFoldersLoseNoEntry) {
   app.state->endpoints.modrinth_api = *parse_endpoint(server.url("/v2"));
   Instance instance;
   instance.id = "busy";
-  ASSERT_TRUE(save_instance(*app.state, instance));
-  const fs::path game = resolve_game_dir(*app.state, instance);
+  ASSERT_TRUE(save_instance(folders(*app.state), instance));
+  const fs::path game = resolve_game_dir(folders(*app.state), instance);
 
   ContentIndex big;
   for (int k = 0; k < 3000; ++k) {
@@ -337,7 +338,7 @@ TEST(ScanLock, ConcurrentScansOfTwoFoldersLoseNoEntry) {
     e.sha1 = std::string(40, 'a');
     e.source = "local";
   }
-  ASSERT_TRUE(save_content_index(*app.state, instance.id, big));
+  ASSERT_TRUE(save_content_index(folders(*app.state), instance.id, big));
 
   for (int round = 0; round < 3; ++round) {
     const std::string r = std::to_string(round);
@@ -345,12 +346,16 @@ TEST(ScanLock, ConcurrentScansOfTwoFoldersLoseNoEntry) {
     write_text(game / "resourcepacks" / ("p" + r + ".zip"), "pack " + r);
     Result<std::vector<ContentFile>> mods = fail(Error::msg("not run"));
     Result<std::vector<ContentFile>> packs = fail(Error::msg("not run"));
-    std::thread a([&] { mods = scan_content(*app.state, instance, "mods"); });
-    std::thread b([&] { packs = scan_content(*app.state, instance, "resourcepacks"); });
+    std::thread a([&] {
+      mods = scan_content(core(*app.state), *app.state->content_locks, instance, "mods");
+    });
+    std::thread b([&] {
+      packs = scan_content(core(*app.state), *app.state->content_locks, instance, "resourcepacks");
+    });
     a.join();
     b.join();
     ASSERT_TRUE(mods && packs);
-    ContentIndex after = load_content_index(*app.state, instance.id);
+    ContentIndex after = load_content_index(folders(*app.state), instance.id);
     EXPECT_EQ(after.size(), 3000u + 2 * (round + 1)) << "round " << round;
     EXPECT_TRUE(after.contains("mods/m" + r + ".jar")) << "round " << round;
     EXPECT_TRUE(after.contains("resourcepacks/p" + r + ".zip")) << "round " << round;

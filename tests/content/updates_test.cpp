@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "instances/store.hpp"
 #include "net/endpoints.hpp"
@@ -73,8 +74,8 @@ struct CheckUpdates : ::testing::Test {
     instance.id = "inst";
     instance.game_version = "1.21.1";
     instance.loader = loader;
-    ASSERT_TRUE(save_instance(*app.state, instance));
-    game = resolve_game_dir(*app.state, instance);
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
+    game = resolve_game_dir(folders(*app.state), instance);
   }
 
   // The file on disk with the entry's size, so the scan keeps the entry as
@@ -87,7 +88,7 @@ struct CheckUpdates : ::testing::Test {
   }
 
   Reply check(const std::string& kind) {
-    EXPECT_TRUE(save_content_index(*app.state, "inst", index));
+    EXPECT_TRUE(save_content_index(folders(*app.state), "inst", index));
     modrinth.clear_requests();
     return app.invoke("check_updates", {{"id", "inst"}, {"projectType", kind}});
   }
@@ -238,7 +239,7 @@ TEST_F(CheckUpdates, ARefusedOrUnreadableAnswerFailsButTheScanStays) {
        true},
   };
   install("mods/glow.jar", modrinth_entry("Glow", glow, cat::kGlowOld, "1.4.2"));
-  ASSERT_TRUE(save_content_index(*app.state, "inst", index));
+  ASSERT_TRUE(save_content_index(folders(*app.state), "inst", index));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     // A file put in by hand, which this call's scan identifies.
@@ -252,7 +253,7 @@ TEST_F(CheckUpdates, ARefusedOrUnreadableAnswerFailsButTheScanStays) {
       EXPECT_TRUE(error.starts_with(c.error)) << i << ": " << error;
     else
       EXPECT_EQ(error, c.error) << i;
-    auto kept = load_content_index(*app.state, "inst");
+    auto kept = load_content_index(folders(*app.state), "inst");
     ASSERT_TRUE(kept.contains(added)) << i;
     EXPECT_EQ(kept[added].sha1, other) << i;
     EXPECT_EQ(kept[added].version_id, cat::kLoomApiNew) << i;
@@ -287,7 +288,7 @@ TEST_F(CheckUpdates, FailsBeforeTheScanForABadInstanceOrKind) {
   }
   EXPECT_FALSE(app.invoke("check_updates", {{"id", "inst"}}).ok);
   EXPECT_TRUE(modrinth.requests().empty());
-  EXPECT_TRUE(load_content_index(*app.state, "inst").empty());
+  EXPECT_TRUE(load_content_index(folders(*app.state), "inst").empty());
 }
 
 // A fresh folder: the check's own scan identifies the files, then the one

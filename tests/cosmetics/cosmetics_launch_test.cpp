@@ -8,6 +8,7 @@
 
 #include "auth/accounts.hpp"
 #include "auth/secret_store.hpp"
+#include "commands/contexts.hpp"
 #include "cosmetics/session_token.hpp"
 #include "platform/memory_credentials.hpp"
 #include "support/cosmetics_service.hpp"
@@ -53,8 +54,9 @@ TEST(CosmeticsLaunch, AFabricGameGetsTheCompanionModAndAFreshToken) {
   });
   ASSERT_TRUE(save_accounts(app.state->data_dir,
                             {Account{kProfileId, "Steve", 1, std::nullopt, std::nullopt}}));
-  ASSERT_TRUE(save_secrets(*app.state, {{kProfileId, Secret{"MSA-REFRESH", "MC-SECRET-TOKEN",
-                                                            unix_time_ms() + 86'400'000, "x"}}}));
+  ASSERT_TRUE(save_secrets(
+      secret_store(*app.state),
+      {{kProfileId, Secret{"MSA-REFRESH", "MC-SECRET-TOKEN", unix_time_ms() + 86'400'000, "x"}}}));
 
   auto made = app.invoke("create_instance", {{"req",
                                               {{"name", "Fabric cosmetics"},

@@ -7,6 +7,7 @@
 
 #include "auth/accounts.hpp"
 #include "auth/secret_store.hpp"
+#include "commands/contexts.hpp"
 #include "cosmetics/session_token.hpp"
 #include "platform/memory_credentials.hpp"
 #include "support/cosmetics_service.hpp"
@@ -46,8 +47,9 @@ struct Cosmetics : ::testing::Test {
   void sign_in() {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{kUuid, "Steve", 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(*app.state, {{kUuid, Secret{"MSA-REFRESH", "MC-TOKEN",
-                                                         unix_time_ms() + 86'400'000, "x"}}}));
+    ASSERT_TRUE(save_secrets(
+        secret_store(*app.state),
+        {{kUuid, Secret{"MSA-REFRESH", "MC-TOKEN", unix_time_ms() + 86'400'000, "x"}}}));
   }
   Reply call(const std::string& name, const Value& args = Value::object()) {
     return app.invoke(name, args);

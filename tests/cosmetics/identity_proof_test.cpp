@@ -6,6 +6,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include "commands/contexts.hpp"
 #include "cosmetics/cape_server_error.hpp"
 #include "cosmetics/session_token.hpp"
 #include "net/endpoints.hpp"
@@ -126,7 +127,7 @@ struct IdentityProof : ::testing::Test {
   void answer(const json::Value& body) { services.answer(kCertificatesPath, 200, body.dump()); }
   Result<json::Value> prove(const std::string& uuid = kPlayerUuid,
                             const std::string& purpose = "auth") {
-    return build_proof(*app.state, uuid, kToken, purpose);
+    return build_proof(quarn::services(*app.state), uuid, kToken, purpose);
   }
   // The error of a proof that must fail, checked to hold no secret.
   Error failure() {
@@ -326,7 +327,9 @@ TEST_F(IdentityProof, TheLaunchSignsInToTheCosmeticsServiceWithAProof) {
   }};
   app.state->endpoints.cosmetics = *parse_endpoint(cosmetics.url(""));
 
-  EXPECT_EQ(cosmetics_token(*app.state, kPlayerUuid, "Steve", kToken), "COSMETICS-1");
+  const CosmeticsAuth auth{quarn::services(*app.state), *app.state->cosmetics_session,
+                           app.state->seams.proof};
+  EXPECT_EQ(cosmetics_token(auth, kPlayerUuid, "Steve", kToken), "COSMETICS-1");
   ASSERT_EQ(cosmetics.request_count(), 1u);
   const auto sent = cosmetics.requests()[0];
   EXPECT_EQ(sent.target, "/v1/auth");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "cosmetics/companion_mod.hpp"
 #include "cosmetics/proof_seam.hpp"
 #include "support/raw_http_server.hpp"
@@ -31,7 +32,7 @@ struct CosmeticsFixture : ::testing::Test {
   void SetUp() override {
     app.state->endpoints.cosmetics = *parse_endpoint(server.url(""));
     ProofSeam proof;
-    proof.build_proof = [this](AppState&, const std::string& uuid, const std::string& token,
+    proof.build_proof = [this](const Services&, const std::string& uuid, const std::string& token,
                                const std::string& purpose) -> Result<json::Value> {
       purposes.push_back(purpose);
       return json::Value{{"uuid", uuid}, {"signature", "sig-of-" + token}};
@@ -47,7 +48,8 @@ struct CosmeticsFixture : ::testing::Test {
     replies = std::move(r);
   }
   std::optional<std::string> token(const std::string& uuid = "u1") {
-    return cosmetics_token(*app.state, uuid, "Steve", "mc-token", [this] { return now; });
+    CosmeticsAuth auth{services(*app.state), *app.state->cosmetics_session, app.state->seams.proof};
+    return cosmetics_token(auth, uuid, "Steve", "mc-token", [this] { return now; });
   }
 };
 

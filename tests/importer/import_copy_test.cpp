@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "commands/contexts.hpp"
 #include "importer/importer_state.hpp"
 #include "instances/store.hpp"
 #include "state/settings_store.hpp"
@@ -205,7 +206,8 @@ TEST(ImportCleanUp, AFailedCopyRemovesTheFolderItMadeEvenWhenTheGameDataFolderMo
     if (++seen > 1) return;
     // The player points the game data folder elsewhere while the copy runs;
     // the instance folder stays where it was made.
-    for (const auto& e : fs::directory_iterator(instances_dir(*app.state))) claimed = e.path();
+    for (const auto& e : fs::directory_iterator(instances_dir(folders(*app.state))))
+      claimed = e.path();
     app.change_settings([&](Settings& s) { s.game_data_dir = moved.string(); });
     fs::remove(h.prism / "custom-instances/old-world/minecraft/saves/Classic/level.dat");
   };
@@ -235,12 +237,12 @@ TEST(ImportCleanUp, AnImportWholeButUnselectableRepliesWithTheInstance) {
   ASSERT_TRUE(reply.ok) << reply.json;
   const json::Value view = json::Value::parse(reply.json);
   EXPECT_EQ(view["name"], "Old World");
-  const auto listed = scan_instances(*app.state);
+  const auto listed = scan_instances(folders(*app.state));
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(view["id"], listed[0].id);
   EXPECT_EQ(files_below(view["resolvedGameDir"].get<std::string>()),
             files_below(h.prism / "custom-instances/old-world/minecraft"));
-  EXPECT_EQ(clone_settings(*app.state).selected_instance, std::nullopt);
+  EXPECT_EQ(clone_settings(folders(*app.state)).selected_instance, std::nullopt);
   EXPECT_TRUE(app.shell->events_named("settings://changed").empty());
   EXPECT_EQ(task_snapshot(*app.state->task_registry.all().at(0)).state, "done");
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
@@ -29,7 +30,7 @@ Instance make(TestApp& app, const std::string& id, const std::string& name) {
   Instance i = instance_default();
   i.id = id;
   i.name = name;
-  EXPECT_TRUE(save_instance(*app.state, i));
+  EXPECT_TRUE(save_instance(folders(*app.state), i));
   return i;
 }
 
@@ -69,7 +70,7 @@ TEST(BackupFileName, StampIsLocalTime) {
 TEST(Backup, ArchiveMirrorsTheInstanceFolder) {
   TestApp app(false);
   Instance i = make(app, "a", "Alpha");
-  fs::path dir = instance_dir(*app.state, "a");
+  fs::path dir = instance_dir(folders(*app.state), "a");
   write_text(dir / "minecraft/options.txt", "opts");
   write_text(dir / "minecraft/saves/w/level.dat", "level");
   write_text(dir / "minecraft/saves/w/session.lock", "lock");
@@ -79,7 +80,7 @@ TEST(Backup, ArchiveMirrorsTheInstanceFolder) {
   fs::create_directory_symlink(dir / "minecraft/saves", dir / "minecraft/saves-link");
   fs::create_symlink(dir / "minecraft/options.txt", dir / "minecraft/options-link.txt");
 
-  auto path = backup_zip_worker(*app.state, i.id, i.name, i.game_dir);
+  auto path = backup_zip_worker(folders(*app.state), i.id, i.name, i.game_dir);
   ASSERT_TRUE(path) << path.error().display();
   EXPECT_EQ(fs::path(*path).parent_path(), app.state->data_dir / "backups");
   EXPECT_TRUE(fs::path(*path).filename().string().starts_with("Alpha_"));
@@ -111,12 +112,12 @@ TEST(Backup, ArchiveMirrorsTheInstanceFolder) {
 TEST(Backup, CustomGameFolderGoesUnderMinecraft) {
   TestApp app(false);
   Instance i = make(app, "a", "Alpha");
-  fs::path dir = instance_dir(*app.state, "a");
+  fs::path dir = instance_dir(folders(*app.state), "a");
   write_text(dir / "minecraft/own.txt", "own");
   write_text(app.dir / "custom/saves/w/level.dat", "custom level");
   i.game_dir = (app.dir / "custom").string();
 
-  auto path = backup_zip_worker(*app.state, i.id, i.name, i.game_dir);
+  auto path = backup_zip_worker(folders(*app.state), i.id, i.name, i.game_dir);
   ASSERT_TRUE(path) << path.error().display();
   auto entries = read_archive(*path);
   EXPECT_EQ(names(entries),
@@ -133,11 +134,11 @@ TEST(Backup, CustomGameFolderGoesUnderMinecraft) {
 TEST(Backup, GameFolderInsideTheInstanceOrBlankIsNoCustomFolder) {
   TestApp app(false);
   Instance i = make(app, "a", "Alpha");
-  fs::path dir = instance_dir(*app.state, "a");
+  fs::path dir = instance_dir(folders(*app.state), "a");
   write_text(dir / "minecraft/own.txt", "own");
   write_text(dir / "inner/x.txt", "x");
   for (std::string game_dir : {(dir / "inner").string(), std::string("  ")}) {
-    auto path = backup_zip_worker(*app.state, i.id, i.name, game_dir);
+    auto path = backup_zip_worker(folders(*app.state), i.id, i.name, game_dir);
     ASSERT_TRUE(path) << path.error().display();
     auto m = by_name(read_archive(*path));
     EXPECT_TRUE(m.contains("minecraft/own.txt")) << game_dir;
@@ -151,7 +152,7 @@ TEST(Backup, GameFolderHoldingTheBackupsLeavesThemOut) {
   Instance i = make(app, "a", "Alpha");
   write_text(app.state->data_dir / "backups/Earlier_2020-01-01_00-00-00.zip", "old backup");
   write_text(app.state->data_dir / "saves/w/level.dat", "x");
-  auto path = backup_zip_worker(*app.state, i.id, i.name, app.state->data_dir.string());
+  auto path = backup_zip_worker(folders(*app.state), i.id, i.name, app.state->data_dir.string());
   ASSERT_TRUE(path) << path.error().display();
   for (const auto& name : names(read_archive(*path)))
     EXPECT_EQ(name.find("backups"), std::string::npos) << name;
@@ -161,7 +162,7 @@ TEST(Backup, GameFolderHoldingTheBackupsLeavesThemOut) {
 TEST(Backup, FailureLeavesNoArchive) {
   TestApp app(false);
   Instance i = make(app, "a", "Alpha");
-  auto path = backup_zip_worker(*app.state, i.id, i.name, (app.dir / "gone").string());
+  auto path = backup_zip_worker(folders(*app.state), i.id, i.name, (app.dir / "gone").string());
   ASSERT_FALSE(path);
   EXPECT_TRUE(path.error().display().starts_with("File error: ")) << path.error().display();
   EXPECT_TRUE(fs::is_empty(app.state->data_dir / "backups"));
@@ -170,7 +171,7 @@ TEST(Backup, FailureLeavesNoArchive) {
   // written (this one refuses reading even to root).
   const fs::path write_only = "/proc/sys/net/ipv4/route";
   ASSERT_TRUE(fs::exists(write_only / "flush"));
-  auto unreadable = backup_zip_worker(*app.state, i.id, i.name, write_only.string());
+  auto unreadable = backup_zip_worker(folders(*app.state), i.id, i.name, write_only.string());
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(unreadable.error().is(ErrorKind::Io)) << unreadable.error().display();
   EXPECT_TRUE(fs::is_empty(app.state->data_dir / "backups"));
@@ -179,7 +180,7 @@ TEST(Backup, FailureLeavesNoArchive) {
 TEST(Backup, FileLinksLeadingOutOfTheArchivedFolderAreLeftOut) {
   TestApp app(false);
   Instance i = make(app, "a", "Alpha");
-  const fs::path dir = instance_dir(*app.state, "a");
+  const fs::path dir = instance_dir(folders(*app.state), "a");
   const fs::path custom = app.dir / "custom";
   write_text(dir / "own.txt", "own");
   write_text(custom / "options.txt", "opts");
@@ -202,7 +203,7 @@ TEST(Backup, FileLinksLeadingOutOfTheArchivedFolderAreLeftOut) {
   };
   for (const auto& c : cases) fs::create_symlink(c.target, c.link);
 
-  auto path = backup_zip_worker(*app.state, i.id, i.name, i.game_dir);
+  auto path = backup_zip_worker(folders(*app.state), i.id, i.name, i.game_dir);
   ASSERT_TRUE(path) << path.error().display();
   auto m = by_name(read_archive(*path));
   for (const auto& c : cases) EXPECT_EQ(m.contains(c.entry), c.archived) << c.entry;
@@ -218,7 +219,7 @@ TEST(Backup, LaterBackupInTheSameSecondReplacesTheFirst) {
     fs::path expected =
         app.state->data_dir / "backups" / backup_file_name(i.name, std::time(nullptr));
     write_text(expected, "an earlier, different file");
-    auto path = backup_zip_worker(*app.state, i.id, i.name, std::nullopt);
+    auto path = backup_zip_worker(folders(*app.state), i.id, i.name, std::nullopt);
     ASSERT_TRUE(path);
     if (fs::path(*path) != expected) continue;  // the second turned meanwhile
     EXPECT_EQ(names(read_archive(expected)), (std::vector<std::string>{"instance.json"}));

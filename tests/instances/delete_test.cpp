@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "state/app_state.hpp"
 #include "state/settings_store.hpp"
@@ -21,13 +22,13 @@ Instance make_with_world(TestApp& app, const std::string& id, const std::string&
   Instance i = instance_default();
   i.id = id;
   i.name = name;
-  EXPECT_TRUE(save_instance(*app.state, i));
-  write_text(instance_dir(*app.state, id) / "minecraft/saves/w/level.dat", "level");
+  EXPECT_TRUE(save_instance(folders(*app.state), i));
+  write_text(instance_dir(folders(*app.state), id) / "minecraft/saves/w/level.dat", "level");
   return i;
 }
 
 void select(TestApp& app, const std::string& id) {
-  ASSERT_TRUE(update_settings(*app.state, [&](Settings& s) { s.selected_instance = id; }));
+  ASSERT_TRUE(update_settings(folders(*app.state), [&](Settings& s) { s.selected_instance = id; }));
   app.shell->clear();
 }
 
@@ -38,8 +39,8 @@ TEST(DeleteInstance, SelectedInstanceIsClearedStoredAndAnnounced) {
   Reply r = app.invoke("delete_instance", {{"id", "a"}});
   ASSERT_TRUE(r.ok) << r.json;
   EXPECT_EQ(r.json, "null");
-  EXPECT_FALSE(fs::exists(instance_dir(*app.state, "a")));
-  EXPECT_FALSE(clone_settings(*app.state).selected_instance);
+  EXPECT_FALSE(fs::exists(instance_dir(folders(*app.state), "a")));
+  EXPECT_FALSE(clone_settings(folders(*app.state)).selected_instance);
   EXPECT_NE(read_text(app.state->data_dir / "settings.json").find("\"selectedInstance\": null"),
             std::string::npos);
   EXPECT_EQ(app.shell->events_named("settings://changed").size(), 1u);
@@ -52,10 +53,10 @@ TEST(DeleteInstance, OtherInstanceStoresAndAnnouncesUnchangedSettings) {
   select(app, "b");
   fs::remove(app.state->data_dir / "settings.json");
   ASSERT_TRUE(app.invoke("delete_instance", {{"id", "a"}}).ok);
-  EXPECT_EQ(clone_settings(*app.state).selected_instance, "b");
+  EXPECT_EQ(clone_settings(folders(*app.state)).selected_instance, "b");
   EXPECT_TRUE(fs::exists(app.state->data_dir / "settings.json"));
   EXPECT_EQ(app.shell->events_named("settings://changed").size(), 1u);
-  EXPECT_TRUE(fs::exists(instance_dir(*app.state, "b")));
+  EXPECT_TRUE(fs::exists(instance_dir(folders(*app.state), "b")));
 }
 
 TEST(DeleteInstance, RefusedWhileTheGameRunsOrStarts) {
@@ -69,7 +70,8 @@ TEST(DeleteInstance, RefusedWhileTheGameRunsOrStarts) {
   ASSERT_TRUE(app.state->running_games.claim("a"));
   EXPECT_EQ(app.invoke("delete_instance", {{"id", "a"}}).json,
             R"("Close the game before deleting this instance.")");
-  EXPECT_EQ(read_text(instance_dir(*app.state, "a") / "minecraft/saves/w/level.dat"), "level");
+  EXPECT_EQ(read_text(instance_dir(folders(*app.state), "a") / "minecraft/saves/w/level.dat"),
+            "level");
   EXPECT_TRUE(app.shell->events_named("settings://changed").empty());
 }
 
@@ -78,9 +80,9 @@ TEST(DeleteInstance, CustomGameFolderAndLinkTargetsStay) {
   Instance i = make_with_world(app, "a", "A");
   write_text(app.dir / "custom/saves/w/level.dat", "mine");
   write_text(app.dir / "target.txt", "t");
-  fs::create_symlink(app.dir / "target.txt", instance_dir(*app.state, "a") / "link");
+  fs::create_symlink(app.dir / "target.txt", instance_dir(folders(*app.state), "a") / "link");
   i.game_dir = (app.dir / "custom").string();
-  ASSERT_TRUE(save_instance(*app.state, i));
+  ASSERT_TRUE(save_instance(folders(*app.state), i));
   ASSERT_TRUE(app.invoke("delete_instance", {{"id", "a"}}).ok);
   EXPECT_EQ(read_text(app.dir / "custom/saves/w/level.dat"), "mine");
   EXPECT_EQ(read_text(app.dir / "target.txt"), "t");
@@ -101,7 +103,7 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   src.imported_from = "/elsewhere";
   src.installed_version = "1.21.1";
   src.modpack = ModpackRef{"p", "v", "Pack", std::nullopt};
-  ASSERT_TRUE(save_instance(*app.state, src));
+  ASSERT_TRUE(save_instance(folders(*app.state), src));
   app.state->running_games.add(
       "src", std::make_shared<RunningGame>());  // duplicating a running instance is allowed
 
@@ -114,7 +116,7 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   EXPECT_EQ(view["name"], "Survival 2");
   EXPECT_EQ(view["running"], false);
 
-  auto copy = load_instance(*app.state, id);
+  auto copy = load_instance(folders(*app.state), id);
   ASSERT_TRUE(copy);
   EXPECT_GE(copy->created_at, before);
   EXPECT_FALSE(copy->last_played);
@@ -128,7 +130,8 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
   expect.imported_from.reset();
   expect.play_time_secs = 0;
   EXPECT_EQ(*copy, expect);
-  EXPECT_EQ(read_text(instance_dir(*app.state, id) / "minecraft/saves/w/level.dat"), "level");
+  EXPECT_EQ(read_text(instance_dir(folders(*app.state), id) / "minecraft/saves/w/level.dat"),
+            "level");
   ASSERT_EQ(app.state->task_registry.all().size(), 1u);
   const Task& t = *app.state->task_registry.all().front();
   EXPECT_EQ(t.kind, "copy");
@@ -141,7 +144,7 @@ TEST(DuplicateInstance, CopyHasNewIdNameAndFreshPlayData) {
 TEST(DuplicateInstance, BlankNameGivesCopyName) {
   TestApp app(false);
   Instance src = make_with_world(app, "src", "Survival");
-  auto copy = duplicate_worker(*app.state, src, "   ");
+  auto copy = duplicate_worker(folders(*app.state), src, "   ");
   ASSERT_TRUE(copy) << copy.error().display();
   EXPECT_EQ(copy->name, "Survival (copy)");
   EXPECT_TRUE(std::regex_match(copy->id, std::regex("instance-[0-9a-f]{6}"))) << copy->id;
@@ -152,11 +155,11 @@ TEST(DuplicateInstance, CustomGameFolderIsCopiedIntoTheOwnFolder) {
   Instance src = make_with_world(app, "src", "S");
   write_text(app.dir / "custom/saves/c/level.dat", "custom");
   src.game_dir = (app.dir / "custom").string();
-  ASSERT_TRUE(save_instance(*app.state, src));
-  auto copy = duplicate_worker(*app.state, src, "C");
+  ASSERT_TRUE(save_instance(folders(*app.state), src));
+  auto copy = duplicate_worker(folders(*app.state), src, "C");
   ASSERT_TRUE(copy) << copy.error().display();
   EXPECT_FALSE(copy->game_dir);
-  fs::path game = instance_dir(*app.state, copy->id) / "minecraft";
+  fs::path game = instance_dir(folders(*app.state), copy->id) / "minecraft";
   EXPECT_EQ(read_text(game / "saves/c/level.dat"), "custom");
   EXPECT_EQ(read_text(game / "saves/w/level.dat"), "level");
   EXPECT_EQ(read_text(app.dir / "custom/saves/c/level.dat"), "custom");
@@ -167,16 +170,16 @@ TEST(DuplicateInstance, FailedCopyLeavesNoHalfInstance) {
   TestApp app(false);
   Instance src = make_with_world(app, "src", "S");
   src.game_dir = (app.dir / "gone").string();
-  ASSERT_TRUE(save_instance(*app.state, src));
+  ASSERT_TRUE(save_instance(folders(*app.state), src));
   Reply r = app.invoke("duplicate_instance", {{"id", "src"}, {"name", "C"}});
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.json.starts_with("\"File error: ")) << r.json;
-  auto all = scan_instances(*app.state);
+  auto all = scan_instances(folders(*app.state));
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].id, "src");
-  std::size_t folders = 0;
-  for (const auto& e : fs::directory_iterator(instances_dir(*app.state))) (void)e, ++folders;
-  EXPECT_EQ(folders, 1u);
+  std::size_t count = 0;
+  for (const auto& e : fs::directory_iterator(instances_dir(folders(*app.state)))) (void)e, ++count;
+  EXPECT_EQ(count, 1u);
   EXPECT_EQ(app.state->task_registry.all().front()->outcome.copy().state, "failed");
 }
 
@@ -184,10 +187,10 @@ TEST(DuplicateInstance, GameFolderHoldingTheInstancesDoesNotCopyIntoItself) {
   TestApp app(false);
   Instance src = make_with_world(app, "src", "S");
   src.game_dir = app.state->data_dir.string();
-  ASSERT_TRUE(save_instance(*app.state, src));
-  auto copy = duplicate_worker(*app.state, src, "C");
+  ASSERT_TRUE(save_instance(folders(*app.state), src));
+  auto copy = duplicate_worker(folders(*app.state), src, "C");
   ASSERT_TRUE(copy) << copy.error().display();
-  fs::path game = instance_dir(*app.state, copy->id) / "minecraft";
+  fs::path game = instance_dir(folders(*app.state), copy->id) / "minecraft";
   EXPECT_TRUE(fs::exists(game / "instances/src/instance.json"));
   EXPECT_FALSE(fs::exists(game / "instances" / copy->id / "minecraft"));
 }

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "commands/contexts.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
 #include "support/test_state.hpp"
@@ -42,14 +43,14 @@ TEST(InstanceStore, IdRules) {
 
 TEST(InstanceStore, LoadReportsInvalidAndMissingOrDamaged) {
   TestApp app(false);
-  auto invalid = load_instance(*app.state, "a..b");
+  auto invalid = load_instance(folders(*app.state), "a..b");
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().display(), "Invalid instance id");
-  auto missing = load_instance(*app.state, "nope");
+  auto missing = load_instance(folders(*app.state), "nope");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "Instance 'nope' was not found or is damaged.");
-  write_text(instance_dir(*app.state, "bad") / "instance.json", R"({"name": null})");
-  EXPECT_EQ(load_instance(*app.state, "bad").error().display(),
+  write_text(instance_dir(folders(*app.state), "bad") / "instance.json", R"({"name": null})");
+  EXPECT_EQ(load_instance(folders(*app.state), "bad").error().display(),
             "Instance 'bad' was not found or is damaged.");
 }
 
@@ -57,32 +58,32 @@ TEST(InstanceStore, SaveWritesPrettyFileThatLoadReadsAsStored) {
   TestApp app(false);
   Instance i = record("a", 5);
   i.id = "a";
-  ASSERT_TRUE(save_instance(*app.state, i));
-  fs::path file = instance_dir(*app.state, "a") / "instance.json";
+  ASSERT_TRUE(save_instance(folders(*app.state), i));
+  fs::path file = instance_dir(folders(*app.state), "a") / "instance.json";
   EXPECT_EQ(read_text(file), instance_file_text(i));
   // load does not repair a mismatched id; only the scan does.
   Instance other = record("other", 6);
   write_text(file, instance_file_text(other));
-  auto loaded = load_instance(*app.state, "a");
+  auto loaded = load_instance(folders(*app.state), "a");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->id, "other");
 }
 
 TEST(InstanceStore, ScanWithoutFolderIsEmpty) {
   TestApp app(false);
-  EXPECT_TRUE(scan_instances(*app.state).empty());
+  EXPECT_TRUE(scan_instances(folders(*app.state)).empty());
 }
 
 TEST(InstanceStore, ScanSkipsUnreadableAndRepairsIds) {
   TestApp app(false);
-  fs::path root = instances_dir(*app.state);
+  fs::path root = instances_dir(folders(*app.state));
   fs::create_directories(root / "empty");
   write_text(root / "damaged" / "instance.json", "{}}");
   write_text(root / "b" / "instance.json", instance_file_text(record("a", 10)));
   write_text(root / "c" / "instance.json", instance_file_text(record("a", 10)));
   write_text(root / "stray.txt", "x");
 
-  auto list = scan_instances(*app.state);
+  auto list = scan_instances(folders(*app.state));
   auto got = ids(list);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"b", "c"}));
@@ -94,17 +95,17 @@ TEST(InstanceStore, ScanSkipsUnreadableAndRepairsIds) {
 
 TEST(InstanceStore, ScanOrdersByRecencyAndKeepsListingOrderOnTies) {
   TestApp app(false);
-  ASSERT_TRUE(save_instance(*app.state, record("old-played", 1, 50)));
-  ASSERT_TRUE(save_instance(*app.state, record("new-created", 100)));
-  ASSERT_TRUE(save_instance(*app.state, record("played", 1, 200)));
+  ASSERT_TRUE(save_instance(folders(*app.state), record("old-played", 1, 50)));
+  ASSERT_TRUE(save_instance(folders(*app.state), record("new-created", 100)));
+  ASSERT_TRUE(save_instance(folders(*app.state), record("played", 1, 200)));
   for (const char* tie : {"t1", "t2", "t3", "t4"})
-    ASSERT_TRUE(save_instance(*app.state, record(tie, 70)));
+    ASSERT_TRUE(save_instance(folders(*app.state), record(tie, 70)));
 
   std::vector<std::string> listing;
-  for (const auto& e : fs::directory_iterator(instances_dir(*app.state)))
+  for (const auto& e : fs::directory_iterator(instances_dir(folders(*app.state))))
     if (e.path().filename().string()[0] == 't') listing.push_back(e.path().filename().string());
 
-  auto got = ids(scan_instances(*app.state));
+  auto got = ids(scan_instances(folders(*app.state)));
   std::vector<std::string> expect{"played", "new-created"};
   expect.insert(expect.end(), listing.begin(), listing.end());
   expect.push_back("old-played");
@@ -113,36 +114,36 @@ TEST(InstanceStore, ScanOrdersByRecencyAndKeepsListingOrderOnTies) {
 
 TEST(InstanceStore, ScanLeavesNonUtf8FolderAlone) {
   TestApp app(false);
-  fs::path odd = instances_dir(*app.state) / std::string("bad\xFFname");
+  fs::path odd = instances_dir(folders(*app.state)) / std::string("bad\xFFname");
   write_text(odd / "instance.json", instance_file_text(record("x", 1)));
-  EXPECT_TRUE(scan_instances(*app.state).empty());
-  std::size_t folders = 0;
-  for (const auto& e : fs::directory_iterator(instances_dir(*app.state))) (void)e, ++folders;
-  EXPECT_EQ(folders, 1u);
+  EXPECT_TRUE(scan_instances(folders(*app.state)).empty());
+  std::size_t count = 0;
+  for (const auto& e : fs::directory_iterator(instances_dir(folders(*app.state)))) (void)e, ++count;
+  EXPECT_EQ(count, 1u);
   EXPECT_EQ(read_text(odd / "instance.json"), instance_file_text(record("x", 1)));
 }
 
 TEST(InstanceStore, ResolveGameDir) {
   TestApp app(false);
   Instance i = record("a", 1);
-  fs::path own = instance_dir(*app.state, "a") / "minecraft";
-  EXPECT_EQ(resolve_game_dir(*app.state, i), own);
+  fs::path own = instance_dir(folders(*app.state), "a") / "minecraft";
+  EXPECT_EQ(resolve_game_dir(folders(*app.state), i), own);
   i.game_dir = "   ";
-  EXPECT_EQ(resolve_game_dir(*app.state, i), own);
+  EXPECT_EQ(resolve_game_dir(folders(*app.state), i), own);
   i.game_dir = " /games/x";
-  EXPECT_EQ(resolve_game_dir(*app.state, i), fs::path(" /games/x"));
+  EXPECT_EQ(resolve_game_dir(folders(*app.state), i), fs::path(" /games/x"));
 }
 
 TEST(InstanceStore, ViewShowsRunningWhileTheGameIsRegistered) {
   TestApp app(false);
   Instance i = record("a", 1);
   app.state->running_games.add("a", std::make_shared<RunningGame>());
-  InstanceView v = instance_view(*app.state, i);
+  InstanceView v = instance_view(folders(*app.state), app.state->running_games, i);
   EXPECT_TRUE(v.running);
-  EXPECT_EQ(v.path, path_text(instance_dir(*app.state, "a")));
-  EXPECT_EQ(v.resolved_game_dir, path_text(instance_dir(*app.state, "a") / "minecraft"));
+  EXPECT_EQ(v.path, path_text(instance_dir(folders(*app.state), "a")));
+  EXPECT_EQ(v.resolved_game_dir, path_text(instance_dir(folders(*app.state), "a") / "minecraft"));
   app.state->running_games.remove("a");
-  EXPECT_FALSE(instance_view(*app.state, i).running);
+  EXPECT_FALSE(instance_view(folders(*app.state), app.state->running_games, i).running);
 }
 
 TEST(InstanceStore, NewIds) {
@@ -173,11 +174,11 @@ TEST(InstanceStore, NewIds) {
 
 TEST(InstanceStore, ClaimedIdHasAFreshFolder) {
   TestApp app(false);
-  auto id = claim_instance_id(*app.state, "My Pack");
+  auto id = claim_instance_id(folders(*app.state), "My Pack");
   ASSERT_TRUE(id) << id.error().display();
   EXPECT_EQ(id->substr(0, 8), "my-pack-");
-  EXPECT_TRUE(fs::is_directory(instance_dir(*app.state, *id)));
-  EXPECT_TRUE(fs::is_empty(instance_dir(*app.state, *id)));
+  EXPECT_TRUE(fs::is_directory(instance_dir(folders(*app.state), *id)));
+  EXPECT_TRUE(fs::is_empty(instance_dir(folders(*app.state), *id)));
 }
 
 }  // namespace

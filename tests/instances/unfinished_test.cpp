@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "instances/create.hpp"
 #include "instances/store.hpp"
 #include "support/file_stamps.hpp"
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 using testing::TestApp;
 using testing::write_text;
 
-std::vector<std::string> listed(const AppState& state) {
+std::vector<std::string> listed(AppState& state) {
   std::vector<std::string> out;
-  for (const Instance& i : scan_instances(state)) out.push_back(i.id);
+  for (const Instance& i : scan_instances(folders(state))) out.push_back(i.id);
   return out;
 }
 
@@ -33,14 +34,15 @@ CreateInstance request(const std::string& name) {
 
 TEST(UnfinishedInstances, AreLoadedByTheirBuilderButListedOnlyOnceFinished) {
   TestApp app(false);
-  auto created = create_unfinished_instance(*app.state, request("Pack"));
+  auto created = create_unfinished_instance(folders(*app.state), request("Pack"));
   ASSERT_TRUE(created) << created.error().display();
   ASSERT_TRUE(created->unfinished);
   const std::string id = created->instance.id;
   EXPECT_TRUE(fs::exists(created->folder / "instance.json"));
   EXPECT_TRUE(is_unfinished(created->folder));
   EXPECT_EQ(listed(*app.state), std::vector<std::string>{});
-  EXPECT_TRUE(load_instance(*app.state, id)) << "the builder saves and reads it as it goes";
+  EXPECT_TRUE(load_instance(folders(*app.state), id))
+      << "the builder saves and reads it as it goes";
 
   ASSERT_TRUE(created->unfinished->finish());
   EXPECT_FALSE(is_unfinished(created->folder));
@@ -48,7 +50,7 @@ TEST(UnfinishedInstances, AreLoadedByTheirBuilderButListedOnlyOnceFinished) {
   EXPECT_FALSE(fs::exists(created->folder / kUnfinishedMark));
 
   // A plain creation is whole at once and has no mark.
-  auto plain = create_instance_claimed(*app.state, request("Plain"));
+  auto plain = create_instance_claimed(folders(*app.state), request("Plain"));
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->unfinished);
   EXPECT_EQ(listed(*app.state).size(), 2u);
@@ -56,9 +58,9 @@ TEST(UnfinishedInstances, AreLoadedByTheirBuilderButListedOnlyOnceFinished) {
 
 TEST(UnfinishedInstances, TheSweepRemovesOnlyWhatKilledBuildsLeft) {
   TestApp app(false);
-  const fs::path instances = instances_dir(*app.state);
+  const fs::path instances = instances_dir(folders(*app.state));
   auto build = [&](const std::string& name) {
-    auto created = create_unfinished_instance(*app.state, request(name));
+    auto created = create_unfinished_instance(folders(*app.state), request(name));
     EXPECT_TRUE(created) << created.error().display();
     write_text(created->folder / "minecraft/mods/a.jar", "half");
     return std::move(*created);

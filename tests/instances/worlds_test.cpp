@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "platform/fs.hpp"
 #include "state/app_state.hpp"
@@ -23,14 +24,14 @@ Instance saved(TestApp& app, const std::string& id) {
   Instance i = instance_default();
   i.id = id;
   i.name = "Name of " + id;
-  EXPECT_TRUE(save_instance(*app.state, i));
+  EXPECT_TRUE(save_instance(folders(*app.state), i));
   return i;
 }
 
 TEST(Worlds, ListsFoldersWithLevelDatNewestFirst) {
   TestApp app(false);
   Instance i = saved(app, "a");
-  fs::path saves = resolve_game_dir(*app.state, i) / "saves";
+  fs::path saves = resolve_game_dir(folders(*app.state), i) / "saves";
   write_text(saves / "old/level.dat", "x");
   write_text(saves / "old/icon.png", "png");
   set_mtime(saves / "old/level.dat", 1, 999900000);
@@ -41,7 +42,7 @@ TEST(Worlds, ListsFoldersWithLevelDatNewestFirst) {
   fs::create_directories(saves / "half-copied");
   write_text(saves / "stray.txt", "x");
 
-  auto worlds = instance_worlds(*app.state, i);
+  auto worlds = instance_worlds(folders(*app.state), i);
   ASSERT_EQ(worlds.size(), 3u);
   EXPECT_EQ(worlds[0].folder, "new");
   EXPECT_EQ(worlds[0].last_played, 2000000);
@@ -63,7 +64,7 @@ TEST(Worlds, ListsFoldersWithLevelDatNewestFirst) {
 
 TEST(Worlds, NoSavesFolderGivesNothing) {
   TestApp app(false);
-  EXPECT_TRUE(instance_worlds(*app.state, saved(app, "a")).empty());
+  EXPECT_TRUE(instance_worlds(folders(*app.state), saved(app, "a")).empty());
 }
 
 TEST(Worlds, IterationGoesInstanceByInstance) {
@@ -71,11 +72,11 @@ TEST(Worlds, IterationGoesInstanceByInstance) {
   Instance a = saved(app, "a");
   Instance b = saved(app, "b");
   for (const auto& [inst, world, t] : {std::tuple{a, "a1", 10}, {a, "a2", 30}, {b, "b1", 20}}) {
-    fs::path level = resolve_game_dir(*app.state, inst) / "saves" / world / "level.dat";
+    fs::path level = resolve_game_dir(folders(*app.state), inst) / "saves" / world / "level.dat";
     write_text(level, "x");
     set_mtime(level, t);
   }
-  WorldIteration it(*app.state, {a, b});
+  WorldIteration it(folders(*app.state), {a, b});
   std::vector<std::string> order;
   while (auto w = it.next()) order.push_back(w->folder);
   EXPECT_EQ(order, (std::vector<std::string>{"a2", "a1", "b1"}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "net/http_client.hpp"
 #include "support/game_mirror.hpp"
 #include "support/test_state.hpp"
@@ -30,7 +31,7 @@ class ManagedRuntime : public ::testing::Test {
   }
   Result<fs::path> ensure(std::string_view component = "java-runtime-gamma",
                           std::uint32_t major = 17) {
-    return ensure_java_runtime(*app.state, task, component, major);
+    return ensure_java_runtime(core(*app.state), task, component, major);
   }
   std::string stage() { return task.task->stage.copy(); }
   // The index now publishes `name` with a manifest of the given files.

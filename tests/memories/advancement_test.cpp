@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "memories/advancement_matchers.hpp"
 #include "minecraft/launch/moments.hpp"
 #include "state/app_state.hpp"
@@ -295,7 +296,8 @@ TEST(ChatAdvancement, MatchesTheSignedInPlayerOnly) {
   slot->fill(std::move(set));
   auto session = std::make_shared<GameSession>();
   session->player_name = "Steve";
-  PlayContext ctx{PresencePlace::singleplayer(), *app.state, session, slot, {}, nullptr, false};
+  PlayContext ctx{
+      PresencePlace::singleplayer(), game_host(app.state), session, slot, {}, nullptr, false};
 
   const std::string diamonds = "story.mine_diamond|0|Diamonds!|Des diamants|-";
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "commands/contexts.hpp"
 #include "memories/memories_folder.hpp"
 #include "platform/dir_listing.hpp"
 #include "support/test_state.hpp"
@@ -45,7 +46,7 @@ std::string record_text(std::string_view id, std::string_view at, std::string_vi
 
 struct MemoryApp : TestApp {
   MemoryApp() : TestApp(false) {}
-  fs::path folder() const { return memories_dir(*state); }
+  fs::path folder() const { return memories_dir(folders(*state)); }
   fs::path file(std::string_view name) const { return folder() / name; }
   void put(std::string_view name, std::string_view text) const { write_text(file(name), text); }
   void put(const Memory& m) const { ASSERT_TRUE(write_memory(folder(), m)); }

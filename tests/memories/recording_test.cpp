@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "capture/clip_recorder.hpp"
+#include "commands/contexts.hpp"
 #include "memories/advancement_memories.hpp"
 #include "memories/current_world.hpp"
 #include "memories/media_seam.hpp"
@@ -44,7 +45,7 @@ TEST(FindAdvancement, NotableRowsChallengesAndEveryAdvancementOncePerRun) {
   seam.record_memory = [&](PlayContext&, MomentEvent e) { recorded.push_back(std::move(e)); };
   app.state->seams.memories = std::make_shared<const MemorySeam>(std::move(seam));
   PlayContext ctx{PresencePlace::singleplayer(),
-                  *app.state,
+                  game_host(app.state),
                   played_session(app.dir / "game"),
                   nullptr,
                   {},
@@ -142,18 +143,19 @@ struct RecordingApp : TestApp {
     state->seams.memories = std::make_shared<const MemorySeam>(std::move(seam));
     MediaSeam media = *state->seams.media;
     media.cut_clip = [this](const std::string& id, std::shared_ptr<ClipRecorder> recorder,
-                            AppState& st, std::int64_t at) -> std::optional<Memory> {
+                            const Folders& folders, Runtime&,
+                            std::int64_t at) -> std::optional<Memory> {
       {
         std::lock_guard lock(m);
         cuts.push_back(fmt::format("{}@{}", id, at));
       }
       EXPECT_EQ(recorder, clip);
-      write_text(memories_dir(st) / (id + ".mp4"), "clip");
-      return find_memory(memories_dir(st), id).value_or(Memory{});
+      write_text(memories_dir(folders) / (id + ".mp4"), "clip");
+      return find_memory(memories_dir(folders), id).value_or(Memory{});
     };
-    media.capture_screenshot = [this, take = media.capture_screenshot](Memory m, AppState& st,
-                                                                       std::uint32_t pid) {
-      auto taken = take(std::move(m), st, pid);
+    media.capture_screenshot = [this, take = media.capture_screenshot](
+                                   Memory m, const Folders& folders, std::uint32_t pid) {
+      auto taken = take(std::move(m), folders, pid);
       ++captures;
       return taken;
     };
@@ -189,7 +191,8 @@ TEST(RecordMemory, WorldServerAndRealmsThenTheRecordAndItsEvent) {
       app.invoke("add_server", {{"name", "Example Craft"}, {"address", "Known.Example."}}).ok);
   auto session = played_session(app.dir / "game");
   write_text(session->game_dir / "saves" / "World" / "session.lock", "");
-  PlayContext ctx{PresencePlace::menu(), *app.state, session, nullptr, {}, nullptr, false};
+  PlayContext ctx{
+      PresencePlace::menu(), game_host(app.state), session, nullptr, {}, nullptr, false};
 
   struct Case {
     PresencePlace place;
@@ -223,7 +226,7 @@ TEST(RecordMemory, WorldServerAndRealmsThenTheRecordAndItsEvent) {
     EXPECT_EQ(id.substr(0, 15), memory_id_at(m["at"]).substr(0, 15));
     // Nothing but the record: no picture without a game window.
     for (const char* key : {"image", "thumb", "clip", "clipBytes"}) EXPECT_FALSE(m.contains(key));
-    auto stored = find_memory(memories_dir(*app.state), id);
+    auto stored = find_memory(memories_dir(folders(*app.state)), id);
     ASSERT_TRUE(stored) << id;
     EXPECT_EQ(Value::parse(memory_reply(*stored)), m);
   }
@@ -248,7 +251,8 @@ TEST(RecordMemory, WorldServerAndRealmsThenTheRecordAndItsEvent) {
 TEST(RecordMemory, AClipIsCutOnlyWhileClipsAreOn) {
   RecordingApp app;
   auto session = played_session(app.dir / "game");
-  PlayContext ctx{PresencePlace::menu(), *app.state, session, nullptr, {}, app.clip, false};
+  PlayContext ctx{
+      PresencePlace::menu(), game_host(app.state), session, nullptr, {}, app.clip, false};
 
   app.change_settings([](Settings& s) { s.clips = true; });
   app.state->seams.memories->record_memory(ctx, warden());
@@ -273,9 +277,10 @@ TEST(RecordMemory, AClipIsCutOnlyWhileClipsAreOn) {
 TEST(RecordMemory, ARecordThatCannotBeWrittenIsNeverAnnounced) {
   RecordingApp app;
   // The memories folder's place is taken by a file.
-  write_text(memories_dir(*app.state), "not a folder");
+  write_text(memories_dir(folders(*app.state)), "not a folder");
   auto session = played_session(app.dir / "game");
-  PlayContext ctx{PresencePlace::menu(), *app.state, session, nullptr, {}, app.clip, false};
+  PlayContext ctx{
+      PresencePlace::menu(), game_host(app.state), session, nullptr, {}, app.clip, false};
   app.change_settings([](Settings& s) { s.clips = true; });
   app.state->seams.memories->record_memory(ctx, warden());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "commands/contexts.hpp"
 #include "modpack/install.hpp"
 #include "modpack/overrides.hpp"
 #include "state/app_state.hpp"
@@ -127,7 +128,8 @@ TEST(ArchiveBounds, AnInstallOfAHostilePackLeavesNothing) {
     const fs::path file = packs / "pack.mrpack";
     testing::write_text(file, c.bytes);
     const auto before = files_under(app.state->data_dir);
-    auto reply = import_modpack_file(*app.state, file.string());
+    auto reply =
+        import_modpack_file(installer(*app.state), app.state->running_games, file.string());
     ASSERT_FALSE(reply);
     EXPECT_TRUE(reply.error().display().starts_with(c.message_start)) << reply.error().display();
     EXPECT_EQ(files_under(app.state->data_dir), before);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "modpack/format.hpp"
 #include "net/endpoints.hpp"
@@ -54,8 +55,8 @@ struct Export : ::testing::Test {
     instance.game_version = "1.20.1";
     instance.loader = "fabric";
     instance.loader_version = "0.14.22";
-    ASSERT_TRUE(save_instance(*app.state, instance));
-    game = resolve_game_dir(*app.state, instance);
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
+    game = resolve_game_dir(folders(*app.state), instance);
     fs::create_directories(game);
   }
 
@@ -75,7 +76,7 @@ struct Export : ::testing::Test {
                              const ContentIndex& index,
                              std::optional<std::string> summary = std::nullopt) {
     ExportOptions o{"My Pack", "1.0.0", std::move(summary), include, out.string()};
-    return export_mrpack_worker(*app.state, instance, o, index);
+    return export_mrpack_worker(core(*app.state), instance, o, index);
   }
 
   ContentEntry served(const std::string& name) const {

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "modpack/install.hpp"
 #include "net/endpoints.hpp"
@@ -63,15 +64,17 @@ struct InstallPack : ::testing::Test {
     mirror.point(app.state->endpoints);
     app.state->endpoints.modrinth_api = *parse_endpoint(modrinth.base());
     app.state->endpoints.modrinth_cdn = *parse_endpoint(modrinth.cdn_base());
-    fs::create_directories(instances_dir(*app.state));
+    fs::create_directories(instances_dir(folders(*app.state)));
   }
 
   Result<std::string> import(const MrpackBuilder& pack, const std::string& file = "pack.mrpack") {
-    return import_modpack_file(*app.state, pack.write(packs / file).string());
+    return import_modpack_file(installer(*app.state), app.state->running_games,
+                               pack.write(packs / file).string());
   }
   std::vector<fs::path> instance_folders() const {
     std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(instances_dir(*app.state))) out.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(instances_dir(folders(*app.state))))
+      out.push_back(e.path());
     return out;
   }
   // A pack with one file under mods/ served by the loopback CDN.
@@ -94,7 +97,8 @@ TEST_F(InstallPack, HostilePacksAreRefusedAndLeaveNothing) {
     SCOPED_TRACE(p.name);
     const fs::path file = p.builder.write(packs / (p.name + ".mrpack"));
     const auto before = listing(app.state->data_dir);
-    auto reply = import_modpack_file(*app.state, file.string());
+    auto reply =
+        import_modpack_file(installer(*app.state), app.state->running_games, file.string());
     if (p.message.empty()) {
       ASSERT_TRUE(reply) << reply.error().display();
       const Value view = Value::parse(*reply);
@@ -216,7 +220,8 @@ TEST_F(InstallPack, AFailedSaveOfTheCompletedRecordRemovesTheInstance) {
   {
     FileSizeLimit small(limit);
     TaskHandle task = start_task(app.state->task_registry, "modpack", "t", std::nullopt);
-    done = install_mrpack(*app.state, task, file, std::nullopt);
+    done =
+        install_mrpack(installer(*app.state), app.state->running_games, task, file, std::nullopt);
     finish_task(task);
   }
   ASSERT_FALSE(done);
@@ -255,7 +260,8 @@ TEST_F(InstallPack, ProjectVersionsThatCantBeInstalledFetchNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    auto reply = install_modpack(*app.state, {c.project, c.version, "The Pack", std::nullopt});
+    auto reply = install_modpack(installer(*app.state), app.state->running_games,
+                                 {c.project, c.version, "The Pack", std::nullopt});
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().display(), c.message);
   }

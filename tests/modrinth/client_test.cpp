@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
 #include "support/modrinth_service.hpp"
@@ -59,7 +60,7 @@ TEST_F(ModrinthClient, ProjectsGoOutInBatchesOfAHundredOneAfterAnother) {
     mr.clear_requests();
     std::vector<std::string> ids;
     for (std::size_t i = 0; i < count; ++i) ids.push_back(project_id(static_cast<int>(i)));
-    auto projects = fetch_projects(state(), ids);
+    auto projects = fetch_projects(services(state()), ids);
     ASSERT_TRUE(projects) << projects.error().display();
 
     std::vector<std::string> got, sent;
@@ -83,7 +84,7 @@ TEST_F(ModrinthClient, AProjectBatchWaitsForTheOneBefore) {
   mr.answer_next("/projects", slow);
   std::vector<std::string> ids;
   for (int i = 0; i < 101; ++i) ids.push_back(project_id(i));
-  ASSERT_TRUE(fetch_projects(state(), ids));
+  ASSERT_TRUE(fetch_projects(services(state()), ids));
   auto at = mr.arrival_times();
   ASSERT_EQ(at.size(), 2u);
   EXPECT_GE(at[1] - at[0], std::chrono::milliseconds(300));
@@ -91,7 +92,7 @@ TEST_F(ModrinthClient, AProjectBatchWaitsForTheOneBefore) {
 
 TEST_F(ModrinthClient, ProjectsKeepWhatModrinthAnsweredAndAFailedBatchDropsEarlierOnes) {
   mr.add_project("known", "Known");
-  auto some = fetch_projects(state(), {"unknown", "known", "known"});
+  auto some = fetch_projects(services(state()), {"unknown", "known", "known"});
   ASSERT_TRUE(some);
   ASSERT_EQ(some->size(), 2u);  // the service answers a repeated id twice
   EXPECT_EQ((*some)[0].id, "known");
@@ -103,7 +104,7 @@ TEST_F(ModrinthClient, ProjectsKeepWhatModrinthAnsweredAndAFailedBatchDropsEarli
                                   R"([{"id":"a","slug":"a","title":"A","project_type":"mod"}])"));
   mr.answer_next("/projects", RawReply::text(500, "down"));
   mr.clear_requests();
-  auto failed = fetch_projects(state(), ids);
+  auto failed = fetch_projects(services(state()), ids);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().display(), "Modrinth returned an error (500 Internal Server Error).");
   EXPECT_EQ(mr.requests().size(), 2u);
@@ -124,7 +125,7 @@ class ModrinthStatus : public ModrinthClient, public ::testing::WithParamInterfa
 
 TEST_P(ModrinthStatus, BecomesThePlayersMessage) {
   mr.answer_all(GetParam().reply);
-  auto v = list_project_versions(state(), "p", std::nullopt, std::nullopt);
+  auto v = list_project_versions(services(state()), "p", std::nullopt, std::nullopt);
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().kind(), GetParam().kind) << v.error().display();
   if (*GetParam().display) {
@@ -173,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ModrinthClient, AnySuccessStatusWithWhiteSpaceAroundTheBodyIsRead) {
   mr.answer_next("/project/p/version", with_status(200, " \t\r\n[] \t\r\n"));
-  auto v = list_project_versions(state(), "p", std::nullopt, std::nullopt);
+  auto v = list_project_versions(services(state()), "p", std::nullopt, std::nullopt);
   ASSERT_TRUE(v) << v.error().display();
   EXPECT_TRUE(v->empty());
 
   mr.answer_next("/search", with_status(203, R"({"hits":[1,2]} )"));
-  auto any = modrinth_get(state(), "/search", {});
+  auto any = modrinth_get(services(state()), "/search", {});
   ASSERT_TRUE(any) << any.error().display();
   EXPECT_EQ(any->dump(), R"({"hits":[1,2]})");
 }
@@ -220,7 +221,7 @@ TEST_F(ModrinthClient, VersionQueriesCarryOnlyTheFiltersGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     mr.clear_requests();
-    auto v = list_project_versions(state(), "p", c.loaders, c.game);
+    auto v = list_project_versions(services(state()), "p", c.loaders, c.game);
     ASSERT_TRUE(v) << v.error().display();
     std::vector<std::string> ids;
     for (const auto& version : *v) ids.push_back(version.id);
@@ -242,17 +243,17 @@ TEST_F(ModrinthClient, IdsStayOneSegmentOfTheirPath) {
                                          {"a#b", "/version/a%23b"}}) {
     SCOPED_TRACE(c.id);
     mr.clear_requests();
-    auto v = get_version(state(), c.id);
+    auto v = get_version(services(state()), c.id);
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().display(), "Not found on Modrinth.");
     EXPECT_EQ(targets(), std::vector<std::string>{c.target});
   }
 
   mr.clear_requests();
-  auto listed = list_project_versions(state(), "a/b", std::nullopt, std::nullopt);
+  auto listed = list_project_versions(services(state()), "a/b", std::nullopt, std::nullopt);
   ASSERT_TRUE(listed) << listed.error().display();
   ASSERT_EQ(listed->size(), 1u);
-  auto one = get_version(state(), "x?y");
+  auto one = get_version(services(state()), "x?y");
   ASSERT_TRUE(one) << one.error().display();
   EXPECT_EQ(one->project_id, "a/b");
   EXPECT_EQ(targets(), (std::vector<std::string>{"/project/a%2Fb/version", "/version/x%3Fy"}));
@@ -265,7 +266,7 @@ TEST_F(ModrinthClient, VersionReadsAsServed) {
   Value extra = Value::object();
   extra["dependencies"] = Value::array({dependency});
   Value served = mr.add_version("p", "v1", "mod one.jar", "jar bytes", extra);
-  auto v = get_version(state(), "v1");
+  auto v = get_version(services(state()), "v1");
   ASSERT_TRUE(v) << v.error().display();
   EXPECT_EQ(v->name, served["name"]);
   ASSERT_EQ(v->files.size(), 1u);
@@ -284,7 +285,7 @@ TEST_F(ModrinthClient, VersionReadsAsServed) {
 
 TEST_F(ModrinthClient, GetFormEncodesItsQueryAndAddsNoHeaderOfItsOwn) {
   mr.answer_next("/search", with_status(200, R"({"hits":[]})"));
-  auto v = modrinth_get(state(), "/search",
+  auto v = modrinth_get(services(state()), "/search",
                         {{"query", "a b&c=d"}, {"facets", compact_text_array({"x:é"})}});
   ASSERT_TRUE(v) << v.error().display();
   EXPECT_EQ(targets(),

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "commands/contexts.hpp"
 #include "net/endpoints.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/test_state.hpp"
@@ -32,7 +33,7 @@ TEST_F(VersionFiles, PostsTheDigestsAsJsonAndGetsTheKnownOnesBack) {
   const std::string known = sha1_hex("one");
   const std::string unknown = sha1_hex("nobody has this");
 
-  auto found = lookup_versions_by_hash(*app.state, {unknown, known});
+  auto found = lookup_versions_by_hash(services(*app.state), {unknown, known});
   ASSERT_TRUE(found) << found.error().display();
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ(found->at(known).id, "v1");
@@ -78,7 +79,7 @@ TEST_F(VersionFiles, FailuresAndUnreadableBodies) {
     SCOPED_TRACE(c.name);
     // Every request: the client may retry a dropped request on a fresh connection.
     mr.answer_all(c.reply);
-    auto found = lookup_versions_by_hash(*app.state, {"aa"});
+    auto found = lookup_versions_by_hash(services(*app.state), {"aa"});
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().kind(), c.kind) << found.error().display();
     if (*c.display) {
@@ -89,7 +90,7 @@ TEST_F(VersionFiles, FailuresAndUnreadableBodies) {
 
 TEST_F(VersionFiles, AnswerWithWhiteSpaceAroundItIsRead) {
   mr.answer_next("/version_files", RawReply::text(200, "\r\n {} \t\n"));
-  auto found = lookup_versions_by_hash(*app.state, {"aa"});
+  auto found = lookup_versions_by_hash(services(*app.state), {"aa"});
   ASSERT_TRUE(found) << found.error().display();
   EXPECT_TRUE(found->empty());
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "net/http_client.hpp"
 #include "state/downloader.hpp"
 #include "support/raw_http_server.hpp"
@@ -77,10 +78,10 @@ struct DownloadTest : ::testing::Test {
   fs::path file(std::string_view name) const { return app.dir / "dl" / name; }
 
   Status run(std::vector<DownloadItem> items, bool verify = false) {
-    return download_files(downloader(*app.state), task, std::move(items), verify);
+    return download_files(downloader(core(*app.state)), task, std::move(items), verify);
   }
   Status run(std::vector<DownloadItem> items, bool verify, const TaskHandle& t) {
-    return download_files(downloader(*app.state), t, std::move(items), verify);
+    return download_files(downloader(core(*app.state)), t, std::move(items), verify);
   }
 
   std::uint64_t bytes_done() const { return task.task->bytes_done; }

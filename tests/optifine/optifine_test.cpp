@@ -9,6 +9,7 @@
 
 #include "auth/accounts.hpp"
 #include "auth/secret_store.hpp"
+#include "commands/contexts.hpp"
 #include "optifine/optifine_cape.hpp"
 #include "platform/memory_credentials.hpp"
 #include "skins/skin_png.hpp"
@@ -46,8 +47,9 @@ struct OptiFineTest : ::testing::Test {
   void sign_in(const std::string& name = "Steve_2") {
     ASSERT_TRUE(
         save_accounts(app.state->data_dir, {Account{kUuid, name, 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(
-        *app.state, {{kUuid, Secret{"MSA-REFRESH", kToken, unix_time_ms() + 86'400'000, ""}}}));
+    ASSERT_TRUE(
+        save_secrets(secret_store(*app.state),
+                     {{kUuid, Secret{"MSA-REFRESH", kToken, unix_time_ms() + 86'400'000, ""}}}));
   }
   void serve(RawReply reply) {
     std::lock_guard lock(m);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "instances/record.hpp"
 #include "instances/store.hpp"
 #include "packs/resource_packs.hpp"
@@ -40,8 +41,8 @@ class PackCommands : public ::testing::Test {
     i.id = "a";
     i.name = "A";
     i.game_version = "1.20.1";
-    ASSERT_TRUE(save_instance(*app.state, i));
-    game = resolve_game_dir(*app.state, i);
+    ASSERT_TRUE(save_instance(folders(*app.state), i));
+    game = resolve_game_dir(folders(*app.state), i);
     options = game / "options.txt";
     write_text(app.state->data_dir / "versions/1.20.1/1.20.1.jar",
                make_zip({{"version.json", R"({"pack_version":15})"}}));

@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "instances/record.hpp"
 #include "packs/pack_format.hpp"
 #include "packs/resource_packs.hpp"
@@ -200,7 +201,7 @@ class GamePackFormat : public ::testing::Test {
     Instance i = instance_default();
     i.id = "a";
     i.game_version = version;
-    return game_pack_format(*app.state, i);
+    return game_pack_format(folders(*app.state), i);
   }
   void jar(const std::string& version, const std::string& version_json) {
     write_text(app.state->data_dir / "versions" / version / (version + ".jar"),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "content/content_index.hpp"
 #include "instances/record.hpp"
 #include "instances/store.hpp"
@@ -28,8 +29,8 @@ class ShaderCommands : public ::testing::Test {
     Instance i = instance_default();
     i.id = "a";
     i.name = "A";
-    ASSERT_TRUE(save_instance(*app.state, i));
-    game = resolve_game_dir(*app.state, i);
+    ASSERT_TRUE(save_instance(folders(*app.state), i));
+    game = resolve_game_dir(folders(*app.state), i);
     props = game / "config" / "iris.properties";
   }
   std::string state_json() {
@@ -106,10 +107,10 @@ TEST_F(ShaderCommands, SupportNamesTheFirstShaderModFound) {
   ContentEntry pack_entry;
   pack_entry.title = "Oculus look-alike";
   pack_entry.project_type = "resourcepack";
-  ASSERT_TRUE(save_content_index(*app.state, "a",
+  ASSERT_TRUE(save_content_index(folders(*app.state), "a",
                                  {{"mods/iris.jar", entry}, {"resourcepacks/o.zip", pack_entry}}));
   EXPECT_EQ(support(), "iris");
-  ASSERT_TRUE(save_content_index(*app.state, "a", {{"resourcepacks/o.zip", pack_entry}}));
+  ASSERT_TRUE(save_content_index(folders(*app.state), "a", {{"resourcepacks/o.zip", pack_entry}}));
   EXPECT_EQ(support(), "none");
 }
 

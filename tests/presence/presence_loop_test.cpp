@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
 #include "presence/server_seam.hpp"
@@ -31,7 +32,7 @@ class PresenceLoop : public ::testing::Test {
     if (loop.joinable()) loop.join();
   }
   void start() {
-    loop = std::thread([this] { run_presence_loop(app.state, config); });
+    loop = std::thread([this] { run_presence_loop(*presence_sources(app.state), config); });
   }
   void add_session(std::string id, std::string label, PresencePlace place, std::int64_t start) {
     app.state->presence->show(PresenceSession{id, label, place, start});
@@ -99,12 +100,12 @@ TEST_F(PresenceLoop, LauncherThenGameThenServerAndOnlyChangesAreSent) {
   }
   EXPECT_EQ(discord.requests().size(), 3u);
 
-  (void)update_settings(*app.state, [](Settings& s) { s.discord_show_server = false; });
+  (void)update_settings(folders(*app.state), [](Settings& s) { s.discord_show_server = false; });
   app.state->presence->wake();
   EXPECT_EQ(activity(discord, 3)["state"], "On a server");
 
   // Turning presence off clears the status and closes the connection.
-  (void)update_settings(*app.state, [](Settings& s) { s.discord_presence = false; });
+  (void)update_settings(folders(*app.state), [](Settings& s) { s.discord_presence = false; });
   app.state->presence->wake();
   // The connection leaves its slot before the clear is sent over it.
   EXPECT_TRUE(activity(discord, 4).is_null());
@@ -131,7 +132,7 @@ TEST_F(PresenceLoop, ClearOnExitGivesUpWithinItsDeadline) {
   ASSERT_TRUE(c);
   app.state->presence->connection.replace(std::shared_ptr<DiscordClient>(std::move(*c)));
   auto begin = std::chrono::steady_clock::now();
-  clear_presence(*app.state, std::chrono::milliseconds(1000));
+  clear_presence(app.state->presence.get(), std::chrono::milliseconds(1000));
   auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::milliseconds(1500));

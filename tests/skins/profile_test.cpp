@@ -9,6 +9,7 @@
 
 #include "auth/accounts.hpp"
 #include "auth/secret_store.hpp"
+#include "commands/contexts.hpp"
 #include "net/http_client.hpp"
 #include "platform/memory_credentials.hpp"
 #include "skins/library.hpp"
@@ -80,8 +81,9 @@ struct Profile : ::testing::Test {
   void sign_in(const std::string& stored_name = "Steve") {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{kDashedId, stored_name, 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(*app.state, {{kDashedId, Secret{"MSA-REFRESH-1", kProfileToken,
-                                                             unix_time_ms() + 3'600'000, "x"}}}));
+    ASSERT_TRUE(save_secrets(
+        secret_store(*app.state),
+        {{kDashedId, Secret{"MSA-REFRESH-1", kProfileToken, unix_time_ms() + 3'600'000, "x"}}}));
     app.change_settings([](Settings& s) { s.active_account = kDashedId; });
   }
   // A profile answer whose active skin and capes are textures of `textures`.
@@ -96,7 +98,8 @@ struct Profile : ::testing::Test {
     return texture_cache_file(app.state->data_dir, https_texture_url(url));
   }
   std::string skin_library_entry(const std::string& model = "slim") {
-    auto view = add_saved_skin(*app.state, png_header(64, 64), "Mine", model);
+    auto view = add_saved_skin(folders(*app.state), *app.state->skin_library, png_header(64, 64),
+                               "Mine", model);
     EXPECT_TRUE(view) << view.error().display();
     return view ? view->id : "";
   }
@@ -133,23 +136,25 @@ TEST_F(Profile, ViewOfActiveSkinModelsAndCapes) {
        "classic"},
   };
   for (const auto& c : cases) {
-    auto view =
-        profile_view(*app.state, parse(R"({"id":"x","name":"Alex","skins":)" + c.skins + "}"));
+    auto view = profile_view(core(*app.state),
+                             parse(R"({"id":"x","name":"Alex","skins":)" + c.skins + "}"));
     EXPECT_EQ(view.skin_data_url, c.data_url) << c.skins;
     EXPECT_EQ(view.skin_model, c.model) << c.skins;
   }
   EXPECT_EQ(textures.count("/b.png"), 0u);
 
-  EXPECT_EQ(serialize_profile_view(profile_view(*app.state, parse(R"({"id":"x","name":"Alex"})"))),
-            R"({"uuid":"x","name":"Alex","skinDataUrl":null,"skinModel":"classic","capes":[]})");
+  EXPECT_EQ(
+      serialize_profile_view(profile_view(core(*app.state), parse(R"({"id":"x","name":"Alex"})"))),
+      R"({"uuid":"x","name":"Alex","skinDataUrl":null,"skinModel":"classic","capes":[]})");
 
   const std::string cape = textures.url("/cape.png");
-  auto view = profile_view(*app.state, parse(fmt::format(R"({{"id":"x","name":"Alex","capes":[
+  auto view =
+      profile_view(core(*app.state), parse(fmt::format(R"({{"id":"x","name":"Alex","capes":[
         {{"id":"c1","state":"ACTIVE","url":"{0}"}},
         {{"id":"c2","state":"INACTIVE","url":"{1}","alias":null}},
         {{"id":"c3","state":"active","url":"{0}","alias":""}},
         {{"id":"c4","state":"INACTIVE","url":"{0}","alias":"Migrator"}}]}})",
-                                                         cape, textures.url("/no-cape.png"))));
+                                                       cape, textures.url("/no-cape.png"))));
   EXPECT_EQ(serialize_profile_view(view),
             fmt::format(R"({{"uuid":"x","name":"Alex","skinDataUrl":null,"skinModel":"classic",)"
                         R"("capes":[{{"id":"c1","alias":"Cape","active":true,"dataUrl":"{0}"}},)"
@@ -168,26 +173,26 @@ TEST_F(Profile, TexturesComeOverHttpsOnceAndStayCached) {
   EXPECT_EQ(cache_of(plain),
             app.state->data_dir / "cache" / "textures" / (sha1_hex(rewritten) + ".png"));
 
-  EXPECT_EQ(texture_data_url(*app.state, plain), data_url("first"));
+  EXPECT_EQ(texture_data_url(core(*app.state), plain), data_url("first"));
   ASSERT_EQ(textures.requests().size(), 1u);
   EXPECT_EQ(textures.requests()[0].target, "/t.png?from=https://x");
   EXPECT_EQ(read_text(cache_of(plain)), "first");
 
   // The address names one image for good: a changed remote is not asked.
   textures.serve("/t.png", "second");
-  EXPECT_EQ(texture_data_url(*app.state, plain), data_url("first"));
+  EXPECT_EQ(texture_data_url(core(*app.state), plain), data_url("first"));
   EXPECT_EQ(textures.requests().size(), 1u);
 
   const std::string empty = textures.url("/empty.png");
   write_text(cache_of(empty), "");
-  EXPECT_EQ(texture_data_url(*app.state, empty), "data:image/png;base64,");
+  EXPECT_EQ(texture_data_url(core(*app.state), empty), "data:image/png;base64,");
   EXPECT_EQ(textures.count("/empty.png"), 0u);
 
   // A failed download leaves nothing behind, so the next view tries again.
   const std::string missing = textures.url("/missing.png");
-  EXPECT_EQ(texture_data_url(*app.state, missing), std::nullopt);
+  EXPECT_EQ(texture_data_url(core(*app.state), missing), std::nullopt);
   EXPECT_FALSE(fs::exists(cache_of(missing)));
-  EXPECT_EQ(texture_data_url(*app.state, missing), std::nullopt);
+  EXPECT_EQ(texture_data_url(core(*app.state), missing), std::nullopt);
   EXPECT_EQ(textures.count("/missing.png"), 2u);
 }
 
@@ -215,7 +220,7 @@ TEST_F(Profile, StoredNameFollowsTheProfile) {
     // A form save_accounts never writes, so any write shows.
     const std::string text = accounts_text(c.stored) + "\n\n";
     write_text(file, text);
-    sync_account_name(*app.state, profile);
+    sync_account_name(folders(*app.state), profile);
     if (!c.names_after) {
       EXPECT_EQ(read_text(file), text) << c.what;
       continue;
@@ -230,7 +235,7 @@ TEST_F(Profile, StoredNameFollowsTheProfile) {
     }
   }
   fs::remove(file);
-  sync_account_name(*app.state, profile);
+  sync_account_name(folders(*app.state), profile);
   EXPECT_FALSE(fs::exists(file));
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "skins/library.hpp"
 #include "support/png_header.hpp"
 #include "support/test_png.hpp"
@@ -371,7 +372,8 @@ TEST_F(SkinLibraryTest, AdditionsFromSeveralThreadsAtOnceAreAllKept) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i)
-        if (!add_saved_skin(*app.state, png_header(64, 64), "T" + std::to_string(t), "slim"))
+        if (!add_saved_skin(folders(*app.state), *app.state->skin_library, png_header(64, 64),
+                            "T" + std::to_string(t), "slim"))
           ++failed;
     });
   for (auto& t : threads) t.join();

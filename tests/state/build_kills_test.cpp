@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "instances/unfinished.hpp"
 #include "support/game_mirror.hpp"
@@ -118,7 +119,7 @@ struct BuildKills : ::testing::Test {
 
   // Why a listed instance is not whole, or "" when it is.
   std::string fault_of(const Instance& i) const {
-    const fs::path game = resolve_game_dir(*store.state, i);
+    const fs::path game = resolve_game_dir(folders(*store.state), i);
     if (i.name == "Realistic Fabric Pack") {
       if (!i.installed_version) return "no installedVersion";
       auto faults = testing::game_folder_faults(pack, game);
@@ -135,7 +136,7 @@ struct BuildKills : ::testing::Test {
   // The listed instances that are not whole, with the reason.
   std::vector<std::string> partial_listed() const {
     std::vector<std::string> out;
-    for (const Instance& i : scan_instances(*store.state))
+    for (const Instance& i : scan_instances(folders(*store.state)))
       if (auto fault = fault_of(i); !fault.empty()) out.push_back(i.id + ": " + fault);
     return out;
   }
@@ -190,7 +191,7 @@ struct BuildKills : ::testing::Test {
       }
       ++f.kills;
       if (!replied) ++f.cut_short;
-      const auto listed = scan_instances(*store.state);
+      const auto listed = scan_instances(folders(*store.state));
       for (const Instance& i : listed) {
         if (kept.contains(i.id)) continue;
         if (auto fault = fault_of(i); !fault.empty()) {
@@ -199,7 +200,7 @@ struct BuildKills : ::testing::Test {
         // A whole instance the round made goes again, so the folder stays
         // small; a half-built one a listing showed goes too, so each round
         // counts its own.
-        fs::remove_all(instance_dir(*store.state, i.id));
+        fs::remove_all(instance_dir(folders(*store.state), i.id));
       }
       if (instance_folders() > kept.size()) ++f.left_behind;
     }
@@ -225,11 +226,11 @@ TEST_F(BuildKills, AKilledBuildIsNeverListedAndTheNextStartLeavesOnlyWholeInstan
   const auto import_time = timed("import_external_instance", import_args);
   ASSERT_FALSE(HasFailure());
   std::string to_copy;
-  for (const Instance& i : scan_instances(*store.state))
+  for (const Instance& i : scan_instances(folders(*store.state)))
     if (i.name == "Killed Import") to_copy = i.id;
   const Value duplicate_args = {{"id", to_copy}, {"name", "Killed Import copy"}};
   const auto duplicate_time = timed("duplicate_instance", duplicate_args);
-  for (const Instance& i : scan_instances(*store.state)) kept.insert(i.id);
+  for (const Instance& i : scan_instances(folders(*store.state))) kept.insert(i.id);
   ASSERT_EQ(kept.size(), 6u);
 
   const Figures install = kill_loop("import_modpack_file", install_args, kills, install_time, rng);
@@ -242,11 +243,11 @@ TEST_F(BuildKills, AKilledBuildIsNeverListedAndTheNextStartLeavesOnlyWholeInstan
     InvokeSession start(args, env);
     const Value reply = start.call(1, "list_instances");
     ASSERT_EQ(reply["ok"], true) << start.raw();
-    EXPECT_EQ(reply["value"].size(), scan_instances(*store.state).size());
+    EXPECT_EQ(reply["value"].size(), scan_instances(folders(*store.state)).size());
     EXPECT_EQ(start.finish(), 0);
   }
   const auto partial = partial_listed();
-  const std::size_t whole = scan_instances(*store.state).size();
+  const std::size_t whole = scan_instances(folders(*store.state)).size();
   const std::set<std::string> left = temporaries(data);
   std::set<std::string> left_in_tmp;
   for (const auto& e : fs::directory_iterator(home / "tmp"))

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/contexts.hpp"
 #include "shell/headless_shell.hpp"
 #include "support/temp_dir.hpp"
 
@@ -33,10 +34,10 @@ struct Fixture {
 
 TEST(StoreSettings, WritesTheFileThenHoldsTheRecord) {
   Fixture f;
-  Settings s = clone_settings(*f.state);
+  Settings s = clone_settings(folders(*f.state));
   s.theme = "light";
-  ASSERT_TRUE(store_settings(*f.state, s));
-  EXPECT_EQ(clone_settings(*f.state), s);
+  ASSERT_TRUE(store_settings(folders(*f.state), s));
+  EXPECT_EQ(clone_settings(folders(*f.state)), s);
   EXPECT_EQ(read_text(f.file()), settings_file_text(s));
   EXPECT_TRUE(f.shell->events().empty());
 }
@@ -45,24 +46,24 @@ TEST(StoreSettings, UnwritableFolderKeepsTheHeldRecord) {
   Fixture f;
   write_text(f.dir / "plain-file", "x");
   f.state->data_dir = f.dir / "plain-file" / "data";
-  const Settings before = clone_settings(*f.state);
+  const Settings before = clone_settings(folders(*f.state));
   Settings s = before;
   s.theme = "light";
-  auto stored = store_settings(*f.state, s);
+  auto stored = store_settings(folders(*f.state), s);
   ASSERT_FALSE(stored);
   EXPECT_TRUE(stored.error().is(ErrorKind::Io));
-  EXPECT_EQ(clone_settings(*f.state), before);
+  EXPECT_EQ(clone_settings(folders(*f.state)), before);
 
-  auto updated = update_settings(*f.state, [](Settings& s) { s.active_account = "a"; });
+  auto updated = update_settings(folders(*f.state), [](Settings& s) { s.active_account = "a"; });
   ASSERT_FALSE(updated);
-  EXPECT_EQ(clone_settings(*f.state), before);
+  EXPECT_EQ(clone_settings(folders(*f.state)), before);
 }
 
 TEST(StoreSettings, FailedWriteLeavesThePreviousFileText) {
   Fixture f;
-  Settings first = clone_settings(*f.state);
+  Settings first = clone_settings(folders(*f.state));
   first.accent = "first";
-  ASSERT_TRUE(store_settings(*f.state, first));
+  ASSERT_TRUE(store_settings(folders(*f.state), first));
   const std::string before = read_text(f.file());
 
   // A file size limit makes the write itself fail halfway, with the old file
@@ -78,14 +79,14 @@ TEST(StoreSettings, FailedWriteLeavesThePreviousFileText) {
   setrlimit(RLIMIT_FSIZE, &small);
   Settings second = first;
   second.accent = "second";
-  auto stored = store_settings(*f.state, second);
+  auto stored = store_settings(folders(*f.state), second);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   sigaction(SIGXFSZ, &old_action, nullptr);
 
   ASSERT_FALSE(stored);
   EXPECT_TRUE(stored.error().is(ErrorKind::Io));
   EXPECT_EQ(read_text(f.file()), before);
-  EXPECT_EQ(clone_settings(*f.state), first);
+  EXPECT_EQ(clone_settings(folders(*f.state)), first);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(f.state->data_dir))
     ++entries;
@@ -103,7 +104,7 @@ TEST(UpdateSettings, ConcurrentWritersNeverLoseEachOthersChanges) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     threads.emplace_back([&, i] {
       for (int round = 0; round < kRounds; ++round) {
-        auto stored = update_settings(*f.state, [&](Settings& s) {
+        auto stored = update_settings(folders(*f.state), [&](Settings& s) {
           s.*slots[i] = "w" + std::to_string(i) + "-" + std::to_string(round);
         });
         ASSERT_TRUE(stored);
@@ -113,7 +114,7 @@ TEST(UpdateSettings, ConcurrentWritersNeverLoseEachOthersChanges) {
   }
   for (auto& t : threads) t.join();
 
-  const Settings held = clone_settings(*f.state);
+  const Settings held = clone_settings(folders(*f.state));
   for (std::size_t i = 0; i < slots.size(); ++i)
     EXPECT_EQ(held.*slots[i], "w" + std::to_string(i) + "-" + std::to_string(kRounds - 1));
   EXPECT_EQ(read_text(f.file()), settings_file_text(held));
@@ -121,7 +122,7 @@ TEST(UpdateSettings, ConcurrentWritersNeverLoseEachOthersChanges) {
 
 TEST(EmitSettingsChanged, SendsTheCompactRecord) {
   Fixture f;
-  Settings s = clone_settings(*f.state);
+  Settings s = clone_settings(folders(*f.state));
   s.active_account = "abc";
   ASSERT_TRUE(emit_settings_changed(f.state->app_handle, s));
   auto events = f.shell->events();
@@ -150,9 +151,10 @@ TEST(GameDataDir, TrimmedSettingOrTheAppDataFolder) {
   }
 
   Fixture f;
-  EXPECT_EQ(game_data_dir(*f.state), f.state->data_dir);
-  ASSERT_TRUE(update_settings(*f.state, [](Settings& s) { s.game_data_dir = " /mnt/mc "; }));
-  EXPECT_EQ(game_data_dir(*f.state), "/mnt/mc");
+  EXPECT_EQ(game_data_dir(folders(*f.state)), f.state->data_dir);
+  ASSERT_TRUE(
+      update_settings(folders(*f.state), [](Settings& s) { s.game_data_dir = " /mnt/mc "; }));
+  EXPECT_EQ(game_data_dir(folders(*f.state)), "/mnt/mc");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <future>
 
+#include "commands/contexts.hpp"
 #include "platform/package_owner.hpp"
 #include "support/minisign_fixture.hpp"
 #include "support/raw_http_server.hpp"
@@ -107,7 +108,7 @@ class UpdateInstallTest : public ::testing::Test {
   }
 
   std::uint64_t check() {
-    auto offer = check_for_update(*app.state, std::chrono::seconds(20));
+    auto offer = check_for_update(updater(*app.state), std::chrono::seconds(20));
     EXPECT_TRUE(offer) << offer.error().display();
     auto value = json::Value::parse(*offer);
     EXPECT_EQ(value["version"], "0.2.0");
@@ -118,7 +119,8 @@ class UpdateInstallTest : public ::testing::Test {
   std::string install() {
     const auto handle = check();
     std::promise<Status> done;
-    start_update_install(app.state, handle, [&](Status s) { done.set_value(std::move(s)); });
+    start_update_install(held(app.state, updater(*app.state)), handle,
+                         [&](Status s) { done.set_value(std::move(s)); });
     Status s = done.get_future().get();
     return s ? "" : s.error().display();
   }

@@ -46,8 +46,8 @@ bool file_reachable_at(const fs::path& p) {
 // The installer and its jobs touch only the files they are given, on the
 // blocking pool; a job that throws fails with the runtime's wording.
 template <class F>
-auto blocking(AppState& state, F&& job) -> std::invoke_result_t<F> {
-  auto outer = state.app_handle.runtime->run_blocking(std::forward<F>(job));
+auto blocking(const Core& core, F&& job) -> std::invoke_result_t<F> {
+  auto outer = core.app_handle.runtime->run_blocking(std::forward<F>(job));
   if (!outer) return fail(std::move(outer.error()));
   return std::move(*outer);
 }
@@ -76,7 +76,7 @@ struct Paths {
   std::string installer_url;
 };
 
-Result<Paths> paths_for(const AppState& state, const ForgeRequest& r) {
+Result<Paths> paths_for(const Core& core, const ForgeRequest& r) {
   Paths p;
   const bool neo = r.loader == "neoforge";
   p.label = loader_label(r.loader);
@@ -89,19 +89,19 @@ Result<Paths> paths_for(const AppState& state, const ForgeRequest& r) {
   TRY(check_file_name(p.id));
   TRY(check_file_name(installer_name));
   TRY(check_file_name(data_name));
-  const fs::path game_data = game_data_dir(state);
+  const fs::path game_data = game_data_dir(core);
   p.version_dir = game_data / "versions" / p.id;
   p.json_file = p.version_dir / (p.id + ".json");
   p.marker = p.version_dir / ".quarn-installed";
-  p.libraries = libraries_dir(state);
-  const fs::path installers = state.data_dir / "cache" / "installers";
+  p.libraries = libraries_dir(core);
+  const fs::path installers = core.data_dir / "cache" / "installers";
   p.installer = installers / installer_name;
   p.data_dir = installers / data_name;
   const std::string gv = encode_path_segment(r.game_version);
   const std::string lv = encode_path_segment(r.loader_version);
   p.installer_url =
-      neo ? state.endpoints.neoforge_maven.url(fmt::format("/{}/neoforge-{}-installer.jar", lv, lv))
-          : state.endpoints.forge_maven.url(
+      neo ? core.endpoints.neoforge_maven.url(fmt::format("/{}/neoforge-{}-installer.jar", lv, lv))
+          : core.endpoints.forge_maven.url(
                 fmt::format("/{}-{}/forge-{}-{}-installer.jar", gv, lv, gv, lv));
   return p;
 }
@@ -111,10 +111,10 @@ Result<VersionJson> short_cut(const Paths& p) {
   return read_version_json(text);
 }
 
-Status fetch_installer(AppState& state, const TaskHandle& task, const Paths& p) {
+Status fetch_installer(const Core& core, const TaskHandle& task, const Paths& p) {
   set_task_stage(task, fmt::format("Downloading {} installer", p.label), true);
   std::optional<std::string> checksum;
-  auto body = http_get_bytes(*state.client, p.installer_url + ".sha1", task_cancel_flag(task));
+  auto body = http_get_bytes(*core.client, p.installer_url + ".sha1", task_cancel_flag(task));
   if (body)
     checksum = installer_checksum(*body);
   else if (body.error().is_cancelled())
@@ -123,12 +123,11 @@ Status fetch_installer(AppState& state, const TaskHandle& task, const Paths& p) 
   // offline reinstall): it is used as it is.
   if (!checksum && file_reachable_at(p.installer)) return ok();
   DownloadItem item{p.installer_url, p.installer.string(), std::nullopt, checksum};
-  return download_files(downloader(state), task, {std::move(item)}, true);
+  return download_files(downloader(core), task, {std::move(item)}, true);
 }
 
-Result<ProfileAndVersion> read_profile(AppState& state, const Paths& p) {
-  auto read =
-      blocking(state, [installer = p.installer] { return read_install_profile(installer); });
+Result<ProfileAndVersion> read_profile(const Core& core, const Paths& p) {
+  auto read = blocking(core, [installer = p.installer] { return read_install_profile(installer); });
   if (read) return read;
   (void)remove_entry(p.installer);
   return fail(
@@ -137,13 +136,13 @@ Result<ProfileAndVersion> read_profile(AppState& state, const Paths& p) {
                              p.label, read.error().display())));
 }
 
-Result<VersionJson> old_style(AppState& state, const TaskHandle& task, const Paths& p,
+Result<VersionJson> old_style(const Core& core, const TaskHandle& task, const Paths& p,
                               const InstallProfile& profile) {
   set_task_stage(task, fmt::format("Installing {}", p.label), true);
   auto version = TRY(version_json_from_value(*profile.version_info));
   const LegacyInstall& install = *profile.install;
   auto target = TRY(library_path(p.libraries, install.path));
-  TRY(blocking(state, [installer = p.installer, entry = install.file_path, target] {
+  TRY(blocking(core, [installer = p.installer, entry = install.file_path, target] {
     return extract_universal_jar(installer, entry, target);
   }));
   // The universal jar now lies in the libraries folder: later steps must
@@ -158,7 +157,7 @@ Result<VersionJson> old_style(AppState& state, const TaskHandle& task, const Pat
   return version;
 }
 
-Result<VersionJson> new_style(AppState& state, const TaskHandle& task, const Paths& p,
+Result<VersionJson> new_style(const Core& core, const TaskHandle& task, const Paths& p,
                               const ForgeRequest& r, ProfileAndVersion& read) {
   if (!read.version_json) return fail(Error::msg("The installer is missing version.json"));
   auto version = TRY(read_version_json(*read.version_json));
@@ -167,7 +166,7 @@ Result<VersionJson> new_style(AppState& state, const TaskHandle& task, const Pat
   std::vector<const Library*> all;
   for (const Library& lib : read.profile.libraries) all.push_back(&lib);
   for (const Library& lib : version.libraries) all.push_back(&lib);
-  const std::string repository = state.endpoints.libraries.base() + "/";
+  const std::string repository = core.endpoints.libraries.base() + "/";
   std::vector<std::pair<std::string, fs::path>> packed;
   std::vector<DownloadItem> items;
   // Every target and address is checked before anything is written.
@@ -179,7 +178,7 @@ Result<VersionJson> new_style(AppState& state, const TaskHandle& task, const Pat
       packed.emplace_back("maven/" + main->path, std::move(target));
       continue;
     }
-    if (!allowed_library_url(state.endpoints, main->url))
+    if (!allowed_library_url(core.endpoints, main->url))
       return fail(Error::msg(fmt::format("Refusing non-HTTPS download for {}", lib->name)));
     std::optional<std::uint64_t> size;
     if (main->size && *main->size != 0) size = main->size;
@@ -187,10 +186,10 @@ Result<VersionJson> new_style(AppState& state, const TaskHandle& task, const Pat
     if (main->sha1 && !main->sha1->empty()) sha1 = main->sha1;
     items.push_back({main->url, target.string(), size, sha1});
   }
-  TRY(blocking(state, [installer = p.installer, packed = std::move(packed)] {
+  TRY(blocking(core, [installer = p.installer, packed = std::move(packed)] {
     return extract_installer_files(installer, packed);
   }));
-  TRY(download_files(downloader(state), task, std::move(items), false));
+  TRY(download_files(downloader(core), task, std::move(items), false));
 
   ProcessorInputs in;
   in.installer = p.installer;
@@ -198,7 +197,7 @@ Result<VersionJson> new_style(AppState& state, const TaskHandle& task, const Pat
   in.data_dir = p.data_dir;
   in.client_jar = r.client_jar;
   in.game_version = r.game_version;
-  in.game_data = game_data_dir(state);
+  in.game_data = game_data_dir(core);
   in.java = r.java;
   in.label = p.label;
   TRY(run_processors(task, read.profile.data, read.profile.processors, in));
@@ -233,19 +232,19 @@ std::string forge_version_id(const ForgeRequest& r) {
   return fmt::format("{}-forge-{}", r.game_version, r.loader_version);
 }
 
-Result<VersionJson> install_forge_version(AppState& state, const TaskHandle& task,
+Result<VersionJson> install_forge_version(const Core& core, const TaskHandle& task,
                                           const ForgeRequest& request, KeyedLocks& locks) {
-  if (!state.client) return fail(Error::http("no HTTP client"));
-  auto p = TRY(paths_for(state, request));
+  if (!core.client) return fail(Error::http("no HTTP client"));
+  auto p = TRY(paths_for(core, request));
   auto hold = locks.hold(p.version_dir.string());
   if (file_reachable_at(p.marker) && file_reachable_at(p.json_file)) return short_cut(p);
 
-  TRY(fetch_installer(state, task, p));
-  auto read = TRY(read_profile(state, p));
+  TRY(fetch_installer(core, task, p));
+  auto read = TRY(read_profile(core, p));
   const InstallProfile& profile = read.profile;
   const bool old = profile.install && profile.version_info && !profile.version_info->is_null();
   auto version =
-      TRY(old ? old_style(state, task, p, profile) : new_style(state, task, p, request, read));
+      TRY(old ? old_style(core, task, p, profile) : new_style(core, task, p, request, read));
 
   version.id = p.id;
   TRY(write_version_json(p.json_file, version));

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "minecraft/install/version_json.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "tasks/task.hpp"
 #include "util/error.hpp"
 #include "util/keyed_locks.hpp"
@@ -36,7 +36,7 @@ std::string forge_version_id(const ForgeRequest& request);
 // Installs the version, or takes the short cut when it is complete. Installs
 // of one version id wait for each other on `locks`, so its processors never
 // run twice at once; the second then finds the first's work done.
-Result<VersionJson> install_forge_version(AppState& state, const TaskHandle& task,
+Result<VersionJson> install_forge_version(const Core& core, const TaskHandle& task,
                                           const ForgeRequest& request, KeyedLocks& locks);
 
 }  // namespace quarn

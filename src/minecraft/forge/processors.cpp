@@ -148,8 +148,8 @@ std::string loader_label(std::string_view loader) {
   return loader == "neoforge" ? "NeoForge" : "Forge";
 }
 
-fs::path libraries_dir(const AppState& state) {
-  return game_data_dir(state) / "libraries";
+fs::path libraries_dir(const Folders& folders) {
+  return game_data_dir(folders) / "libraries";
 }
 
 Result<fs::path> library_path(const fs::path& libraries, std::string_view coordinate) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "minecraft/forge/install_profile.hpp"
-#include "state/app_state.hpp"
+#include "state/folders.hpp"
 #include "tasks/task.hpp"
 #include "util/error.hpp"
 
@@ -20,7 +20,7 @@ namespace quarn {
 // "NeoForge" for "neoforge", "Forge" for anything else.
 std::string loader_label(std::string_view loader);
 // The game data folder's "libraries".
-std::filesystem::path libraries_dir(const AppState& state);
+std::filesystem::path libraries_dir(const Folders& folders);
 // The library's file under `libraries`: "Bad library coordinate {}" for a
 // coordinate of fewer than three parts, "Refusing unsafe path in archive: {}"
 // (or absolute) for one whose path would leave the folder, so Java never

@@ -37,18 +37,18 @@ std::optional<std::uint64_t> known_size(const std::optional<std::uint64_t>& s) {
 
 // Saves one change to the instance as it is on disk now, so that edits made
 // while the install ran are kept.
-Status save_instance_change(AppState& state, Instance& copy,
+Status save_instance_change(const Folders& folders, Instance& copy,
                             const std::function<void(Instance&)>& change) {
   change(copy);
-  auto current = TRY(load_instance(state, copy.id));
+  auto current = TRY(load_instance(folders, copy.id));
   change(current);
-  return save_instance(state, current);
+  return save_instance(folders, current);
 }
 
 }  // namespace
 
-fs::path versions_dir(const AppState& state) {
-  return game_data_dir(state) / "versions";
+fs::path versions_dir(const Folders& folders) {
+  return game_data_dir(folders) / "versions";
 }
 
 std::optional<FileRef> client_download(const VersionJson& version) {
@@ -58,12 +58,12 @@ std::optional<FileRef> client_download(const VersionJson& version) {
   return it->second;
 }
 
-Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_version,
+Result<VersionJson> fetch_version_json(const Installer& installer, std::string_view game_version,
                                        const CancelFlag* cancel) {
   TRY(check_file_name(game_version));
   std::string id(game_version);
-  fs::path path = versions_dir(state) / id / (id + ".json");
-  auto entry = find_manifest_entry(state, game_version, cancel);
+  fs::path path = versions_dir(installer) / id / (id + ".json");
+  auto entry = find_manifest_entry(installer, installer.manifest_cache, game_version, cancel);
   std::string text;
   if (entry) {
     if (!*entry)
@@ -71,7 +71,7 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
           fmt::format("Minecraft {} doesn't exist in Mojang's version list.", game_version)));
     // Real version documents stay under 1 MB; the room above the client's
     // document limit is for generated ones with very long library lists.
-    text = TRY(fetch_verified(*state.client, (*entry)->url, path, (*entry)->sha1,
+    text = TRY(fetch_verified(*installer.client, (*entry)->url, path, (*entry)->sha1,
                               std::uint64_t{64} << 20, cancel));
   } else if (entry.error().is_cancelled() || !exists_at(path, Links::NoFollow)) {
     return fail(entry.error());
@@ -81,7 +81,7 @@ Result<VersionJson> fetch_version_json(AppState& state, std::string_view game_ve
   return read_version_json(text);
 }
 
-Result<fs::path> resolve_java(AppState& state, const TaskHandle& task, const Instance& instance,
+Result<fs::path> resolve_java(const Core& core, const TaskHandle& task, const Instance& instance,
                               const VersionJson& vendor, const OsFacts& facts) {
   if (instance.java_path && !is_blank(*instance.java_path)) {
     fs::path chosen(*instance.java_path);
@@ -98,15 +98,16 @@ Result<fs::path> resolve_java(AppState& state, const TaskHandle& task, const Ins
     major = vendor.java_version->major_version;
     if (vendor.java_version->component) component = *vendor.java_version->component;
   }
-  return ensure_java_runtime(state, task, component, major, facts);
+  return ensure_java_runtime(core, task, component, major, facts);
 }
 
-Result<std::string> resolve_loader_version(AppState& state, std::string_view loader,
+Result<std::string> resolve_loader_version(const Installer& installer, std::string_view loader,
                                            std::string_view game_version,
                                            const std::optional<std::string>& stored,
                                            const CancelFlag* cancel) {
   if (stored && !stored->empty()) return *stored;
-  auto rows = TRY(fetch_loader_versions(state, loader, game_version, cancel));
+  auto rows =
+      TRY(fetch_loader_versions(*installer.loaders, installer, loader, game_version, cancel));
   for (const auto& row : rows)
     if (row.recommended) return row.version;
   if (!rows.empty()) return rows.front().version;
@@ -114,27 +115,29 @@ Result<std::string> resolve_loader_version(AppState& state, std::string_view loa
       Error::msg(fmt::format("{} doesn't support Minecraft {} yet.", loader, game_version)));
 }
 
-Result<std::optional<LoadedIndex>> load_asset_index(AppState& state, const VersionJson& version,
+Result<std::optional<LoadedIndex>> load_asset_index(const Core& core, const VersionJson& version,
                                                     const CancelFlag* cancel) {
   if (!version.asset_index) return std::optional<LoadedIndex>{};
   const AssetIndexRef& ref = *version.asset_index;
   TRY(check_file_name(ref.id));
-  fs::path path = game_data_dir(state) / "assets" / "indexes" / (ref.id + ".json");
+  fs::path path = game_data_dir(core) / "assets" / "indexes" / (ref.id + ".json");
   // The index names every asset object and is held whole to be read: a
   // million objects take 52 MB.
   auto text =
-      TRY(fetch_verified(*state.client, ref.url, path, ref.sha1, std::uint64_t{256} << 20, cancel));
+      TRY(fetch_verified(*core.client, ref.url, path, ref.sha1, std::uint64_t{256} << 20, cancel));
   auto index = TRY(read_asset_index(text));
   return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(index)}};
 }
 
-Result<std::vector<DownloadItem>> game_download_list(
-    const AppState& state, const VersionJson& version, const FileRef& client,
-    const fs::path& client_jar, const std::optional<LoadedIndex>& index, const OsFacts& facts) {
-  const fs::path game_data = game_data_dir(state);
+Result<std::vector<DownloadItem>> game_download_list(const Core& core, const VersionJson& version,
+                                                     const FileRef& client,
+                                                     const fs::path& client_jar,
+                                                     const std::optional<LoadedIndex>& index,
+                                                     const OsFacts& facts) {
+  const fs::path game_data = game_data_dir(core);
   const fs::path libraries = game_data / "libraries";
-  const std::string library_root = state.endpoints.libraries.base() + "/";
-  const std::string asset_root = state.endpoints.resources.base() + "/";
+  const std::string library_root = core.endpoints.libraries.base() + "/";
+  const std::string asset_root = core.endpoints.resources.base() + "/";
   std::vector<DownloadItem> items;
   items.push_back({client.url, client_jar, known_size(client.size), non_empty(client.sha1)});
   for (const Library& lib : version.libraries) {
@@ -163,17 +166,18 @@ Result<std::vector<DownloadItem>> game_download_list(
   return items;
 }
 
-Result<InstalledVersion> install_version(AppState& state, Instance instance, const TaskHandle& task,
-                                         bool verify, const OsFacts& facts) {
-  if (!state.client) return fail(Error::http("no HTTP client"));
+Result<InstalledVersion> install_version(const Installer& installer, Instance instance,
+                                         const TaskHandle& task, bool verify,
+                                         const OsFacts& facts) {
+  if (!installer.client) return fail(Error::http("no HTTP client"));
   set_task_stage(task, "Reading version information", false);
   const CancelFlag* cancel = task_cancel_flag(task);
-  auto vendor = TRY(fetch_version_json(state, instance.game_version, cancel));
-  auto java = TRY(resolve_java(state, task, instance, vendor, facts));
+  auto vendor = TRY(fetch_version_json(installer, instance.game_version, cancel));
+  auto java = TRY(resolve_java(installer, task, instance, vendor, facts));
   if (is_task_cancelled(task)) return fail(Error::cancelled());
 
   TRY(check_file_name(vendor.id));
-  fs::path client_jar = versions_dir(state) / vendor.id / (vendor.id + ".jar");
+  fs::path client_jar = versions_dir(installer) / vendor.id / (vendor.id + ".jar");
   auto client = client_download(vendor);
   if (!client)
     return fail(Error::msg(fmt::format("Minecraft {} has no client download.", vendor.id)));
@@ -184,21 +188,22 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
     version = std::move(vendor);
   } else {
     set_task_stage(task, fmt::format("Resolving {} version", loader), false);
-    auto loader_version = TRY(resolve_loader_version(state, loader, instance.game_version,
+    auto loader_version = TRY(resolve_loader_version(installer, loader, instance.game_version,
                                                      instance.loader_version, cancel));
     if (instance.loader_version != loader_version) {
-      TRY(save_instance_change(state, instance,
+      TRY(save_instance_change(installer, instance,
                                [&](Instance& i) { i.loader_version = loader_version; }));
     }
     Result<VersionJson> child = fail(Error::msg(fmt::format("Unsupported loader {}", loader)));
     if (loader == "fabric" || loader == "quilt") {
-      child = fetch_loader_profile(state, loader, instance.game_version, loader_version, cancel);
+      child =
+          fetch_loader_profile(installer, loader, instance.game_version, loader_version, cancel);
     } else if (loader == "forge" || loader == "neoforge") {
       set_task_stage(task, "Downloading Minecraft", true);
       DownloadItem jar{client->url, client_jar, known_size(client->size), non_empty(client->sha1)};
-      TRY(download_files(downloader(state), task, {jar}, verify));
-      child = install_forge(loader, instance.game_version, loader_version, java, client_jar, state,
-                            task);
+      TRY(download_files(downloader(installer), task, {jar}, verify));
+      child = install_forge(*installer.loaders, loader, instance.game_version, loader_version, java,
+                            client_jar, installer, task);
     }
     if (!child) return fail(child.error());
     version = merge_version_json(std::move(*child), clone_version_json(vendor), facts);
@@ -207,25 +212,25 @@ Result<InstalledVersion> install_version(AppState& state, Instance instance, con
   TRY(check_asm(version, loader, instance.loader_version.value_or(""), instance.game_version));
 
   set_task_stage(task, "Checking game files", false);
-  auto index = TRY(load_asset_index(state, version, cancel));
-  auto items = TRY(game_download_list(state, version, *client, client_jar, index, facts));
+  auto index = TRY(load_asset_index(installer, version, cancel));
+  auto items = TRY(game_download_list(installer, version, *client, client_jar, index, facts));
 
   set_task_stage(task, "Downloading game files", true);
-  TRY(download_files(downloader(state), task, std::move(items), verify));
+  TRY(download_files(downloader(installer), task, std::move(items), verify));
   if (is_task_cancelled(task)) return fail(Error::cancelled());
 
   set_task_stage(task, "Preparing libraries", false);
   InstalledVersion out;
-  out.natives_dir = versions_dir(state) / version.id / "natives";
-  fs::path game_dir = resolve_game_dir(state, instance);
+  out.natives_dir = versions_dir(installer) / version.id / "natives";
+  fs::path game_dir = resolve_game_dir(installer, instance);
   TRY(make_dirs(game_dir));
   if (index) {
     out.assets_dir =
-        TRY(copy_legacy_assets(game_data_dir(state), index->id, index->index, game_dir));
+        TRY(copy_legacy_assets(game_data_dir(installer), index->id, index->index, game_dir));
   }
-  TRY(extract_natives(game_data_dir(state), version.libraries, out.natives_dir, facts));
+  TRY(extract_natives(game_data_dir(installer), version.libraries, out.natives_dir, facts));
   if (instance.installed_version != version.id) {
-    TRY(save_instance_change(state, instance,
+    TRY(save_instance_change(installer, instance,
                              [&](Instance& i) { i.installed_version = version.id; }));
   }
   out.java = std::move(java);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "minecraft/install/version_json.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 
 namespace quarn {
 
@@ -15,7 +15,7 @@ namespace quarn {
 std::string loader_profile_id(std::string_view loader, std::string_view loader_version,
                               std::string_view game_version);
 
-Result<VersionJson> fetch_loader_profile(AppState& state, std::string_view loader,
+Result<VersionJson> fetch_loader_profile(const Core& core, std::string_view loader,
                                          std::string_view game_version,
                                          std::string_view loader_version,
                                          const std::atomic<bool>* cancel = nullptr);

@@ -23,19 +23,19 @@ std::string ts_node(json::TsSink& ts, std::type_identity<LoaderVersion>) {
   return json::ts_record(ts, "LoaderVersion", loader_version_fields());
 }
 
-Result<std::vector<LoaderVersion>> fetch_loader_versions(AppState& state, std::string_view loader,
+Result<std::vector<LoaderVersion>> fetch_loader_versions(const LoaderSeam& seam, const Core& core,
+                                                         std::string_view loader,
                                                          std::string_view game_version,
                                                          const std::atomic<bool>* cancel) {
-  return state.seams.loaders->fetch_loader_versions(state, loader, game_version, cancel);
+  return seam.fetch_loader_versions(core, loader, game_version, cancel);
 }
 
-Result<VersionJson> install_forge(std::string_view loader, std::string_view game_version,
-                                  std::string_view loader_version,
+Result<VersionJson> install_forge(const LoaderSeam& seam, std::string_view loader,
+                                  std::string_view game_version, std::string_view loader_version,
                                   const std::filesystem::path& java,
-                                  const std::filesystem::path& client_jar, AppState& state,
+                                  const std::filesystem::path& client_jar, const Core& core,
                                   const TaskHandle& task) {
-  return state.seams.loaders->install_forge(loader, game_version, loader_version, java, client_jar,
-                                            state, task);
+  return seam.install_forge(loader, game_version, loader_version, java, client_jar, core, task);
 }
 
 }  // namespace quarn

@@ -11,7 +11,6 @@
 #include "platform/os_facts.hpp"
 #include "platform/real_paths.hpp"
 #include "platform/system_memory.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/text.hpp"
 
@@ -139,20 +138,19 @@ std::uint32_t runtime_java_major(const fs::path& java, std::uint32_t fallback) {
   return java_major(std::to_string(fallback));
 }
 
-Result<std::vector<std::string>> build_launch_command(AppState& state, const Instance& instance,
+Result<std::vector<std::string>> build_launch_command(const Folders& folders,
+                                                      const Instance& instance,
                                                       const InstalledVersion& installed,
                                                       const LaunchAuth& auth,
                                                       const LaunchOptions& options) {
-  return build_launch_command(state, instance, installed, auth, options,
+  return build_launch_command(folders, instance, installed, auth, options,
                               CommandLineInputs{total_memory_bytes()});
 }
 
-Result<std::vector<std::string>> build_launch_command(AppState& state, const Instance& instance,
-                                                      const InstalledVersion& installed,
-                                                      const LaunchAuth& auth,
-                                                      const LaunchOptions& options,
-                                                      const CommandLineInputs& inputs) {
-  Settings settings = clone_settings(state);
+Result<std::vector<std::string>> build_launch_command(
+    const Folders& folders, const Instance& instance, const InstalledVersion& installed,
+    const LaunchAuth& auth, const LaunchOptions& options, const CommandLineInputs& inputs) {
+  Settings settings = clone_settings(folders);
   const VersionJson& v = installed.version;
   const OsFacts& facts = os_facts();
   const std::string sep(1, facts.classpath_separator);
@@ -178,10 +176,10 @@ Result<std::vector<std::string>> build_launch_command(AppState& state, const Ins
   features.is_quick_play_singleplayer = quick && has_world;
   features.is_quick_play_multiplayer = quick && has_server;
 
-  fs::path data = game_data_dir(state);
+  fs::path data = game_data_dir(folders);
   fs::path libraries = data / "libraries";
   fs::path assets = data / "assets";
-  fs::path game_dir = resolve_game_dir(state, instance);
+  fs::path game_dir = resolve_game_dir(folders, instance);
 
   std::vector<std::string> cp;
   for (const auto& lib : v.libraries) {

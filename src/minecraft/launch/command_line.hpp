@@ -13,22 +13,21 @@
 
 namespace quarn {
 
-struct AppState;
+struct Folders;
 
 // The memory check takes the total physical memory from here (bytes).
 struct CommandLineInputs {
   std::uint64_t total_memory_bytes = 0;
 };
 
-Result<std::vector<std::string>> build_launch_command(AppState& state, const Instance& instance,
+Result<std::vector<std::string>> build_launch_command(const Folders& folders,
+                                                      const Instance& instance,
                                                       const InstalledVersion& installed,
                                                       const LaunchAuth& auth,
                                                       const LaunchOptions& options);
-Result<std::vector<std::string>> build_launch_command(AppState& state, const Instance& instance,
-                                                      const InstalledVersion& installed,
-                                                      const LaunchAuth& auth,
-                                                      const LaunchOptions& options,
-                                                      const CommandLineInputs& inputs);
+Result<std::vector<std::string>> build_launch_command(
+    const Folders& folders, const Instance& instance, const InstalledVersion& installed,
+    const LaunchAuth& auth, const LaunchOptions& options, const CommandLineInputs& inputs);
 
 // User-typed arguments: double quotes group (and are dropped), no escapes.
 std::vector<std::string> split_jvm_args(std::string_view text);

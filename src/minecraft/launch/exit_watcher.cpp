@@ -5,13 +5,13 @@
 
 #include "instances/store.hpp"
 #include "minecraft/launch/game_events.hpp"
+#include "minecraft/launch/game_host.hpp"
 #include "minecraft/launch/game_output.hpp"
 #include "minecraft/launch/games.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
-#include "state/app_state.hpp"
 #include "util/clock.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -57,7 +57,7 @@ std::string exited_payload(const std::string& id, ExitCode code, bool crashed, b
 
 void watch_game_exit(ExitWatch w) {
   auto now = w.now ? w.now : unix_time_ms;
-  AppState& state = *w.state;
+  const GameHost& host = *w.host;
 
   // The wait itself blocks; it runs beside this loop and wakes it.
   struct Ended {
@@ -67,7 +67,7 @@ void watch_game_exit(ExitWatch w) {
   auto ended = std::make_shared<Ended>();
   Wakeup wake;
   wake.watch(w.stop);
-  state.app_handle.runtime->spawn([child = w.child, ended, wake]() mutable {
+  host.app_handle.runtime->spawn([child = w.child, ended, wake]() mutable {
     ended->code = child->wait();
     ended->done.store(true, std::memory_order_release);
     wake.notify();
@@ -106,20 +106,20 @@ void watch_game_exit(ExitWatch w) {
   std::uint64_t played =
       end > w.start_time ? static_cast<std::uint64_t>((end - w.start_time) / 1000) : 0;
 
-  state.running_games.remove(w.instance_id);
-  state.presence->drop(w.instance_id);
+  host.running_games.remove(w.instance_id);
+  host.presence.drop(w.instance_id);
 
-  if (auto inst = load_instance(state, w.instance_id)) {
+  if (auto inst = load_instance(host, w.instance_id)) {
     inst->last_played = now();
     inst->play_time_secs += played;
-    (void)save_instance(state, *inst);
+    (void)save_instance(host, *inst);
   }
 
   auto report = find_crash_report(w.game_dir, w.start_time);
   bool crashed = !killed && (report || !code || *code != 0);
   if (!crashed) tail.clear();
-  apply_on_game_launch(state, false);
-  (void)state.app_handle.emit(
+  apply_on_game_launch(host, false);
+  (void)host.app_handle.emit(
       "game://exited", exited_payload(w.instance_id, code, crashed, killed, report, tail, played));
 }
 

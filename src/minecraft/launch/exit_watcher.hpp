@@ -17,14 +17,14 @@
 
 namespace quarn {
 
-struct AppState;
+struct GameHost;
 
 struct ExitWatch {
   std::shared_ptr<ChildProcess> child;
   Watch<bool>::Receiver stop;
   std::shared_future<std::vector<std::string>> pump;
   std::int64_t start_time = 0;
-  std::shared_ptr<AppState> state;
+  std::shared_ptr<const GameHost> host;
   std::string instance_id;
   std::filesystem::path game_dir;
   std::function<std::int64_t()> now;  // ms since the epoch; the system clock when empty

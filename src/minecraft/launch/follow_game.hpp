@@ -16,7 +16,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct GameHost;
 
 struct StartedGame {
   std::shared_ptr<ChildProcess> child;
@@ -33,7 +33,7 @@ struct FollowOptions {
   std::function<std::int64_t()> now;  // ms since the epoch; the system clock when empty
 };
 
-void follow_game(const std::shared_ptr<AppState>& state, StartedGame game,
+void follow_game(const std::shared_ptr<const GameHost>& host, StartedGame game,
                  FollowOptions options = {});
 
 }  // namespace quarn

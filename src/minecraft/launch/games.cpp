@@ -6,18 +6,17 @@
 namespace quarn {
 
 StartingGuard::~StartingGuard() {
-  state_->running_games.release(id_);
+  games_.release(id_);
 }
 
-Result<std::unique_ptr<StartingGuard>> claim_instance(const std::shared_ptr<AppState>& state,
-                                                      const std::string& id) {
-  TRY(state->running_games.claim(id));
-  return std::make_unique<StartingGuard>(state, id);
+Result<std::unique_ptr<StartingGuard>> claim_instance(RunningGames& games, const std::string& id) {
+  TRY(games.claim(id));
+  return std::make_unique<StartingGuard>(games, id);
 }
 
-void apply_on_game_launch(AppState& state, bool launching) {
-  Settings settings = clone_settings(state);
-  auto& shell = state.app_handle.shell;
+void apply_on_game_launch(const GameHost& host, bool launching) {
+  Settings settings = clone_settings(host);
+  auto& shell = host.app_handle.shell;
   if (!shell) return;
   if (launching) {
     if (settings.on_game_launch == "hide")
@@ -33,14 +32,14 @@ void apply_on_game_launch(AppState& state, bool launching) {
   }
 }
 
-std::string running_instances_json(AppState& state) {
+std::string running_instances_json(const RunningGames& games) {
   json::Writer w;
-  json::write_as(w, state.running_games.list());
+  json::write_as(w, games.list());
   return w.take();
 }
 
-Status request_stop(AppState& state, const std::string& id) {
-  if (!state.running_games.request_stop(id)) return fail(Error::msg("The game isn't running."));
+Status request_stop(RunningGames& games, const std::string& id) {
+  if (!games.request_stop(id)) return fail(Error::msg("The game isn't running."));
   return ok();
 }
 

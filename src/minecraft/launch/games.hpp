@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "state/app_state.hpp"
+#include "minecraft/launch/game_host.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -15,27 +15,25 @@ namespace quarn {
 // dropped.
 class StartingGuard {
  public:
-  StartingGuard(std::shared_ptr<AppState> state, std::string id)
-      : state_(std::move(state)), id_(std::move(id)) {}
+  StartingGuard(RunningGames& games, std::string id) : games_(games), id_(std::move(id)) {}
   ~StartingGuard();
   StartingGuard(const StartingGuard&) = delete;
   StartingGuard& operator=(const StartingGuard&) = delete;
 
  private:
-  std::shared_ptr<AppState> state_;
+  RunningGames& games_;
   std::string id_;
 };
 
 // "This instance is already running." / "This instance is already starting."
-Result<std::unique_ptr<StartingGuard>> claim_instance(const std::shared_ptr<AppState>& state,
-                                                      const std::string& id);
+Result<std::unique_ptr<StartingGuard>> claim_instance(RunningGames& games, const std::string& id);
 
-void apply_on_game_launch(AppState& state, bool launching);
+void apply_on_game_launch(const GameHost& host, bool launching);
 
 // The running_instances reply.
-std::string running_instances_json(AppState& state);
+std::string running_instances_json(const RunningGames& games);
 // Asks the exit watcher to end the game; "The game isn't running." when the
 // registry holds no entry.
-Status request_stop(AppState& state, const std::string& id);
+Status request_stop(RunningGames& games, const std::string& id);
 
 }  // namespace quarn

@@ -14,7 +14,6 @@
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "tasks/task.hpp"
 #include "util/text.hpp"
@@ -62,21 +61,21 @@ struct Prepared {
   LaunchAuth auth;
 };
 
-Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandle& task,
-                         const Instance& first, const LaunchOptions& options) {
+Result<Prepared> prepare(const Launcher& launcher, const TaskHandle& task, const Instance& first,
+                         const LaunchOptions& options) {
   set_task_stage(task, "Checking account", false);
-  auto account = active_account(*state);
+  auto account = active_account(launcher);
   if (!account) return fail(Error::msg(kNoAccountText));
   LaunchAuth auth;
   auth.name = account->name;
   auth.uuid = account->uuid;
-  auto token = refresh_account_tokens(*state, account->uuid);
+  auto token = refresh_account_tokens(launcher.accounts(), account->uuid);
   if (token) {
     auth.access_token = token->mc_token;
     auth.xuid = token->xuid;
   } else {
     if (token.error().display().starts_with("SIGN_IN_AGAIN")) return fail(token.error());
-    auto secrets = load_secrets(*state);
+    auto secrets = load_secrets(launcher.accounts().secrets());
     auto it = secrets.find(account->uuid);
     if (it == secrets.end()) return fail(token.error());
     auth.access_token = it->second.mc_token;
@@ -84,25 +83,26 @@ Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandl
   }
   if (auth.xuid.empty()) auth.xuid = "0";
 
-  auto installed = TRY(install_version(*state, clone_instance(first), task, false));
-  auto instance = TRY(load_instance(*state, first.id));
+  auto installed = TRY(install_version(launcher, clone_instance(first), task, false));
+  auto instance = TRY(load_instance(launcher, first.id));
   set_task_stage(task, "Starting Minecraft", false);
-  auto args = TRY(build_launch_command(*state, instance, installed, auth, options));
+  auto args = TRY(build_launch_command(launcher, instance, installed, auth, options));
 
-  Settings settings = clone_settings(*state);
+  Settings settings = clone_settings(launcher);
   if ((settings.cosmetics || settings.memories) && instance.loader == "fabric") {
-    if (auto jar = cosmetics_mod_jar(state->resource_dir, instance.game_version)) {
+    if (auto jar = cosmetics_mod_jar(launcher.resource_dir, instance.game_version)) {
       std::vector<std::string> extras{"-Dfabric.addMods=" + path_text(*jar)};
       if (settings.memories) extras.push_back("-Dquarn.moments=true");
       if (!settings.cosmetics)
         extras.push_back("-Dquarn.cosmetics.off=true");
-      else if (auto token = cosmetics_token(*state, auth.uuid, auth.name, auth.access_token))
+      else if (auto token =
+                   cosmetics_token(launcher.cosmetics(), auth.uuid, auth.name, auth.access_token))
         extras.push_back("-Dquarn.cosmetics.token=" + *token);
       insert_companion_args(args, installed.version.main_class.value_or(""), extras);
     }
   }
 
-  fs::path log = resolve_game_dir(*state, instance) / "logs" / "quarn-launch.txt";
+  fs::path log = resolve_game_dir(launcher, instance) / "logs" / "quarn-launch.txt";
   (void)write_atomic(log,
                      launch_log_text(instance.name, path_text(installed.java), args,
                                      auth.access_token, local_time_text()),
@@ -112,19 +112,19 @@ Result<Prepared> prepare(const std::shared_ptr<AppState>& state, const TaskHandl
 
 }  // namespace
 
-Status launch_game(const std::shared_ptr<AppState>& state, const std::string& id,
-                   const LaunchOptions& options, FollowOptions follow) {
-  auto guard = TRY(claim_instance(state, id));
-  auto first = TRY(load_instance(*state, id));
-  auto task = start_task(state->task_registry, "launch", "Launching " + first.name, id);
-  auto prepared = prepare(state, task, first, options);
+Status launch_game(const Launcher& launcher, const std::string& id, const LaunchOptions& options,
+                   FollowOptions follow) {
+  auto guard = TRY(claim_instance(launcher.host->running_games, id));
+  auto first = TRY(load_instance(launcher, id));
+  auto task = start_task(launcher.task_registry, "launch", "Launching " + first.name, id);
+  auto prepared = prepare(launcher, task, first, options);
   if (!prepared) {
     fail_task(task, prepared.error());
     return fail(prepared.error());
   }
   finish_task(task);
 
-  fs::path game_dir = resolve_game_dir(*state, prepared->instance);
+  fs::path game_dir = resolve_game_dir(launcher, prepared->instance);
   (void)make_dirs(game_dir);
   SpawnRequest request{prepared->installed.java,
                        prepared->args,
@@ -143,7 +143,7 @@ Status launch_game(const std::shared_ptr<AppState>& state, const std::string& id
                    asset_index,
                    prepared->auth.name,
                    prepared->auth.access_token};
-  follow_game(state, std::move(game), follow);
+  follow_game(launcher.host, std::move(game), follow);
   return ok();
 }
 

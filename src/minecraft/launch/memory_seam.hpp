@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "minecraft/launch/game_host.hpp"
 #include "minecraft/launch/session.hpp"
 #include "presence/presence_session.hpp"
 
 namespace quarn {
 
-struct AppState;
 struct ClipRecorder;  // made and run by the capture subsystem
 struct Settings;
 
@@ -75,7 +75,7 @@ class MatcherSlot {
 
 struct PlayContext {
   PresencePlace place;
-  AppState& app;
+  std::shared_ptr<const GameHost> host;
   std::shared_ptr<const GameSession> session;
   std::shared_ptr<MatcherSlot> matchers;
   std::set<std::string> seen_advancements;
@@ -98,7 +98,7 @@ struct MemorySeam {
   // Starts recording the game's window when the settings copy has memories
   // and clips both on; null when they are off or recording can't start.
   // Called once per game, after its output readers start.
-  std::function<std::shared_ptr<ClipRecorder>(const AppState&, const GameSession&, const Settings&)>
+  std::function<std::shared_ptr<ClipRecorder>(const Folders&, const GameSession&, const Settings&)>
       start_clip_recorder;
 };
 

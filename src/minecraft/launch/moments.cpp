@@ -10,12 +10,12 @@
 #include <span>
 #include <vector>
 
+#include "minecraft/launch/game_host.hpp"
 #include "minecraft/launch/memory_seam.hpp"
 #include "minecraft/launch/moment_lines.hpp"
 #include "minecraft/loaders/string_list_map.hpp"
 #include "platform/fs.hpp"
 #include "platform/place_file.hpp"
-#include "state/app_state.hpp"
 #include "state/settings_store.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -82,7 +82,7 @@ std::string sightings_scope(PlayContext& ctx) {
   if (ctx.place.kind == PresencePlace::Kind::Server)
     return "server:" + ascii_lower(ctx.place.address);
   const std::optional<std::string> world =
-      ctx.app.seams.memories->current_world(ctx.session->game_dir, ctx.session->start_time);
+      ctx.host->seams.memories->current_world(ctx.session->game_dir, ctx.session->start_time);
   if (world) return fmt::format("world:{}/{}", id, *world);
   return "instance:" + id;
 }
@@ -114,7 +114,7 @@ std::string write_sightings(const SightingsMap& map) {
 bool note_sighting(PlayContext& ctx, const std::string& mob_id) {
   std::string scope = sightings_scope(ctx);
   std::lock_guard lock(sightings_lock());
-  auto file = game_data_dir(ctx.app) / "memories" / "sightings.json";
+  auto file = game_data_dir(*ctx.host) / "memories" / "sightings.json";
   auto map = read_sightings(file);
   if (!map) return true;  // never overwrite history we could not read
   auto it = std::find_if(map->begin(), map->end(), [&](auto& e) { return e.first == scope; });
@@ -128,9 +128,9 @@ bool note_sighting(PlayContext& ctx, const std::string& mob_id) {
 void handle_moment(PlayContext& ctx, std::string_view json_text) {
   auto line = read_moment_line(json_text);
   if (!line) return;
-  Settings settings = clone_settings(ctx.app);
+  Settings settings = clone_settings(*ctx.host);
   const std::string& id = line->id;
-  const MemorySeam& hooks = *ctx.app.seams.memories;
+  const MemorySeam& hooks = *ctx.host->seams.memories;
 
   if (line->kind == "mob") {
     const TableRow* row = find_row(kMobs, id);
@@ -171,9 +171,9 @@ void handle_chat_advancement(PlayContext& ctx, std::string_view chat) {
   if (!matchers) return;
   auto found = match_chat_advancement(*matchers, ctx.session->player_name, chat);
   if (!found) return;
-  ctx.app.seams.memories->find_advancement(ctx, std::move(found->id), found->frame,
-                                           std::move(found->name), std::move(found->description),
-                                           std::nullopt);
+  ctx.host->seams.memories->find_advancement(ctx, std::move(found->id), found->frame,
+                                             std::move(found->name), std::move(found->description),
+                                             std::nullopt);
 }
 
 }  // namespace quarn

@@ -2,11 +2,11 @@
 
 #include <deque>
 
+#include "minecraft/launch/game_host.hpp"
 #include "minecraft/launch/log_markers.hpp"
 #include "minecraft/launch/moments.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
-#include "state/app_state.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 
@@ -66,19 +66,20 @@ class Tail {
 
 }  // namespace
 
-std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::string instance_id,
+std::vector<std::string> pump_game_output(std::shared_ptr<const GameHost> host,
+                                          std::string instance_id,
                                           std::shared_ptr<const GameSession> session,
                                           std::shared_ptr<MatcherSlot> matchers,
                                           std::shared_ptr<GameOutput> output,
                                           std::shared_ptr<ClipRecorder> clip, PumpOptions options) {
-  PlayContext ctx{PresencePlace::menu(), *state, std::move(session), std::move(matchers), {},
+  PlayContext ctx{PresencePlace::menu(), host, std::move(session), std::move(matchers), {},
                   std::move(clip),       false};
   std::vector<GameLogLine> batch;
   std::size_t batch_bytes = 0;
   Tail tail;
   auto emit = [&] {
     if (batch.empty()) return;
-    (void)state->app_handle.emit("game://log", game_log_payload(instance_id, batch));
+    (void)host->app_handle.emit("game://log", game_log_payload(instance_id, batch));
     batch.clear();
     batch_bytes = 0;
   };
@@ -93,7 +94,7 @@ std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::
     line.text = hide(std::move(line.text));
     const std::string& t = line.text;
     auto place = parse_presence_line(t);
-    if (place) state->presence->move(instance_id, *place);
+    if (place) host->presence.move(instance_id, *place);
     if (auto at = find_marker(t, kMoment); at != std::string::npos) {
       handle_moment(ctx, std::string_view(t).substr(at + kMoment.size()));
     } else if (has_marker(t, kReady)) {

@@ -15,8 +15,6 @@
 
 namespace quarn {
 
-struct AppState;
-
 // A batch goes out at 400 lines or 1 MiB of text, whichever comes first; a
 // line longer than that goes alone.
 inline constexpr std::size_t kBatchLines = 400;
@@ -35,7 +33,8 @@ struct PumpOptions {
 
 // Runs until the output has closed; returns the texts of the tail, oldest
 // first.
-std::vector<std::string> pump_game_output(std::shared_ptr<AppState> state, std::string instance_id,
+std::vector<std::string> pump_game_output(std::shared_ptr<const GameHost> host,
+                                          std::string instance_id,
                                           std::shared_ptr<const GameSession> session,
                                           std::shared_ptr<MatcherSlot> matchers,
                                           std::shared_ptr<GameOutput> output,

@@ -11,7 +11,7 @@
 
 #include "minecraft/loaders/loader_records.hpp"
 #include "minecraft/loaders/string_list_map.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -19,15 +19,15 @@ namespace quarn {
 // Game version → its Forge versions ("1.20.1" → "1.20.1-47.2.0", ...), each
 // list in the service's order. Cached as forge-metadata.json.
 // Each fetch here stops once `cancel` is set.
-Result<StringListMap> fetch_forge_versions(AppState& state,
+Result<StringListMap> fetch_forge_versions(const Core& core,
                                            const std::atomic<bool>* cancel = nullptr);
 
 // The promoted Forge versions. Cached as forge-promotions.json.
-Result<Promos> fetch_forge_promotions(AppState& state, const std::atomic<bool>* cancel = nullptr);
+Result<Promos> fetch_forge_promotions(const Core& core, const std::atomic<bool>* cancel = nullptr);
 
 // Every NeoForge version, in the service's order. Cached as
 // neoforge-versions.json.
-Result<std::vector<std::string>> fetch_neoforge_versions(AppState& state,
+Result<std::vector<std::string>> fetch_neoforge_versions(const Core& core,
                                                          const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarn

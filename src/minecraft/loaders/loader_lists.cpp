@@ -18,24 +18,24 @@ namespace quarn {
 
 namespace {
 
-const Endpoint* meta_service(const AppState& state, std::string_view loader) {
-  if (loader == "fabric") return &state.endpoints.fabric_meta;
-  if (loader == "quilt") return &state.endpoints.quilt_meta;
+const Endpoint* meta_service(const Core& core, std::string_view loader) {
+  if (loader == "fabric") return &core.endpoints.fabric_meta;
+  if (loader == "quilt") return &core.endpoints.quilt_meta;
   return nullptr;
 }
 
 // A Fabric or Quilt list document. The game version comes from an instance
 // or the web UI; in a cache file name that isn't one plain name it would
 // reach outside the cache folder, so such a list goes uncached.
-Result<std::vector<json::Node>> fetch_meta_list(AppState& state, const std::string& url,
+Result<std::vector<json::Node>> fetch_meta_list(const Core& core, const std::string& url,
                                                 const std::string& cache_name,
                                                 const CancelFlag* cancel = nullptr) {
-  if (!state.client) return fail(Error::http("no HTTP client"));
+  if (!core.client) return fail(Error::http("no HTTP client"));
   if (!check_file_name(cache_name)) {
-    auto document = TRY(http_get(*state.client, url, cancel));
+    auto document = TRY(http_get(*core.client, url, cancel));
     return document_items(document);
   }
-  return get_json_cached(*state.client, url, state.data_dir / "cache" / cache_name, document_items,
+  return get_json_cached(*core.client, url, core.data_dir / "cache" / cache_name, document_items,
                          cancel);
 }
 
@@ -51,13 +51,13 @@ bool without_beta(std::string_view version) {
   return version.find("beta") == std::string_view::npos;
 }
 
-Result<std::vector<LoaderVersion>> meta_loader_rows(AppState& state, std::string_view loader,
+Result<std::vector<LoaderVersion>> meta_loader_rows(const Core& core, std::string_view loader,
                                                     const Endpoint& service,
                                                     std::string_view game_version,
                                                     const CancelFlag* cancel) {
   std::string url = service.url("/versions/loader/" + encode_path_segment(game_version));
   auto items = TRY(
-      fetch_meta_list(state, url, fmt::format("{}-loader-{}.json", loader, game_version), cancel));
+      fetch_meta_list(core, url, fmt::format("{}-loader-{}.json", loader, game_version), cancel));
   std::vector<LoaderVersion> rows;
   for (const json::Node& item : items) {
     auto entry = json::read_as<MetaLoaderEntry>(item, json::Road::Value);
@@ -71,10 +71,10 @@ Result<std::vector<LoaderVersion>> meta_loader_rows(AppState& state, std::string
   return rows;
 }
 
-Result<std::vector<LoaderVersion>> forge_rows(AppState& state, std::string_view game_version,
+Result<std::vector<LoaderVersion>> forge_rows(const Core& core, std::string_view game_version,
                                               const CancelFlag* cancel) {
-  auto map = TRY(fetch_forge_versions(state, cancel));
-  auto promos = fetch_forge_promotions(state, cancel);
+  auto map = TRY(fetch_forge_versions(core, cancel));
+  auto promos = fetch_forge_promotions(core, cancel);
   if (!promos && promos.error().is_cancelled()) return fail(std::move(promos.error()));
   std::optional<std::string> promoted;
   if (promos) {
@@ -97,11 +97,11 @@ Result<std::vector<LoaderVersion>> forge_rows(AppState& state, std::string_view 
   return rows;
 }
 
-Result<std::vector<LoaderVersion>> neoforge_rows(AppState& state, std::string_view game_version,
+Result<std::vector<LoaderVersion>> neoforge_rows(const Core& core, std::string_view game_version,
                                                  const CancelFlag* cancel) {
   auto prefix = neoforge_version_prefix(game_version);
   if (!prefix) return std::vector<LoaderVersion>{};
-  auto versions = TRY(fetch_neoforge_versions(state, cancel));
+  auto versions = TRY(fetch_neoforge_versions(core, cancel));
   std::vector<LoaderVersion> rows;
   for (auto it = versions.rbegin(); it != versions.rend(); ++it)
     if (it->starts_with(*prefix)) rows.push_back({*it, without_beta(*it), false});
@@ -109,10 +109,10 @@ Result<std::vector<LoaderVersion>> neoforge_rows(AppState& state, std::string_vi
   return rows;
 }
 
-Result<std::vector<std::string>> meta_game_versions(AppState& state, std::string_view loader,
+Result<std::vector<std::string>> meta_game_versions(const Core& core, std::string_view loader,
                                                     const Endpoint& service) {
   auto items = TRY(
-      fetch_meta_list(state, service.url("/versions/game"), fmt::format("{}-game.json", loader)));
+      fetch_meta_list(core, service.url("/versions/game"), fmt::format("{}-game.json", loader)));
   std::vector<std::string> versions;
   for (const json::Node& item : items)
     if (auto game = json::read_as<MetaGame>(item, json::Road::Value))
@@ -122,27 +122,27 @@ Result<std::vector<std::string>> meta_game_versions(AppState& state, std::string
 
 }  // namespace
 
-Result<std::vector<LoaderVersion>> fetch_loader_version_list(AppState& state,
+Result<std::vector<LoaderVersion>> fetch_loader_version_list(const Core& core,
                                                              std::string_view loader,
                                                              std::string_view game_version,
                                                              const CancelFlag* cancel) {
-  if (const Endpoint* service = meta_service(state, loader))
-    return meta_loader_rows(state, loader, *service, game_version, cancel);
-  if (loader == "forge") return forge_rows(state, game_version, cancel);
-  if (loader == "neoforge") return neoforge_rows(state, game_version, cancel);
+  if (const Endpoint* service = meta_service(core, loader))
+    return meta_loader_rows(core, loader, *service, game_version, cancel);
+  if (loader == "forge") return forge_rows(core, game_version, cancel);
+  if (loader == "neoforge") return neoforge_rows(core, game_version, cancel);
   return std::vector<LoaderVersion>{};
 }
 
-Result<std::vector<std::string>> list_loader_game_versions(AppState& state,
+Result<std::vector<std::string>> list_loader_game_versions(const Core& core,
                                                            std::string_view loader) {
-  if (const Endpoint* service = meta_service(state, loader))
-    return meta_game_versions(state, loader, *service);
+  if (const Endpoint* service = meta_service(core, loader))
+    return meta_game_versions(core, loader, *service);
   std::vector<std::string> out;
   if (loader == "forge") {
-    auto map = TRY(fetch_forge_versions(state));
+    auto map = TRY(fetch_forge_versions(core));
     for (auto& [game_version, versions] : map) out.push_back(game_version);
   } else if (loader == "neoforge") {
-    auto versions = TRY(fetch_neoforge_versions(state));
+    auto versions = TRY(fetch_neoforge_versions(core));
     for (const std::string& version : versions) {
       auto game = neoforge_game_version(version);
       if (game && std::find(out.begin(), out.end(), *game) == out.end())

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "net/http.hpp"
-#include "state/app_state.hpp"
+#include "state/core.hpp"
 #include "util/clock.hpp"
 
 namespace quarn {
@@ -68,22 +68,23 @@ Result<VersionManifest> version_manifest_from_node(const Node& document) {
   return std::move(*m);
 }
 
-// Runs `use` on the state's copy, fetched first unless fresh.
+// Runs `use` on the copy in `cache`, fetched first unless fresh.
 template <class Use>
-auto with_manifest(AppState& state, const std::function<std::int64_t()>& clock, Use use,
+auto with_manifest(const Core& core, ManifestCache& cache,
+                   const std::function<std::int64_t()>& clock, Use use,
                    const CancelFlag* cancel = nullptr)
     -> Result<std::invoke_result_t<Use&, const VersionManifest&>> {
   using Out = Result<std::invoke_result_t<Use&, const VersionManifest&>>;
   // Held across the request: callers that arrive meanwhile find its answer.
-  return state.manifest_cache->held.with_locked([&](std::optional<CachedManifest>& cached) -> Out {
+  return cache.held.with_locked([&](std::optional<CachedManifest>& cached) -> Out {
     if (cached && manifest_is_fresh(cached->fetched_at, clock())) return use(cached->manifest);
-    if (!state.client) return fail(Error::http("no HTTP client"));
-    auto cache_file = state.data_dir / "cache" / "version_manifest_v2.json";
-    std::string url = state.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
+    if (!core.client) return fail(Error::http("no HTTP client"));
+    auto cache_file = core.data_dir / "cache" / "version_manifest_v2.json";
+    std::string url = core.endpoints.version_manifest.url("/mc/game/version_manifest_v2.json");
     // The cache file is replaced only by an answer that reads as a
     // manifest, so a broken answer never costs the offline copy.
     auto manifest =
-        get_document_cached(*state.client, url, cache_file, version_manifest_from_node, cancel);
+        get_document_cached(*core.client, url, cache_file, version_manifest_from_node, cancel);
     if (!manifest) return fail(std::move(manifest.error()));
     cached = CachedManifest{clock(), std::move(*manifest)};
     return use(cached->manifest);
@@ -92,19 +93,20 @@ auto with_manifest(AppState& state, const std::function<std::int64_t()>& clock, 
 
 }  // namespace
 
-Result<VersionManifest> get_version_manifest_at(AppState& state,
+Result<VersionManifest> get_version_manifest_at(const Core& core, ManifestCache& cache,
                                                 const std::function<std::int64_t()>& clock) {
-  return with_manifest(state, clock, [](const VersionManifest& m) { return m; });
+  return with_manifest(core, cache, clock, [](const VersionManifest& m) { return m; });
 }
 
-Result<VersionManifest> get_version_manifest(AppState& state) {
-  return get_version_manifest_at(state, unix_time_ms);
+Result<VersionManifest> get_version_manifest(const Core& core, ManifestCache& cache) {
+  return get_version_manifest_at(core, cache, unix_time_ms);
 }
 
-Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id,
+Result<std::optional<ManifestEntry>> find_manifest_entry(const Core& core, ManifestCache& cache,
+                                                         std::string_view id,
                                                          const CancelFlag* cancel) {
   return with_manifest(
-      state, unix_time_ms,
+      core, cache, unix_time_ms,
       [id](const VersionManifest& m) -> std::optional<ManifestEntry> {
         for (const auto& e : m.versions)
           if (e.id == id) return e;

@@ -17,7 +17,7 @@
 
 namespace quarn {
 
-struct AppState;
+struct Core;
 
 struct Latest {
   std::string release;
@@ -64,16 +64,17 @@ Result<VersionManifest> read_version_manifest(std::string_view text);
 // Value road.
 Result<VersionManifest> version_manifest_from_value(const json::Value& value);
 
-// A fresh copy (under ten minutes old) from the state, else the service's
-// answer, else the cache file; the copy is kept in the state either way.
+// A fresh copy (under ten minutes old) from `cache`, else the service's
+// answer, else the cache file; the copy is kept in `cache` either way.
 // Concurrent callers wait for one request.
-Result<VersionManifest> get_version_manifest(AppState& state);
+Result<VersionManifest> get_version_manifest(const Core& core, ManifestCache& cache);
 // The same with the wall clock given (ms since the Unix epoch).
-Result<VersionManifest> get_version_manifest_at(AppState& state,
+Result<VersionManifest> get_version_manifest_at(const Core& core, ManifestCache& cache,
                                                 const std::function<std::int64_t()>& clock);
 // The entry of one version from the same copy (none when the list lacks it),
 // without copying the whole list. A fetch for it stops once `cancel` is set.
-Result<std::optional<ManifestEntry>> find_manifest_entry(AppState& state, std::string_view id,
+Result<std::optional<ManifestEntry>> find_manifest_entry(const Core& core, ManifestCache& cache,
+                                                         std::string_view id,
                                                          const std::atomic<bool>* cancel = nullptr);
 
 // A copy under ten minutes old: now − fetched_at ≤ 599,999 (a negative age,

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "platform/fs.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
@@ -37,7 +38,7 @@ class Processors : public ::testing::Test {
     in.data_dir = app.dir / "installer-data";
     in.client_jar = game / "versions/1.20.1/1.20.1.jar";
     in.game_version = "1.20.1";
-    in.game_data = game_data_dir(*app.state);
+    in.game_data = game_data_dir(folders(*app.state));
     in.java = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
     in.label = "Forge";
     write_text(in.installer,
@@ -83,7 +84,7 @@ TEST_F(Processors, LabelsAndLibraries) {
   EXPECT_EQ(loader_label("neoforge"), "NeoForge");
   EXPECT_EQ(loader_label("NeoForge"), "Forge");
   EXPECT_EQ(loader_label("forge"), "Forge");
-  EXPECT_EQ(libraries_dir(*app.state), game / "libraries");
+  EXPECT_EQ(libraries_dir(folders(*app.state)), game / "libraries");
 }
 
 TEST_F(Processors, DataValues) {

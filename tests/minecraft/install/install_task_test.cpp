@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "minecraft/install/install.hpp"
 #include "net/http_client.hpp"
@@ -31,7 +32,7 @@ class InstallTask : public ::testing::Test {
     i.name = "Inst";
     i.game_version = "1.20.1";
     i.java_path = "/bin/sh";
-    ASSERT_TRUE(save_instance(*app.state, i));
+    ASSERT_TRUE(save_instance(folders(*app.state), i));
   }
 
   std::shared_ptr<Task> task_of(const std::string& id) { return app.state->task_registry.find(id); }
@@ -59,23 +60,23 @@ TEST_F(InstallTask, CancelledWhileDownloadingThenResumed) {
   EXPECT_EQ(t->stage.copy(), "Downloading game files");
   ASSERT_TRUE(app.invoke("cancel_task", {{"id", t->id}}).ok);
   EXPECT_EQ(wait_end(t), "cancelled");
-  EXPECT_FALSE(load_instance(*app.state, "inst")->installed_version);
+  EXPECT_FALSE(load_instance(folders(*app.state), "inst")->installed_version);
 
   mirror.set_delay("/assets/", 0);
   auto again = start(false);
   EXPECT_EQ(wait_end(again), "done");
-  EXPECT_EQ(load_instance(*app.state, "inst")->installed_version, "1.20.1");
+  EXPECT_EQ(load_instance(folders(*app.state), "inst")->installed_version, "1.20.1");
 }
 
 TEST_F(InstallTask, KeepsEditsMadeWhileItRan) {
-  auto copy = *load_instance(*app.state, "inst");
+  auto copy = *load_instance(folders(*app.state), "inst");
   auto edited = copy;
   edited.name = "Renamed meanwhile";
-  ASSERT_TRUE(save_instance(*app.state, edited));
+  ASSERT_TRUE(save_instance(folders(*app.state), edited));
   auto handle = start_task(app.state->task_registry, "install", "x", {});
-  auto installed = install_version(*app.state, copy, handle, false);
+  auto installed = install_version(installer(*app.state), copy, handle, false);
   ASSERT_TRUE(installed) << installed.error().display();
-  auto now = *load_instance(*app.state, "inst");
+  auto now = *load_instance(folders(*app.state), "inst");
   EXPECT_EQ(now.name, "Renamed meanwhile");
   EXPECT_EQ(now.installed_version, "1.20.1");
   EXPECT_EQ(installed->client_jar, app.state->data_dir / "versions/1.20.1/1.20.1.jar");
@@ -85,22 +86,22 @@ TEST_F(InstallTask, KeepsEditsMadeWhileItRan) {
 }
 
 TEST_F(InstallTask, RefusesNamesThatLeaveTheGameFolder) {
-  auto copy = *load_instance(*app.state, "inst");
+  auto copy = *load_instance(folders(*app.state), "inst");
   auto handle = start_task(app.state->task_registry, "install", "x", {});
   copy.game_version = "../../etc";
-  EXPECT_FALSE(install_version(*app.state, copy, handle, false));
+  EXPECT_FALSE(install_version(installer(*app.state), copy, handle, false));
   copy.game_version = "1.20.1";
   copy.loader = "fabric";
   copy.loader_version = "../x";
-  auto r = install_version(*app.state, copy, handle, false);
+  auto r = install_version(installer(*app.state), copy, handle, false);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(),
             "Refusing unsafe file name in game data: fabric-loader-../x-1.20.1");
   copy.loader = "rift";
-  EXPECT_EQ(install_version(*app.state, copy, handle, false).error().display(),
+  EXPECT_EQ(install_version(installer(*app.state), copy, handle, false).error().display(),
             "Unsupported loader rift");
   copy.java_path = "/nowhere/java";
-  EXPECT_EQ(install_version(*app.state, copy, handle, false).error().display(),
+  EXPECT_EQ(install_version(installer(*app.state), copy, handle, false).error().display(),
             "The Java path set for this instance no longer exists: /nowhere/java. Pick another in "
             "the instance's Java settings, or switch back to Automatic.");
 }

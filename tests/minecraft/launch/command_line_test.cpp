@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
@@ -20,7 +21,7 @@ class CommandLine : public ::testing::Test {
     instance.id = "inst";
     instance.memory_mb = 2048;
     instance.jvm_preset = "none";
-    (void)update_settings(*app.state, [](Settings& s) { s.default_jvm_args = ""; });
+    (void)update_settings(folders(*app.state), [](Settings& s) { s.default_jvm_args = ""; });
     installed.java = app.dir / "jre" / "bin" / "java";
     installed.client_jar = app.dir / "versions" / "1.20.1-forge.jar";
     installed.natives_dir = app.dir / "natives";
@@ -32,10 +33,12 @@ class CommandLine : public ::testing::Test {
   }
   Result<std::vector<std::string>> build(LaunchOptions options = {},
                                          std::uint64_t memory = 16384 * kMiB) {
-    return build_launch_command(*app.state, instance, installed, auth, options,
+    return build_launch_command(folders(*app.state), instance, installed, auth, options,
                                 CommandLineInputs{memory});
   }
-  std::string data(std::string_view rest) { return (game_data_dir(*app.state) / rest).string(); }
+  std::string data(std::string_view rest) {
+    return (game_data_dir(folders(*app.state)) / rest).string();
+  }
 
   testing::TestApp app;
   Instance instance;
@@ -61,7 +64,7 @@ TEST_F(CommandLine, MemoryIsCheckedAgainstTheComputer) {
   EXPECT_EQ((std::vector<std::string>(small->begin(), small->begin() + 2)),
             (std::vector<std::string>{"-Xmx512M", "-Xms512M"}));
   instance.memory_mb = std::nullopt;  // the settings' default
-  (void)update_settings(*app.state, [](Settings& s) { s.default_memory_mb = 4096; });
+  (void)update_settings(folders(*app.state), [](Settings& s) { s.default_memory_mb = 4096; });
   EXPECT_EQ((*build())[1], "-Xms1024M");
   installed.version.main_class.reset();
   EXPECT_EQ(build().error().display(), "Version has no main class");
@@ -132,7 +135,7 @@ TEST_F(CommandLine, ModernVersionWithQuickPlayAndIgnoreList) {
   instance.jvm_args = "-Dmine=1";
   instance.game_args = "--demo";
   instance.window = {true, 800, 600, false};
-  (void)update_settings(*app.state, [](Settings& s) { s.default_jvm_args = "-Dall=1"; });
+  (void)update_settings(folders(*app.state), [](Settings& s) { s.default_jvm_args = "-Dall=1"; });
   auto args = build(LaunchOptions{"My World", "  "});
   ASSERT_TRUE(args) << args.error().display();
   std::string cp = data("libraries/a/b/1/b-1.jar") + ":" + installed.client_jar.string();
@@ -194,8 +197,10 @@ TEST_F(CommandLine, LegacyVersionWithServerFallback) {
     EXPECT_EQ(*(main - 3), "-Djava.library.path=" + installed.natives_dir.string());
     std::vector<std::string> after(main + 1, args->end());
     std::vector<std::string> want{
-        "--username",   "Steve",  "--gameDir", resolve_game_dir(*app.state, instance).string(),
-        "--assetIndex", "legacy", "--width",   "854",
+        "--username",   "Steve",
+        "--gameDir",    resolve_game_dir(folders(*app.state), instance).string(),
+        "--assetIndex", "legacy",
+        "--width",      "854",
         "--height",     "480"};
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(after, want) << c.server;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "minecraft/launch/follow_game.hpp"
 #include "minecraft/launch/output_pump.hpp"
@@ -28,7 +29,7 @@ class GameRun : public ::testing::Test {
     instance.game_version = "1.21.1";
     instance.loader = "fabric";
     instance.play_time_secs = 10;
-    ASSERT_TRUE(save_instance(*app.state, instance));
+    ASSERT_TRUE(save_instance(folders(*app.state), instance));
     game_dir = app.dir / "game";
     fs::create_directories(game_dir);
   }
@@ -50,7 +51,7 @@ class GameRun : public ::testing::Test {
                   {},
                   "Steve",
                   "secret-token"};
-    follow_game(app.state, std::move(g), options);
+    follow_game(game_host(app.state), std::move(g), options);
     return pid;
   }
 
@@ -100,7 +101,7 @@ TEST_F(GameRun, ACleanExitIsReportedAndRecorded) {
 
   EXPECT_EQ(app.invoke("running_instances").json, "[]");
   EXPECT_TRUE(app.state->presence->sessions().empty());
-  auto after = load_instance(*app.state, "inst");
+  auto after = load_instance(folders(*app.state), "inst");
   ASSERT_TRUE(after);
   EXPECT_TRUE(after->last_played.has_value());
   EXPECT_EQ(after->play_time_secs, 10u + e["playedSecs"].get<std::uint64_t>());
@@ -131,7 +132,7 @@ TEST_F(GameRun, ANonZeroExitOrACrashReportCountsAsACrash) {
 }
 
 TEST_F(GameRun, StopEndsTheGameOnceAndCountsAsKilled) {
-  (void)update_settings(*app.state, [](Settings& s) { s.on_game_launch = "keep"; });
+  (void)update_settings(folders(*app.state), [](Settings& s) { s.on_game_launch = "keep"; });
   EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, R"("The game isn't running.")");
   std::uint32_t pid = start({"crash", "waitstop"});
   auto rows = *json::parse_value(app.invoke("running_instances").json);

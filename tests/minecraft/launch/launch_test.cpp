@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/refresh.hpp"
+#include "commands/contexts.hpp"
 #include "instances/store.hpp"
 #include "minecraft/launch/games.hpp"
 #include "support/test_state.hpp"
@@ -35,10 +36,10 @@ TEST(Launch, RefusalsBeforeAnythingStarts) {
   auto inst = instance_default();
   inst.id = "inst";
   inst.name = "Pack";
-  ASSERT_TRUE(save_instance(*app.state, inst));
+  ASSERT_TRUE(save_instance(folders(*app.state), inst));
 
   {
-    auto claim = claim_instance(app.state, "inst");
+    auto claim = claim_instance(app.state->running_games, "inst");
     ASSERT_TRUE(claim);
     EXPECT_EQ(app.invoke("launch_instance", {{"id", "inst"}, {"options", {}}}).json,
               R"("This instance is already starting.")");

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/contexts.hpp"
 #include "minecraft/launch/log_markers.hpp"
 #include "minecraft/launch/memory_seam.hpp"
 #include "presence/presence_state.hpp"
@@ -75,7 +76,8 @@ class PumpTest : public ::testing::Test {
   std::vector<std::string> run(const std::vector<std::string>& lines, PumpOptions opts = slow()) {
     auto output = std::make_shared<GameOutput>();
     auto pumped = std::async(std::launch::async, [&] {
-      return pump_game_output(app.state, "inst", session, matchers, output, nullptr, opts);
+      return pump_game_output(game_host(app.state), "inst", session, matchers, output, nullptr,
+                              opts);
     });
     for (const auto& l : lines) output->send(GameLogLine{"INFO", std::nullopt, l, 1});
     output->close();
@@ -124,7 +126,7 @@ TEST_F(PumpTest, AQuietGameEmitsNothingAndATickSendsWhatCame) {
   fast.tick = std::chrono::milliseconds(20);
   auto output = std::make_shared<GameOutput>();
   auto pumped = std::async(std::launch::async, [&] {
-    return pump_game_output(app.state, "inst", session, matchers, output, nullptr, fast);
+    return pump_game_output(game_host(app.state), "inst", session, matchers, output, nullptr, fast);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_TRUE(log_events().empty());
@@ -164,13 +166,14 @@ TEST_F(PumpTest, MobSightingsOncePerScopeAndBiomes) {
                          Spot{"minecraft:overworld", std::nullopt, std::nullopt, 1, 0, 0}}));
   EXPECT_EQ(rec.memories[1].title, "The Deep Dark");  // biomes share the sightings book
   EXPECT_EQ(rec.memories[2].title, "The Warden");     // new on the server
-  auto file = game_data_dir(*app.state) / "memories" / "sightings.json";
+  auto file = game_data_dir(folders(*app.state)) / "memories" / "sightings.json";
   auto map = *json::parse_value(testing::read_text(file));
   EXPECT_EQ(map["world:inst/W1"], json::Value({"minecraft:warden", "minecraft:deep_dark"}));
   EXPECT_EQ(map["server:play.example.org"], json::Value({"minecraft:warden"}));
 
   // Every biome counts once memoriesEveryAdvancement is on.
-  (void)update_settings(*app.state, [](Settings& s) { s.memories_every_advancement = true; });
+  (void)update_settings(folders(*app.state),
+                        [](Settings& s) { s.memories_every_advancement = true; });
   rec.memories.clear();
   run({R"(Quarn moment: {"id":"minecraft:plains","kind":"biome","name":"Plains"})",
        R"(Quarn moment: {"id":"mod:glade","kind":"biome"})"});
@@ -180,7 +183,7 @@ TEST_F(PumpTest, MobSightingsOncePerScopeAndBiomes) {
 }
 
 TEST_F(PumpTest, AnUnreadableSightingsFileIsKeptAndTheMobStillCounts) {
-  auto file = game_data_dir(*app.state) / "memories" / "sightings.json";
+  auto file = game_data_dir(folders(*app.state)) / "memories" / "sightings.json";
   testing::write_text(file, "{broken");
   world.reset();
   run({R"(Quarn moment: {"id":"minecraft:allay","kind":"mob"})"});
@@ -218,7 +221,7 @@ TEST_F(PumpTest, TheAccessTokenIsHiddenInEveryFieldTheUiSees) {
   o.access_token = "tok123";
   auto output = std::make_shared<GameOutput>();
   auto pumped = std::async(std::launch::async, [&] {
-    return pump_game_output(app.state, "inst", session, matchers, output, nullptr, o);
+    return pump_game_output(game_host(app.state), "inst", session, matchers, output, nullptr, o);
   });
   // A log4j record's level and thread come from the game as they are.
   output->send(GameLogLine{"INFO tok123", "worker tok123", "Session ID is token:tok123:uuid", 1});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/contexts.hpp"
 #include "net/http_client.hpp"
 #include "support/game_mirror.hpp"
 #include "support/temp_dir.hpp"
@@ -26,7 +27,8 @@ class Manifest : public ::testing::Test {
     mirror.point(app.state->endpoints);
   }
   Result<VersionManifest> get() {
-    return get_version_manifest_at(*app.state, [this] { return now; });
+    return get_version_manifest_at(core(*app.state), *app.state->manifest_cache,
+                                   [this] { return now; });
   }
   std::filesystem::path cache() { return app.state->data_dir / "cache/version_manifest_v2.json"; }
 };
@@ -50,11 +52,11 @@ TEST_F(Manifest, TenMinutesOfReuse) {
 TEST_F(Manifest, OneEntryComesFromTheSameCopy) {
   now = unix_time_ms();  // the clock the lookup reads
   ASSERT_TRUE(get());
-  auto entry = find_manifest_entry(*app.state, "1.20.1");
+  auto entry = find_manifest_entry(core(*app.state), *app.state->manifest_cache, "1.20.1");
   ASSERT_TRUE(entry);
   ASSERT_TRUE(*entry);
   EXPECT_EQ(**entry, get()->versions.front());
-  auto none = find_manifest_entry(*app.state, "0.0");
+  auto none = find_manifest_entry(core(*app.state), *app.state->manifest_cache, "0.0");
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
   EXPECT_EQ(mirror.hits(GameMirror::kManifest), 1u);
@@ -62,7 +64,7 @@ TEST_F(Manifest, OneEntryComesFromTheSameCopy) {
   app.state->manifest_cache->held.replace(std::nullopt);
   std::filesystem::remove(cache());
   mirror.set_offline(true);
-  auto offline = find_manifest_entry(*app.state, "1.20.1");
+  auto offline = find_manifest_entry(core(*app.state), *app.state->manifest_cache, "1.20.1");
   ASSERT_FALSE(offline);
   EXPECT_EQ(offline.error().display(),
             mirror.base() + GameMirror::kManifest + " returned 503 Service Unavailable");
