@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 Result<std::string> panorama(AppState& state, const Args&) {
   const fs::path game_dir = game_data_dir(folders(state));
   const fs::path cache_dir = state.data_dir / "cache";
-  auto extracted = TRY(state.app_handle.runtime->run_blocking(
+  auto faces = TRY(state.app_handle.runtime->run_blocking(
       [&game_dir, &cache_dir] { return panorama_faces(game_dir, cache_dir); }));
-  auto faces = TRY(std::move(extracted));
+  if (!faces) return fail(std::move(faces.error()));
   json::Writer w;
   w.begin_array();
-  for (const fs::path& face : faces) w.value(path_text(face));
+  for (const fs::path& face : *faces) w.value(path_text(face));
   w.end_array();
   return w.take();
 }

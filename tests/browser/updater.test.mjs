@@ -124,7 +124,12 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
         await until(() => existsSync(record), 'the new program to start', 120_000);
         assert.deepEqual(readFileSync(record, 'utf8').trim().split('\n'), run.bridge.args);
         assert.equal(sha256(run.bridge.program), sha256(run.services.updates.program));
-        assert.ok((await page.evaluate(() => window.__updateSeen)).includes('Restarting…'));
+        // The new program may start before the page has the install's last
+        // event: the dialog says it restarts once that event has come.
+        await until(
+          async () => (await page.evaluate(() => window.__updateSeen)).includes('Restarting…'),
+          'the dialog to say Quarn restarts',
+        );
       } finally {
         await app.close();
       }

@@ -119,7 +119,11 @@ DesktopSession::DesktopSession(DesktopOptions options) {
   std::string number = start_and_read(
       x_,
       [&](const std::string& fd) {
-        return Args{"Xvfb", "-screen", "0", options.screen, "-nolisten", "tcp", "-displayfd", fd};
+        // Without -noreset the server resets each time its last client
+        // leaves, and a test that starts its next window just then (one
+        // without a window manager holding on) finds no server to connect to.
+        return Args{"Xvfb",     "-screen",    "0", options.screen, "-nolisten", "tcp",
+                    "-noreset", "-displayfd", fd};
       },
       log());
   if (number.empty()) throw std::runtime_error("Xvfb did not start");
