@@ -53,7 +53,7 @@ Error begin_refused(const HttpResponse& resp) {
   std::string code = refusal ? refusal->error : "unknown";
   std::string detail;
   if (refusal && refusal->error_description)
-    detail = "\n" + first_line(*refusal->error_description);
+    detail = fmt::format("\n{}", first_line(*refusal->error_description));
   return Error::msg(fmt::format(
       "Microsoft refused the sign-in request ({}). Check the client ID in Settings → Accounts.{}",
       code, detail));

@@ -7,8 +7,8 @@
 namespace quarn {
 
 std::string Endpoint::url(std::string_view path) const {
-  std::string out = scheme + "://" + host;
-  if (port) out += ":" + std::to_string(*port);
+  std::string out = fmt::format("{}://{}", scheme, host);
+  if (port) out += fmt::format(":{}", *port);
   out += prefix;
   out += path;
   return out;

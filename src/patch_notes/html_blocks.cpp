@@ -68,7 +68,7 @@ class Walk {
 
   void flush() {
     std::string text = collapse_white_space(decode_entities(trim_unicode_ws(buffer_)));
-    if (!text.empty()) blocks_.push_back({kind_, std::move(text)});
+    if (!text.empty()) blocks_.push_back({std::string(kind_), std::move(text)});
     buffer_.clear();
   }
 
@@ -88,7 +88,7 @@ class Walk {
 
  private:
   std::vector<PatchNoteBlock> blocks_;
-  std::string kind_ = "p";
+  std::string_view kind_ = "p";
   std::string buffer_;
 };
 

@@ -22,7 +22,7 @@ Status place_new_file(const fs::path& dest, const std::function<Status(FileHandl
   fs::create_directories(dest.parent_path(), ec);
   if (ec) return fail(Error(ec));
   fs::path tmp = dest.parent_path() /
-                 ("." + dest.filename().string() + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
+                 fmt::format(".{}.{}.tmp", dest.filename().string(), uuid_v4_simple().substr(0, 8));
   auto out = TRY(create_new_file(tmp));
   Status filled = fill(out);
   if (Status closed = out.close(); !closed && filled) filled = closed;
