@@ -12,7 +12,10 @@
 
 namespace quarn {
 
-namespace {
+// A namespace of its own rather than an anonymous one: Runtime::Impl holds
+// these types, and in a batched build a class with members of internal
+// linkage outside the main file is one the compiler warns of.
+namespace runtime_parts {
 
 using Job = std::function<void()>;
 using Clock = std::chrono::steady_clock;
@@ -212,23 +215,26 @@ std::size_t blocking_pool_size(std::size_t requested) {
   return std::max<std::size_t>(2, std::thread::hardware_concurrency());
 }
 
-}  // namespace
+}  // namespace runtime_parts
 
 void TimerHandle::cancel() const {
   if (cancelled_) cancelled_->store(true);
 }
 
 struct Runtime::Impl {
-  std::shared_ptr<PendingCount> pending = std::make_shared<PendingCount>();
-  std::shared_ptr<Pool> workers;
-  std::shared_ptr<Pool> blocking;
-  std::shared_ptr<Timers> timers;
+  std::shared_ptr<runtime_parts::PendingCount> pending =
+      std::make_shared<runtime_parts::PendingCount>();
+  std::shared_ptr<runtime_parts::Pool> workers;
+  std::shared_ptr<runtime_parts::Pool> blocking;
+  std::shared_ptr<runtime_parts::Timers> timers;
 
   Impl(std::size_t blocking_threads, std::chrono::milliseconds idle_timeout)
-      : workers(std::make_shared<Pool>("background", SIZE_MAX, idle_timeout, pending)),
-        blocking(std::make_shared<Pool>("blocking", blocking_pool_size(blocking_threads),
-                                        idle_timeout, pending)),
-        timers(std::make_shared<Timers>(workers)) {}
+      : workers(
+            std::make_shared<runtime_parts::Pool>("background", SIZE_MAX, idle_timeout, pending)),
+        blocking(std::make_shared<runtime_parts::Pool>(
+            "blocking", runtime_parts::blocking_pool_size(blocking_threads), idle_timeout,
+            pending)),
+        timers(std::make_shared<runtime_parts::Timers>(workers)) {}
 };
 
 Runtime::Runtime(std::size_t blocking_threads, std::chrono::milliseconds idle_timeout)
@@ -250,7 +256,7 @@ void Runtime::spawn_blocking(std::function<void()> job) {
 
 TimerHandle Runtime::after(std::chrono::milliseconds delay, std::function<void()> fn) {
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  impl_->timers->add(Clock::now() + delay, std::move(fn), cancelled);
+  impl_->timers->add(runtime_parts::Clock::now() + delay, std::move(fn), cancelled);
   return TimerHandle(cancelled);
 }
 
