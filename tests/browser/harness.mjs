@@ -308,8 +308,6 @@ export async function until(check, what, timeout = 60_000) {
 // How many calls of `cmd` the bridge has taken (counted as they arrive).
 export const callsOf = async (bridge, cmd) => (await bridge.calls()).filter((c) => c === cmd).length;
 
-// The frame's activity button, whatever it reads: "Downloads" while nothing
-// runs, "N in progress" while tasks do.
 // A page of the main navigation, once it is the one shown: the page it
 // replaces has left, so the next visit elsewhere mounts a page of its own
 // (one clicked while the last still fades out would bring that one back).
@@ -318,6 +316,8 @@ export async function goTo(page, name) {
   await page.locator(`main.main > [data-page="${name.toLowerCase()}"]`).waitFor({ timeout: 60_000 });
 }
 
+// The frame's activity button, whatever it reads: "Downloads" while nothing
+// runs, "N in progress" while tasks do.
 export const activityButton = (page) => page.getByRole('button', { name: /^(Downloads|\d+ in progress)$/ });
 
 // The fixtures a test seeds into the data folder.
