@@ -18,6 +18,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox dbus webkit2gtk-driver x11-utils
   x11-apps xdotool
   chromium minisign
+  nginx vde2 iproute2 openssl
   librsvg2-bin libglib2.0-dev-bin desktop-file-utils appstream file dpkg-dev
 )
 
