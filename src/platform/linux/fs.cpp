@@ -106,6 +106,15 @@ Result<std::size_t> FileHandle::read(char* data, std::size_t size) {
   }
 }
 
+Result<std::size_t> FileHandle::read_at(std::uint64_t offset, char* data, std::size_t size) const {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return std::size_t{0};
+  for (;;) {
+    ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(last_error());
+  }
+}
+
 Status FileHandle::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
