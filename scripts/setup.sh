@@ -74,7 +74,7 @@ packages=(
   dpkg-dev
 )
 
-# Those of `packages` that dpkg doesn't list as installed.
+# Those of its arguments that dpkg doesn't list as installed.
 missing_packages() {
   local listed p
   # dpkg-query fails when it knows one of them not at all: that one is missing too.
