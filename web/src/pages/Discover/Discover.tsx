@@ -17,7 +17,7 @@ import {
   useReply,
 } from '../../controls';
 import { api, ContentRevision, currentInstance, InstancesStore } from '../../store';
-import type { MrCategory, MrSearchHit } from '../../store';
+import type { MrCategory, MrSearchHit, PageParams } from '../../store';
 import {
   categoryNames,
   compatText,
@@ -53,7 +53,7 @@ function useInstalledProjects(targetId: string | undefined, type: DiscoverType):
   return installed;
 }
 
-export function DiscoverPage({ type: initialType, target: initialTarget }: { type?: string; target?: string }) {
+export function DiscoverPage({ type: initialType, target: initialTarget }: PageParams['discover']) {
   const instances = useStore(InstancesStore, (s) => s.instances);
   const [type, setTypeState] = useState<DiscoverType>(() => discoverTypeOf(initialType));
   const [targetId, setTargetId] = useState<string | undefined>(
