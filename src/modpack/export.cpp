@@ -9,6 +9,7 @@
 #include "content/scan.hpp"
 #include "instances/store.hpp"
 #include "modpack/format.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "state/core.hpp"
@@ -191,7 +192,7 @@ Result<std::string> export_mrpack_worker(const Core& core, const Instance& insta
   if (out.has_parent_path()) {
     TRY(make_dirs(out.parent_path()));
   }
-  auto zip = TRY(ZipWriter::create(out));
+  auto zip = TRY(create_archive(out));
   TRY(zip.add_text("modrinth.index.json", mrpack_index_text(index)));
 
   // An earlier archive at the output path, inside an included folder, is
@@ -227,12 +228,7 @@ Result<std::string> export_modpack(const Core& core, ContentLocks& locks, const 
   auto packed = core.app_handle.runtime->run_blocking([&core, &instance, &options, &content] {
     return export_mrpack_worker(core, instance, options, content);
   });
-  auto path =
-      end_task(task, packed ? std::move(*packed) : Result<std::string>(fail(packed.error())));
-  if (!path) return fail(path.error());
-  json::Writer w;
-  w.value(*path);
-  return w.take();
+  return end_task(task, packed ? std::move(*packed) : Result<std::string>(fail(packed.error())));
 }
 
 }  // namespace quarn
