@@ -11,17 +11,15 @@ namespace quarn {
 
 namespace {
 
-// Only the plan's decoding can fail the call: the instance and everything
-// else are the worker's to find, and it reports through its task.
+// Only the plan's decoding can fail the call: everything else reports
+// through the task, which is counted before the reply.
 Result<std::string> apply_plan(AppState& state, const Args& args) {
   auto plan = TRY(args.record<InstallPlan>("plan", [](const json::Node& n) {
     return read_node(n, json::Road::Value, std::type_identity<InstallPlan>{});
   }));
   // The worker outlives this call: it holds the state until it ends.
-  state.app_handle.runtime->spawn(
-      [shared = state.shared_from_this(), plan = std::move(plan)]() mutable {
-        install_plan_worker(core(*shared), *shared->content_locks, std::move(plan));
-      });
+  start_plan_install(held(state.shared_from_this(), core(state)), *state.content_locks,
+                     std::move(plan));
   return null_reply();
 }
 
