@@ -197,9 +197,10 @@ export async function openApp(bridge, { initScript, clock } = {}) {
     );
   });
   // The test catalogue's icons, on Modrinth's CDN: a one-colour square each,
-  // "{hue}.svg" or the grey "plain.svg".
+  // "{hue}.svg" or the grey "plain.svg"; "missing.svg" is not there.
   await context.route('https://cdn.modrinth.com/test-icons/*.svg', (route) => {
     const name = new URL(route.request().url()).pathname.split('/').pop().replace('.svg', '');
+    if (name === 'missing') return route.fulfill({ status: 404, body: '' });
     const fill = /^\d+$/.test(name) ? `hsl(${name},60%,55%)` : '#778';
     return route.fulfill({
       contentType: 'image/svg+xml',
