@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/byte_fields.hpp"
+
 namespace quarn::testing {
 
 // Element types.
@@ -25,9 +27,16 @@ inline std::string jsonb_element(unsigned type, std::string_view payload = {}) {
   if (size <= 11) {
     out.push_back(static_cast<char>(size << 4 | type));
   } else {
-    const unsigned width = size <= 0xFF ? 1 : size <= 0xFFFF ? 2 : 4;
-    out.push_back(static_cast<char>((width == 1 ? 12 : width == 2 ? 13 : 14) << 4 | type));
-    for (unsigned i = width; i-- > 0;) out.push_back(static_cast<char>(size >> (8 * i)));
+    // The size follows big-endian in 1, 2 or 4 bytes.
+    const unsigned code = size <= 0xFF ? 12 : size <= 0xFFFF ? 13 : 14;
+    out.push_back(static_cast<char>(code << 4 | type));
+    const auto v = static_cast<std::uint32_t>(size);
+    if (code == 12)
+      out.push_back(static_cast<char>(v));
+    else if (code == 13)
+      put_be16(out, v);
+    else
+      put_be32(out, v);
   }
   out += payload;
   return out;
