@@ -3,7 +3,9 @@
 // compared with curl's parallel mode plus sha1sum, and then the cost of
 // deciding that a complete tree needs nothing.
 //
-//   download_bench [--files N] [--keep]
+//   download_bench [--files N] [--loops K] [--keep]
+//
+// With --loops, also 16 in flight split over K calls at once.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -105,12 +108,14 @@ struct Bench {
   AppHandle app{shell, std::make_shared<Runtime>()};
   TaskRegistry tasks;
   std::shared_ptr<HttpClient> client = *HttpClient::create();
+  std::shared_ptr<KeyedLocks> claims = std::make_shared<KeyedLocks>();
 
   Bench(const fs::path&) { tasks.set_app(app); }
 
   Status run(const std::vector<DownloadItem>& items, bool verify, std::uint32_t concurrency) {
     auto task = start_task(tasks, "bench", "Bench", std::nullopt);
-    auto r = download_files(Downloader{client, app.runtime, concurrency}, task, items, verify);
+    auto r =
+        download_files(Downloader{client, app.runtime, concurrency, claims}, task, items, verify);
     finish_task(task);
     return r;
   }
@@ -149,11 +154,14 @@ double openssl_sha1_mb_per_s() {
 
 int main(int argc, char** argv) {
   std::size_t count = 3000;
+  std::size_t loops = 1;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--files" && i + 1 < argc)
       count = std::stoul(argv[++i]);
+    else if (a == "--loops" && i + 1 < argc)
+      loops = std::max(1ul, std::stoul(argv[++i]));
     else if (a == "--keep")
       keep = true;
   }
@@ -189,6 +197,27 @@ int main(int argc, char** argv) {
       }
       std::printf("download_files c=%u verify: %.2f s, %.1f MB/s, %.0f files/s, peak RSS %.1f MB\n",
                   c, s, mb(tree.total) / s, static_cast<double>(count) / s, peak_rss_mb());
+    }
+
+    if (loops > 1) {
+      // The same 16 in flight as `loops` calls at once, each driving its own
+      // receive loop on a share of the list.
+      std::vector<std::vector<DownloadItem>> shares(loops);
+      auto items = items_for(tree, server.port, work / "dest-loops");
+      for (std::size_t i = 0; i < items.size(); ++i) shares[i % loops].push_back(items[i]);
+      std::atomic<bool> failed{false};
+      auto start = Clock::now();
+      {
+        std::vector<std::jthread> calls;
+        for (auto& share : shares)
+          calls.emplace_back([&, share] {
+            if (!bench.run(share, true, static_cast<std::uint32_t>(16 / loops))) failed = true;
+          });
+      }
+      double s = seconds_since(start);
+      if (failed) rc = 1;
+      std::printf("download_files 16 in flight as %zu calls at once: %.2f s, %.1f MB/s%s\n", loops,
+                  s, mb(tree.total) / s, failed ? " (FAILED)" : "");
     }
 
     {

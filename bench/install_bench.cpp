@@ -1,35 +1,40 @@
-// Install benchmark: a version with 60 libraries and 3,500 asset objects
-// (about 400 MB) served over loopback by download_bench_server in a process
-// of its own. Measures a cold install (wall time, peak RSS) against
-// curl --parallel --parallel-max 16 plus sha1sum over the same files, the
-// warm check before every launch (verify off), and a repair (verify on)
-// against openssl's SHA-1 speed.
+// Install benchmark over loopback: a generated version the size of 1.20.1
+// (3,536 files, about 484 MB; bench/version_mirror.hpp) served over plain
+// HTTP/1.1 by download_bench_server in a process of its own. Each round
+// measures, side by side:
+//  - the machine's limit on the same files: four curl receivers at once
+//    (each `--parallel --parallel-max 4` on a quarter of the files), then
+//    `sha1sum` of every file on all cores;
+//  - one curl with 16 transfers (`--parallel --parallel-max 16`) and the
+//    same hashing, for reference;
+//  - Quarn's cold install (install_version into an empty game folder,
+//    verify off) with its peak resident set;
+//  - the warm check of that install (install_version again, verify off).
+// The cold install's ratio to the limit is taken round by round. Then one
+// repair (verify on) of the last install against openssl's SHA-1 speed.
 //
-//   install_bench [--keep]
+//   install_bench [--rounds 5] [--concurrency 16] [--keep]
 
+#include <fcntl.h>
 #include <fmt/format.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <malloc.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
-#include "app/subsystems.hpp"
+#include "bench_memory.hpp"
 #include "bench_server.hpp"
-#include "commands/contexts.hpp"
-#include "instances/store.hpp"
-#include "minecraft/install/install.hpp"
-#include "net/http_client.hpp"
-#include "platform/fs.hpp"
-#include "shell/headless_shell.hpp"
-#include "state/settings.hpp"
-#include "util/hash.hpp"
+#include "install_run.hpp"
+#include "version_mirror.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -42,122 +47,71 @@ double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-using bench::Server;
-using bench::start_server;
-
-// The mirror generator: files with a realistic size mix, and the documents
-// that name them, written under `root` as the server serves them.
-struct Mirror {
-  std::vector<std::string> paths;  // served paths of every game file
-  std::vector<std::string> sha1s;
-  std::uint64_t total = 0;
-};
-
-std::string random_bytes(std::mt19937_64& rng, std::size_t n) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    std::uint64_t v = rng();
-    std::memcpy(&s[i], &v, 8);
+// Runs the commands at once and waits for all; false when one fails.
+bool run_together(const std::vector<std::vector<std::string>>& commands) {
+  std::vector<pid_t> pids;
+  for (auto args : commands) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    pids.push_back(pid);
   }
-  return s;
+  bool ok = true;
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
 }
 
-Mirror make_mirror(const fs::path& root, const std::string& base) {
-  Mirror m;
-  std::mt19937_64 rng(42);
-  auto add = [&](const std::string& path, std::size_t size) {
-    std::string bytes = random_bytes(rng, size);
-    std::string sha = sha1_hex(bytes);
-    (void)write_atomic(root / path.substr(1), bytes, Durability::Cache);
-    m.paths.push_back(path);
-    m.sha1s.push_back(sha);
-    m.total += size;
-    return Value{{"sha1", sha}, {"size", size}, {"url", base + path}};
-  };
-  Value libraries = Value::array();
-  for (int i = 0; i < 60; ++i) {
-    // Most libraries are small; a few (the game's engine, codecs) are large.
-    std::size_t size = i % 10 == 0 ? 4'000'000 : 30'000 + static_cast<std::size_t>(rng() % 900'000);
-    std::string rel = fmt::format("org/bench/lib{}/1.0/lib{}-1.0.jar", i, i);
-    Value a = add("/libraries/" + rel, size);
-    a["path"] = rel;
-    libraries.push_back(
-        {{"name", fmt::format("org.bench:lib{}:1.0", i)}, {"downloads", {{"artifact", a}}}});
-  }
-  Value objects = Value::object();
-  for (int i = 0; i < 3500; ++i) {
-    // Textures and lang files of a few KB, sounds up to about a megabyte.
-    std::size_t size = i % 5 == 0 ? 100'000 + static_cast<std::size_t>(rng() % 500'000)
-                                  : 2'000 + static_cast<std::size_t>(rng() % 60'000);
-    std::string bytes = random_bytes(rng, size);
-    std::string hash = sha1_hex(bytes);
-    std::string path = "/assets/" + hash.substr(0, 2) + "/" + hash;
-    (void)write_atomic(root / path.substr(1), bytes, Durability::Cache);
-    m.paths.push_back(path);
-    m.sha1s.push_back(hash);
-    m.total += size;
-    objects[fmt::format("minecraft/bench/{}.ogg", i)] = {{"hash", hash}, {"size", size}};
-  }
-  std::string index = Value{{"objects", objects}}.dump();
-  (void)write_atomic(root / "index/bench.json", index, Durability::Cache);
-  Value version = {
-      {"id", "bench"},
-      {"type", "release"},
-      {"mainClass", "net.minecraft.client.main.Main"},
-      {"assetIndex",
-       {{"id", "bench"},
-        {"sha1", sha1_hex(index)},
-        {"size", index.size()},
-        {"url", base + "/index/bench.json"}}},
-      {"downloads", {{"client", add("/client/bench.jar", 22'000'000)}}},
-      {"libraries", libraries},
-  };
-  std::string doc = version.dump();
-  (void)write_atomic(root / "versions/bench.json", doc, Durability::Cache);
-  Value manifest = {{"latest", {{"release", "bench"}, {"snapshot", "bench"}}},
-                    {"versions",
-                     {{{"id", "bench"},
-                       {"type", "release"},
-                       {"url", base + "/versions/bench.json"},
-                       {"releaseTime", "2024-01-01T00:00:00+00:00"},
-                       {"sha1", sha1_hex(doc)}}}}};
-  (void)write_atomic(root / "mc/game/version_manifest_v2.json", manifest.dump(), Durability::Cache);
-  return m;
-}
-
-struct Bench {
-  std::shared_ptr<HeadlessShell> shell = std::make_shared<HeadlessShell>();
-  AppHandle app{shell, std::make_shared<Runtime>()};
-  AppState state;
-
-  Bench(const fs::path& data, const std::string& base) {
-    state.app_handle = app;
-    state.data_dir = data;
-    state.settings.reset(default_settings());
-    state.task_registry.set_app(app);
-    (void)install_subsystems(state);
-    state.client = *HttpClient::create();
-    state.endpoints.version_manifest = *parse_endpoint(base);
-    state.endpoints.libraries = *parse_endpoint(base + "/libraries");
-    state.endpoints.resources = *parse_endpoint(base + "/assets");
-    Instance i = instance_default();
-    i.id = "bench";
-    i.game_version = "bench";
-    i.java_path = "/bin/sh";  // the runtime is not what this measures
-    (void)save_instance(folders(state), i);
-  }
-
-  double install(bool verify) {
-    auto task = start_task(state.task_registry, "install", "Bench", std::nullopt);
-    auto start = Clock::now();
-    auto r =
-        install_version(installer(state), *load_instance(folders(state), "bench"), task, verify);
-    double s = seconds_since(start);
-    finish_task(task);
-    if (!r) std::printf("  install failed: %s\n", r.error().display().c_str());
-    return s;
-  }
+struct Timed {
+  double fetch = 0, hash = 0;
+  bool ok = true;
+  double total() const { return fetch + hash; }
 };
+
+// `receivers` curl processes with `each` transfers apiece fetch the files
+// into `dest`, then `sha1sum` checks them on every core.
+Timed curl_and_sha1sum(const std::vector<bench::VersionMirror::File>& files,
+                       const std::string& base, const fs::path& work, const fs::path& dest,
+                       int receivers, int each) {
+  // Dealt by size, so that every receiver gets a like share of the bytes.
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::ofstream> configs, sums;
+  for (int r = 0; r < receivers; ++r) configs.emplace_back(work / fmt::format("curl{}.cfg", r));
+  for (unsigned c = 0; c < cores; ++c) sums.emplace_back(work / fmt::format("sha1-{}.txt", c));
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto& f = files[order[k]];
+    fs::path out = dest / f.path.substr(1);
+    configs[k % receivers] << "url = \"" << base << f.path << "\"\noutput = \"" << out.string()
+                           << "\"\n";
+    sums[k % cores] << f.sha1 << "  " << out.string() << "\n";
+  }
+  for (auto& c : configs) c.close();
+  for (auto& s : sums) s.close();
+  std::vector<std::vector<std::string>> fetch, hash;
+  for (int r = 0; r < receivers; ++r)
+    fetch.push_back({"curl", "--silent", "--no-progress-meter", "--show-error", "--fail",
+                     "--create-dirs", "--parallel", "--parallel-max", std::to_string(each), "-K",
+                     (work / fmt::format("curl{}.cfg", r)).string()});
+  for (unsigned c = 0; c < cores; ++c)
+    hash.push_back({"sha1sum", "--quiet", "-c", (work / fmt::format("sha1-{}.txt", c)).string()});
+  Timed t;
+  auto start = Clock::now();
+  t.ok = run_together(fetch);
+  t.fetch = seconds_since(start);
+  start = Clock::now();
+  t.ok = run_together(hash) && t.ok;
+  t.hash = seconds_since(start);
+  return t;
+}
 
 double openssl_sha1_mb_per_s() {
   FILE* p = ::popen("openssl speed -seconds 2 sha1 2>/dev/null", "r");
@@ -173,75 +127,135 @@ double openssl_sha1_mb_per_s() {
   return space == std::string::npos ? 0 : std::atof(last.c_str() + space + 1) / 1000.0;
 }
 
-long peak_rss_mb() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024;
+struct Figures {
+  std::vector<double> v;
+  void add(double x) { v.push_back(x); }
+  double min() const { return *std::min_element(v.begin(), v.end()); }
+  double median() const {
+    auto s = v;
+    std::sort(s.begin(), s.end());
+    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+  }
+  double max() const { return *std::max_element(v.begin(), v.end()); }
+};
+
+void print(const char* what, const Figures& f, const char* unit, double scale) {
+  std::printf("%-44s min %7.3f  median %7.3f  max %7.3f %s\n", what, f.min() * scale,
+              f.median() * scale, f.max() * scale, unit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool keep = argc > 1 && std::string(argv[1]) == "--keep";
+  int rounds = 5;
+  std::uint32_t concurrency = 16;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--concurrency" && i + 1 < argc)
+      concurrency = static_cast<std::uint32_t>(std::atoi(argv[++i]));
+    else if (a == "--keep")
+      keep = true;
+    else {
+      std::fprintf(stderr, "usage: %s [--rounds N] [--concurrency N] [--keep]\n", argv[0]);
+      return 2;
+    }
+  }
   fs::path self = fs::read_symlink("/proc/self/exe");
   char tmpl[] = "/tmp/quarn-install-bench-XXXXXX";
   fs::path work = ::mkdtemp(tmpl);
+  int rc = 0;
   {
-    Server server;
-    if (!start_server(server, self.parent_path() / "download_bench_server", work / "srv")) {
+    bench::Server server;
+    if (!bench::start_server(server, self.parent_path() / "download_bench_server", work / "srv")) {
       std::fprintf(stderr, "cannot start download_bench_server\n");
       return 1;
     }
-    std::string base = fmt::format("http://127.0.0.1:{}", server.port);
+    const std::string base = fmt::format("http://127.0.0.1:{}", server.port);
     auto t0 = Clock::now();
-    Mirror m = make_mirror(work / "srv", base);
+    bench::VersionMirror mirror(work / "srv");
+    mirror.make_files();
+    const Value endpoints = mirror.write_documents(base, "");
+    const auto files = mirror.files();
+    const double mb = mirror.total_bytes() / 1e6;
     // Each timed phase starts with nothing left to write back: the mirror's
-    // 400 MB written back during the install would be counted against it.
+    // 484 MB written back during the install would be counted against it.
     ::sync();
-    std::printf("mirror: %zu files, %.1f MB, made in %.2f s; %u cores\n", m.paths.size(),
-                m.total / 1e6, seconds_since(t0), std::thread::hardware_concurrency());
-    long rss_before = peak_rss_mb();
+    std::printf("mirror: %zu files, %.1f MB, made in %.1f s; %u cores; %d rounds; Quarn at %u\n",
+                files.size(), mb, seconds_since(t0), std::thread::hardware_concurrency(), rounds,
+                concurrency);
 
-    Bench bench(work / "data", base);
-    double cold = bench.install(false);
-    std::printf("cold install: %.2f s (%.1f MB/s), peak RSS %ld MB (%ld MB before)\n", cold,
-                m.total / 1e6 / cold, peak_rss_mb(), rss_before);
+    Figures limit, limit_fetch, limit_hash, curl16, cold, stage, loop_cpu, warm, ratio, peak, above;
+    for (int r = 0; r < rounds; ++r) {
+      Timed l = curl_and_sha1sum(files, base, work, work / "limit", 4, 4);
+      if (!l.ok) rc = 1;
+      limit.add(l.total());
+      limit_fetch.add(l.fetch);
+      limit_hash.add(l.hash);
+      fs::remove_all(work / "limit");
+      ::sync();
 
-    std::ofstream config(work / "curl.cfg"), sums(work / "sha1.txt");
-    for (std::size_t i = 0; i < m.paths.size(); ++i) {
-      fs::path out = work / "curl" / m.paths[i].substr(1);
-      config << "url = \"" << base << m.paths[i] << "\"\noutput = \"" << out.string() << "\"\n";
-      sums << m.sha1s[i] << "  " << out.string() << "\n";
+      const fs::path data = work / fmt::format("data{}", r);
+      {
+        bench::InstallRun run(data, endpoints, concurrency);
+        ::malloc_trim(0);  // what earlier rounds freed is not this one's
+        const long idle = bench::status_kib("VmRSS");
+        bench::reset_peak();
+        auto times = run.install(false);
+        double c = times.whole;
+        stage.add(times.download);
+        loop_cpu.add(times.cpu);
+        const long high = bench::status_kib("VmHWM");
+        cold.add(c);
+        ratio.add(c / l.total());
+        peak.add(high / 1024.0);
+        above.add((high - idle) / 1024.0);
+        ::sync();
+        double w = 1e9;
+        for (int k = 0; k < 3; ++k) w = std::min(w, run.install(false).whole);
+        warm.add(w);
+        if (r == rounds - 1) {
+          double repair = run.install(true).whole;
+          double per_core = openssl_sha1_mb_per_s();
+          unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+          std::printf(
+              "repair (verify on): %.2f s, %.0f MB/s hashed; openssl sha1 %.0f MB/s per core, "
+              "%.0f%% of %u cores\n",
+              repair, mb / repair, per_core, 100.0 * (mb / repair) / (per_core * cores), cores);
+        }
+      }
+      fs::remove_all(data);
+      ::sync();
+
+      Timed one = curl_and_sha1sum(files, base, work, work / "curl16", 1, 16);
+      if (!one.ok) rc = 1;
+      curl16.add(one.total());
+      fs::remove_all(work / "curl16");
+      ::sync();
+      std::printf(
+          "round %d: limit %.2f s (fetch %.2f, hash %.2f), Quarn cold %.2f s (download stage "
+          "%.2f, ratio %.2f, peak %.0f MB), warm %.0f ms, curl 16 + sha1sum %.2f s\n",
+          r + 1, l.total(), l.fetch, l.hash, cold.v.back(), stage.v.back(), ratio.v.back(),
+          peak.v.back(), warm.v.back() * 1000, one.total());
+      std::fflush(stdout);
     }
-    config.close();
-    sums.close();
-    ::sync();
-    auto start = Clock::now();
-    int rc = std::system(
-        ("curl --silent --no-progress-meter --show-error --fail --create-dirs --parallel "
-         "--parallel-max 16 -K " +
-         (work / "curl.cfg").string())
-            .c_str());
-    double fetch = seconds_since(start);
-    start = Clock::now();
-    rc |= std::system(("sha1sum --quiet -c " + (work / "sha1.txt").string()).c_str());
-    double hash = seconds_since(start);
-    std::printf("curl --parallel-max 16 + sha1sum: %.2f s (fetch %.2f, hash %.2f)%s; ratio %.2f\n",
-                fetch + hash, fetch, hash, rc ? " FAILED" : "", cold / (fetch + hash));
-
-    double warm = 1e9;
-    for (int k = 0; k < 5; ++k) warm = std::min(warm, bench.install(false));
-    std::printf("warm check (verify off): best of 5 %.0f ms\n", warm * 1000);
-
-    double repair = bench.install(true);
-    double per_core = openssl_sha1_mb_per_s();
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf(
-        "repair (verify on): %.2f s, %.0f MB/s hashed; openssl sha1 %.0f MB/s per core, "
-        "%.0f%% of %u cores\n",
-        repair, m.total / 1e6 / repair, per_core,
-        100.0 * (m.total / 1e6 / repair) / (per_core * cores), cores);
+    print("limit: 4 curl receivers + sha1sum on all cores", limit, "s", 1);
+    print("  of which fetching", limit_fetch, "s", 1);
+    print("  of which hashing", limit_hash, "s", 1);
+    print("one curl --parallel-max 16 + sha1sum", curl16, "s", 1);
+    print("Quarn cold install", cold, "s", 1);
+    print("  of which its download stage", stage, "s", 1);
+    print("  processor time of its receiving thread", loop_cpu, "s", 1);
+    print("Quarn cold / limit (round by round)", ratio, "x", 1);
+    print("Quarn warm check (best of 3 per round)", warm, "ms", 1000);
+    print("Quarn peak resident set in the cold install", peak, "MB", 1);
+    print("  above the process before it", above, "MB", 1);
   }
-  if (!keep) fs::remove_all(work);
-  return 0;
+  if (keep)
+    std::printf("kept %s\n", work.c_str());
+  else
+    fs::remove_all(work);
+  return rc;
 }

@@ -66,6 +66,10 @@ packages=(
   xdotool
   chromium
   minisign
+  nginx
+  vde2
+  iproute2
+  openssl
   librsvg2-bin
   libglib2.0-dev-bin
   desktop-file-utils

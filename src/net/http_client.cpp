@@ -17,14 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "scheme://host:port" in lower case: the key under which idle connections wait.
-std::string origin_of(std::string_view url) {
-  auto scheme_end = url.find("://");
-  std::size_t host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-  auto host_end = url.find_first_of("/?#", host_start);
-  return ascii_lower(url.substr(0, host_end));
-}
-
 std::string duration_text(std::chrono::milliseconds d) {
   if (d.count() % 1000 == 0) return fmt::format("{} s", d.count() / 1000);
   return fmt::format("{} ms", d.count());
@@ -34,6 +26,13 @@ std::once_flag curl_init_once;
 CURLcode curl_init_code = CURLE_OK;
 
 }  // namespace
+
+std::string url_origin(std::string_view url) {
+  auto scheme_end = url.find("://");
+  std::size_t host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+  auto host_end = url.find_first_of("/?#", host_start);
+  return ascii_lower(url.substr(0, host_end));
+}
 
 // --- requests and responses ---------------------------------------------------
 
@@ -236,14 +235,29 @@ void HttpClient::return_lane(std::unique_ptr<TransferSet> lane, const std::strin
   ++idle_lane_count_;
 }
 
+std::unique_ptr<TransferSet> HttpClient::bulk_set(const std::string& origin,
+                                                  std::size_t connections,
+                                                  std::size_t receive_buffer) const {
+  auto set = take_lane(origin);
+  set->configure(connections, receive_buffer, true);
+  return set;
+}
+
+void HttpClient::give_back(std::unique_ptr<TransferSet> set, const std::string& origin) const {
+  // Connections with a transfer cut off part way carry nothing reusable.
+  if (set->size() != 0) return;
+  set->configure(1, 0, false);
+  return_lane(std::move(set), origin);
+}
+
 Result<StreamEnd> HttpClient::stream(const HttpRequest& req, const StreamHandlers& handlers) const {
-  auto lane = take_lane(origin_of(req.url));
+  auto lane = take_lane(url_origin(req.url));
   lane->add(req, handlers);
   for (;;) {
     auto done = lane->poll(std::chrono::milliseconds(1000));
     if (done.empty()) continue;
     auto& d = done.front();
-    return_lane(std::move(lane), origin_of(d.head.url.empty() ? req.url : d.head.url));
+    return_lane(std::move(lane), url_origin(d.head.url.empty() ? req.url : d.head.url));
     return std::move(d.result);
   }
 }
@@ -281,6 +295,7 @@ struct TransferSet::Transfer {
   std::vector<HttpHeader> incoming;  // headers of the response being received
   bool head_delivered = false;
   bool stopped = false;
+  bool paused = false;  // by the handlers' hold_back, until resume()
   std::optional<Error> callback_error;
   Clock::time_point last_activity = Clock::now();
   curl_off_t last_dl = 0, last_ul = 0;
@@ -305,6 +320,7 @@ struct TransferSet::Transfer {
     if (redirect) head.redirect_url = redirect;
     head.headers = std::move(incoming);
     incoming.clear();
+    owner->heard_from_.insert(url_origin(head.url));
     return call([&] { return !handlers.on_head || handlers.on_head(head); });
   }
 
@@ -344,6 +360,14 @@ struct TransferSet::Transfer {
     auto* t = static_cast<Transfer*>(self);
     t->last_activity = Clock::now();
     if (!t->head_delivered && !t->deliver_head()) return 0;
+    if (t->handlers.hold_back) {
+      bool hold = false;
+      if (!t->call([&] { return (hold = t->handlers.hold_back()), true; })) return 0;
+      if (hold) {
+        t->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+      }
+    }
     std::string_view chunk(data, size * n);
     if (t->handlers.on_chunk && !t->call([&] { return t->handlers.on_chunk(chunk); })) return 0;
     return size * n;
@@ -369,6 +393,13 @@ TransferSet::TransferSet(const HttpClient& client, std::size_t cached_connection
                          std::size_t receive_buffer)
     : client_(client), multi_(curl_multi_init()), receive_buffer_(receive_buffer) {
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(cached_connections));
+}
+
+void TransferSet::configure(std::size_t cached_connections, std::size_t receive_buffer,
+                            bool multiplex) {
+  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(cached_connections));
+  receive_buffer_ = receive_buffer;
+  multiplex_ = multiplex;
 }
 
 TransferSet::~TransferSet() {
@@ -404,6 +435,10 @@ TransferSet::Id TransferSet::add(const HttpRequest& req, StreamHandlers handlers
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
   if (receive_buffer_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(receive_buffer_));
+  // Only a TLS server can offer HTTP/2 here. A transfer waiting to share
+  // a plain connection would wait for the first one's whole body: the
+  // library looks again only when a transfer ends.
+  if (multiplex_ && req.url.starts_with("https://")) curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, cfg.user_agent.c_str());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cfg.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.follow_redirects ? 1L : 0L);
@@ -484,6 +519,15 @@ void TransferSet::remove(Id id) {
   transfers_.erase(it);
 }
 
+void TransferSet::resume(Id id) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end() || !it->second->paused) return;
+  Transfer& t = *it->second;
+  t.paused = false;
+  t.last_activity = Clock::now();
+  curl_easy_pause(t.easy, CURLPAUSE_CONT);
+}
+
 void TransferSet::wakeup() {
   curl_multi_wakeup(multi_);
 }
@@ -525,7 +569,7 @@ void TransferSet::expire_silent(std::vector<Done>& out) {
   auto now = Clock::now();
   std::vector<Transfer*> silent;
   for (auto& [id, t] : transfers_)
-    if (now - t->last_activity >= limit) silent.push_back(t.get());
+    if (!t->paused && now - t->last_activity >= limit) silent.push_back(t.get());
   for (Transfer* t : silent) {
     auto text = fmt::format("request to {} timed out: nothing received for {}", t->url,
                             duration_text(limit));
@@ -553,6 +597,7 @@ std::vector<TransferSet::Done> TransferSet::poll(std::chrono::milliseconds max_w
     auto now = Clock::now();
     for (auto& [id, t] : transfers_) {
       if (t->cancel) wait = std::min(wait, kCancelCheck);
+      if (t->paused) continue;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           t->last_activity + client_.config().read_timeout - now);
       wait = std::min(wait,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -130,9 +131,18 @@ struct StreamHandlers {
   std::function<bool(const HttpHead&)> on_head;
   // Called with each piece of the body as it arrives. Return false to stop.
   std::function<bool(std::string_view)> on_chunk;
+  // Asked before each piece when set (transfers of a TransferSet only): true
+  // holds the piece back and pauses the transfer until TransferSet::resume,
+  // for a consumer whose own queue is full. Nothing more of the transfer is
+  // received meanwhile, and its silence is not held against the server.
+  std::function<bool()> hold_back;
 };
 
 enum class StreamEnd { Complete, Stopped };
+
+// "scheme://host[:port]" in lower case: what connections and TLS sessions are
+// kept for.
+std::string url_origin(std::string_view url);
 
 // Texts of the client's errors.
 std::string status_error_text(long status, std::string_view url);
@@ -174,6 +184,18 @@ class HttpClient {
   // The response piece by piece; the body is never held here.
   Result<StreamEnd> stream(const HttpRequest& req, const StreamHandlers& handlers) const;
 
+  // A set for many transfers at once, mostly to the server of `origin`,
+  // that goes on with the connection the single requests to it left open
+  // (a manifest's, a version document's): no second connection, and no
+  // second handshake, for the files those documents name. Transfers wait
+  // for a connection that is being made to share it when the server speaks
+  // HTTP/2; one that speaks only HTTP/1.1 gets a connection per transfer, up
+  // to `connections` kept. Hand the set back with give_back when done.
+  std::unique_ptr<TransferSet> bulk_set(const std::string& origin, std::size_t connections,
+                                        std::size_t receive_buffer) const;
+  // Keeps the set's connections for the next requests to `origin`.
+  void give_back(std::unique_ptr<TransferSet> set, const std::string& origin) const;
+
  private:
   friend class TransferSet;
   struct Share;
@@ -214,6 +236,12 @@ class TransferSet {
   Id add(const HttpRequest& req, StreamHandlers handlers);
   // Abandons a transfer: no callback of it runs after this.
   void remove(Id id);
+  // Goes on with a transfer that its hold_back paused. The held piece may
+  // be delivered before this returns.
+  void resume(Id id);
+  // Whether a response came through this set from `origin` (url_origin):
+  // its TLS session is then known, for later connections to resume.
+  bool has_heard_from(const std::string& origin) const { return heard_from_.contains(origin); }
   // Runs the transfers, waiting at most `max_wait` for something to happen,
   // and returns those that ended.
   std::vector<Done> poll(std::chrono::milliseconds max_wait);
@@ -228,9 +256,15 @@ class TransferSet {
   void expire_silent(std::vector<Done>& out);
   void expire_cancelled(std::vector<Done>& out);
 
+  friend class HttpClient;
+  // Sizes the set for one request at a time or for many.
+  void configure(std::size_t cached_connections, std::size_t receive_buffer, bool multiplex);
+
   const HttpClient& client_;
   void* multi_;
   std::size_t receive_buffer_;
+  bool multiplex_ = false;  // transfers wait to share a connection being made
+  std::set<std::string> heard_from_;
   Id next_id_ = 1;
   std::map<Id, std::unique_ptr<Transfer>> transfers_;
   std::vector<void*> spare_handles_;

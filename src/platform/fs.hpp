@@ -117,6 +117,8 @@ Result<FileHandle> create_new_file(const std::filesystem::path& path);
 // Creates or empties the file, with `permissions` for a new one.
 Result<FileHandle> create_or_truncate(const std::filesystem::path& path,
                                       std::uint32_t permissions = 0644);
+// An existing file opened for writing at its end; Io when nothing is there.
+Result<FileHandle> open_for_append(const std::filesystem::path& path);
 
 // What is at `path`; Io when nothing is.
 Result<FileInfo> file_info(const std::filesystem::path& path, Links links = Links::Follow);

@@ -13,6 +13,7 @@
 #include "state/settings_slot.hpp"
 #include "tasks/app_handle.hpp"
 #include "tasks/task.hpp"
+#include "util/keyed_locks.hpp"
 
 namespace quarn {
 
@@ -40,6 +41,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
   SettingsSlot settings;
   std::shared_ptr<HttpClient> client;
   TaskRegistry task_registry;
+  // Files being downloaded, one writer each across every download call.
+  std::shared_ptr<KeyedLocks> download_claims = std::make_shared<KeyedLocks>();
   RunningGames running_games;
   // The store of the sealed accounts file's key; empty means the desktop's own.
   std::shared_ptr<CredentialStore> credentials;

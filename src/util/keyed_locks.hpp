@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,6 +36,14 @@ class KeyedLocks {
     std::unique_lock lock(m_);
     freed_.wait(lock, [&] { return !held_.contains(key); });
     held_.insert(key);
+    return Hold(this, std::move(key));
+  }
+
+  // The key's hold at once, or none while someone else has it: for a loop
+  // that has other work to do meanwhile and asks again later.
+  std::optional<Hold> try_hold(std::string key) {
+    std::lock_guard lock(m_);
+    if (!held_.insert(key).second) return std::nullopt;
     return Hold(this, std::move(key));
   }
 

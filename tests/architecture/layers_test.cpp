@@ -318,10 +318,7 @@ const std::set<std::string> kOpenHeaders = words("fcntl.h dirent.h");
 // Sources that may still open files themselves, with the reason.
 const std::set<std::string> kOwnOpens = {
     // A build step, as above.
-    "tools/quarn_embed.cpp",
-    // The download's part file: it moves into the platform layer with the
-    // download manager's file writing.
-    "net/download.cpp"};
+    "tools/quarn_embed.cpp"};
 
 // Whether `name`, at `at` in `code`, is a call of the C library's function
 // of that name: bare or qualified by :: or std::, and followed by "(".

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include "state/downloader.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/test_state.hpp"
+#include "support/tls_server.hpp"
 #include "support/wait_until.hpp"
 #include "support/zip_entries.hpp"
 #include "util/hash.hpp"
@@ -88,7 +90,8 @@ struct DownloadTest : ::testing::Test {
   std::uint64_t files_done() const { return task.task->files_done; }
 };
 
-DownloadItem item(const RawHttpServer& s, const fs::path& dest, const std::string& content,
+template <class Server>
+DownloadItem item(const Server& s, const fs::path& dest, const std::string& content,
                   bool with_size = true, bool with_sha1 = true) {
   DownloadItem d;
   d.url = s.url("/" + dest.filename().string());
@@ -156,20 +159,21 @@ TEST_F(DownloadTest, NeverRunsMoreThanTheConcurrencySetting) {
   std::condition_variable cv;
   int now = 0, peak = 0, arrived = 0, limit = 1;
   // The first `limit` requests meet however late their threads start (the
-  // last ones once all eight came); each then stays a moment, time for one
+  // last ones once all twelve came); each then stays a moment, time for one
   // more to come in were the setting not kept.
   RawHttpServer server([&](const RawRequest& r) {
     std::unique_lock lock(m);
     ++arrived;
     peak = std::max(peak, ++now);
     cv.notify_all();
-    cv.wait_for(lock, testing::kPatience, [&] { return now >= limit || arrived >= 8; });
+    cv.wait_for(lock, testing::kPatience, [&] { return now >= limit || arrived >= 12; });
     cv.wait_for(lock, 20ms, [] { return false; });
     --now;
     return RawReply::text(200, r.target);
   });
   hold_answers_patiently();
-  for (auto [setting, expected] : {std::pair{0u, 1}, std::pair{3u, 3}}) {
+  // Nine are shared out among receive loops: still nine at once.
+  for (auto [setting, expected] : {std::pair{0u, 1}, std::pair{3u, 3}, std::pair{9u, 9}}) {
     app.change_settings([&](Settings& s) { s.download_concurrency = setting; });
     {
       std::lock_guard lock(m);
@@ -178,7 +182,7 @@ TEST_F(DownloadTest, NeverRunsMoreThanTheConcurrencySetting) {
       limit = expected;
     }
     std::vector<DownloadItem> items;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 12; ++k) {
       auto name = "c" + std::to_string(setting) + "-" + std::to_string(k);
       items.push_back(item(server, file(name), "/" + name));
     }
@@ -362,6 +366,38 @@ TEST_F(DownloadTest, OneItemFailingForGoodEndsTheCall) {
   for (const auto& req : server.requests()) EXPECT_NE(req.target, "/never");
   EXPECT_EQ(files_done(), 0u);
   EXPECT_TRUE(fs::exists(part_path(file("slow"))));
+}
+
+// Eight at once over plain HTTP are received by more than one thread: the
+// failure ends the transfers of all of them, whichever holds the bad item.
+TEST_F(DownloadTest, OneItemFailingForGoodEndsEveryTransferInFlight) {
+  app.change_settings([&](Settings& s) { s.download_concurrency = 8; });
+  auto slow = blob(5000, 18);
+  std::vector<DownloadItem> items;
+  for (int k = 0; k < 7; ++k) items.push_back(DownloadItem{});
+  RawHttpServer server([&](const RawRequest& r) {
+    if (r.target == "/bad") {
+      testing::wait_until([&] {
+        return std::ranges::all_of(items,
+                                   [](const auto& d) { return fs::exists(part_path(d.path)); });
+      });
+      return RawReply::text(404, "");
+    }
+    RawReply reply = RawReply::text(200, slow);
+    reply.pause_after = 1000;
+    reply.pause = 1h;
+    return reply;
+  });
+  hold_answers_patiently();
+  for (int k = 0; k < 7; ++k) items[k] = item(server, file("slow" + std::to_string(k)), slow);
+  auto all = items;
+  all.insert(all.begin() + 3, item(server, file("bad"), "x"));
+  auto start = std::chrono::steady_clock::now();
+  auto r = run(all);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, testing::kPatience);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().display().find("Couldn't download bad"), std::string::npos);
+  for (const auto& d : items) EXPECT_TRUE(fs::exists(part_path(d.path))) << d.path;
 }
 
 TEST_F(DownloadTest, TwoCallsForOneDestinationNeverShareItsPartialFile) {
@@ -580,6 +616,46 @@ TEST_F(DownloadTest, AJarWithoutSizeOrDigestThatIsNoArchiveAtAllIsKept) {
     EXPECT_EQ(read_text(file("a.jar")), page);
     EXPECT_EQ(server.request_count(), 1u);
   }
+}
+
+// The single requests before a download (the documents naming its files)
+// hand their connection on to it: no second connection to the same server.
+TEST_F(DownloadTest, TheDocumentsConnectionCarriesTheFilesTheyName) {
+  app.change_settings([&](Settings& s) { s.download_concurrency = 1; });
+  auto a = blob(3000, 26), b = blob(2000, 27);
+  RawHttpServer server([&](const RawRequest& r) {
+    return RawReply::text(200, r.target == "/a" ? a : r.target == "/b" ? b : "{}");
+  });
+  ASSERT_TRUE(app.state->client->get(server.url("/index.json")));
+  ASSERT_TRUE(run({item(server, file("a"), a), item(server, file("b"), b)}));
+  ASSERT_EQ(server.request_count(), 3u);
+  for (const auto& req : server.requests()) EXPECT_EQ(req.connection, 1u) << req.target;
+}
+
+// A server of HTTP/1.1 alone needs a connection per transfer at once; only
+// the first makes a full handshake, the others resume its session.
+TEST_F(DownloadTest, AgainstAnHttp11TlsServerOnlyTheFirstHandshakeIsFull) {
+  std::vector<std::string> bodies;
+  for (unsigned k = 0; k < 6; ++k) bodies.push_back(blob(50'000, 30 + k));
+  // Each answer waits a little, so that the transfers overlap and need
+  // connections of their own.
+  testing::TlsServer server([&](const RawRequest& r) {
+    std::this_thread::sleep_for(20ms);
+    return testing::TlsReply::with_body(bodies.at(std::stoul(r.target.substr(2))));
+  });
+  server.up_to_tls12();
+  HttpConfig cfg;
+  cfg.ca_file = server.ca_file();
+  cfg.download_retry_base = 5ms;
+  app.state->client = *HttpClient::create(cfg);
+  app.change_settings([&](Settings& s) { s.download_concurrency = 6; });
+  std::vector<DownloadItem> items;
+  for (unsigned k = 0; k < bodies.size(); ++k)
+    items.push_back(item(server, file("f" + std::to_string(k)), bodies[k]));
+  ASSERT_TRUE(run(items));
+  EXPECT_GE(server.handshakes(), 2u);
+  EXPECT_EQ(server.full_handshakes(), 1u);
+  app.state->client.reset();  // its idle connections would hold up the server's stop
 }
 
 struct RealPauseTest : DownloadTest {

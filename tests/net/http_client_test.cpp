@@ -224,6 +224,38 @@ TEST(HttpClient, StreamStopsWhenTheCallerSaysSo) {
   EXPECT_LT(seen, 1u << 20);
 }
 
+// A consumer whose queue is full holds the body back: nothing more of it
+// arrives until the transfer is resumed, and then all of it, in order.
+TEST(HttpClient, AHeldBackTransferPausesUntilResumed) {
+  std::string body(4 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
+  RawHttpServer server([&](const RawRequest&) { return RawReply::text(200, body); });
+  auto client = make_client();
+  TransferSet set(*client, 1);
+  std::string got;
+  bool holding = true;
+  StreamHandlers h;
+  h.hold_back = [&] { return holding && !got.empty(); };  // from the second piece on
+  h.on_chunk = [&](std::string_view c) {
+    got.append(c);
+    return true;
+  };
+  auto id = set.add(HttpRequest::get(server.url()), h);
+  std::vector<TransferSet::Done> done;
+  while (got.empty() && done.empty()) done = set.poll(10ms);
+  const std::size_t first = got.size();
+  for (int k = 0; k < 20 && done.empty(); ++k) done = set.poll(1ms);
+  ASSERT_TRUE(done.empty());
+  EXPECT_EQ(got.size(), first);
+
+  holding = false;
+  set.resume(id);
+  while (done.empty()) done = set.poll(100ms);
+  ASSERT_TRUE(done[0].result.has_value()) << done[0].result.error().display();
+  EXPECT_EQ(*done[0].result, StreamEnd::Complete);
+  EXPECT_TRUE(got == body) << got.size() << " of " << body.size();
+}
+
 TEST(HttpClient, HoldsNoBodyPastTheLimit) {
   HttpConfig cfg;
   cfg.body_limit = 64 << 10;

@@ -203,4 +203,17 @@ std::size_t TlsServer::count(std::string_view path) const {
   return n;
 }
 
+void TlsServer::up_to_tls12() {
+  SSL_CTX_set_max_proto_version(server_->ssl_context(), TLS1_2_VERSION);
+}
+
+std::size_t TlsServer::handshakes() const {
+  return static_cast<std::size_t>(SSL_CTX_sess_accept_good(server_->ssl_context()));
+}
+
+std::size_t TlsServer::full_handshakes() const {
+  SSL_CTX* ctx = server_->ssl_context();
+  return static_cast<std::size_t>(SSL_CTX_sess_accept_good(ctx) - SSL_CTX_sess_hits(ctx));
+}
+
 }  // namespace quarn::testing

@@ -67,6 +67,13 @@ class TlsServer {
   void serve(std::string path, std::string body);
   std::vector<RawRequest> requests() const;
   std::size_t count(std::string_view path) const;
+  // Handshakes completed so far, and those of them that resumed no session.
+  std::size_t handshakes() const;
+  std::size_t full_handshakes() const;
+  // From now on speaks TLS 1.2 at most, whose session tickets any number
+  // of connections may resume at once; this server refuses some of the
+  // TLS 1.3 tickets that several connections offer together.
+  void up_to_tls12();
 
  private:
   TempDir dir_;

@@ -236,6 +236,10 @@ Result<FileHandle> create_or_truncate(const fs::path& path, std::uint32_t permis
   return open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, static_cast<mode_t>(permissions));
 }
 
+Result<FileHandle> open_for_append(const fs::path& path) {
+  return open_fd(path, O_WRONLY | O_APPEND);
+}
+
 Result<FileInfo> file_info(const fs::path& path, Links links) {
   struct stat st {};
   int rc = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
