@@ -22,9 +22,13 @@ function project() {
   return { files: config.fileNames, options: config.options };
 }
 
-// The errors of a program, as "file: text" with the file relative to web/src.
-function errors(program) {
-  return ts.getPreEmitDiagnostics(program).map((d) => {
+// The errors of a program, or of one of its files, as "file: text" with the
+// file relative to web/src.
+function errors(program, file) {
+  const found = file
+    ? [...program.getSyntacticDiagnostics(file), ...program.getSemanticDiagnostics(file)]
+    : ts.getPreEmitDiagnostics(program);
+  return found.map((d) => {
     const where = d.file ? d.file.fileName.slice(join(web, 'src').length + 1) : '(options)';
     return `${where}: ${ts.flattenDiagnosticMessageText(d.messageText, ' ')}`;
   });
@@ -49,33 +53,34 @@ function replaced(text, from, to) {
 }
 
 // What a body, a shell operation or an event would change on the native
-// side, and where the page then fails: a file under web/src and a text its
-// error holds.
+// side, and where the page then fails: a file under web/src that uses the
+// shape and, where not just any error in it will do, what the error says.
 const plants = [
   {
     what: "a record's member renamed (ContentRow.fileName)",
     plant: (t) => renamed(t, 'ContentRow', 'fileName'),
+    file: 'pages/Instance/instanceModel.ts',
     at: (e) => e.includes("'fileName'"),
   },
   {
     what: "a command's argument renamed (get_instance's id)",
     plant: (t) => replaced(t, '  get_instance: {\n    args: { id: string };', '  get_instance: {\n    args: { ident: string };'),
-    at: (e) => e.startsWith('store/api.ts:'),
+    file: 'store/api.ts',
   },
   {
     what: "a command's reply retyped (get_settings gives a text)",
     plant: (t) => replaced(t, '  get_settings: {\n    args: Record<string, never>;\n    reply: Settings;', '  get_settings: {\n    args: Record<string, never>;\n    reply: string;'),
-    at: (e) => e.startsWith('store/'),
+    file: 'store/settingsStore.ts',
   },
   {
     what: "a shell operation's argument renamed (the zoom's factor)",
     plant: (t) => replaced(t, "args: { factor: number };", 'args: { scale: number };'),
-    at: (e) => e.startsWith('shell/index.ts:'),
+    file: 'shell/index.ts',
   },
   {
     what: "an event's payload retyped (game://exited carries a text)",
     plant: (t) => replaced(t, "'game://exited': GameExited;", "'game://exited': string;"),
-    at: (e) => e.startsWith('store/events.ts:'),
+    file: 'store/events.ts',
   },
 ];
 
@@ -88,12 +93,16 @@ it('the web sources check against the generated types, and fail where a changed 
 
   const text = ts.sys.readFile(generated);
   const getSourceFile = host.getSourceFile.bind(host);
-  for (const { what, plant, at } of plants) {
+  for (const { what, plant, file, at = () => true } of plants) {
     const planted = plant(text);
     host.getSourceFile = (name, language, ...rest) =>
       resolve(name) === generated ? ts.createSourceFile(name, planted, language) : getSourceFile(name, language, ...rest);
-    const found = errors(ts.createProgram(files, options, host, first));
-    const atUse = found.filter((e) => !e.startsWith('store/types/generated.ts') && at(e));
-    assert.ok(atUse.length > 0, `${what}: no error where the page uses it:\n${found.join('\n')}`);
+    // Only the file that uses the shape is checked again: a whole check for
+    // each plant took minutes of a loaded core.
+    const program = ts.createProgram(files, options, host, first);
+    const use = program.getSourceFile(join(web, 'src', file));
+    assert.ok(use, `${file} is not among the checked files`);
+    const found = errors(program, use);
+    assert.ok(found.some(at), `${what}: no error where the page uses it:\n${found.join('\n')}`);
   }
 });

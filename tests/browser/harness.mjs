@@ -196,6 +196,24 @@ export async function openApp(bridge, { initScript, clock } = {}) {
       window.__violations.push(`${e.effectiveDirective} ${e.blockedURI} ${e.sourceFile}:${e.lineNumber}`),
     );
   });
+  // Every toast the page put up since it loaded, one entry each with its
+  // text, for `toast` below.
+  await context.addInitScript(() => {
+    window.__toastsSeen = [];
+    const entries = new WeakMap();
+    const note = () => {
+      for (const shown of document.querySelectorAll('.toast')) {
+        let entry = entries.get(shown);
+        if (!entry) {
+          entry = { text: '', taken: false };
+          entries.set(shown, entry);
+          window.__toastsSeen.push(entry);
+        }
+        entry.text = shown.textContent;
+      }
+    };
+    new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
+  });
   // The test catalogue's icons, on Modrinth's CDN: a one-colour square each,
   // "{hue}.svg" or the grey "plain.svg"; "missing.svg" is not there.
   await context.route('https://cdn.modrinth.com/test-icons/*.svg', (route) => {
@@ -294,6 +312,56 @@ export function nextFrames(page) {
   return page.evaluate(
     () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
   );
+}
+
+// A toast whose text holds each of `texts` (strings or regular
+// expressions): `toast(page, 'Saved').waitFor()`. A toast goes after a few
+// seconds on the page's own timer, which a loaded machine can let pass
+// between two looks at the page, so this reads the record the page keeps of
+// every toast it put up since it loaded. Each toast answers one wait: the
+// second wait for a text needs a second toast.
+export function toast(page, ...texts) {
+  const parts = texts.map((t) => (t instanceof RegExp ? { source: t.source, flags: t.flags } : { text: t }));
+  return {
+    waitFor: ({ timeout = 60_000 } = {}) =>
+      page.waitForFunction(
+        (wanted) => {
+          const holds = (text, w) => (w.text !== undefined ? text.includes(w.text) : new RegExp(w.source, w.flags).test(text));
+          const found = window.__toastsSeen.find((e) => !e.taken && wanted.every((w) => holds(e.text, w)));
+          if (found) found.taken = true;
+          return Boolean(found);
+        },
+        parts,
+        { timeout, polling: 100 },
+      ),
+  };
+}
+
+// Keeps, from now on and in the page itself, each value that
+// `document.querySelector(selector)?.[property]` takes, in order and without
+// repeats (null while nothing matches). A state that lives only briefly, a
+// busy button or a stage's text, can pass between two polls of a loaded
+// machine, but never between two of the page's own changes: a check reads
+// the history with `seenStates` rather than waiting for the state itself.
+export async function recordStates(page, key, selector, property) {
+  await page.evaluate(
+    ([k, sel, prop]) => {
+      const seen = ((window.__seenStates ??= {})[k] = []);
+      const note = () => {
+        const value = document.querySelector(sel)?.[prop] ?? null;
+        if (seen[seen.length - 1] !== value) seen.push(value);
+      };
+      note();
+      new MutationObserver(note).observe(document, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+        characterData: true,
+      });
+    },
+    [key, selector, property],
+  );
+  return () => page.evaluate((k) => window.__seenStates[k], key);
 }
 
 // Polls `check` until it holds; `what` names it when it never does. The

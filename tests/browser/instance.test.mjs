@@ -9,11 +9,9 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, instanceOf, pageTimers, recordCommands, screenshot, until, withRun } from './harness.mjs';
+import { closeBrowser, instanceOf, pageTimers, recordCommands, screenshot, toast, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
-
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
 // After the boot, which ends on the start page.
 async function openInstance(run, id, tab) {

@@ -10,11 +10,10 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, dropFiles, instanceOf, recordCommands, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, dropFiles, instanceOf, recordCommands, screenshot, toast, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 const MARKUP = '<img src=x onerror=alert(1)>';
 
 function put(dir, name, bytes) {

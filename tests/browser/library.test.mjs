@@ -9,11 +9,10 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { activityButton, closeBrowser, layOutLaunchers, recordCommands, screenshot, withRun } from './harness.mjs';
+import { activityButton, closeBrowser, layOutLaunchers, recordCommands, screenshot, toast, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 const card = (page, name) => page.locator('.instance-card').filter({ has: page.locator('.instance-card-name', { hasText: new RegExp(`^${name}$`) }) });
 
 const launchersHome = (home) => join(home.home, 'launchers');

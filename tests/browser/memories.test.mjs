@@ -7,12 +7,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, goTo, screenshot, seedMemories, withRun } from './harness.mjs';
+import { closeBrowser, goTo, screenshot, seedMemories, toast, withRun } from './harness.mjs';
 import { drawn } from './pictures.mjs';
 
 after(closeBrowser);
-
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
 const HOUR = 3_600_000;
 

@@ -8,11 +8,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { callsOf, closeBrowser, pageTimers, recordCommands, screenshot, signIn, until, withRun } from './harness.mjs';
+import { callsOf, closeBrowser, pageTimers, recordCommands, screenshot, signIn, toast, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 const presetCard = (page, title) => page.locator('.preset-card', { hasText: title });
 
 async function choose(page, name) {
@@ -32,7 +31,7 @@ it('tunes a vanilla and a Fabric instance', { timeout: 240_000 }, async () => {
 
     // A preset on vanilla writes the options and the JVM preset, and plans nothing.
     await presetCard(page, 'Balanced').getByRole('button', { name: 'Apply' }).click();
-    await toast(page, 'Balanced applied').getByText(/Vanilla can't use optimization mods/).waitFor();
+    await toast(page, 'Balanced applied', /Vanilla can't use optimization mods/).waitFor();
     await presetCard(page, 'Balanced').getByText('Active').waitFor();
     const options = await run.app.invoke('get_game_options', { id: plain.id });
     assert.equal(options.renderDistance, '12');
@@ -106,9 +105,7 @@ it('starts Fabric with the performance mods in one click', { timeout: 240_000 },
   await withRun('home-quick-start', null, async (run) => {
     const { page } = run;
     await page.getByRole('button', { name: /Fabric \+ performance/ }).click();
-    await toast(page, 'Performance pack on its way').getByText('8 optimization mods are downloading.').waitFor({
-      timeout: 90_000,
-    });
+    await toast(page, 'Performance pack on its way', '8 optimization mods are downloading.').waitFor({ timeout: 90_000 });
     assert.equal(await page.getByRole('dialog').count(), 0);
     const [made] = await run.app.invoke('list_instances');
     assert.equal(made.name, 'Fabric 1.20.1 · Performance');

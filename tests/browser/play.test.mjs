@@ -8,7 +8,7 @@ import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, nextFrames, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, nextFrames, recordStates, screenshot, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -71,13 +71,21 @@ it('creates an instance, plays it, reports its crash and follows its log to the 
     assert.equal(await account.evaluate((e) => getComputedStyle(e, '::after').display), 'none');
     await page.keyboard.press('Escape');
     await page.locator('.account-card').waitFor({ state: 'detached' });
-    const busy = page.locator('.play-btn--busy').first().waitFor({ timeout: 60_000 });
+    // The launch's busy button and its stage live only while it downloads,
+    // which a loaded machine can pass between two looks: the page keeps
+    // what they were.
+    const buttonClasses = await recordStates(page, 'play', '.play-btn', 'className');
+    const stages = await recordStates(page, 'stage', '.hero-progress', 'textContent');
     await play.click();
-    await busy;
-    await page.locator('.hero-progress').getByText('Downloading game files').waitFor();
+    await until(
+      async () => (await stages()).some((t) => t?.includes('Downloading game files')),
+      'the hero to show the download',
+    );
     await screenshot(page, 'launching');
     await page.locator('.play-btn--running').first().waitFor({ timeout: 60_000 });
     await screenshot(page, 'playing');
+    const classes = await buttonClasses();
+    assert.ok(classes.some((c) => c?.split(' ').includes('play-btn--busy')), JSON.stringify(classes));
 
     writeFileSync(crashNow, '');
     const crash = page.getByRole('dialog').filter({ hasText: 'Minecraft 1.20.1 crashed' });

@@ -8,12 +8,11 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, goTo, nextFrames, pageTimers, recordCommands, screenshot, signIn, until, withRun } from './harness.mjs';
+import { closeBrowser, goTo, nextFrames, pageTimers, recordCommands, screenshot, signIn, toast, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
 const card = (page, name) => page.locator('.server-card', { has: page.locator('.server-name', { hasText: name }) });
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
 it('pings, folds, adds, caches and joins', { timeout: 240_000 }, async () => {
   const seed = (home) =>

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, steve, withRun } from './harness.mjs';
+import { closeBrowser, screenshot, steve, toast, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -121,7 +121,7 @@ it('edits every setting through the page', { timeout: 500_000 }, async () => {
     const confirm = page.getByRole('dialog').filter({ hasText: 'Delete your Quarn cosmetics data?' });
     await confirm.getByText("Removes Steve's record from Quarn's server", { exact: false }).waitFor();
     await confirm.getByRole('button', { name: 'Delete' }).click();
-    await page.locator('.toast').filter({ hasText: "Couldn't delete your data" }).waitFor();
+    await toast(page, "Couldn't delete your data").waitFor();
     assert.equal(await confirm.isVisible(), true);
     await confirm.getByRole('button', { name: 'Cancel' }).click();
     await confirm.waitFor({ state: 'detached' });
@@ -173,7 +173,7 @@ it('edits every setting through the page', { timeout: 500_000 }, async () => {
     assert.equal(await row('Game data location').getByRole('button', { name: 'Default' }).count(), 0);
     await row('Game data location').getByText(run.home.data, { exact: true }).waitFor();
     await row('Clear cache').getByRole('button', { name: 'Clear' }).click();
-    await page.locator('.toast').filter({ hasText: 'Cache cleared' }).waitFor();
+    await toast(page, 'Cache cleared').waitFor();
     assert.equal((await stored()).downloadConcurrency, 8);
 
     // Accounts: the app id must be a GUID; blanks around it are dropped.
@@ -184,11 +184,11 @@ it('edits every setting through the page', { timeout: 500_000 }, async () => {
     assert.equal(await save.isDisabled(), true);
     await appId.fill('not-a-guid');
     await save.click();
-    await page.locator('.toast').filter({ hasText: "That doesn't look like an app ID" }).waitFor();
+    await toast(page, "That doesn't look like an app ID").waitFor();
     assert.equal((await stored()).msaClientId, null);
     await appId.fill('  1A2B3C4D-1111-2222-3333-444455556666 ');
     await save.click();
-    await page.locator('.toast').filter({ hasText: 'Custom app saved' }).waitFor();
+    await toast(page, 'Custom app saved').waitFor();
     assert.equal((await stored()).msaClientId, '1A2B3C4D-1111-2222-3333-444455556666');
     await row('Custom Microsoft app').getByRole('button', { name: 'Use built-in' }).click();
     assert.equal((await stored()).msaClientId, null);
@@ -210,7 +210,7 @@ it('edits every setting through the page', { timeout: 500_000 }, async () => {
     const reset = page.getByRole('dialog').filter({ hasText: 'Reset all settings?' });
     await reset.waitFor();
     await reset.getByRole('button', { name: 'Reset' }).click();
-    await page.locator('.toast').filter({ hasText: 'Settings reset' }).waitFor();
+    await toast(page, 'Settings reset').waitFor();
     s = await stored();
     assert.deepEqual([s.theme, s.accent, s.checkUpdates, s.notifications.crashes, s.downloadConcurrency], ['dark', 'auto', true, true, 16]);
     assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');

@@ -8,13 +8,12 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { callsOf, closeBrowser, goTo, nextFrames, openApp, recordCommands, screenshot, signIn, withRun } from './harness.mjs';
+import { callsOf, closeBrowser, goTo, nextFrames, openApp, recordCommands, screenshot, signIn, toast, withRun } from './harness.mjs';
 import { blocks, drawn, gif, pictureSize } from './pictures.mjs';
 
 after(closeBrowser);
 
 const panel = (page, title) => page.locator('section.panel', { has: page.getByRole('heading', { name: title }) });
-const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
 // Of points spread over the name tag of the 3D viewer in `selector` (and in
 // its frame), those where the picture is the same with and without the tag:

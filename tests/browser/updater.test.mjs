@@ -9,7 +9,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { after, it } from 'node:test';
 
-import { closeBrowser, openApp, screenshot, stillPage, until, withRun } from './harness.mjs';
+import { closeBrowser, openApp, recordStates, screenshot, stillPage, until, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -108,14 +108,7 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
 
         // Again, whole this time: the copy becomes the new program, which
         // starts with the bridge's arguments.
-        await page.evaluate(() => {
-          window.__updateSeen = [];
-          const note = () => {
-            const text = document.querySelector('[role="dialog"] .btn--primary')?.textContent ?? '';
-            if (!window.__updateSeen.includes(text)) window.__updateSeen.push(text);
-          };
-          new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
-        });
+        const buttonTexts = await recordStates(page, 'update', '[role="dialog"] .btn--primary', 'textContent');
         assert.deepEqual(await app.violations(), []);
         assert.deepEqual(app.errors, []);
         run.services.updateServing({ tampered: false, declareLength: true, hold: false });
@@ -127,7 +120,7 @@ it('checks on its schedule, refuses a bad signature and installs the update', { 
         // The new program may start before the page has the install's last
         // event: the dialog says it restarts once that event has come.
         await until(
-          async () => (await page.evaluate(() => window.__updateSeen)).includes('Restarting…'),
+          async () => (await buttonTexts()).includes('Restarting…'),
           'the dialog to say Quarn restarts',
         );
       } finally {

@@ -149,8 +149,13 @@ TEST_F(GameRun, StopEndsTheGameOnceAndCountsAsKilled) {
   }));
 
   EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, "null");
-  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, "null");
+  // A second stop finds the game ending, or gone if its watcher has already
+  // seen it end: the answer is the watcher's timing, the single end is not.
+  const std::string again = app.invoke("stop_instance", {{"id", "inst"}}).json;
+  EXPECT_TRUE(again == "null" || again == R"("The game isn't running.")") << again;
   auto e = exited();
+  // The game leaves the registry before its end is told.
+  EXPECT_EQ(app.invoke("stop_instance", {{"id", "inst"}}).json, R"("The game isn't running.")");
   EXPECT_EQ(e["killed"], true);
   EXPECT_EQ(e["crashed"], false);
   EXPECT_EQ(e["code"], 137);  // ended by SIGKILL
