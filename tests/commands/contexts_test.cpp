@@ -48,17 +48,17 @@ TEST(Held, KeepsTheStateAliveUntilTheLastWorkLetsGo) {
 // A command whose task goes on after its reply, against a host that takes
 // the request and never answers: the task is still at work when the state's
 // owner lets go of it.
-struct Row {
+struct OutlivingCommand {
   const char* name;
   std::function<void(AppState&, const Endpoint& held_host)> point;
   std::function<std::pair<std::string, Value>(const RawHttpServer& host)> command;
 };
 
-void PrintTo(const Row& row, std::ostream* os) {
+void PrintTo(const OutlivingCommand& row, std::ostream* os) {
   *os << row.name;
 }
 
-struct WorkHoldsTheState : ::testing::TestWithParam<Row> {};
+struct WorkHoldsTheState : ::testing::TestWithParam<OutlivingCommand> {};
 
 TEST_P(WorkHoldsTheState, UntilItEndsThoughItsOwnerLetsGo) {
   RawHttpServer host([](const testing::RawRequest&) {
@@ -90,15 +90,17 @@ TEST_P(WorkHoldsTheState, UntilItEndsThoughItsOwnerLetsGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Held, WorkHoldsTheState,
-    ::testing::Values(Row{"an install",
-                          [](AppState& state, const Endpoint& held_host) {
-                            state.endpoints.version_manifest = held_host;
-                          },
-                          [](const RawHttpServer&) {
-                            return std::pair<std::string, Value>{
-                                "install_instance_cmd", {{"id", "held"}, {"verify", false}}};
-                          }},
-                      Row{"a content plan",
+    ::testing::Values(OutlivingCommand{"an install",
+                                       [](AppState& state, const Endpoint& held_host) {
+                                         state.endpoints.version_manifest = held_host;
+                                       },
+                                       [](const RawHttpServer&) {
+                                         return std::pair<std::string, Value>{
+                                             "install_instance_cmd",
+                                             {{"id", "held"}, {"verify", false}}};
+                                       }},
+                      OutlivingCommand{
+                          "a content plan",
                           [](AppState& state, const Endpoint& held_host) {
                             state.endpoints.modrinth_cdn = held_host;
                           },
