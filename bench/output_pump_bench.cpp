@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   });
 
   auto start = std::chrono::steady_clock::now();
-  auto tail = pump_game_output(game_host(state), "bench", session, std::make_shared<MatcherSlot>(),
+  auto tail = pump_game_output(game_host(*state), "bench", session, std::make_shared<MatcherSlot>(),
                                output, nullptr, PumpOptions{});
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   writer.join();

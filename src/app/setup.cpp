@@ -98,7 +98,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
 
   allow_asset_dirs(folders(*state), *state->app_handle.shell);
 
-  spawn_presence_loop(presence_sources(state), options.presence_stop);
+  spawn_presence_loop(presence_sources(*state), options.presence_stop);
   return Application{std::move(state), std::move(commands), std::move(instances_swept)};
 }
 
@@ -107,8 +107,10 @@ void handle_exit(const std::shared_ptr<AppState>& state) {
   constexpr std::chrono::milliseconds deadline{1000};
   auto done = std::make_shared<std::promise<void>>();
   auto finished = done->get_future();
-  state->app_handle.runtime->spawn([state, done] {
-    clear_presence(state->presence.get(), deadline);
+  // The wait below may give up on the clear: it holds what it uses.
+  auto presence = held(*state, state->presence.get(), "the presence's clear at exit");
+  state->app_handle.runtime->spawn([presence, done] {
+    clear_presence(*presence, deadline);
     done->set_value();
   });
   // Beside the clear: no recorder thread may still run the encoder or the

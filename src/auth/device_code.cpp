@@ -162,8 +162,9 @@ PollClock PollClock::real() {
   return c;
 }
 
-Result<SignInStart> begin_sign_in(const Accounts& accounts, SignInState& pending,
+Result<SignInStart> begin_sign_in(std::shared_ptr<const Accounts> context, SignInState& pending,
                                   const PollClock& clock) {
+  const Accounts& accounts = *context;
   // Without a keyring the sign-in could never be kept: say so before the
   // player goes through Microsoft's page.
   TRY(key_keeper_present(credential_store(accounts.secrets())));
@@ -177,9 +178,9 @@ Result<SignInStart> begin_sign_in(const Accounts& accounts, SignInState& pending
   auto [sender, receiver] = Watch<bool>::channel(false);
   pending.cancel.with_locked([&](auto& slot) { stop(std::exchange(slot, std::move(sender))); });
   PollArgs args{code.device_code, client_id, code.expires_in, code.interval};
-  // A copy of the view: the poll outlives this call and the caller's view.
-  accounts.app_handle.runtime->spawn(
-      [accounts, args, receiver, clock] { (void)poll_sign_in(accounts, args, receiver, clock); });
+  accounts.app_handle.runtime->spawn([context = std::move(context), args, receiver, clock] {
+    (void)poll_sign_in(*context, args, receiver, clock);
+  });
   return SignInStart{code.user_code, code.verification_uri, code.expires_in};
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -63,10 +64,10 @@ struct PollClock {
   static PollClock real();
 };
 
-// Starts a sign-in and its poll (which ends a pending one). What `accounts`
-// and `pending` name must outlive the poll; the program's state, which they
-// are part of, lives for the whole run.
-Result<SignInStart> begin_sign_in(const Accounts& accounts, SignInState& pending,
+// Starts a sign-in and its poll (which ends a pending one). The poll
+// outlives this call and holds `accounts` until it ends; `pending` is only
+// used here.
+Result<SignInStart> begin_sign_in(std::shared_ptr<const Accounts> accounts, SignInState& pending,
                                   const PollClock& clock = PollClock::real());
 
 struct PollArgs {

@@ -58,7 +58,7 @@ Result<std::nullptr_t> cancel_sign_in_cmd(AppState& state, const NoArgs&) {
 }
 
 Result<SignInStart> begin_sign_in_cmd(AppState& state, const NoArgs&) {
-  return begin_sign_in(accounts(state), *state.sign_in);
+  return begin_sign_in(held(state, accounts(state), "a sign-in"), *state.sign_in);
 }
 
 Result<std::optional<Account>> check_active_account(AppState& state, const NoArgs&) {

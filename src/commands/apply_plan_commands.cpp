@@ -18,8 +18,8 @@ struct ApplyPlanArgs {
 // Only the plan's decoding can fail the call: everything else reports
 // through the task, which is counted before the reply.
 Result<std::nullptr_t> apply_plan(AppState& state, const ApplyPlanArgs& args) {
-  // The worker outlives this call: it holds the state until it ends.
-  start_plan_install(held(state.shared_from_this(), core(state)), *state.content_locks, args.plan);
+  start_plan_install(
+      held(state, PlanInstall{core(state), *state.content_locks}, "a content install"), args.plan);
   return nullptr;
 }
 

@@ -20,7 +20,7 @@ Services services(const AppState& state) {
 }
 
 Core core(AppState& state) {
-  return {folders(state), services(state), state.app_handle, state.task_registry,
+  return {{folders(state), services(state)}, state.app_handle, state.task_registry,
           state.download_claims};
 }
 
@@ -44,19 +44,23 @@ Updater updater(AppState& state) {
   return {services(state), state.app_handle, state.data_dir, state.running_games, *state.updater};
 }
 
-std::shared_ptr<const GameHost> game_host(const std::shared_ptr<AppState>& state) {
-  return held(state, GameHost{folders(*state), state->app_handle, state->running_games,
-                              *state->presence, state->seams});
+std::shared_ptr<const GameHost> game_host(AppState& state) {
+  return held(state,
+              GameHost{folders(state), state.app_handle, state.running_games, *state.presence,
+                       state.seams.memories, state.seams.media, state.seams.servers},
+              "a running game");
 }
 
-std::shared_ptr<const PresenceSources> presence_sources(const std::shared_ptr<AppState>& state) {
-  return held(state, PresenceSources{folders(*state), state->app_handle, *state->presence,
-                                     state->seams.servers});
+std::shared_ptr<const PresenceSources> presence_sources(AppState& state) {
+  return held(
+      state,
+      PresenceSources{folders(state), state.app_handle, *state.presence, state.seams.servers},
+      "the presence loop");
 }
 
-Launcher launcher(const std::shared_ptr<AppState>& state) {
-  return {installer(*state), state->credentials, *state->cosmetics_session, state->resource_dir,
-          game_host(state)};
+Launcher launcher(AppState& state) {
+  return {installer(state),   state.credentials, *state.cosmetics_session,
+          state.resource_dir, state.seams.proof, game_host(state)};
 }
 
 }  // namespace quarn

@@ -31,8 +31,7 @@ struct InjectLogArgs {
 };
 
 Result<std::nullptr_t> launch_instance(AppState& state, const LaunchInstanceArgs& args) {
-  TRY(launch_game(launcher(state.shared_from_this()), args.id,
-                  args.options.value_or(LaunchOptions{})));
+  TRY(launch_game(launcher(state), args.id, args.options.value_or(LaunchOptions{})));
   return nullptr;
 }
 

@@ -272,8 +272,9 @@ void check_update(const ShellCall& call, const UpdateCheckArgs& args,
                   Later<std::optional<UpdateOfferView>> answer) {
   auto state = updatable(call);
   if (!state) return answer(fail(std::move(state.error())));
-  (*state)->app_handle.runtime->spawn([state = *state, timeout = check_timeout(args), answer] {
-    answer(check_for_update(updater(*state), timeout));
+  auto context = held(**state, updater(**state), "an update check");
+  context->app_handle.runtime->spawn([context, timeout = check_timeout(args), answer] {
+    answer(check_for_update(*context, timeout));
   });
 }
 
@@ -291,9 +292,10 @@ void install_update(const ShellCall& call, const UpdateInstallArgs& args,
                     Later<std::nullptr_t> answer) {
   auto state = updatable(call);
   if (!state) return answer(fail(std::move(state.error())));
-  start_update_install(held(*state, updater(**state)), args.handle, [answer](Status s) {
-    answer(s ? Result<std::nullptr_t>(nullptr) : fail(std::move(s.error())));
-  });
+  start_update_install(held(**state, updater(**state), "the update's install"), args.handle,
+                       [answer](Status s) {
+                         answer(s ? Result<std::nullptr_t>(nullptr) : fail(std::move(s.error())));
+                       });
 }
 
 }  // namespace

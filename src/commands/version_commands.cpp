@@ -53,9 +53,9 @@ Result<std::string> latest_release(AppState& state, const NoArgs&) {
   return manifest.latest.release;
 }
 
-void run_install_task(AppState& state, Instance instance, TaskHandle task, bool verify) {
+void run_install_task(const Installer& installer, Instance instance, TaskHandle task, bool verify) {
   TaskGuard guard(task);
-  auto installed = install_version(installer(state), std::move(instance), task, verify);
+  auto installed = install_version(installer, std::move(instance), task, verify);
   if (installed)
     finish_task(task);
   else
@@ -68,9 +68,8 @@ Result<std::string> install_instance_cmd(AppState& state, const InstallVersionAr
   std::string title = fmt::format("{} {}", args.verify ? "Repairing" : "Installing", instance.name);
   TaskHandle task = start_task(state.task_registry, "install", std::move(title), args.id);
   state.app_handle.runtime->spawn(
-      [&state, instance = std::move(instance), task, v = args.verify]() mutable {
-        run_install_task(state, std::move(instance), task, v);
-      });
+      [context = held(state, installer(state), "an install"), instance = std::move(instance), task,
+       v = args.verify]() mutable { run_install_task(*context, std::move(instance), task, v); });
   return task.task->id;
 }
 

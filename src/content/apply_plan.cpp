@@ -157,16 +157,18 @@ void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan
   carry_out_plan(core, locks, *instance, plan, task);
 }
 
-void start_plan_install(std::shared_ptr<const Core> core, ContentLocks& locks, InstallPlan plan) {
-  auto instance = load_instance(*core, plan.instance_id);
+void start_plan_install(std::shared_ptr<const PlanInstall> context, InstallPlan plan) {
+  auto instance = load_instance(context->core, plan.instance_id);
   if (!instance) return;
   // Taken before the call: its arguments may be made in any order, and the
   // work's takes the instance and the plan.
   std::string title = plan_title(plan);
   std::string id = instance->id;
-  spawn_task(core->task_registry, "content", std::move(title), std::move(id),
-             [core, &locks, instance = std::move(*instance), plan = std::move(plan)](
-                 const TaskHandle& task) { carry_out_plan(*core, locks, instance, plan, task); });
+  spawn_task(
+      context->core.task_registry, "content", std::move(title), std::move(id),
+      [context, instance = std::move(*instance), plan = std::move(plan)](const TaskHandle& task) {
+        carry_out_plan(context->core, context->locks, instance, plan, task);
+      });
 }
 
 namespace {

@@ -7,12 +7,19 @@
 #include <memory>
 
 #include "content/install_plan.hpp"
+#include "state/core.hpp"
 #include "util/event.hpp"
 
 namespace quarn {
 
 struct ContentLocks;
-struct Core;
+
+// What a plan is carried out on: the core services and the instances'
+// content locks.
+struct PlanInstall {
+  Core core;
+  ContentLocks& locks;
+};
 
 // Runs the plan to its end on the calling thread (a runtime worker), which
 // keeps what `core` and `locks` name alive until it returns; blocks
@@ -28,10 +35,10 @@ struct Core;
 // content lock of the instance is held over the trash moves and the index
 // update together, and over nothing else.
 void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan);
-// The same on a runtime worker, which holds `core` (and through it `locks`)
-// until it ends; the instance is loaded and the task registered before this
-// returns, so a reply sent next names a task already counted.
-void start_plan_install(std::shared_ptr<const Core> core, ContentLocks& locks, InstallPlan plan);
+// The same on a runtime worker, which holds `context` until it ends; the
+// instance is loaded and the task registered before this returns, so a
+// reply sent next names a task already counted.
+void start_plan_install(std::shared_ptr<const PlanInstall> context, InstallPlan plan);
 
 // The instance whose content changed.
 struct ContentChanged {

@@ -86,7 +86,7 @@ void find_advancement(PlayContext& ctx, std::optional<std::string> id, Advanceme
   event.advancement = std::move(title);
   event.advancement_id = std::move(id);
   event.spot = std::move(spot);
-  ctx.host->seams.memories->record_memory(ctx, std::move(event));
+  ctx.host->memories->record_memory(ctx, std::move(event));
 }
 
 }  // namespace quarn

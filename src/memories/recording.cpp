@@ -16,7 +16,7 @@ namespace {
 
 void run_save(const std::shared_ptr<const GameHost>& host, Memory memory,
               const std::shared_ptr<ClipRecorder>& clip, std::uint32_t pid) {
-  const std::shared_ptr<const MediaSeam> media = host->seams.media;
+  const std::shared_ptr<const MediaSeam> media = host->media;
   auto saved = host->app_handle.runtime->run_blocking(
       [host, media, memory, pid]() { return media->capture_screenshot(memory, *host, pid); });
   // Neither an unwritten record nor a job that never ran is announced.
@@ -47,10 +47,10 @@ void record_memory(PlayContext& ctx, MomentEvent event, SaveOptions options) {
   } else if (ctx.place.kind == PresencePlace::Kind::Server) {
     const std::string& address = ctx.place.address;
     // A server the game names no address for is a Realm.
-    m.server = address.empty()
-                   ? std::string("Realms")
-                   : find_known_server(*ctx.host->seams.servers, ctx.host->data_dir, address)
-                         .value_or(address);
+    m.server =
+        address.empty()
+            ? std::string("Realms")
+            : find_known_server(*ctx.host->servers, ctx.host->data_dir, address).value_or(address);
   }
   m.at = unix_time_ms();
   m.id = memory_id_at(m.at);

@@ -105,7 +105,7 @@ Result<std::vector<MrVersion>> browse_versions(const Services& services, std::st
   return list_project_versions(services, id, loaders, game_version);
 }
 
-Result<json::Value> fetch_modrinth_categories(const Core& core) {
+Result<json::Value> fetch_modrinth_categories(const Fetching& core) {
   if (!core.client) return fail(Error::http("no HTTP client"));
   return get_json_cached(*core.client, core.endpoints.modrinth_api.url("/tag/category"),
                          core.data_dir / "cache" / "modrinth-categories.json", category_list);

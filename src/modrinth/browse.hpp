@@ -18,7 +18,7 @@
 
 namespace quarn {
 
-struct Core;
+struct Fetching;
 struct Services;
 
 // The `params` of a search. `query`, `projectType`, `offset` and `limit` are
@@ -72,6 +72,6 @@ Result<std::vector<MrVersion>> browse_versions(const Services& services, std::st
 // "Unexpected data" error and leaves the cache file as it was. When the fetch
 // fails, the cached list is returned, else the fetch's error ("{url}
 // returned {status}" or a network error).
-Result<json::Value> fetch_modrinth_categories(const Core& core);
+Result<json::Value> fetch_modrinth_categories(const Fetching& core);
 
 }  // namespace quarn

@@ -54,7 +54,7 @@ std::string optifine_editor_url(const Endpoint& optifine, std::string_view profi
   return optifine.url(fmt::format("/capeChange?u={}&n={}&s={}", profile_id, name, server_id));
 }
 
-Result<std::optional<std::string>> optifine_cape(const Core& core) {
+Result<std::optional<std::string>> optifine_cape(const Fetching& core) {
   auto account = active_account(core);
   if (!account || !is_optifine_name(account->name)) return std::optional<std::string>{};
   auto req =

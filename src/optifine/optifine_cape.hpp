@@ -14,7 +14,7 @@
 namespace quarn {
 
 struct Accounts;
-struct Core;
+struct Fetching;
 struct Endpoint;
 
 // 1 to 16 characters, each an ASCII letter, digit or "_".
@@ -29,7 +29,7 @@ std::string optifine_editor_url(const Endpoint& optifine, std::string_view profi
 // answer isn't an acceptable image. Fails with Http when no answer arrives or
 // the body can't be read, and with Msg "Couldn't reach OptiFine's cape
 // server: {}" for another status from 400 to 599.
-Result<std::optional<std::string>> optifine_cape(const Core& core);
+Result<std::optional<std::string>> optifine_cape(const Fetching& core);
 
 // Joins the session server with a fresh server id, then hands the editor page
 // to the desktop's browser. Fails with require_account's errors; Msg "This

@@ -214,7 +214,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<FoundSkin>) {
   return json::ts_record(ts, "FoundSkin", found_skin_fields());
 }
 
-Result<FoundSkin> find_player_skin(const Core& core, std::string_view typed_name) {
+Result<FoundSkin> find_player_skin(const Fetching& core, std::string_view typed_name) {
   const auto name = trim_unicode_ws(typed_name);
   if (!is_player_name(name))
     return fail(Error::msg("Player names are 1 to 16 letters, numbers or underscores."));

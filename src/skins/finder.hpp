@@ -12,7 +12,7 @@
 
 namespace quarn {
 
-struct Core;
+struct Fetching;
 struct Endpoint;
 class HttpClient;
 
@@ -34,7 +34,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<FoundSkin>);
 // uses one of Minecraft's default skins.", "Couldn't download that skin.
 // Try again in a moment."; Http when a request can't be sent or an answer
 // can't be read.
-Result<FoundSkin> find_player_skin(const Core& core, std::string_view typed_name);
+Result<FoundSkin> find_player_skin(const Fetching& core, std::string_view typed_name);
 
 // An https link, or a plain http one to the game's texture host (fetched
 // over https); redirects may only lead to https. At most 1 MiB is read.

@@ -71,7 +71,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ProfileView>) {
   return json::ts_record(ts, "ProfileView", profile_view_fields());
 }
 
-ProfileView profile_view(const Core& core, McProfile profile) {
+ProfileView profile_view(const Fetching& core, McProfile profile) {
   ProfileView view;
   const McSkin* skin = active_skin(profile);
   if (skin) view.skin_data_url = texture_data_url(core, skin->url);

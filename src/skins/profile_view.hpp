@@ -11,7 +11,7 @@
 
 namespace quarn {
 
-struct Core;
+struct Fetching;
 struct Folders;
 
 struct ProfileCapeView {
@@ -39,7 +39,7 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ProfileView>);
 // The view of a profile: the active skin's and every cape's texture through
 // the texture cache, one after another. Never fails: a texture that can't be
 // had is null. Blocks on the network.
-ProfileView profile_view(const Core& core, McProfile profile);
+ProfileView profile_view(const Fetching& core, McProfile profile);
 
 // Renames the first stored account whose uuid, without dashes, is the
 // profile's id, when its name differs. Every error is dropped. Takes

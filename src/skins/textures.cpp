@@ -28,7 +28,7 @@ std::filesystem::path texture_cache_file(const std::filesystem::path& data_dir,
   return data_dir / "cache" / "textures" / (sha1_hex(rewritten_url) + ".png");
 }
 
-std::optional<std::string> texture_data_url(const Core& core, std::string_view url) {
+std::optional<std::string> texture_data_url(const Fetching& core, std::string_view url) {
   auto rewritten = https_texture_url(url);
   auto file = texture_cache_file(core.data_dir, rewritten);
   if (auto cached = read_file(file)) return png_data_url(*cached);

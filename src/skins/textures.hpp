@@ -10,7 +10,7 @@
 
 namespace quarn {
 
-struct Core;
+struct Fetching;
 
 // Every "http://" in the address becomes "https://".
 std::string https_texture_url(std::string_view url);
@@ -21,6 +21,6 @@ std::filesystem::path texture_cache_file(const std::filesystem::path& data_dir,
 
 // The texture's data URL from the cache, else downloaded and cached; nothing
 // when the download fails. Every error is dropped. Blocks on the network.
-std::optional<std::string> texture_data_url(const Core& core, std::string_view url);
+std::optional<std::string> texture_data_url(const Fetching& core, std::string_view url);
 
 }  // namespace quarn

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "net/endpoints.hpp"
+#include "state/attached_work.hpp"
 #include "state/running_games.hpp"
 #include "state/seams.hpp"
 #include "state/settings_slot.hpp"
@@ -30,8 +31,9 @@ struct UpdaterState;          // update/updater.hpp
 class FeaturedTable;          // servers/featured_servers.hpp
 class ClipRecorders;          // capture/clip_recorder.hpp
 
-// Always made with make_shared: detached work (a running game's readers,
-// pump and exit watcher) keeps it alive through shared_from_this().
+// Always made with make_shared: work that outlives its call (a task's
+// worker, a running game's readers, pump and exit watcher) holds it through
+// held() (commands/contexts.hpp), which keeps it alive.
 struct AppState : std::enable_shared_from_this<AppState> {
   AppHandle app_handle;
   std::filesystem::path data_dir;
@@ -63,6 +65,10 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::shared_ptr<ClipRecorders> clip_recorders;
 
   Seams seams;
+
+  // Last, so destroyed first: the check that no work still attached to the
+  // state runs before any part of it is gone.
+  AttachedWork attached_work;
 };
 
 }  // namespace quarn

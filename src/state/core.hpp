@@ -13,7 +13,12 @@
 
 namespace quarn {
 
-struct Core : Folders, Services {
+// The folders and the settings with the outside services, and no runtime or
+// task registry: what a function that only fetches documents and keeps them
+// in the data folder uses. A Core is one.
+struct Fetching : Folders, Services {};
+
+struct Core : Fetching {
   const AppHandle& app_handle;
   TaskRegistry& task_registry;
   const std::shared_ptr<KeyedLocks>& download_claims;

@@ -96,7 +96,8 @@ struct DeviceSignIn : ::testing::Test {
 TEST_F(DeviceSignIn, PendingThenApprovedStoresEverythingAndTellsTheUi) {
   refuse_token({"authorization_pending"});
   app.change_settings([&](Settings& s) { s.msa_client_id = "  my-client  "; });
-  auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
+  auto start = begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                             *app.state->sign_in, fake.clock());
   ASSERT_TRUE(start) << start.error().display();
   EXPECT_EQ(
       json::text_of(*start),
@@ -189,7 +190,8 @@ TEST_F(DeviceSignIn, ANetworkOutageIsRetriedUntilTheDeadline) {
 
 TEST_F(DeviceSignIn, CancelWhileWaitingEndsWithoutAnEvent) {
   fake.hold = true;
-  ASSERT_TRUE(begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock()));
+  ASSERT_TRUE(begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                            *app.state->sign_in, fake.clock()));
   while (fake.seen().empty()) std::this_thread::yield();
   cancel_sign_in(*app.state->sign_in);
   cancel_sign_in(*app.state->sign_in);  // nothing left to cancel
@@ -200,13 +202,15 @@ TEST_F(DeviceSignIn, CancelWhileWaitingEndsWithoutAnEvent) {
 
 TEST_F(DeviceSignIn, ANewerSignInStopsTheOlderOnlyWhenItGotItsCode) {
   fake.hold = true;
-  ASSERT_TRUE(begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock()));
+  ASSERT_TRUE(begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                            *app.state->sign_in, fake.clock()));
   while (fake.seen().empty()) std::this_thread::yield();
 
   services.answer(
       kDeviceCodePath, 400,
       R"({"error":"invalid_client","error_description":"AADSTS7000: bad\r\nTrace ID: 1"})");
-  auto refused = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
+  auto refused = begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                               *app.state->sign_in, fake.clock());
   ASSERT_FALSE(refused);
   EXPECT_EQ(
       refused.error().display(),
@@ -218,7 +222,8 @@ TEST_F(DeviceSignIn, ANewerSignInStopsTheOlderOnlyWhenItGotItsCode) {
       kDeviceCodePath, 200,
       R"({"device_code":"D2","user_code":"U2","verification_uri":"v","expires_in":9,"interval":1})");
   fake.hold = false;
-  ASSERT_TRUE(begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock()));
+  ASSERT_TRUE(begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                            *app.state->sign_in, fake.clock()));
   app.app.runtime->wait_idle();
   auto token = services.requests(kTokenPath);
   ASSERT_EQ(token.size(), 1u);
@@ -240,17 +245,20 @@ TEST_F(DeviceSignIn, BeginRefusals) {
   };
   for (const auto& [body, message] : cases) {
     services.answer(kDeviceCodePath, 400, body);
-    auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
+    auto start = begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                               *app.state->sign_in, fake.clock());
     ASSERT_FALSE(start);
     EXPECT_EQ(start.error().display(), message);
   }
   services.answer(kDeviceCodePath, 200,
                   R"({"device_code":"D","user_code":"U","verification_uri":"v","expires_in":9})");
-  auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
+  auto start = begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                             *app.state->sign_in, fake.clock());
   ASSERT_FALSE(start);
   EXPECT_TRUE(start.error().is(ErrorKind::Http));
   app.state->endpoints.msa_login.port = 1;  // nobody listens there
-  auto unreachable = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
+  auto unreachable = begin_sign_in(held(*app.state, accounts(*app.state), "a sign-in"),
+                                   *app.state->sign_in, fake.clock());
   ASSERT_FALSE(unreachable);
   EXPECT_TRUE(unreachable.error().is(ErrorKind::Http));
   EXPECT_FALSE(app.state->sign_in->cancel.copy().has_value());

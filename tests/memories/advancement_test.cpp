@@ -297,7 +297,7 @@ TEST(ChatAdvancement, MatchesTheSignedInPlayerOnly) {
   auto session = std::make_shared<GameSession>();
   session->player_name = "Steve";
   PlayContext ctx{
-      PresencePlace::singleplayer(), game_host(app.state), session, slot, {}, nullptr, false};
+      PresencePlace::singleplayer(), game_host(*app.state), session, slot, {}, nullptr, false};
 
   const std::string diamonds = "story.mine_diamond|0|Diamonds!|Des diamants|-";
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {

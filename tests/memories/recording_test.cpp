@@ -45,7 +45,7 @@ TEST(FindAdvancement, NotableRowsChallengesAndEveryAdvancementOncePerRun) {
   seam.record_memory = [&](PlayContext&, MomentEvent e) { recorded.push_back(std::move(e)); };
   app.state->seams.memories = std::make_shared<const MemorySeam>(std::move(seam));
   PlayContext ctx{PresencePlace::singleplayer(),
-                  game_host(app.state),
+                  game_host(*app.state),
                   played_session(app.dir / "game"),
                   nullptr,
                   {},
@@ -192,7 +192,7 @@ TEST(RecordMemory, WorldServerAndRealmsThenTheRecordAndItsEvent) {
   auto session = played_session(app.dir / "game");
   write_text(session->game_dir / "saves" / "World" / "session.lock", "");
   PlayContext ctx{
-      PresencePlace::menu(), game_host(app.state), session, nullptr, {}, nullptr, false};
+      PresencePlace::menu(), game_host(*app.state), session, nullptr, {}, nullptr, false};
 
   struct Case {
     PresencePlace place;
@@ -252,7 +252,7 @@ TEST(RecordMemory, AClipIsCutOnlyWhileClipsAreOn) {
   RecordingApp app;
   auto session = played_session(app.dir / "game");
   PlayContext ctx{
-      PresencePlace::menu(), game_host(app.state), session, nullptr, {}, app.clip, false};
+      PresencePlace::menu(), game_host(*app.state), session, nullptr, {}, app.clip, false};
 
   app.change_settings([](Settings& s) { s.clips = true; });
   app.state->seams.memories->record_memory(ctx, warden());
@@ -280,7 +280,7 @@ TEST(RecordMemory, ARecordThatCannotBeWrittenIsNeverAnnounced) {
   write_text(memories_dir(folders(*app.state)), "not a folder");
   auto session = played_session(app.dir / "game");
   PlayContext ctx{
-      PresencePlace::menu(), game_host(app.state), session, nullptr, {}, app.clip, false};
+      PresencePlace::menu(), game_host(*app.state), session, nullptr, {}, app.clip, false};
   app.change_settings([](Settings& s) { s.clips = true; });
   app.state->seams.memories->record_memory(ctx, warden());
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -32,7 +32,7 @@ class PresenceLoop : public ::testing::Test {
     if (loop.joinable()) loop.join();
   }
   void start() {
-    loop = std::thread([this] { run_presence_loop(*presence_sources(app.state), config); });
+    loop = std::thread([this] { run_presence_loop(*presence_sources(*app.state), config); });
   }
   void add_session(std::string id, std::string label, PresencePlace place, std::int64_t start) {
     app.state->presence->show(PresenceSession{id, label, place, start});

@@ -119,7 +119,7 @@ class UpdateInstallTest : public ::testing::Test {
   std::string install() {
     const auto handle = check();
     std::promise<Status> done;
-    start_update_install(held(app.state, updater(*app.state)), handle,
+    start_update_install(held(*app.state, updater(*app.state), "the update's install"), handle,
                          [&](Status s) { done.set_value(std::move(s)); });
     Status s = done.get_future().get();
     return s ? "" : s.error().display();

@@ -47,8 +47,8 @@ bool file_reachable_at(const fs::path& p) {
 // The installer and its jobs touch only the files they are given, on the
 // blocking pool; a job that throws fails with the runtime's wording.
 template <class F>
-auto blocking(const Core& core, F&& job) -> std::invoke_result_t<F> {
-  auto outer = core.app_handle.runtime->run_blocking(std::forward<F>(job));
+auto blocking(Runtime& runtime, F&& job) -> std::invoke_result_t<F> {
+  auto outer = runtime.run_blocking(std::forward<F>(job));
   if (!outer) return fail(std::move(outer.error()));
   return std::move(*outer);
 }
@@ -77,7 +77,7 @@ struct Paths {
   std::string installer_url;
 };
 
-Result<Paths> paths_for(const Core& core, const ForgeRequest& r) {
+Result<Paths> paths_for(const Fetching& core, const ForgeRequest& r) {
   Paths p;
   const bool neo = r.loader == "neoforge";
   p.label = loader_label(r.loader);
@@ -135,11 +135,12 @@ struct OpenedInstaller {
 };
 
 Result<OpenedInstaller> open_installer(const Core& core, const Paths& p) {
-  auto read = blocking(core, [&installer = p.installer]() -> Result<OpenedInstaller> {
-    auto archive = TRY(open_archive(installer));
-    auto profile = TRY(read_install_profile(archive));
-    return OpenedInstaller{std::move(archive), std::move(profile)};
-  });
+  auto read =
+      blocking(*core.app_handle.runtime, [&installer = p.installer]() -> Result<OpenedInstaller> {
+        auto archive = TRY(open_archive(installer));
+        auto profile = TRY(read_install_profile(archive));
+        return OpenedInstaller{std::move(archive), std::move(profile)};
+      });
   if (read) return read;
   (void)remove_entry(p.installer);
   return fail(
@@ -154,7 +155,7 @@ Result<VersionJson> old_style(const Core& core, const TaskHandle& task, const Pa
   auto version = TRY(version_json_from_value(*profile.version_info));
   const LegacyInstall& install = *profile.install;
   auto target = TRY(library_path(p.libraries, install.path));
-  TRY(blocking(core, [&installer, entry = install.file_path, target] {
+  TRY(blocking(*core.app_handle.runtime, [&installer, entry = install.file_path, target] {
     return extract_universal_jar(installer, entry, target);
   }));
   // The universal jar now lies in the libraries folder: later steps must
@@ -199,7 +200,7 @@ Result<VersionJson> new_style(const Core& core, const TaskHandle& task, const Pa
     if (main->sha1 && !main->sha1->empty()) sha1 = main->sha1;
     items.push_back({main->url, target.string(), size, sha1});
   }
-  TRY(blocking(core, [&installer, packed = std::move(packed)] {
+  TRY(blocking(*core.app_handle.runtime, [&installer, packed = std::move(packed)] {
     return extract_installer_files(installer, packed);
   }));
   TRY(download_files(downloader(core), task, std::move(items), false));

@@ -115,7 +115,8 @@ Result<std::string> resolve_loader_version(const Installer& installer, std::stri
       Error::msg(fmt::format("{} doesn't support Minecraft {} yet.", loader, game_version)));
 }
 
-Result<std::optional<LoadedIndex>> load_asset_index(const Core& core, const VersionJson& version,
+Result<std::optional<LoadedIndex>> load_asset_index(const Fetching& core,
+                                                    const VersionJson& version,
                                                     const CancelFlag* cancel) {
   if (!version.asset_index) return std::optional<LoadedIndex>{};
   const AssetIndexRef& ref = *version.asset_index;
@@ -129,11 +130,9 @@ Result<std::optional<LoadedIndex>> load_asset_index(const Core& core, const Vers
   return std::optional<LoadedIndex>{LoadedIndex{ref.id, std::move(index)}};
 }
 
-Result<std::vector<DownloadItem>> game_download_list(const Core& core, const VersionJson& version,
-                                                     const FileRef& client,
-                                                     const fs::path& client_jar,
-                                                     const std::optional<LoadedIndex>& index,
-                                                     const OsFacts& facts) {
+Result<std::vector<DownloadItem>> game_download_list(
+    const Fetching& core, const VersionJson& version, const FileRef& client,
+    const fs::path& client_jar, const std::optional<LoadedIndex>& index, const OsFacts& facts) {
   const fs::path game_data = game_data_dir(core);
   const fs::path libraries = game_data / "libraries";
   const std::string library_root = core.endpoints.libraries.base() + "/";

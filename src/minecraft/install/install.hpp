@@ -65,12 +65,14 @@ struct LoadedIndex {
   std::string id;
   AssetIndex index;
 };
-Result<std::optional<LoadedIndex>> load_asset_index(const Core& core, const VersionJson& version,
+Result<std::optional<LoadedIndex>> load_asset_index(const Fetching& core,
+                                                    const VersionJson& version,
                                                     const std::atomic<bool>* cancel = nullptr);
 
 // One list for the download manager: the client jar, every allowed library's
 // main file and native archive, the index's objects, the log configuration.
-Result<std::vector<DownloadItem>> game_download_list(const Core& core, const VersionJson& version,
+Result<std::vector<DownloadItem>> game_download_list(const Fetching& core,
+                                                     const VersionJson& version,
                                                      const FileRef& client,
                                                      const std::filesystem::path& client_jar,
                                                      const std::optional<LoadedIndex>& index,

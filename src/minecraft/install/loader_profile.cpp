@@ -15,7 +15,7 @@ std::string loader_profile_id(std::string_view loader, std::string_view loader_v
   return fmt::format("{}-loader-{}-{}", loader, loader_version, game_version);
 }
 
-Result<VersionJson> fetch_loader_profile(const Core& core, std::string_view loader,
+Result<VersionJson> fetch_loader_profile(const Fetching& core, std::string_view loader,
                                          std::string_view game_version,
                                          std::string_view loader_version,
                                          const CancelFlag* cancel) {

@@ -56,7 +56,7 @@ void follow_game(const std::shared_ptr<const GameHost>& host, StartedGame game,
   session->pid = pid;
   // Started before the matcher loader so the first seconds of play are
   // already recorded when a memory comes early.
-  const MemorySeam& memories = *host->seams.memories;
+  const MemorySeam& memories = *host->memories;
   std::shared_ptr<ClipRecorder> clip =
       memories.start_clip_recorder(*host, *session, clone_settings(*host));
   auto matchers = std::make_shared<MatcherSlot>();

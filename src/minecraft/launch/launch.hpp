@@ -19,15 +19,17 @@ namespace quarn {
 // What a launch takes: what installing takes; the credential store of the
 // account's token (empty: the desktop's own) and the slot of the cosmetics
 // token; the folder of the files shipped beside the program (the companion
-// mod); and the host the started game is followed on.
+// mod); the seam the cosmetics token's identity proof is asked through; and
+// the host the started game is followed on.
 struct Launcher : Installer {
   const std::shared_ptr<CredentialStore>& credentials;
   CosmeticsSessionSlot& cosmetics_session;
   const std::filesystem::path& resource_dir;
+  const std::shared_ptr<const ProofSeam>& proof;
   std::shared_ptr<const GameHost> host;
 
   Accounts accounts() const { return {*this, credentials}; }
-  CosmeticsAuth cosmetics() const { return {*this, cosmetics_session, host->seams.proof}; }
+  CosmeticsAuth cosmetics() const { return {*this, cosmetics_session, proof}; }
 };
 
 // Replies once Java has started; the game is then followed by its own tasks,

@@ -82,7 +82,7 @@ std::string sightings_scope(PlayContext& ctx) {
   if (ctx.place.kind == PresencePlace::Kind::Server)
     return "server:" + ascii_lower(ctx.place.address);
   const std::optional<std::string> world =
-      ctx.host->seams.memories->current_world(ctx.session->game_dir, ctx.session->start_time);
+      ctx.host->memories->current_world(ctx.session->game_dir, ctx.session->start_time);
   if (world) return fmt::format("world:{}/{}", id, *world);
   return "instance:" + id;
 }
@@ -130,7 +130,7 @@ void handle_moment(PlayContext& ctx, std::string_view json_text) {
   if (!line) return;
   Settings settings = clone_settings(*ctx.host);
   const std::string& id = line->id;
-  const MemorySeam& hooks = *ctx.host->seams.memories;
+  const MemorySeam& hooks = *ctx.host->memories;
 
   if (line->kind == "mob") {
     const TableRow* row = find_row(kMobs, id);
@@ -171,9 +171,9 @@ void handle_chat_advancement(PlayContext& ctx, std::string_view chat) {
   if (!matchers) return;
   auto found = match_chat_advancement(*matchers, ctx.session->player_name, chat);
   if (!found) return;
-  ctx.host->seams.memories->find_advancement(ctx, std::move(found->id), found->frame,
-                                             std::move(found->name), std::move(found->description),
-                                             std::nullopt);
+  ctx.host->memories->find_advancement(ctx, std::move(found->id), found->frame,
+                                       std::move(found->name), std::move(found->description),
+                                       std::nullopt);
 }
 
 }  // namespace quarn

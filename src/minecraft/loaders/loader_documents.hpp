@@ -19,15 +19,16 @@ namespace quarn {
 // Game version → its Forge versions ("1.20.1" → "1.20.1-47.2.0", ...), each
 // list in the service's order. Cached as forge-metadata.json.
 // Each fetch here stops once `cancel` is set.
-Result<StringListMap> fetch_forge_versions(const Core& core,
+Result<StringListMap> fetch_forge_versions(const Fetching& core,
                                            const std::atomic<bool>* cancel = nullptr);
 
 // The promoted Forge versions. Cached as forge-promotions.json.
-Result<Promos> fetch_forge_promotions(const Core& core, const std::atomic<bool>* cancel = nullptr);
+Result<Promos> fetch_forge_promotions(const Fetching& core,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 // Every NeoForge version, in the service's order. Cached as
 // neoforge-versions.json.
-Result<std::vector<std::string>> fetch_neoforge_versions(const Core& core,
+Result<std::vector<std::string>> fetch_neoforge_versions(const Fetching& core,
                                                          const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quarn

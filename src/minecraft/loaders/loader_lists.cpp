@@ -18,16 +18,16 @@ namespace quarn {
 
 namespace {
 
-const Endpoint* meta_service(const Core& core, std::string_view loader) {
-  if (loader == "fabric") return &core.endpoints.fabric_meta;
-  if (loader == "quilt") return &core.endpoints.quilt_meta;
+const Endpoint* meta_service(const Endpoints& endpoints, std::string_view loader) {
+  if (loader == "fabric") return &endpoints.fabric_meta;
+  if (loader == "quilt") return &endpoints.quilt_meta;
   return nullptr;
 }
 
 // A Fabric or Quilt list document. The game version comes from an instance
 // or the web UI; in a cache file name that isn't one plain name it would
 // reach outside the cache folder, so such a list goes uncached.
-Result<std::vector<json::Node>> fetch_meta_list(const Core& core, const std::string& url,
+Result<std::vector<json::Node>> fetch_meta_list(const Fetching& core, const std::string& url,
                                                 const std::string& cache_name,
                                                 const CancelFlag* cancel = nullptr) {
   if (!core.client) return fail(Error::http("no HTTP client"));
@@ -51,7 +51,7 @@ bool without_beta(std::string_view version) {
   return version.find("beta") == std::string_view::npos;
 }
 
-Result<std::vector<LoaderVersion>> meta_loader_rows(const Core& core, std::string_view loader,
+Result<std::vector<LoaderVersion>> meta_loader_rows(const Fetching& core, std::string_view loader,
                                                     const Endpoint& service,
                                                     std::string_view game_version,
                                                     const CancelFlag* cancel) {
@@ -71,7 +71,7 @@ Result<std::vector<LoaderVersion>> meta_loader_rows(const Core& core, std::strin
   return rows;
 }
 
-Result<std::vector<LoaderVersion>> forge_rows(const Core& core, std::string_view game_version,
+Result<std::vector<LoaderVersion>> forge_rows(const Fetching& core, std::string_view game_version,
                                               const CancelFlag* cancel) {
   auto map = TRY(fetch_forge_versions(core, cancel));
   auto promos = fetch_forge_promotions(core, cancel);
@@ -97,7 +97,8 @@ Result<std::vector<LoaderVersion>> forge_rows(const Core& core, std::string_view
   return rows;
 }
 
-Result<std::vector<LoaderVersion>> neoforge_rows(const Core& core, std::string_view game_version,
+Result<std::vector<LoaderVersion>> neoforge_rows(const Fetching& core,
+                                                 std::string_view game_version,
                                                  const CancelFlag* cancel) {
   auto prefix = neoforge_version_prefix(game_version);
   if (!prefix) return std::vector<LoaderVersion>{};
@@ -109,7 +110,7 @@ Result<std::vector<LoaderVersion>> neoforge_rows(const Core& core, std::string_v
   return rows;
 }
 
-Result<std::vector<std::string>> meta_game_versions(const Core& core, std::string_view loader,
+Result<std::vector<std::string>> meta_game_versions(const Fetching& core, std::string_view loader,
                                                     const Endpoint& service) {
   auto items = TRY(
       fetch_meta_list(core, service.url("/versions/game"), fmt::format("{}-game.json", loader)));
@@ -122,20 +123,20 @@ Result<std::vector<std::string>> meta_game_versions(const Core& core, std::strin
 
 }  // namespace
 
-Result<std::vector<LoaderVersion>> fetch_loader_version_list(const Core& core,
+Result<std::vector<LoaderVersion>> fetch_loader_version_list(const Fetching& core,
                                                              std::string_view loader,
                                                              std::string_view game_version,
                                                              const CancelFlag* cancel) {
-  if (const Endpoint* service = meta_service(core, loader))
+  if (const Endpoint* service = meta_service(core.endpoints, loader))
     return meta_loader_rows(core, loader, *service, game_version, cancel);
   if (loader == "forge") return forge_rows(core, game_version, cancel);
   if (loader == "neoforge") return neoforge_rows(core, game_version, cancel);
   return std::vector<LoaderVersion>{};
 }
 
-Result<std::vector<std::string>> list_loader_game_versions(const Core& core,
+Result<std::vector<std::string>> list_loader_game_versions(const Fetching& core,
                                                            std::string_view loader) {
-  if (const Endpoint* service = meta_service(core, loader))
+  if (const Endpoint* service = meta_service(core.endpoints, loader))
     return meta_game_versions(core, loader, *service);
   std::vector<std::string> out;
   if (loader == "forge") {

@@ -35,7 +35,7 @@ namespace quarn {
 // fetched document of another shape.
 // Its fetches stop once `cancel` is set.
 Result<std::vector<LoaderVersion>> fetch_loader_version_list(
-    const Core& core, std::string_view loader, std::string_view game_version,
+    const Fetching& core, std::string_view loader, std::string_view game_version,
     const std::atomic<bool>* cancel = nullptr);
 
 // The game versions the loader supports: Fabric and Quilt as their service
@@ -43,7 +43,7 @@ Result<std::vector<LoaderVersion>> fetch_loader_version_list(
 // Forge the keys of its version map (in no defined order), NeoForge the
 // game versions of its versions, each once, in order of first appearance.
 // The same errors as above.
-Result<std::vector<std::string>> list_loader_game_versions(const Core& core,
+Result<std::vector<std::string>> list_loader_game_versions(const Fetching& core,
                                                            std::string_view loader);
 
 }  // namespace quarn

@@ -70,7 +70,7 @@ Result<VersionManifest> version_manifest_from_node(const Node& document) {
 
 // Runs `use` on the copy in `cache`, fetched first unless fresh.
 template <class Use>
-auto with_manifest(const Core& core, ManifestCache& cache,
+auto with_manifest(const Fetching& core, ManifestCache& cache,
                    const std::function<std::int64_t()>& clock, Use use,
                    const CancelFlag* cancel = nullptr)
     -> Result<std::invoke_result_t<Use&, const VersionManifest&>> {
@@ -93,16 +93,16 @@ auto with_manifest(const Core& core, ManifestCache& cache,
 
 }  // namespace
 
-Result<VersionManifest> get_version_manifest_at(const Core& core, ManifestCache& cache,
+Result<VersionManifest> get_version_manifest_at(const Fetching& core, ManifestCache& cache,
                                                 const std::function<std::int64_t()>& clock) {
   return with_manifest(core, cache, clock, [](const VersionManifest& m) { return m; });
 }
 
-Result<VersionManifest> get_version_manifest(const Core& core, ManifestCache& cache) {
+Result<VersionManifest> get_version_manifest(const Fetching& core, ManifestCache& cache) {
   return get_version_manifest_at(core, cache, unix_time_ms);
 }
 
-Result<std::optional<ManifestEntry>> find_manifest_entry(const Core& core, ManifestCache& cache,
+Result<std::optional<ManifestEntry>> find_manifest_entry(const Fetching& core, ManifestCache& cache,
                                                          std::string_view id,
                                                          const CancelFlag* cancel) {
   return with_manifest(

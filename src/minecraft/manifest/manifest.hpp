@@ -17,7 +17,7 @@
 
 namespace quarn {
 
-struct Core;
+struct Fetching;
 
 struct Latest {
   std::string release;
@@ -67,13 +67,13 @@ Result<VersionManifest> version_manifest_from_value(const json::Value& value);
 // A fresh copy (under ten minutes old) from `cache`, else the service's
 // answer, else the cache file; the copy is kept in `cache` either way.
 // Concurrent callers wait for one request.
-Result<VersionManifest> get_version_manifest(const Core& core, ManifestCache& cache);
+Result<VersionManifest> get_version_manifest(const Fetching& core, ManifestCache& cache);
 // The same with the wall clock given (ms since the Unix epoch).
-Result<VersionManifest> get_version_manifest_at(const Core& core, ManifestCache& cache,
+Result<VersionManifest> get_version_manifest_at(const Fetching& core, ManifestCache& cache,
                                                 const std::function<std::int64_t()>& clock);
 // The entry of one version from the same copy (none when the list lacks it),
 // without copying the whole list. A fetch for it stops once `cancel` is set.
-Result<std::optional<ManifestEntry>> find_manifest_entry(const Core& core, ManifestCache& cache,
+Result<std::optional<ManifestEntry>> find_manifest_entry(const Fetching& core, ManifestCache& cache,
                                                          std::string_view id,
                                                          const std::atomic<bool>* cancel = nullptr);
 

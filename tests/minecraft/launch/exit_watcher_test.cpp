@@ -51,7 +51,7 @@ class GameRun : public ::testing::Test {
                   {},
                   "Steve",
                   "secret-token"};
-    follow_game(game_host(app.state), std::move(g), options);
+    follow_game(game_host(*app.state), std::move(g), options);
     return pid;
   }
 

@@ -76,7 +76,7 @@ class PumpTest : public ::testing::Test {
   std::vector<std::string> run(const std::vector<std::string>& lines, PumpOptions opts = slow()) {
     auto output = std::make_shared<GameOutput>();
     auto pumped = std::async(std::launch::async, [&] {
-      return pump_game_output(game_host(app.state), "inst", session, matchers, output, nullptr,
+      return pump_game_output(game_host(*app.state), "inst", session, matchers, output, nullptr,
                               opts);
     });
     for (const auto& l : lines) output->send(GameLogLine{"INFO", std::nullopt, l, 1});
@@ -126,7 +126,8 @@ TEST_F(PumpTest, AQuietGameEmitsNothingAndATickSendsWhatCame) {
   fast.tick = std::chrono::milliseconds(20);
   auto output = std::make_shared<GameOutput>();
   auto pumped = std::async(std::launch::async, [&] {
-    return pump_game_output(game_host(app.state), "inst", session, matchers, output, nullptr, fast);
+    return pump_game_output(game_host(*app.state), "inst", session, matchers, output, nullptr,
+                            fast);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_TRUE(log_events().empty());
@@ -221,7 +222,7 @@ TEST_F(PumpTest, TheAccessTokenIsHiddenInEveryFieldTheUiSees) {
   o.access_token = "tok123";
   auto output = std::make_shared<GameOutput>();
   auto pumped = std::async(std::launch::async, [&] {
-    return pump_game_output(game_host(app.state), "inst", session, matchers, output, nullptr, o);
+    return pump_game_output(game_host(*app.state), "inst", session, matchers, output, nullptr, o);
   });
   // A log4j record's level and thread come from the game as they are.
   output->send(GameLogLine{"INFO tok123", "worker tok123", "Session ID is token:tok123:uuid", 1});
