@@ -99,7 +99,7 @@ void install_servers(AppState& state, CommandTable& commands) {
 
 void install_system(AppState&, CommandTable& commands) {
   add_system_commands(commands);
-  add_launcher_content_commands(commands);
+  add_patch_note_commands(commands);
 }
 
 void install_content(AppState& state, CommandTable& commands) {
@@ -110,7 +110,7 @@ void install_content(AppState& state, CommandTable& commands) {
   add_shader_commands(commands);
   add_plan_commands(commands);
   add_apply_plan_commands(commands);
-  add_update_commands(commands);
+  add_content_update_commands(commands);
 }
 
 void install_modrinth(AppState&, CommandTable& commands) {

@@ -230,12 +230,6 @@ std::optional<Secret> insert_secret(SecretMap& map, const std::string& uuid, Sec
   return old;
 }
 
-Status save_secrets(const SecretStore& store, const SecretMap& map) {
-  auto key = account_token_key(credential_store(store));
-  if (!key) return fail(key.error());
-  return write_sealed(store, *key, map);
-}
-
 Result<SecretMap> read_secrets(const SecretStore& store) {
   std::optional<TokenKey> key;
   return read_with_key(store, key);

@@ -68,8 +68,6 @@ Result<TokenKey> account_token_key(CredentialStore& store);
 SecretMap load_secrets(const SecretStore& store);
 // Puts the secret under `uuid`, handing back the one it replaced.
 std::optional<Secret> insert_secret(SecretMap& map, const std::string& uuid, Secret secret);
-// Seals the map under a fresh nonce and writes it through write_atomic.
-Status save_secrets(const SecretStore& store, const SecretMap& map);
 
 // The read-change-write every writer uses: under one process-wide lock, with
 // the key asked for once. `change` returns whether to write. When a sealed

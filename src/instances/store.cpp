@@ -153,11 +153,6 @@ std::string new_instance_id(std::string_view name) {
   return slug.empty() ? "instance-" + digits : slug + "-" + digits;
 }
 
-Result<std::string> claim_instance_id(const Folders& folders, std::string_view name) {
-  auto claimed = TRY(claim_instance_folder(folders, name));
-  return std::move(claimed.id);
-}
-
 Result<ClaimedFolder> claim_instance_folder(const Folders& folders, std::string_view name) {
   const fs::path instances = instances_dir(folders);
   TRY(make_dirs(instances));

@@ -53,10 +53,9 @@ InstanceView instance_view(const Folders& folders, const RunningGames& running, 
 std::string new_instance_id(std::string_view name);
 
 // A new id for `name` whose instance folder did not exist and has now been
-// created (empty) for the caller, so no two creations ever share a folder.
-Result<std::string> claim_instance_id(const Folders& folders, std::string_view name);
-// The same, with the folder it made: the game data folder may change
-// afterwards, and that folder stays the instance's.
+// created (empty) for the caller, so no two creations ever share a folder;
+// with the folder it made: the game data folder may change afterwards, and
+// that folder stays the instance's.
 struct ClaimedFolder {
   std::string id;
   std::filesystem::path folder;

@@ -82,11 +82,6 @@ HttpRequest& HttpRequest::bearer(std::string token) {
   return *this;
 }
 
-HttpRequest& HttpRequest::error_for_status() {
-  check_status = true;
-  return *this;
-}
-
 HttpRequest& HttpRequest::only_https_redirects() {
   https_redirects_only = true;
   return *this;
@@ -275,8 +270,6 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& req) const {
   TRY(stream(req, h));
   if (body.error) return fail(*std::move(body.error));
   resp.body = std::move(body.text);
-  if (req.check_status && resp.status >= 400 && resp.status <= 599)
-    return fail(Error::http(status_error_text(resp.status, req.url)));
   return resp;
 }
 

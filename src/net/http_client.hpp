@@ -72,8 +72,6 @@ struct HttpRequest {
   // Sent as "Authorization: Bearer …". Never written anywhere else, and not
   // sent on to another host when a redirect leads there.
   std::string bearer_token;
-  // A final status from 400 to 599 becomes an Http error.
-  bool check_status = false;
   // Redirects may lead to https addresses only, so an https link can't bounce
   // to plain http.
   bool https_redirects_only = false;
@@ -99,7 +97,6 @@ struct HttpRequest {
   HttpRequest& form(const std::vector<std::pair<std::string, std::string>>& fields);
   HttpRequest& part(MultipartPart p);
   HttpRequest& bearer(std::string token);
-  HttpRequest& error_for_status();
   HttpRequest& only_https_redirects();
   HttpRequest& cancelled_by(const CancelFlag* flag);
 };

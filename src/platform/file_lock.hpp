@@ -30,9 +30,6 @@ class HeldLock {
   // can't be opened (a missing file with LockFile::Existing is ENOENT).
   static Result<std::optional<HeldLock>> take(const std::filesystem::path& path, LockFile open);
 
-  // Whether `path` still names the locked file: once it was removed or
-  // replaced, holding the lock guards nothing there.
-  bool still_at(const std::filesystem::path& path) const;
   // The locked file's facts (its last change, for one).
   Result<FileInfo> info() const { return file_.info(); }
 

@@ -40,14 +40,14 @@ void add_every_family(CommandTable& t) {
   add_server_commands(t);
   add_ping_commands(t);
   add_system_commands(t);
-  add_launcher_content_commands(t);
+  add_patch_note_commands(t);
   add_content_commands(t);
   add_trash_commands(t);
   add_pack_commands(t);
   add_shader_commands(t);
   add_plan_commands(t);
   add_apply_plan_commands(t);
-  add_update_commands(t);
+  add_content_update_commands(t);
   add_modrinth_commands(t);
   add_modpack_commands(t);
   add_skin_library_commands(t);

@@ -122,7 +122,6 @@ ReadError invalid_value(const Node& n, std::string_view expected, Road road);
 // "u32", "usize", "f32").
 ReadResult<std::string> read_string(const Node& n, Road road);
 ReadResult<bool> read_bool(const Node& n, Road road);
-ReadResult<std::uint32_t> read_u32(const Node& n, Road road);
 ReadResult<std::uint64_t> read_u64(const Node& n, Road road, std::string_view expected = "u64");
 // A count, as read_u64 with the reader's word "usize".
 ReadResult<std::uint64_t> read_usize(const Node& n, Road road);

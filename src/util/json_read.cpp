@@ -137,10 +137,6 @@ ReadResult<bool> read_bool(const Node& n, Road road) {
   return n.boolean;
 }
 
-ReadResult<std::uint32_t> read_u32(const Node& n, Road road) {
-  return detail::read_int<std::uint32_t>(n, road);
-}
-
 ReadResult<std::uint64_t> read_u64(const Node& n, Road road, std::string_view expected) {
   if (n.type == Node::Type::UInt) return n.uint_value;
   if (n.type == Node::Type::Int) return std::unexpected(invalid_value(n, expected, road));

@@ -13,6 +13,7 @@
 #include "platform/memory_credentials.hpp"
 #include "state/settings_store.hpp"
 #include "support/sign_in_services.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "support/wait_until.hpp"
 
@@ -36,7 +37,7 @@ struct TokenRefresh : ::testing::Test {
   void signed_in(std::int64_t left_ms, const std::string& uuid = "acc") {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{uuid, "Steve", 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(
+    ASSERT_TRUE(testing::store_secrets(
         secret_store(*app.state),
         {{uuid, Secret{"MSA-REFRESH-1", "OLD-MC", unix_time_ms() + left_ms, "x-old"}}}));
   }
@@ -225,8 +226,8 @@ TEST_F(TokenRefresh, ActiveAccountAndRequireAccount) {
   app.change_settings([&](Settings& s) { s.active_account = "removed"; });
   EXPECT_EQ(active_account(folders(*app.state))->uuid, "a");
 
-  ASSERT_TRUE(save_secrets(secret_store(*app.state),
-                           {{"a", Secret{"r", "MC-A", unix_time_ms() + 3'600'000, "x"}}}));
+  ASSERT_TRUE(testing::store_secrets(
+      secret_store(*app.state), {{"a", Secret{"r", "MC-A", unix_time_ms() + 3'600'000, "x"}}}));
   auto access = require_account(accounts(*app.state));
   ASSERT_TRUE(access);
   EXPECT_EQ(access->account.name, "A");

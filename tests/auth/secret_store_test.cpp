@@ -7,6 +7,7 @@
 #include "commands/contexts.hpp"
 #include "platform/memory_credentials.hpp"
 #include "support/sealed_store_probe.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "util/base64.hpp"
 
@@ -32,14 +33,14 @@ struct SealedStore : ::testing::Test {
 };
 
 TEST_F(SealedStore, SealsCompactJsonUnderAFreshNonceThatAnyImplementationOpens) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), {}));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), {}));
   EXPECT_EQ(read_text(file).size(), 30u);
   EXPECT_EQ(key_text().size(), 44u);
   EXPECT_EQ(open_sealed(key_text(), read_text(file)), "{}");
 
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), two()));
   const std::string first = read_text(file);
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), two()));
   const std::string second = read_text(file);
   EXPECT_NE(first.substr(0, 12), second.substr(0, 12));
   EXPECT_EQ(
@@ -52,7 +53,7 @@ TEST_F(SealedStore, SealsCompactJsonUnderAFreshNonceThatAnyImplementationOpens) 
 }
 
 TEST_F(SealedStore, AFlippedBitAnywhereReadsAsEmpty) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), {{"u", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), {{"u", Secret{"r", "t", 1, "x"}}}));
   const std::string good = read_text(file);
   // One bit in every byte: nonce, ciphertext and tag alike.
   for (std::size_t i = 0; i < good.size(); ++i) {
@@ -79,7 +80,7 @@ TEST_F(SealedStore, ShortFilesAndTheCredentialStore) {
 }
 
 TEST_F(SealedStore, ALostKeyIsReplacedAndTheOldFileReadsAsEmpty) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), two()));
   const std::string old_key = key_text();
   keys->remove(kKeyService, kKeyUser);
   EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
@@ -91,9 +92,9 @@ TEST_F(SealedStore, ADamagedKeyIsNeverReplaced) {
                                  base64_encode(std::string(33, 'k')), "not base64 at all!!",
                                  base64_encode(std::string(32, 'k')) + "\n"};
   for (const auto& text : damaged) {
-    ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
+    ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), two()));
     ASSERT_TRUE(keys->set(kKeyService, kKeyUser, text));
-    auto saved = save_secrets(secret_store(*app.state), {});
+    auto saved = testing::store_secrets(secret_store(*app.state), {});
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().display(), "Secure storage key is damaged");
     EXPECT_TRUE(load_secrets(secret_store(*app.state)).empty());
@@ -151,7 +152,7 @@ TEST(SecretsPlainText, WrittenExactlyAndReadBackButNeverAsArrays) {
 }
 
 TEST_F(SealedStore, AnUnavailableStoreNeverReplacesTheFile) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), two()));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), two()));
   const std::string before = read_text(file);
   keys->make_unavailable("The name org.freedesktop.secrets was not provided");
   auto updated = update_secrets(secret_store(*app.state), [](SecretMap& map) {

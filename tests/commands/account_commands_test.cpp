@@ -5,6 +5,7 @@
 #include "commands/contexts.hpp"
 #include "platform/memory_credentials.hpp"
 #include "state/settings_store.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 
 namespace quarn {
@@ -62,8 +63,8 @@ TEST_F(AccountCommands, SetActiveAccount) {
 }
 
 TEST_F(AccountCommands, RemovingTheActiveAccountActivatesTheFirstLeft) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state),
-                           {{"b", Secret{"r", "t", 1, "x"}}, {"c", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), {{"b", Secret{"r", "t", 1, "x"}},
+                                                                {"c", Secret{"r", "t", 1, "x"}}}));
   app.change_settings([&](Settings& s) { s.active_account = "b"; });
   ASSERT_TRUE(remove("b").ok);
   EXPECT_EQ(active(), "a");
@@ -81,7 +82,7 @@ TEST_F(AccountCommands, RemovingTheActiveAccountActivatesTheFirstLeft) {
 }
 
 TEST_F(AccountCommands, RemovingLeavesTheSealedFileAloneWhenThereIsNothingToRemove) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), {{"b", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), {{"b", Secret{"r", "t", 1, "x"}}}));
   const std::string sealed = read_text(dir / "accounts.secure");
   ASSERT_TRUE(remove("a").ok);
   ASSERT_TRUE(remove("nobody").ok);
@@ -114,7 +115,7 @@ TEST_F(AccountCommands, ADamagedListIsNeverWrittenOver) {
 }
 
 TEST_F(AccountCommands, AnUnavailableKeyStopsTheRemovalBeforeTheSettings) {
-  ASSERT_TRUE(save_secrets(secret_store(*app.state), {{"a", Secret{"r", "t", 1, "x"}}}));
+  ASSERT_TRUE(testing::store_secrets(secret_store(*app.state), {{"a", Secret{"r", "t", 1, "x"}}}));
   const std::string sealed = read_text(dir / "accounts.secure");
   std::static_pointer_cast<MemoryCredentialStore>(app.state->credentials)
       ->make_unavailable("locked");

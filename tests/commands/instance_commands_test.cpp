@@ -23,11 +23,6 @@ using testing::set_mtime;
 using testing::TestApp;
 using testing::write_text;
 
-Value parse(const Reply& r) {
-  EXPECT_TRUE(r.ok) << r.json;
-  return Value::parse(r.json);
-}
-
 Value create_req(std::string name, std::string version = "1.21.1", std::string loader = "fabric") {
   return {{"req", {{"name", name}, {"gameVersion", version}, {"loader", loader}}}};
 }
@@ -36,7 +31,7 @@ TEST(InstanceCommands, CreateTrimsSelectsAndMakesFolders) {
   TestApp app(false);
   Value req = create_req("  My Pack  ", " 1.21.1 ");
   req["req"]["loaderVersion"] = "0.16.5";
-  Value view = parse(app.invoke("create_instance", req));
+  Value view = app.ok("create_instance", req);
   std::string id = view["id"];
   EXPECT_TRUE(id.starts_with("my-pack-")) << id;
   EXPECT_EQ(view["name"], "My Pack");
@@ -57,15 +52,15 @@ TEST(InstanceCommands, CreateFieldRules) {
   Value vanilla = create_req("V", "1.20", "vanilla");
   vanilla["req"]["loaderVersion"] = "x";
   vanilla["req"]["icon"] = "";
-  Value v = parse(app.invoke("create_instance", vanilla));
+  Value v = app.ok("create_instance", vanilla);
   EXPECT_EQ(v["loaderVersion"], nullptr);
   EXPECT_EQ(v["icon"], "");
   Value nul = create_req("N");
   nul["req"]["icon"] = nullptr;
-  EXPECT_EQ(parse(app.invoke("create_instance", nul))["icon"], "grass");
+  EXPECT_EQ(app.ok("create_instance", nul)["icon"], "grass");
   // Array form: all five values.
   Value arr = {{"req", {"A", "1.20", "quilt", nullptr, "stone"}}};
-  EXPECT_EQ(parse(app.invoke("create_instance", arr))["icon"], "stone");
+  EXPECT_EQ(app.ok("create_instance", arr)["icon"], "stone");
   Reply short_arr = app.invoke("create_instance", {{"req", {"A", "1.20", "quilt"}}});
   EXPECT_FALSE(short_arr.ok);
   EXPECT_NE(short_arr.json.find("invalid length 3"), std::string::npos) << short_arr.json;
@@ -91,7 +86,7 @@ TEST(InstanceCommands, CreateMessages) {
 
 TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
   TestApp app(false);
-  Value created = parse(app.invoke("create_instance", create_req("Pack")));
+  Value created = app.ok("create_instance", create_req("Pack"));
   std::string id = created["id"];
   Instance stored = *load_instance(folders(*app.state), id);
   stored.last_played = 5;
@@ -109,7 +104,7 @@ TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
   edit["modpack"] = nullptr;
   edit["importedFrom"] = "x";
   edit["installedVersion"] = "forged";
-  Value view = parse(app.invoke("update_instance", {{"instance", edit}}));
+  Value view = app.ok("update_instance", {{"instance", edit}});
   EXPECT_EQ(view["name"], "  Renamed  ");
   EXPECT_EQ(view["jvmArgs"], "-Xss2m");
   EXPECT_EQ(view["createdAt"], stored.created_at);
@@ -121,8 +116,7 @@ TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
   EXPECT_EQ(load_instance(folders(*app.state), id)->name, "  Renamed  ");
 
   edit["loaderVersion"] = "0.16.0";
-  EXPECT_EQ(parse(app.invoke("update_instance", {{"instance", edit}}))["installedVersion"],
-            nullptr);
+  EXPECT_EQ(app.ok("update_instance", {{"instance", edit}})["installedVersion"], nullptr);
 
   const std::pair<std::string, std::string> refused[] = {
       {R"({"name": " "})", "The instance name can't be empty."},
@@ -150,7 +144,7 @@ TEST(InstanceCommands, UpdateKeepsProtectedFieldsAndChecks) {
 
 TEST(InstanceCommands, UpdateOfTheGameFolderGrantsAssetAccess) {
   TestApp app(false);
-  std::string id = parse(app.invoke("create_instance", create_req("Pack")))["id"];
+  std::string id = app.ok("create_instance", create_req("Pack"))["id"];
   Value edit = Value::parse(instance_file_text(*load_instance(folders(*app.state), id)));
   auto grants = app.shell->granted().size();
   ASSERT_TRUE(app.invoke("update_instance", {{"instance", edit}}).ok);
@@ -180,11 +174,11 @@ TEST(InstanceCommands, MemoryBounds) {
 TEST(InstanceCommands, ListAndGet) {
   TestApp app(false);
   EXPECT_EQ(app.invoke("list_instances").json, "[]");
-  std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
-  std::string b = parse(app.invoke("create_instance", create_req("B")))["id"];
-  Value list = parse(app.invoke("list_instances"));
+  std::string a = app.ok("create_instance", create_req("A"))["id"];
+  std::string b = app.ok("create_instance", create_req("B"))["id"];
+  Value list = app.ok("list_instances");
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(parse(app.invoke("get_instance", {{"id", a}}))["name"], "A");
+  EXPECT_EQ(app.ok("get_instance", {{"id", a}})["name"], "A");
   EXPECT_EQ(app.invoke("get_instance", {{"id", ".."}}).json, R"("Invalid instance id")");
   (void)b;
   std::vector<std::string> dirs = instance_game_dirs(folders(*app.state));
@@ -197,8 +191,8 @@ TEST(InstanceCommands, ListAndGet) {
 
 TEST(WorldCommands, WorldsScreenshotsAndCovers) {
   TestApp app(false);
-  std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
-  std::string b = parse(app.invoke("create_instance", create_req("B")))["id"];
+  std::string a = app.ok("create_instance", create_req("A"))["id"];
+  std::string b = app.ok("create_instance", create_req("B"))["id"];
   fs::path ga = instance_dir(folders(*app.state), a) / "minecraft";
   fs::path gb = app.dir / "custom-b";
   Instance ib = *load_instance(folders(*app.state), b);
@@ -219,35 +213,35 @@ TEST(WorldCommands, WorldsScreenshotsAndCovers) {
   set_mtime(ga / "screenshots/old.png", 10);
   fs::remove(ga / "screenshots/old.png");
 
-  Value worlds = parse(app.invoke("list_worlds", {{"id", a}}));
+  Value worlds = app.ok("list_worlds", {{"id", a}});
   ASSERT_EQ(worlds.size(), 2u);
   EXPECT_EQ(worlds[0]["folder"], "w1");
   EXPECT_EQ(worlds[0]["icon"], nullptr);
 
-  Value recent = parse(app.invoke("recent_worlds", {{"limit", 2}}));
+  Value recent = app.ok("recent_worlds", {{"limit", 2}});
   ASSERT_EQ(recent.size(), 2u);
   EXPECT_EQ(recent[0]["folder"], "w1");
   EXPECT_EQ(recent[1]["folder"], "wb");
   EXPECT_EQ(recent[1]["instanceId"], b);
-  EXPECT_EQ(parse(app.invoke("recent_worlds", {{"limit", 0}})), Value::array());
-  EXPECT_EQ(parse(app.invoke("recent_worlds", {{"limit", 99}})).size(), 3u);
+  EXPECT_EQ(app.ok("recent_worlds", {{"limit", 0}}), Value::array());
+  EXPECT_EQ(app.ok("recent_worlds", {{"limit", 99}}).size(), 3u);
   EXPECT_FALSE(app.invoke("recent_worlds", {{"limit", -1}}).ok);
 
-  Value shots = parse(app.invoke("recent_screenshots", {{"limit", 10}}));
+  Value shots = app.ok("recent_screenshots", {{"limit", 10}});
   EXPECT_EQ(shots, Value::array({path_text(gb / "screenshots/SHOT.PNG")}));
 
-  Value covers = parse(app.invoke("instance_covers"));
+  Value covers = app.ok("instance_covers");
   EXPECT_EQ(covers[b],
             (Value{{"kind", "screenshot"}, {"path", path_text(gb / "screenshots/SHOT.PNG")}}));
   // A's newest world has no icon; its second one has.
   EXPECT_EQ(covers[a], (Value{{"kind", "world"}, {"path", path_text(ga / "saves/w2/icon.png")}}));
   fs::remove(ga / "saves/w2/icon.png");
-  EXPECT_FALSE(parse(app.invoke("instance_covers")).contains(a));
+  EXPECT_FALSE(app.ok("instance_covers").contains(a));
 }
 
 TEST(LogCommands, OpenFolder) {
   TestApp app(false);
-  std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
+  std::string a = app.ok("create_instance", create_req("A"))["id"];
   fs::path game = instance_dir(folders(*app.state), a) / "minecraft";
   fs::remove_all(game);
   EXPECT_EQ(app.invoke("open_instance_folder", {{"id", a}}).json, "null");
@@ -265,26 +259,21 @@ TEST(LogCommands, OpenFolder) {
 
 TEST(LogCommands, ListAndReadLogs) {
   TestApp app(false);
-  std::string a = parse(app.invoke("create_instance", create_req("A")))["id"];
+  std::string a = app.ok("create_instance", create_req("A"))["id"];
   fs::path game = instance_dir(folders(*app.state), a) / "minecraft";
-  EXPECT_EQ(parse(app.invoke("list_logs", {{"id", a}})), Value::array());
+  EXPECT_EQ(app.ok("list_logs", {{"id", a}}), Value::array());
   write_text(game / "logs/latest.log", "hello \xFF");
   write_text(game / "crash-reports/crash.txt", "boom");
   write_text(game / "logs/bad.log.gz", "not gzip");
-  Value logs = parse(app.invoke("list_logs", {{"id", a}}));
+  Value logs = app.ok("list_logs", {{"id", a}});
   EXPECT_EQ(logs.size(), 3u);
 
-  EXPECT_EQ(parse(app.invoke("read_log", {{"id", a}, {"name", "latest.log"}, {"kind", "log"}})),
+  EXPECT_EQ(app.ok("read_log", {{"id", a}, {"name", "latest.log"}, {"kind", "log"}}),
             "hello \xEF\xBF\xBD");
-  EXPECT_EQ(parse(app.invoke("read_log", {{"id", a}, {"name", "crash.txt"}, {"kind", "crash"}})),
-            "boom");
-  EXPECT_EQ(parse(app.invoke("read_log", {{"id", a}, {"name", "latest.log"}, {"kind", "other"}})),
+  EXPECT_EQ(app.ok("read_log", {{"id", a}, {"name", "crash.txt"}, {"kind", "crash"}}), "boom");
+  EXPECT_EQ(app.ok("read_log", {{"id", a}, {"name", "latest.log"}, {"kind", "other"}}),
             "hello \xEF\xBF\xBD");
-  auto err = [&](Value args) {
-    Reply r = app.invoke("read_log", args);
-    EXPECT_FALSE(r.ok);
-    return Value::parse(r.json).get<std::string>();
-  };
+  auto err = [&](const Value& args) { return app.refused("read_log", args); };
   EXPECT_EQ(err({{"id", a}, {"name", "a..b.log"}, {"kind", "log"}}), "Invalid log name");
   EXPECT_EQ(err({{"id", "gone"}, {"name", "a..b.log"}, {"kind", "log"}}),
             "Instance 'gone' was not found or is damaged.");
@@ -297,7 +286,7 @@ TEST(LogCommands, ReadCrashReportThroughThePathGuard) {
   TestApp app(false);
   fs::path report = app.state->data_dir / "instances/x/minecraft/crash-reports/c.txt";
   write_text(report, "crash text");
-  EXPECT_EQ(parse(app.invoke("read_crash_report", {{"path", report.string()}})), "crash text");
+  EXPECT_EQ(app.ok("read_crash_report", {{"path", report.string()}}), "crash text");
   write_text(app.state->data_dir / "C.TXT", "x");
   write_text(app.dir / "outside.txt", "x");
   write_text(app.state->data_dir / "bad.txt", "\xFF");

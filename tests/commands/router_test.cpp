@@ -89,11 +89,6 @@ Reply call(const CommandTable& table, const std::shared_ptr<AppState>& state, st
   return f.get();
 }
 
-std::string error_of(const Reply& r) {
-  EXPECT_FALSE(r.ok);
-  return Value::parse(r.json).get<std::string>();
-}
-
 TEST(Router, DecodesArgumentsByDeclaredType) {
   testing::TestApp app(false);
   const auto table = probe_table();
@@ -152,7 +147,7 @@ TEST(Router, DecodesArgumentsByDeclaredType) {
     if (c.ok) {
       EXPECT_EQ(r.json, c.expect) << c.cmd;
     } else if (!r.ok) {
-      EXPECT_EQ(error_of(r), c.expect) << c.cmd;
+      EXPECT_EQ(testing::error_text(r), c.expect) << c.cmd;
     }
   }
 }
@@ -162,19 +157,19 @@ TEST(Router, UnknownNamesAreNotFound) {
   for (const char* name :
        {"Get_settings", "get_settings ", "get_settingss", "twentyone_bytes_name_"}) {
     Reply r = call(app.commands, app.state, name, Value::object());
-    EXPECT_EQ(error_of(r), std::string("Command ") + name + " not found");
+    EXPECT_EQ(testing::error_text(r), std::string("Command ") + name + " not found");
   }
 }
 
 TEST(Router, MissingStateAndThrowingBodiesStillReply) {
   const auto table = probe_table();
   Reply r = call(table, nullptr, "text_cmd", Value::parse(R"({"id":"x"})"));
-  EXPECT_EQ(error_of(r),
+  EXPECT_EQ(testing::error_text(r),
             "state not managed for field `state` on command `text_cmd`. You must call `.manage()` "
             "before using this command");
   testing::TestApp app(false);
   Reply t = call(table, app.state, "throws_cmd", Value::object());
-  EXPECT_EQ(error_of(t), "Unexpected failure: boom");
+  EXPECT_EQ(testing::error_text(t), "Unexpected failure: boom");
 }
 
 // The page's types come from the body's own types: its argument record's

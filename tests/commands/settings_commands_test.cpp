@@ -18,15 +18,9 @@ class SettingsCommands : public ::testing::Test {
  protected:
   testing::TestApp t{false};
   fs::path file() const { return t.state->data_dir / "settings.json"; }
-  Value saved(const Value& settings) {
-    Reply r = t.invoke("save_settings", {{"settings", settings}});
-    EXPECT_TRUE(r.ok) << r.json;
-    return r.ok ? Value::parse(r.json) : Value();
-  }
+  Value saved(const Value& settings) { return t.ok("save_settings", {{"settings", settings}}); }
   std::string save_error(const Value& settings) {
-    Reply r = t.invoke("save_settings", {{"settings", settings}});
-    EXPECT_FALSE(r.ok);
-    return Value::parse(r.json).get<std::string>();
+    return t.refused("save_settings", {{"settings", settings}});
   }
 };
 

@@ -34,7 +34,6 @@ class ApplyPlanFlow : public ::testing::Test {
   ModrinthService modrinth;
   TempDir home;
   std::unique_ptr<InvokeSession> session;
-  int next_id = 1;
   std::string id;
   fs::path game;
   fs::path inst_dir;
@@ -45,25 +44,14 @@ class ApplyPlanFlow : public ::testing::Test {
     session = std::make_unique<InvokeSession>(
         std::vector<std::string>{"--endpoints", (home / "endpoints.json").string()},
         std::vector<std::string>{"XDG_DATA_HOME=" + home.path().string()});
-    Value made =
-        ok("create_instance",
-           {{"req", {{"name", "Glowing"}, {"gameVersion", "1.21.1"}, {"loader", "fabric"}}}});
+    Value made = session->ok(
+        "create_instance",
+        {{"req", {{"name", "Glowing"}, {"gameVersion", "1.21.1"}, {"loader", "fabric"}}}});
     id = made["id"];
     game = made["resolvedGameDir"].get<std::string>();
     inst_dir = game.parent_path();
   }
   void TearDown() override { session->finish(); }
-
-  Value call(const std::string& cmd, const Value& args) {
-    Value reply = session->call(next_id++, cmd, args);
-    EXPECT_TRUE(reply.contains("ok")) << session->raw();
-    return reply;
-  }
-  Value ok(const std::string& cmd, const Value& args) {
-    Value reply = call(cmd, args);
-    EXPECT_EQ(reply["ok"], true) << cmd << ": " << reply.dump();
-    return reply["value"];
-  }
 
   Value file(const std::string& project, const std::string& version, const std::string& name,
              const std::string& kind = "mod") {
@@ -125,7 +113,7 @@ TEST_F(ApplyPlanFlow, AnUpdateReplacesTheOldFileWhichGoesToTheTrash) {
   update["replaces"] = "mods/glow-1.4.2.jar";
   Value dep = file(cat::kLoomApi, cat::kLoomApiNew, "loom-api-0.102.0.jar");
   dep["reason"] = "dependency";
-  EXPECT_TRUE(ok("apply_plan", {{"plan", plan({update, dep})}}).is_null());
+  EXPECT_TRUE(session->ok("apply_plan", {{"plan", plan({update, dep})}}).is_null());
   Value end = task_end();
   EXPECT_EQ(end["state"], "done") << end;
   EXPECT_EQ(end["title"], "Installing 2 items");
@@ -137,13 +125,13 @@ TEST_F(ApplyPlanFlow, AnUpdateReplacesTheOldFileWhichGoesToTheTrash) {
   EXPECT_EQ(index["mods/glow-1.4.3.jar"]["title"], "Title of glow-1.4.3.jar");
   EXPECT_FALSE(index.contains("mods/glow-1.4.2.jar"));
 
-  Value trash = ok("list_trash", {{"id", id}});
+  Value trash = session->ok("list_trash", {{"id", id}});
   ASSERT_EQ(trash.size(), 1u);
   EXPECT_EQ(trash[0]["key"], "mods/glow-1.4.2.jar");
   EXPECT_EQ(trash[0]["entry"]["versionId"], cat::kGlowOld);
 
   std::map<std::string, std::string> versions;
-  for (const Value& row : ok("list_content", {{"id", id}, {"projectType", "mod"}}))
+  for (const Value& row : session->ok("list_content", {{"id", id}, {"projectType", "mod"}}))
     versions[row["key"]] = row["versionId"].is_null() ? "" : row["versionId"].get<std::string>();
   EXPECT_EQ(versions,
             (std::map<std::string, std::string>{{"mods/glow-1.4.3.jar", cat::kGlowFabric},
@@ -156,14 +144,15 @@ TEST_F(ApplyPlanFlow, CancelWhileTheFileHostHoldsBack) {
   // Held until the test ends (the server's end cuts the silence): a reply at
   // all shows that it does not wait for the downloads.
   modrinth.delay_prefix("/data/", std::chrono::hours(1));
-  EXPECT_TRUE(
-      ok("apply_plan", {{"plan", plan({file(cat::kGlow, cat::kGlowFabric, "glow-1.4.3.jar")})}})
-          .is_null());
+  EXPECT_TRUE(session
+                  ->ok("apply_plan",
+                       {{"plan", plan({file(cat::kGlow, cat::kGlowFabric, "glow-1.4.3.jar")})}})
+                  .is_null());
   ASSERT_TRUE(testing::wait_until([&] { return !modrinth.requests_to("/data/").empty(); }));
-  Value tasks = ok("list_tasks", Value::object());
+  Value tasks = session->ok("list_tasks", Value::object());
   ASSERT_EQ(tasks.size(), 1u) << tasks;
   EXPECT_EQ(tasks[0]["stage"], "Downloading");
-  EXPECT_TRUE(ok("cancel_task", {{"id", tasks[0]["id"]}}).is_null());
+  EXPECT_TRUE(session->ok("cancel_task", {{"id", tasks[0]["id"]}}).is_null());
   Value end = task_end();
   EXPECT_EQ(end["state"], "cancelled") << end;
   modrinth.delay_prefix("/data/", std::chrono::milliseconds(0));
@@ -179,19 +168,16 @@ TEST_F(ApplyPlanFlow, APlanThatDoesNotDecodeStartsNothing) {
   Value wrong_type = file(cat::kGlow, cat::kGlowFabric, "glow-1.4.3.jar");
   wrong_type["size"] = "12";
   for (const Value& bad : {plan({no_url}), no_skipped, plan({wrong_type})}) {
-    Value reply = call("apply_plan", {{"plan", bad}});
-    EXPECT_EQ(reply["ok"], false) << reply;
-    EXPECT_TRUE(reply["error"].get<std::string>().starts_with(
-        "invalid args `plan` for command `apply_plan`"))
-        << reply;
+    const std::string why = session->refused("apply_plan", {{"plan", bad}});
+    EXPECT_TRUE(why.starts_with("invalid args `plan` for command `apply_plan`")) << why;
   }
   Value optional_missing = file(cat::kGlow, cat::kGlowFabric, "glow-1.4.3.jar");
   for (const char* key : {"iconUrl", "sha1", "sha512", "requiredBy", "replaces"})
     optional_missing.erase(key);
   optional_missing["unknown"] = true;
-  EXPECT_TRUE(ok("apply_plan", {{"plan", plan({optional_missing})}}).is_null());
+  EXPECT_TRUE(session->ok("apply_plan", {{"plan", plan({optional_missing})}}).is_null());
   EXPECT_EQ(task_end()["state"], "done");
-  EXPECT_EQ(ok("list_tasks", Value::object()).size(), 1u) << "only the good plan started";
+  EXPECT_EQ(session->ok("list_tasks", Value::object()).size(), 1u) << "only the good plan started";
 }
 
 }  // namespace

@@ -41,18 +41,15 @@ struct ContentCommands : ::testing::Test {
     inst_dir = instance_dir(folders(*app.state), i.id);
     game = resolve_game_dir(folders(*app.state), i);
   }
-  Reply call(const std::string& name, Value args) {
+  // Every call here is about the one instance.
+  static Value on_inst(Value args) {
     args["id"] = "inst";
-    return app.invoke(name, args);
+    return args;
   }
-  void ok(const std::string& name, Value args) {
-    Reply r = call(name, args);
-    EXPECT_TRUE(r.ok) << name << " " << args.dump() << ": " << r.json;
-  }
+  Reply call(const std::string& name, Value args) { return app.invoke(name, on_inst(args)); }
+  void ok(const std::string& name, Value args) { app.ok(name, on_inst(args)); }
   std::string error(const std::string& name, Value args) {
-    Reply r = call(name, args);
-    EXPECT_FALSE(r.ok) << name << " " << args.dump() << ": " << r.json;
-    return r.ok ? "" : json::parse_value(r.json).value().get<std::string>();
+    return app.refused(name, on_inst(args));
   }
 };
 

@@ -24,7 +24,6 @@ class TrashFlow : public ::testing::Test {
  protected:
   TempDir home;
   std::unique_ptr<InvokeSession> session;
-  int next_id = 1;
   std::string id;
   fs::path game;
   fs::path inst_dir;
@@ -33,41 +32,26 @@ class TrashFlow : public ::testing::Test {
     session = std::make_unique<InvokeSession>(
         std::vector<std::string>{},
         std::vector<std::string>{"XDG_DATA_HOME=" + home.path().string()});
-    Value made = ok("create_instance", {{"req",
-                                         {{"name", "Content"},
-                                          {"gameVersion", "1.20.1"},
-                                          {"loader", "fabric"},
-                                          {"loaderVersion", "0.15.0"}}}});
+    Value made = session->ok("create_instance", {{"req",
+                                                  {{"name", "Content"},
+                                                   {"gameVersion", "1.20.1"},
+                                                   {"loader", "fabric"},
+                                                   {"loaderVersion", "0.15.0"}}}});
     id = made["id"];
-    game = ok("get_instance", {{"id", id}})["resolvedGameDir"].get<std::string>();
+    game = session->ok("get_instance", {{"id", id}})["resolvedGameDir"].get<std::string>();
     inst_dir = game.parent_path();
   }
   void TearDown() override { session->finish(); }
 
-  Value call(const std::string& cmd, const Value& args) {
-    Value reply = session->call(next_id++, cmd, args);
-    EXPECT_TRUE(reply.contains("ok")) << session->raw();
-    return reply;
-  }
-  Value ok(const std::string& cmd, const Value& args) {
-    Value reply = call(cmd, args);
-    EXPECT_EQ(reply["ok"], true) << cmd << " " << args.dump() << ": " << reply.dump();
-    return reply["value"];
-  }
-  std::string error(const std::string& cmd, const Value& args) {
-    Value reply = call(cmd, args);
-    EXPECT_EQ(reply["ok"], false) << cmd << " " << args.dump() << ": " << reply.dump();
-    return reply.value("error", "");
-  }
-  Value trash() { return ok("list_trash", {{"id", id}}); }
+  Value trash() { return session->ok("list_trash", {{"id", id}}); }
 };
 
 TEST_F(TrashFlow, RemoveStopsAtTheFirstMissingKeyThenRestoreAndEmpty) {
   write_text(game / "mods/a.jar", "a");
   write_text(game / "mods/c.jar", "c");
-  EXPECT_EQ(
-      error("remove_content", {{"id", id}, {"keys", {"mods/a.jar", "mods/b.jar", "mods/c.jar"}}}),
-      "b.jar is no longer in the instance folder.");
+  EXPECT_EQ(session->refused("remove_content",
+                             {{"id", id}, {"keys", {"mods/a.jar", "mods/b.jar", "mods/c.jar"}}}),
+            "b.jar is no longer in the instance folder.");
   EXPECT_FALSE(fs::exists(game / "mods/a.jar"));
   EXPECT_EQ(read_text(game / "mods/c.jar"), "c");
   Value items = trash();
@@ -75,39 +59,42 @@ TEST_F(TrashFlow, RemoveStopsAtTheFirstMissingKeyThenRestoreAndEmpty) {
   EXPECT_EQ(items[0]["key"], "mods/a.jar");
   EXPECT_EQ(items[0]["wasEnabled"], true);
 
-  EXPECT_TRUE(ok("restore_trash", {{"id", id}, {"trashName", items[0]["trashName"]}}).is_null());
+  EXPECT_TRUE(
+      session->ok("restore_trash", {{"id", id}, {"trashName", items[0]["trashName"]}}).is_null());
   EXPECT_EQ(read_text(game / "mods/a.jar"), "a");
   EXPECT_EQ(trash(), Value::array());
 
-  EXPECT_TRUE(ok("remove_content", {{"id", id}, {"keys", {"mods/c.jar"}}}).is_null());
-  EXPECT_TRUE(ok("empty_trash", {{"id", id}}).is_null());
+  EXPECT_TRUE(session->ok("remove_content", {{"id", id}, {"keys", {"mods/c.jar"}}}).is_null());
+  EXPECT_TRUE(session->ok("empty_trash", {{"id", id}}).is_null());
   EXPECT_FALSE(fs::exists(inst_dir / ".trash"));
   EXPECT_EQ(trash(), Value::array());
-  EXPECT_TRUE(ok("empty_trash", {{"id", id}}).is_null()) << "no trash folder";
-  EXPECT_EQ(error("empty_trash", {{"id", "a/b"}}), "Invalid instance id");
+  EXPECT_TRUE(session->ok("empty_trash", {{"id", id}}).is_null()) << "no trash folder";
+  EXPECT_EQ(session->refused("empty_trash", {{"id", "a/b"}}), "Invalid instance id");
 }
 
 TEST_F(TrashFlow, ImportCopiesPickedFilesIntoTheKindsFolder) {
   write_text(home / "picked/Fast.JAR", "jar");
   write_text(home / "picked/look.zip", "zip");
-  EXPECT_EQ(
-      ok("import_content_files",
-         {{"id", id}, {"projectType", "mod"}, {"paths", {(home / "picked/Fast.JAR").string()}}}),
-      1);
+  EXPECT_EQ(session->ok("import_content_files", {{"id", id},
+                                                 {"projectType", "mod"},
+                                                 {"paths", {(home / "picked/Fast.JAR").string()}}}),
+            1);
   EXPECT_EQ(read_text(game / "mods/Fast.JAR"), "jar");
   EXPECT_EQ(read_text(home / "picked/Fast.JAR"), "jar") << "the source stays";
   EXPECT_EQ(
-      error("import_content_files",
-            {{"id", id}, {"projectType", "mod"}, {"paths", {(home / "picked/look.zip").string()}}}),
+      session->refused(
+          "import_content_files",
+          {{"id", id}, {"projectType", "mod"}, {"paths", {(home / "picked/look.zip").string()}}}),
       "look.zip isn't a mod (.jar).");
-  EXPECT_EQ(ok("import_content_files", {{"id", id},
-                                        {"projectType", "resourcepack"},
-                                        {"paths", {(home / "picked/look.zip").string()}}}),
+  EXPECT_EQ(session->ok("import_content_files", {{"id", id},
+                                                 {"projectType", "resourcepack"},
+                                                 {"paths", {(home / "picked/look.zip").string()}}}),
             1);
   EXPECT_EQ(read_text(game / "resourcepacks/look.zip"), "zip");
   // The imported file is an ordinary content file from now on.
-  EXPECT_TRUE(ok("set_content_enabled", {{"id", id}, {"key", "mods/Fast.JAR"}, {"enabled", false}})
-                  .is_null());
+  EXPECT_TRUE(
+      session->ok("set_content_enabled", {{"id", id}, {"key", "mods/Fast.JAR"}, {"enabled", false}})
+          .is_null());
   EXPECT_TRUE(fs::exists(game / "mods/Fast.JAR.disabled"));
 }
 
@@ -130,19 +117,20 @@ TEST_F(TrashFlow, AGameFolderOnAnotherFileSystemTrashesAndRestores) {
   } cleanup{other};
   if (same_device(other, inst_dir)) GTEST_SKIP() << "/dev/shm is not a file system apart";
 
-  Value inst = ok("get_instance", {{"id", id}});
+  Value inst = session->ok("get_instance", {{"id", id}});
   inst.erase("resolvedGameDir");
   inst.erase("resolvedGameDirExists");
   inst.erase("running");
   inst["gameDir"] = other.string();
-  Value updated = call("update_instance", {{"instance", inst}});
+  Value updated = session->ask("update_instance", {{"instance", inst}});
   ASSERT_EQ(updated["ok"], true) << updated;
 
   write_text(other / "mods/a.jar.disabled", "disabled mod");
   write_text(other / "resourcepacks/pack/pack.mcmeta", "{}");
   write_text(inst_dir / "content.json", R"({"mods/a.jar": {"title": "Alpha", "size": 12}})");
   EXPECT_TRUE(
-      ok("remove_content", {{"id", id}, {"keys", {"mods/a.jar", "resourcepacks/pack"}}}).is_null());
+      session->ok("remove_content", {{"id", id}, {"keys", {"mods/a.jar", "resourcepacks/pack"}}})
+          .is_null());
   EXPECT_FALSE(fs::exists(other / "mods/a.jar.disabled"));
   EXPECT_FALSE(fs::exists(other / "resourcepacks/pack"));
   Value items = trash();
@@ -155,7 +143,8 @@ TEST_F(TrashFlow, AGameFolderOnAnotherFileSystemTrashesAndRestores) {
       "{}");
 
   for (const Value& item : items)
-    EXPECT_TRUE(ok("restore_trash", {{"id", id}, {"trashName", item["trashName"]}}).is_null());
+    EXPECT_TRUE(
+        session->ok("restore_trash", {{"id", id}, {"trashName", item["trashName"]}}).is_null());
   EXPECT_EQ(read_text(other / "mods/a.jar.disabled"), "disabled mod");
   EXPECT_EQ(read_text(other / "resourcepacks/pack/pack.mcmeta"), "{}");
   EXPECT_NE(read_text(inst_dir / "content.json").find("\"title\": \"Alpha\""), std::string::npos);

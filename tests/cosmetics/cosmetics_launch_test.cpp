@@ -15,6 +15,7 @@
 #include "support/fake_game.hpp"
 #include "support/game_mirror.hpp"
 #include "support/sign_in_services.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "util/clock.hpp"
 
@@ -54,7 +55,7 @@ TEST(CosmeticsLaunch, AFabricGameGetsTheCompanionModAndAFreshToken) {
   });
   ASSERT_TRUE(save_accounts(app.state->data_dir,
                             {Account{kProfileId, "Steve", 1, std::nullopt, std::nullopt}}));
-  ASSERT_TRUE(save_secrets(
+  ASSERT_TRUE(testing::store_secrets(
       secret_store(*app.state),
       {{kProfileId, Secret{"MSA-REFRESH", "MC-SECRET-TOKEN", unix_time_ms() + 86'400'000, "x"}}}));
 

@@ -12,6 +12,7 @@
 #include "platform/memory_credentials.hpp"
 #include "support/cosmetics_service.hpp"
 #include "support/sign_in_services.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "support/wait_until.hpp"
 #include "util/clock.hpp"
@@ -47,16 +48,12 @@ struct Cosmetics : ::testing::Test {
   void sign_in() {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{kUuid, "Steve", 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(
+    ASSERT_TRUE(testing::store_secrets(
         secret_store(*app.state),
         {{kUuid, Secret{"MSA-REFRESH", "MC-TOKEN", unix_time_ms() + 86'400'000, "x"}}}));
   }
   Reply call(const std::string& name, const Value& args = Value::object()) {
     return app.invoke(name, args);
-  }
-  std::string error_of(const Reply& r) {
-    EXPECT_FALSE(r.ok) << r.json;
-    return r.ok ? "" : Value::parse(r.json).get<std::string>();
   }
   // The last body the cape endpoint got, with its proof checked and cut out.
   std::string sent_cape_body(const std::string& purpose) {
@@ -153,7 +150,7 @@ TEST_F(Cosmetics, APresetsFailureFailsTheWholeStatus) {
   };
   for (const auto& c : cases) {
     cosmetics.answer("/v1/presets", c.status, c.body);
-    auto error = error_of(call("cosmetics_status"));
+    auto error = app.refused("cosmetics_status");
     EXPECT_TRUE(error.starts_with(c.error)) << c.body << ": " << error;
   }
 }
@@ -202,21 +199,20 @@ TEST_F(Cosmetics, TheImageSizeIsCheckedBeforeTheProof) {
   EXPECT_EQ(services.count(kCertificatesPath), 1u);
   for (const Value& args :
        {Value{{"image", largest + "A"}}, Value{{"image", largest + "A"}, {"preset", "aurora"}}})
-    EXPECT_EQ(error_of(call("set_quarn_cape", args)),
-              "That cape is too big. Keep it under 1.5 MB.");
+    EXPECT_EQ(app.refused("set_quarn_cape", args), "That cape is too big. Keep it under 1.5 MB.");
   EXPECT_EQ(services.count(kCertificatesPath), 1u);
   EXPECT_EQ(cosmetics.requests("/v1/me/cape").size(), 1u);
 }
 
 TEST_F(Cosmetics, ArgumentAndAccountErrorsComeBeforeAnyRequest) {
-  EXPECT_NE(error_of(call("set_quarn_cape", {{"frames", "2"}}))
+  EXPECT_NE(app.refused("set_quarn_cape", {{"frames", "2"}})
                 .find("invalid args `frames` for command `set_quarn_cape`"),
             std::string::npos);
-  EXPECT_NE(error_of(call("set_quarn_cape", {{"delay", -1}}))
+  EXPECT_NE(app.refused("set_quarn_cape", {{"delay", -1}})
                 .find("invalid args `delay` for command `set_quarn_cape`"),
             std::string::npos);
   for (const char* command : {"set_quarn_cape", "delete_quarn_data"})
-    EXPECT_EQ(error_of(call(command)), "NO_ACCOUNT: Sign in with a Microsoft account first.");
+    EXPECT_EQ(app.refused(command), "NO_ACCOUNT: Sign in with a Microsoft account first.");
   EXPECT_TRUE(cosmetics.requests().empty());
   EXPECT_EQ(services.count(kCertificatesPath), 0u);
 }
@@ -251,8 +247,8 @@ TEST_F(Cosmetics, NoProofMeansNothingIsSent) {
   services.answer(kCertificatesPath, 403, "");
   const std::string refused =
       "Mojang didn't hand out this account's key (403 Forbidden). Try signing in again.";
-  EXPECT_EQ(error_of(call("set_quarn_cape", {{"preset", "aurora"}})), refused);
-  EXPECT_EQ(error_of(call("delete_quarn_data")), refused);
+  EXPECT_EQ(app.refused("set_quarn_cape", {{"preset", "aurora"}}), refused);
+  EXPECT_EQ(app.refused("delete_quarn_data"), refused);
   EXPECT_TRUE(cosmetics.requests().empty());
 }
 
@@ -261,7 +257,7 @@ TEST_F(Cosmetics, DeletingEmptiesTheSessionSlotOnlyWhenTheServiceAgrees) {
   auto& slot = app.state->cosmetics_session->entry;
   slot.replace(CosmeticsSession{"another-account", "COSMETICS-TOKEN", unix_time_ms() + 86'400'000});
   cosmetics.answer("/v1/me", 500, R"({"error":"Try again later."})");
-  EXPECT_EQ(error_of(call("delete_quarn_data")), "Try again later.");
+  EXPECT_EQ(app.refused("delete_quarn_data"), "Try again later.");
   EXPECT_TRUE(slot.copy());
 
   cosmetics.set_cape(kDashless, Value::parse(kCape));
@@ -298,7 +294,7 @@ TEST_F(Cosmetics, SupportedOnlyForFabricWithTheJarOfTheVersionLine) {
     ASSERT_TRUE(r.ok) << r.json;
     EXPECT_EQ(r.json, c.supported ? "true" : "false") << c.loader << " " << c.version;
   }
-  EXPECT_NE(error_of(call("cosmetics_supported", {{"loader", "fabric"}}))
+  EXPECT_NE(app.refused("cosmetics_supported", {{"loader", "fabric"}})
                 .find("invalid args `gameVersion` for command `cosmetics_supported`"),
             std::string::npos);
 }

@@ -174,11 +174,12 @@ TEST(InstanceStore, NewIds) {
 
 TEST(InstanceStore, ClaimedIdHasAFreshFolder) {
   TestApp app(false);
-  auto id = claim_instance_id(folders(*app.state), "My Pack");
-  ASSERT_TRUE(id) << id.error().display();
-  EXPECT_EQ(id->substr(0, 8), "my-pack-");
-  EXPECT_TRUE(fs::is_directory(instance_dir(folders(*app.state), *id)));
-  EXPECT_TRUE(fs::is_empty(instance_dir(folders(*app.state), *id)));
+  auto claimed = claim_instance_folder(folders(*app.state), "My Pack");
+  ASSERT_TRUE(claimed) << claimed.error().display();
+  EXPECT_EQ(claimed->id.substr(0, 8), "my-pack-");
+  EXPECT_EQ(claimed->folder, instance_dir(folders(*app.state), claimed->id));
+  EXPECT_TRUE(fs::is_directory(claimed->folder));
+  EXPECT_TRUE(fs::is_empty(claimed->folder));
 }
 
 }  // namespace

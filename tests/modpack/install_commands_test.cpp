@@ -45,11 +45,6 @@ struct InstallCommands : ::testing::Test {
                                {"--endpoints", (home / "endpoints.json").string(), "--wait-tasks"},
                                {"XDG_DATA_HOME=" + home.path().string()});
   }
-  static Value value_of(const InvokeRun& r, int id) {
-    Value reply = r.reply(id);
-    EXPECT_EQ(reply["ok"], true) << reply << r.err;
-    return reply.value("value", Value());
-  }
   // The line number of each event named `name`, in order.
   static std::vector<std::size_t> at(const InvokeRun& r, const std::string& name) {
     std::vector<std::size_t> out;
@@ -69,7 +64,7 @@ TEST_F(InstallCommands, ImportingARealisticPackInstallsItAndSelectsIt) {
   testing::RealisticPack pack = testing::realistic_fabric_pack(modrinth, {.file_count = 40});
   const fs::path file = pack.builder.write(home / "My Pack.mrpack");
   const InvokeRun r = run({{"import_modpack_file", {{"path", file.string()}}}});
-  const Value view = value_of(r, 1);
+  const Value view = r.ok(1);
   ASSERT_TRUE(view.is_object()) << r.raw;
 
   const fs::path game = view["resolvedGameDir"].get<std::string>();
@@ -152,7 +147,7 @@ TEST_F(InstallCommands, InstallingAProjectTakesItsLatestReleaseAndEmptiesTheCach
                             {{"projectId", "cool"},
                              {"title", "Cool Pack!"},
                              {"iconUrl", "https://cdn.example/cool.png"}}}});
-  const Value view = value_of(r, 1);
+  const Value view = r.ok(1);
   ASSERT_TRUE(view.is_object()) << r.raw;
   EXPECT_EQ(view["name"], "Cool Pack");
   EXPECT_EQ(view["modpack"], (Value{{"projectId", "cool"},
@@ -190,7 +185,7 @@ TEST_F(InstallCommands, ZipArchivesAreLookedIntoBeforeAnyTask) {
   EXPECT_EQ(r.reply(1)["error"],
             "This is a CurseForge modpack. CurseForge packs need the CurseForge API, which Quarn "
             "doesn't support yet — look for the same pack on Modrinth.");
-  EXPECT_EQ(value_of(r, 2)["name"], "Both Pack");
+  EXPECT_EQ(r.ok(2)["name"], "Both Pack");
   EXPECT_TRUE(r.reply(3)["error"].get<std::string>().starts_with("Archive error")) << r.reply(3);
   EXPECT_TRUE(r.reply(4)["error"].get<std::string>().starts_with("File error")) << r.reply(4);
   std::set<std::string> titles;
@@ -221,7 +216,7 @@ TEST_F(InstallCommands, APackThatIsNoRegularFileEndsAtOnce) {
 TEST_F(InstallCommands, AnExportedInstanceImportsWithTheSameContent) {
   testing::RealisticPack pack = testing::realistic_fabric_pack(modrinth, {.file_count = 24});
   const fs::path file = pack.builder.write(home / "pack.mrpack");
-  const Value first = value_of(run({{"import_modpack_file", {{"path", file.string()}}}}), 1);
+  const Value first = run({{"import_modpack_file", {{"path", file.string()}}}}).ok(1);
   ASSERT_TRUE(first.is_object());
   const fs::path out = home / "again.mrpack";
   const std::vector<std::string> include = {"mods", "resourcepacks", "shaderpacks", "config",
@@ -234,9 +229,9 @@ TEST_F(InstallCommands, AnExportedInstanceImportsWithTheSameContent) {
                                {"summary", nullptr},
                                {"include", include},
                                {"outPath", out.string()}}}}}});
-  EXPECT_EQ(value_of(r, 1), out.string());
+  EXPECT_EQ(r.ok(1), out.string());
   // Commands run at once: the import waits for the export's run to end.
-  const Value second = value_of(run({{"import_modpack_file", {{"path", out.string()}}}}), 1);
+  const Value second = run({{"import_modpack_file", {{"path", out.string()}}}}).ok(1);
   ASSERT_TRUE(second.is_object());
   EXPECT_NE(second["id"], first["id"]);
 

@@ -106,18 +106,14 @@ TEST(HttpClient, BearerTokenIsNotForwardedToAnotherHost) {
   EXPECT_FALSE(other.requests()[0].header("Authorization").has_value());
 }
 
-TEST(HttpClient, ErrorStatusIsAnErrorOnlyWhenAsked) {
+// The caller reads the status: each treats a failure its own way.
+TEST(HttpClient, AnErrorStatusIsAnAnswerNotAnError) {
   RawHttpServer server([](const RawRequest&) { return RawReply::text(404, "nope"); });
   auto client = make_client();
   auto plain = client->get(server.url("/x"));
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(plain->status, 404);
   EXPECT_EQ(plain->body, "nope");
-  auto checked = client->send(HttpRequest::get(server.url("/x")).error_for_status());
-  ASSERT_FALSE(checked.has_value());
-  EXPECT_TRUE(checked.error().is(ErrorKind::Http));
-  EXPECT_EQ(checked.error().detail(),
-            "HTTP status client error (404 Not Found) for url (" + server.url("/x") + ")");
 }
 
 TEST(HttpClient, FollowsTenRedirectsButNotEleven) {

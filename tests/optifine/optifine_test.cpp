@@ -16,6 +16,7 @@
 #include "support/png_header.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/session_server.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "util/clock.hpp"
 
@@ -47,9 +48,9 @@ struct OptiFineTest : ::testing::Test {
   void sign_in(const std::string& name = "Steve_2") {
     ASSERT_TRUE(
         save_accounts(app.state->data_dir, {Account{kUuid, name, 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(
-        save_secrets(secret_store(*app.state),
-                     {{kUuid, Secret{"MSA-REFRESH", kToken, unix_time_ms() + 86'400'000, ""}}}));
+    ASSERT_TRUE(testing::store_secrets(
+        secret_store(*app.state),
+        {{kUuid, Secret{"MSA-REFRESH", kToken, unix_time_ms() + 86'400'000, ""}}}));
   }
   void serve(RawReply reply) {
     std::lock_guard lock(m);

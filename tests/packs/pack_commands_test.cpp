@@ -48,23 +48,13 @@ class PackCommands : public ::testing::Test {
                make_zip({{"version.json", R"({"pack_version":15})"}}));
   }
 
-  Value ok(const std::string& name, const Value& args) {
-    Reply r = app.invoke(name, args);
-    EXPECT_TRUE(r.ok) << name << " " << args.dump() << ": " << r.json;
-    return r.ok ? Value::parse(r.json) : Value();
-  }
-  std::string refused(const std::string& name, const Value& args) {
-    Reply r = app.invoke(name, args);
-    EXPECT_FALSE(r.ok) << name << " " << args.dump() << ": " << r.json;
-    return r.ok ? "" : Value::parse(r.json).get<std::string>();
-  }
   Value set_options(const Value& values) {
-    return ok("set_game_options", {{"id", "a"}, {"values", values}});
+    return app.ok("set_game_options", {{"id", "a"}, {"values", values}});
   }
   Value set_packs(const Value& enabled) {
-    return ok("set_resource_packs", {{"id", "a"}, {"enabled", enabled}});
+    return app.ok("set_resource_packs", {{"id", "a"}, {"enabled", enabled}});
   }
-  Value rows() { return ok("list_resource_packs", {{"id", "a"}}); }
+  Value rows() { return app.ok("list_resource_packs", {{"id", "a"}}); }
   std::vector<std::string> field(const Value& rows, const char* key) {
     std::vector<std::string> out;
     for (const Value& r : rows) out.push_back(r[key].dump());
@@ -73,12 +63,12 @@ class PackCommands : public ::testing::Test {
 };
 
 TEST_F(PackCommands, OptionsRoundTripThroughTheGamesFile) {
-  EXPECT_EQ(ok("get_game_options", {{"id", "a"}}), Value::object());
+  EXPECT_EQ(app.ok("get_game_options", {{"id", "a"}}), Value::object());
   EXPECT_EQ(set_options({{"x", "0.5"}}), nullptr);
   EXPECT_EQ(read_text(options), "x:0.5\n");
 
   write_text(options, "a:b:c\r\n\r\njunk\r\nx:1\r\nx:2\r\nflag:0\r\n");
-  EXPECT_EQ(ok("get_game_options", {{"id", "a"}}),
+  EXPECT_EQ(app.ok("get_game_options", {{"id", "a"}}),
             Value::parse(R"({"a":"b:c","junk":"","x":"2","flag":"0"})"));
   set_options({{"x", "3"}, {"flag", "true"}, {"new", "v"}});
   EXPECT_EQ(read_text(options), "a:b:c\njunk:\nx:3\nx:2\nflag:1\nnew:v\n");
@@ -89,15 +79,16 @@ TEST_F(PackCommands, OptionsRoundTripThroughTheGamesFile) {
 
 TEST_F(PackCommands, RefusedOptionsLeaveTheFile) {
   write_text(options, "a:1\r\n");
-  EXPECT_EQ(refused("set_game_options", {{"id", "a"}, {"values", {{"fine", "1"}, {"a:b", "x"}}}}),
-            "Invalid option a:b");
-  EXPECT_EQ(refused("set_game_options", {{"id", "a"}, {"values", {{"a", "x\ny"}}}}),
+  EXPECT_EQ(
+      app.refused("set_game_options", {{"id", "a"}, {"values", {{"fine", "1"}, {"a:b", "x"}}}}),
+      "Invalid option a:b");
+  EXPECT_EQ(app.refused("set_game_options", {{"id", "a"}, {"values", {{"a", "x\ny"}}}}),
             "Invalid option a");
-  EXPECT_EQ(refused("set_game_options",
-                    {{"id", "a"}, {"values", {{"fov", "0.5\rpauseOnLostFocus:false"}}}}),
+  EXPECT_EQ(app.refused("set_game_options",
+                        {{"id", "a"}, {"values", {{"fov", "0.5\rpauseOnLostFocus:false"}}}}),
             "Invalid option fov");
   EXPECT_EQ(read_text(options), "a:1\r\n");
-  EXPECT_EQ(refused("get_game_options", {{"id", "nope"}}),
+  EXPECT_EQ(app.refused("get_game_options", {{"id", "nope"}}),
             "Instance 'nope' was not found or is damaged.");
   EXPECT_FALSE(app.invoke("set_game_options", {{"id", "a"}, {"values", {{"a", 1}}}}).ok);
 }
@@ -105,11 +96,11 @@ TEST_F(PackCommands, RefusedOptionsLeaveTheFile) {
 TEST_F(PackCommands, WritersLeaveAFileThatIsNotUtf8) {
   const std::string bytes = "fov:0.5\nlastServer:caf\xe9\n";
   write_text(options, bytes);
-  EXPECT_EQ(ok("get_game_options", {{"id", "a"}}), Value::object());
+  EXPECT_EQ(app.ok("get_game_options", {{"id", "a"}}), Value::object());
   const std::string message =
       "options.txt isn't plain text Quarn can read, so it was left as it is.";
-  EXPECT_EQ(refused("set_game_options", {{"id", "a"}, {"values", {{"fov", "1.0"}}}}), message);
-  EXPECT_EQ(refused("set_resource_packs", {{"id", "a"}, {"enabled", {"A.zip"}}}), message);
+  EXPECT_EQ(app.refused("set_game_options", {{"id", "a"}, {"values", {{"fov", "1.0"}}}}), message);
+  EXPECT_EQ(app.refused("set_resource_packs", {{"id", "a"}, {"enabled", {"A.zip"}}}), message);
   EXPECT_EQ(read_text(options), bytes);
 }
 
@@ -118,13 +109,13 @@ TEST_F(PackCommands, WhileTheGameRunsOnlyTheReadersWork) {
   app.state->running_games.add("a", std::make_shared<RunningGame>());
   const std::string message =
       "Close the game first \u2014 Minecraft overwrites options.txt when it exits.";
-  EXPECT_EQ(refused("set_game_options", {{"id", "a"}, {"values", {{"fov", "1.0"}}}}), message);
-  EXPECT_EQ(refused("set_resource_packs", {{"id", "a"}, {"enabled", Value::array()}}), message);
+  EXPECT_EQ(app.refused("set_game_options", {{"id", "a"}, {"values", {{"fov", "1.0"}}}}), message);
+  EXPECT_EQ(app.refused("set_resource_packs", {{"id", "a"}, {"enabled", Value::array()}}), message);
   EXPECT_EQ(read_text(options), "fov:0.5\n");
-  EXPECT_EQ(ok("get_game_options", {{"id", "a"}}), Value::parse(R"({"fov":"0.5"})"));
+  EXPECT_EQ(app.ok("get_game_options", {{"id", "a"}}), Value::parse(R"({"fov":"0.5"})"));
   EXPECT_EQ(rows(), Value::array());
-  EXPECT_EQ(ok("set_active_shader", {{"id", "a"}, {"pack", "X.zip"}}), nullptr);
-  EXPECT_EQ(ok("shader_state", {{"id", "a"}})["active"], "X.zip");
+  EXPECT_EQ(app.ok("set_active_shader", {{"id", "a"}, {"pack", "X.zip"}}), nullptr);
+  EXPECT_EQ(app.ok("shader_state", {{"id", "a"}})["active"], "X.zip");
   // The refusal is for that instance alone.
   app.state->running_games.remove("a");
   app.state->running_games.add("other", std::make_shared<RunningGame>());
@@ -261,7 +252,7 @@ TEST_F(PackCommands, SetPutsTheFirstNameOnTopAndMarksIncompatiblePacks) {
 TEST_F(PackCommands, SetRefusesPackNamesThatLeaveTheFolder) {
   write_text(options, "fov:0.5\n");
   for (const char* name : {"sub/x.zip", "..\\x.zip", "/abs.zip"}) {
-    EXPECT_EQ(refused("set_resource_packs", {{"id", "a"}, {"enabled", {"ok.zip", name}}}),
+    EXPECT_EQ(app.refused("set_resource_packs", {{"id", "a"}, {"enabled", {"ok.zip", name}}}),
               "Invalid pack name")
         << name;
   }

@@ -39,25 +39,20 @@ TEST(PacksFlow, OptionsPacksAndShadersOfOneInstance) {
   write_text(game / "options.txt", "fov:0.0\r\nautoJump:1\r\n");
 
   InvokeSession session({}, {"XDG_DATA_HOME=" + home.path().string()});
-  int id = 1;
-  auto ok = [&](const std::string& cmd, const Value& args) {
-    Value reply = session.call(id++, cmd, args);
-    EXPECT_EQ(reply["ok"], true) << cmd << ": " << reply.dump();
-    return reply["value"];
-  };
 
-  ok("set_game_options", {{"id", "flow"}, {"values", {{"autoJump", "false"}, {"fov", "0.5"}}}});
-  EXPECT_EQ(ok("get_game_options", {{"id", "flow"}}),
+  session.ok("set_game_options",
+             {{"id", "flow"}, {"values", {{"autoJump", "false"}, {"fov", "0.5"}}}});
+  EXPECT_EQ(session.ok("get_game_options", {{"id", "flow"}}),
             Value::parse(R"({"fov":"0.5","autoJump":"0"})"));
 
-  ok("set_resource_packs", {{"id", "flow"}, {"enabled", {"Faithful.zip", "Retro.zip"}}});
+  session.ok("set_resource_packs", {{"id", "flow"}, {"enabled", {"Faithful.zip", "Retro.zip"}}});
   EXPECT_EQ(read_text(game / "options.txt"),
             "fov:0.5\nautoJump:0\n"
             R"(resourcePacks:["vanilla","file/Retro.zip","file/Faithful.zip"])"
             "\n"
             R"(incompatibleResourcePacks:["file/Retro.zip"])"
             "\n");
-  Value packs = ok("list_resource_packs", {{"id", "flow"}});
+  Value packs = session.ok("list_resource_packs", {{"id", "flow"}});
   ASSERT_EQ(packs.size(), 2u) << packs.dump();
   EXPECT_EQ(packs[0]["fileName"], "Faithful.zip");
   EXPECT_EQ(packs[0]["order"], 0);
@@ -67,20 +62,19 @@ TEST(PacksFlow, OptionsPacksAndShadersOfOneInstance) {
   EXPECT_EQ(packs[1]["order"], 1);
   EXPECT_EQ(packs[1]["compatible"], false);
 
-  ok("set_active_shader", {{"id", "flow"}, {"pack", "Complementary.zip"}});
-  Value shaders = ok("shader_state", {{"id", "flow"}});
+  session.ok("set_active_shader", {{"id", "flow"}, {"pack", "Complementary.zip"}});
+  Value shaders = session.ok("shader_state", {{"id", "flow"}});
   EXPECT_EQ(shaders.dump(),
             Value::parse(R"({"packs":[{"fileName":"Complementary.zip","title":"Complementary",
                                        "size":3}],
                              "active":"Complementary.zip","enabled":true,"support":"iris"})")
                 .dump());
-  ok("set_active_shader", {{"id", "flow"}, {"pack", nullptr}});
+  session.ok("set_active_shader", {{"id", "flow"}, {"pack", nullptr}});
   EXPECT_EQ(read_text(game / "config/iris.properties"),
             "shaderPack=Complementary.zip\nenableShaders=false\n");
 
-  Value bad = session.call(id++, "set_active_shader", {{"id", "flow"}, {"pack", "../x.zip"}});
-  EXPECT_EQ(bad["ok"], false);
-  EXPECT_EQ(bad["error"], "Invalid shader pack name");
+  EXPECT_EQ(session.refused("set_active_shader", {{"id", "flow"}, {"pack", "../x.zip"}}),
+            "Invalid shader pack name");
   EXPECT_EQ(session.finish(), 0);
 }
 

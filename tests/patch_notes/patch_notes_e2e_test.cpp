@@ -73,7 +73,6 @@ class PatchNotesFlow : public ::testing::Test {
   TempDir home;
   fs::path cache_file = home / "app.quarn.launcher" / "cache" / "patch-notes.json";
   std::unique_ptr<InvokeSession> session;
-  int next_id = 1;
 
   void SetUp() override {
     const fs::path endpoints = home / "endpoints.json";
@@ -84,7 +83,7 @@ class PatchNotesFlow : public ::testing::Test {
   }
   // The value, or "error: {text}".
   Value call(const std::string& cmd, const Value& args) {
-    Value reply = session->call(next_id++, cmd, args);
+    Value reply = session->ask(cmd, args);
     if (reply["ok"] == true) return reply["value"];
     return "error: " + reply["error"].get<std::string>();
   }

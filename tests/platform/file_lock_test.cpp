@@ -26,19 +26,13 @@ TEST(HeldLock, OneHolderAtATimeUntilItLetsGo) {
 
   auto first = take(file);
   ASSERT_TRUE(first);
-  EXPECT_TRUE(first->still_at(file));
   EXPECT_FALSE(take(file, LockFile::Existing)) << "a second holder in the same process";
   first.reset();
   auto second = take(file, LockFile::Existing);
   ASSERT_TRUE(second);
 
-  // Replaced under the holder: the lock no longer guards that name.
-  fs::rename(file, t / "moved.lock");
-  testing::write_text(file, "");
-  EXPECT_FALSE(second->still_at(file));
-
   // A link is never followed to a lock elsewhere.
-  fs::create_symlink(t / "moved.lock", t / "link.lock");
+  fs::create_symlink(file, t / "link.lock");
   EXPECT_FALSE(HeldLock::take(t / "link.lock", LockFile::Existing));
 }
 

@@ -26,7 +26,6 @@ class ServerCommands : public ::testing::Test {
   fs::path data = home / "app.quarn.launcher";
   fs::path file = data / "servers.json";
   std::unique_ptr<InvokeSession> session;
-  int next_id = 1;
 
   void SetUp() override {
     session = std::make_unique<InvokeSession>(
@@ -34,33 +33,12 @@ class ServerCommands : public ::testing::Test {
         std::vector<std::string>{"XDG_DATA_HOME=" + home.path().string()});
   }
 
-  Value call(const std::string& cmd, const Value& args = Value::object()) {
-    Value reply = session->call(next_id++, cmd, args);
-    EXPECT_TRUE(reply.contains("ok")) << session->raw();
-    return reply;
-  }
-  Value ok(const std::string& cmd, const Value& args = Value::object()) {
-    Value reply = call(cmd, args);
-    EXPECT_EQ(reply["ok"], true) << cmd << " " << args.dump() << ": " << reply.dump();
-    return reply["value"];
-  }
-  std::string error(const std::string& cmd, const Value& args) {
-    Value reply = call(cmd, args);
-    EXPECT_EQ(reply["ok"], false) << cmd << " " << args.dump() << ": " << reply.dump();
-    return reply.value("error", "");
-  }
   // The value as the runner printed it, keys in the program's order.
   std::string printed(const std::string& cmd, const Value& args = Value::object()) {
-    const int id = next_id;
-    call(cmd, args);
-    const std::string prefix = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"value\":";
-    const std::string& raw = session->raw();
-    const std::size_t at = raw.find(prefix);
-    if (at == std::string::npos) return "";
-    const std::size_t from = at + prefix.size();
-    return raw.substr(from, raw.find('\n', from) - from - 1);
+    session->ok(cmd, args);
+    return session->printed(session->last_id());
   }
-  Value list() { return ok("list_servers"); }
+  Value list() { return session->ok("list_servers"); }
   std::vector<fs::path> copies() {
     std::vector<fs::path> found;
     std::error_code ec;
@@ -98,7 +76,7 @@ TEST_F(ServerCommands, AddTrimsStoresAndPutsTheNewestFirst) {
   ASSERT_TRUE(std::regex_match(added, m, row)) << added;
   const std::string first_id = m[1];
 
-  Value second = ok("add_server", {{"name", "Second"}, {"address", "second.example.com"}});
+  Value second = session->ok("add_server", {{"name", "Second"}, {"address", "second.example.com"}});
   Value rows = list();
   ASSERT_EQ(rows.size(), kFeatured + 2);
   EXPECT_EQ(rows[0]["id"], second["id"]);
@@ -114,36 +92,39 @@ TEST_F(ServerCommands, AddTrimsStoresAndPutsTheNewestFirst) {
 }
 
 TEST_F(ServerCommands, DuplicatesAreOwnAddressesInAnyAsciiCase) {
-  ok("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
+  session->ok("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
   const std::string before = read_text(file);
-  EXPECT_EQ(error("add_server", {{"name", "Again"}, {"address", " PLAY.Example.com "}}),
+  EXPECT_EQ(session->refused("add_server", {{"name", "Again"}, {"address", " PLAY.Example.com "}}),
             "PLAY.Example.com is already in your servers.");
   EXPECT_EQ(read_text(file), before);
   // A port makes it another address; a featured server's address is free.
-  ok("add_server", {{"name", "Port"}, {"address", "play.example.com:25565"}});
-  ok("add_server", {{"name", "Mine"}, {"address", "mc.hypixel.net"}});
+  session->ok("add_server", {{"name", "Port"}, {"address", "play.example.com:25565"}});
+  session->ok("add_server", {{"name", "Mine"}, {"address", "mc.hypixel.net"}});
   EXPECT_EQ(list().size(), kFeatured + 3);
 }
 
 TEST_F(ServerCommands, RefusedInputIsReportedAndNothingIsWritten) {
-  EXPECT_EQ(error("add_server", {{"name", " "}, {"address", "a"}}), "Give the server a name.");
-  EXPECT_EQ(error("add_server", {{"name", std::string(49, 'x')}, {"address", "a"}}),
-            "Keep the name under 48 characters.");
-  EXPECT_EQ(error("add_server", {{"name", "Home"}, {"address", "a:65536"}}),
-            "The port must be a number from 1 to 65535.");
-  EXPECT_EQ(error("edit_server", {{"id", "nope"}, {"name", ""}, {"address", "a"}}),
+  EXPECT_EQ(session->refused("add_server", {{"name", " "}, {"address", "a"}}),
             "Give the server a name.");
-  EXPECT_EQ(error("edit_server", {{"id", "hypixel"}, {"name", "Mine"}, {"address", "a"}}),
-            "That server no longer exists.");
+  EXPECT_EQ(session->refused("add_server", {{"name", std::string(49, 'x')}, {"address", "a"}}),
+            "Keep the name under 48 characters.");
+  EXPECT_EQ(session->refused("add_server", {{"name", "Home"}, {"address", "a:65536"}}),
+            "The port must be a number from 1 to 65535.");
+  EXPECT_EQ(session->refused("edit_server", {{"id", "nope"}, {"name", ""}, {"address", "a"}}),
+            "Give the server a name.");
+  EXPECT_EQ(
+      session->refused("edit_server", {{"id", "hypixel"}, {"name", "Mine"}, {"address", "a"}}),
+      "That server no longer exists.");
   EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(ServerCommands, EditKeepsIdPlaceAndTimeWithoutADuplicateCheck) {
-  Value a = ok("add_server", {{"name", "A"}, {"address", "a.example.com"}});
-  Value b = ok("add_server", {{"name", "B"}, {"address", "b.example.com"}});
+  Value a = session->ok("add_server", {{"name", "A"}, {"address", "a.example.com"}});
+  Value b = session->ok("add_server", {{"name", "B"}, {"address", "b.example.com"}});
   const Value before = json::parse_value(read_text(file)).value();
-  EXPECT_TRUE(ok("edit_server", {{"id", a["id"]}, {"name", " A2 "}, {"address", "B.example.com"}})
-                  .is_null());
+  EXPECT_TRUE(
+      session->ok("edit_server", {{"id", a["id"]}, {"name", " A2 "}, {"address", "B.example.com"}})
+          .is_null());
   const Value after = json::parse_value(read_text(file)).value();
   ASSERT_EQ(after["custom"].size(), 2u);
   EXPECT_EQ(after["custom"][0], before["custom"][0]);
@@ -154,11 +135,11 @@ TEST_F(ServerCommands, EditKeepsIdPlaceAndTimeWithoutADuplicateCheck) {
 }
 
 TEST_F(ServerCommands, HiddenMarksForOwnAndFeaturedRows) {
-  Value own = ok("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
-  EXPECT_TRUE(ok("set_server_hidden", {{"id", "minehut"}, {"hidden", true}}).is_null());
-  ok("set_server_hidden", {{"id", "minehut"}, {"hidden", true}});
-  ok("set_server_hidden", {{"id", own["id"]}, {"hidden", true}});
-  ok("set_server_hidden", {{"id", "no-such-row"}, {"hidden", true}});
+  Value own = session->ok("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
+  EXPECT_TRUE(session->ok("set_server_hidden", {{"id", "minehut"}, {"hidden", true}}).is_null());
+  session->ok("set_server_hidden", {{"id", "minehut"}, {"hidden", true}});
+  session->ok("set_server_hidden", {{"id", own["id"]}, {"hidden", true}});
+  session->ok("set_server_hidden", {{"id", "no-such-row"}, {"hidden", true}});
   EXPECT_EQ(json::parse_value(read_text(file)).value()["hidden"],
             (Value{"minehut", own["id"], "no-such-row"}));
   Value rows = list();
@@ -167,12 +148,12 @@ TEST_F(ServerCommands, HiddenMarksForOwnAndFeaturedRows) {
   EXPECT_EQ(rows[13]["hidden"], true);
   EXPECT_EQ(rows[12]["hidden"], false);
 
-  ok("set_server_hidden", {{"id", "minehut"}, {"hidden", false}});
+  session->ok("set_server_hidden", {{"id", "minehut"}, {"hidden", false}});
   EXPECT_EQ(list()[13]["hidden"], false);
 
   // Removing a hidden own server takes its mark too; a featured id only
   // loses its mark.
-  ok("remove_server", {{"id", own["id"]}});
+  session->ok("remove_server", {{"id", own["id"]}});
   EXPECT_EQ(json::parse_value(read_text(file)).value()["hidden"], (Value{"no-such-row"}));
   EXPECT_EQ(list().size(), kFeatured);
 }
@@ -181,15 +162,15 @@ TEST_F(ServerCommands, RemoveAndUnhideEveryOccurrence) {
   write_text(file, R"({"custom":[["x","X","x.example.com",1],["y","Y","y.example.com",2],
                         ["x","X again","x2.example.com",3]],
                        "hidden":["hypixel","x","hypixel","2b2t"]})");
-  ok("set_server_hidden", {{"id", "hypixel"}, {"hidden", false}});
-  ok("remove_server", {{"id", "x"}});
+  session->ok("set_server_hidden", {{"id", "hypixel"}, {"hidden", false}});
+  session->ok("remove_server", {{"id", "x"}});
   EXPECT_EQ(read_text(file),
             "{\n  \"custom\": [\n    {\n      \"id\": \"y\",\n      \"name\": \"Y\",\n"
             "      \"address\": \"y.example.com\",\n      \"addedAt\": 2\n    }\n  ],\n"
             "  \"hidden\": [\n    \"2b2t\"\n  ]\n}");
   // An unknown id still rewrites the file.
   fs::remove(file);
-  EXPECT_TRUE(ok("remove_server", {{"id", "nothing"}}).is_null());
+  EXPECT_TRUE(session->ok("remove_server", {{"id", "nothing"}}).is_null());
   EXPECT_EQ(read_text(file), "{\n  \"custom\": [],\n  \"hidden\": []\n}");
 }
 
@@ -197,13 +178,13 @@ TEST_F(ServerCommands, AnUnreadableFileIsKeptAsideByTheFirstChange) {
   const std::string damaged = R"({"custom":[["x","Mine","mine.example.com",1]],"custom":[]})";
   write_text(file, damaged);
   EXPECT_EQ(list().size(), kFeatured);
-  ok("set_server_hidden", {{"id", "nope"}, {"hidden", false}});
+  session->ok("set_server_hidden", {{"id", "nope"}, {"hidden", false}});
   auto kept = copies();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(read_text(kept[0]), damaged);
   EXPECT_EQ(read_text(file), "{\n  \"custom\": [],\n  \"hidden\": []\n}");
 
-  ok("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
+  session->ok("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
   EXPECT_EQ(copies().size(), 1u) << "a readable file is not copied";
   EXPECT_EQ(list().size(), kFeatured + 1);
 }
@@ -211,7 +192,8 @@ TEST_F(ServerCommands, AnUnreadableFileIsKeptAsideByTheFirstChange) {
 TEST_F(ServerCommands, OnlyChangesKeepACopyAndARefusedChangeNone) {
   write_text(file, "not json");
   list();
-  EXPECT_EQ(error("add_server", {{"name", ""}, {"address", "a"}}), "Give the server a name.");
+  EXPECT_EQ(session->refused("add_server", {{"name", ""}, {"address", "a"}}),
+            "Give the server a name.");
   EXPECT_TRUE(copies().empty());
   EXPECT_EQ(read_text(file), "not json");
 }
@@ -224,10 +206,10 @@ TEST_F(ServerCommands, AChangeFailsWhenTheCopyCannotBeMade) {
   Value rows = list();
   EXPECT_EQ(rows.size(), kFeatured);
   const std::string message =
-      error("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
+      session->refused("add_server", {{"name", "Home"}, {"address", "play.example.com"}});
   EXPECT_TRUE(message.starts_with("File error: ")) << message;
-  EXPECT_FALSE(error("remove_server", {{"id", "x"}}).empty());
-  EXPECT_FALSE(error("set_server_hidden", {{"id", "x"}, {"hidden", true}}).empty());
+  EXPECT_FALSE(session->refused("remove_server", {{"id", "x"}}).empty());
+  EXPECT_FALSE(session->refused("set_server_hidden", {{"id", "x"}, {"hidden", true}}).empty());
   EXPECT_TRUE(copies().empty());
   EXPECT_EQ(fs::file_size(file), huge.size());
   EXPECT_TRUE(read_text(file) == huge);

@@ -15,6 +15,7 @@
 #include "platform/memory_credentials.hpp"
 #include "support/raw_http_server.hpp"
 #include "support/sign_in_services.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "support/wait_until.hpp"
 
@@ -63,10 +64,10 @@ struct NamesTest : ::testing::Test {
     ASSERT_TRUE(
         save_accounts(app.state->data_dir, {Account{"069a79f4-44e9-4726-a5be-fca90e38aaf5", "Steve",
                                                     7, "https://textures/skin", "CLASSIC"}}));
-    ASSERT_TRUE(
-        save_secrets(secret_store(*app.state),
-                     {{"069a79f4-44e9-4726-a5be-fca90e38aaf5",
-                       Secret{"MSA-REFRESH", kNamesToken, unix_time_ms() + 86'400'000, "xuid"}}}));
+    ASSERT_TRUE(testing::store_secrets(
+        secret_store(*app.state),
+        {{"069a79f4-44e9-4726-a5be-fca90e38aaf5",
+          Secret{"MSA-REFRESH", kNamesToken, unix_time_ms() + 86'400'000, "xuid"}}}));
   }
   std::size_t lookups(const std::vector<std::string>& names) const {
     std::size_t n = 0;

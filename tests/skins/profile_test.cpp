@@ -18,6 +18,7 @@
 #include "skins/textures.hpp"
 #include "support/png_header.hpp"
 #include "support/sign_in_services.hpp"
+#include "support/stored_secrets.hpp"
 #include "support/test_state.hpp"
 #include "support/tls_server.hpp"
 #include "util/clock.hpp"
@@ -81,7 +82,7 @@ struct Profile : ::testing::Test {
   void sign_in(const std::string& stored_name = "Steve") {
     ASSERT_TRUE(save_accounts(app.state->data_dir,
                               {Account{kDashedId, stored_name, 1, std::nullopt, std::nullopt}}));
-    ASSERT_TRUE(save_secrets(
+    ASSERT_TRUE(testing::store_secrets(
         secret_store(*app.state),
         {{kDashedId, Secret{"MSA-REFRESH-1", kProfileToken, unix_time_ms() + 3'600'000, "x"}}}));
     app.change_settings([](Settings& s) { s.active_account = kDashedId; });

@@ -25,49 +25,41 @@ TEST(SkinLibraryRunner, AddListRenameAndDelete) {
   TempDir home;
   const fs::path skins = home / "app.quarn.launcher" / "skins";
   InvokeSession session({}, {"XDG_DATA_HOME=" + home.path().string()});
-  int next_id = 1;
-  auto call = [&](const std::string& cmd, const Value& args) {
-    Value reply = session.call(next_id++, cmd, args);
-    EXPECT_EQ(reply["ok"], true) << cmd << ": " << reply.dump();
-    return reply["value"];
-  };
 
   const std::string picked_bytes = testing::solid_png(64, 32, 0x336699ff);
   write_text(home / "picked.png", picked_bytes);
-  Value picked =
-      call("import_skin",
-           {{"path", (home / "picked.png").string()}, {"name", "  Picked  "}, {"model", "slim"}});
-  Value found = call("save_found_skin",
-                     {{"name", "Notch's skin"},
-                      {"model", "classic"},
-                      {"dataUrl", "data:image/png;base64," + base64_encode(png_header(64, 64))}});
+  Value picked = session.ok(
+      "import_skin",
+      {{"path", (home / "picked.png").string()}, {"name", "  Picked  "}, {"model", "slim"}});
+  Value found =
+      session.ok("save_found_skin",
+                 {{"name", "Notch's skin"},
+                  {"model", "classic"},
+                  {"dataUrl", "data:image/png;base64," + base64_encode(png_header(64, 64))}});
   const std::string picked_id = picked["id"];
   EXPECT_EQ(read_text(skins / (picked_id + ".png")), picked_bytes);
 
   // The runner prints the reply as the program wrote it: keys in order.
-  session.call(next_id, "list_skins");
-  const std::string line = "{\"id\":" + std::to_string(next_id++) +
-                           ",\"ok\":true,\"value\":[{\"id\":\"" + found["id"].get<std::string>() +
+  session.ok("list_skins");
+  const std::string line = "[{\"id\":\"" + found["id"].get<std::string>() +
                            "\",\"name\":\"Notch's skin\",\"model\":\"classic\",\"addedAt\":" +
                            std::to_string(found["addedAt"].get<std::int64_t>()) +
                            ",\"dataUrl\":\"data:image/png;base64," +
                            base64_encode(png_header(64, 64)) + "\"},{\"id\":\"" + picked_id +
                            "\",\"name\":\"Picked\"";
-  EXPECT_NE(session.raw().find(line), std::string::npos) << session.raw();
+  EXPECT_TRUE(session.printed(session.last_id()).starts_with(line)) << session.raw();
 
-  EXPECT_TRUE(
-      call("update_skin", {{"id", picked_id}, {"name", "Mine"}, {"model", "classic"}}).is_null());
-  EXPECT_TRUE(call("delete_skin", {{"id", found["id"]}}).is_null());
-  Value rows = call("list_skins", Value::object());
+  EXPECT_TRUE(session.ok("update_skin", {{"id", picked_id}, {"name", "Mine"}, {"model", "classic"}})
+                  .is_null());
+  EXPECT_TRUE(session.ok("delete_skin", {{"id", found["id"]}}).is_null());
+  Value rows = session.ok("list_skins", Value::object());
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["name"], "Mine");
   EXPECT_EQ(rows[0]["model"], "classic");
   EXPECT_EQ(rows[0]["dataUrl"], "data:image/png;base64," + base64_encode(picked_bytes));
 
-  Value refused = session.call(next_id++, "update_skin",
-                               {{"id", found["id"]}, {"name", "x"}, {"model", "slim"}});
-  EXPECT_EQ(refused["ok"], false);
-  EXPECT_EQ(refused["error"], "Skin not found");
+  EXPECT_EQ(session.refused("update_skin", {{"id", found["id"]}, {"name", "x"}, {"model", "slim"}}),
+            "Skin not found");
   EXPECT_FALSE(fs::exists(skins / (found["id"].get<std::string>() + ".png")));
   EXPECT_EQ(session.finish(), 0);
 }

@@ -50,11 +50,7 @@ struct SkinLibraryTest : ::testing::Test {
     return app.invoke("save_found_skin",
                       {{"name", "Found"}, {"model", "slim"}, {"dataUrl", data_url}});
   }
-  Value list() {
-    Reply r = app.invoke("list_skins");
-    EXPECT_TRUE(r.ok) << r.json;
-    return Value::parse(r.json);
-  }
+  Value list() { return app.ok("list_skins"); }
   Value stored() { return Value::parse(read_text(index)); }
   std::vector<std::string> kept_aside() {
     std::vector<std::string> texts;

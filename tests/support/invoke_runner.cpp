@@ -1,6 +1,7 @@
 #include "support/invoke_runner.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,12 @@ json::Value InvokeRun::reply(const json::Value& id) const {
   for (const auto& l : lines)
     if (l.contains("id") && l["id"] == id) return l;
   return nullptr;
+}
+
+json::Value InvokeRun::ok(const json::Value& id) const {
+  const json::Value answer = reply(id);
+  EXPECT_TRUE(answer.is_object() && answer.value("ok", false)) << answer << "\n" << err;
+  return answer.is_object() ? answer.value("value", json::Value()) : json::Value();
 }
 
 std::vector<json::Value> InvokeRun::events(const std::string& name) const {

@@ -16,6 +16,9 @@ struct InvokeRun {
 
   // The reply with this id, or null.
   json::Value reply(const json::Value& id) const;
+  // The value of the reply with this id, which must have succeeded: else the
+  // test fails with the reply and the runner's errors.
+  json::Value ok(const json::Value& id) const;
   std::vector<json::Value> events(const std::string& name) const;
 };
 

@@ -1,6 +1,7 @@
 #include "support/invoke_session.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,6 +97,37 @@ void InvokeSession::read_output(int fd) {
 json::Value InvokeSession::call(int id, const std::string& cmd, const json::Value& args) {
   send(id, cmd, args);
   return reply(id);
+}
+
+json::Value InvokeSession::ask(const std::string& cmd, const json::Value& args) {
+  json::Value answer = call(next_id_++, cmd, args);
+  EXPECT_TRUE(answer.contains("ok")) << cmd << " " << args.dump() << " had no reply: " << raw();
+  return answer;
+}
+
+json::Value InvokeSession::ok(const std::string& cmd, const json::Value& args) {
+  json::Value answer = ask(cmd, args);
+  EXPECT_EQ(answer["ok"], true) << cmd << " " << args.dump() << ": " << answer.dump();
+  return answer["value"];
+}
+
+std::string InvokeSession::refused(const std::string& cmd, const json::Value& args) {
+  json::Value answer = ask(cmd, args);
+  EXPECT_EQ(answer["ok"], false) << cmd << " " << args.dump() << ": " << answer.dump();
+  return answer["error"].is_string() ? answer["error"].get<std::string>() : "";
+}
+
+std::string InvokeSession::printed(int id) const {
+  const std::string prefix = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"value\":";
+  std::lock_guard lock(m_);
+  for (std::size_t at = 0; at < raw_.size();) {
+    const std::size_t end = std::min(raw_.find('\n', at), raw_.size());
+    const std::string_view line(raw_.data() + at, end - at);
+    if (line.starts_with(prefix) && line.ends_with('}'))
+      return std::string(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+    at = end + 1;
+  }
+  return "";
 }
 
 json::Value InvokeSession::reply(int id, std::chrono::milliseconds timeout) {

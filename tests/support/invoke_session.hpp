@@ -30,6 +30,19 @@ class InvokeSession {
 
   // Sends {"id": id, "cmd": cmd, "args": args} and waits for its reply.
   json::Value call(int id, const std::string& cmd, const json::Value& args = json::Value::object());
+  // A test that leaves the ids to the session: each of these sends with the
+  // next one (from 1; don't mix them with numbered calls). `ask` gives the
+  // whole reply, `ok` the value of a call that must succeed and `refused` the
+  // error of one that must fail; a call that ends otherwise fails the test
+  // with the call and its reply.
+  json::Value ask(const std::string& cmd, const json::Value& args = json::Value::object());
+  json::Value ok(const std::string& cmd, const json::Value& args = json::Value::object());
+  std::string refused(const std::string& cmd, const json::Value& args = json::Value::object());
+  // The id the last of those calls took.
+  int last_id() const { return next_id_ - 1; }
+  // The value of the successful reply `id` as the runner printed it, members
+  // in the program's order; "" when there is none.
+  std::string printed(int id) const;
   // Sends without waiting; `reply` waits for the answer of that id.
   void send(int id, const std::string& cmd, const json::Value& args = json::Value::object());
   // Sends these bytes as they are (part of a line, or many).
@@ -62,6 +75,7 @@ class InvokeSession {
   int pid_ = -1;
   int in_ = -1;
   int exit_code_ = -1;
+  int next_id_ = 1;
   std::thread reader_;
   mutable std::mutex m_;
   std::condition_variable cv_;

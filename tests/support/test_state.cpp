@@ -43,6 +43,18 @@ Reply TestApp::invoke(const std::string& name, const json::Value& args) {
   return reply.get();
 }
 
+json::Value TestApp::ok(const std::string& name, const json::Value& args) {
+  Reply r = invoke(name, args);
+  EXPECT_TRUE(r.ok) << name << " " << args.dump() << ": " << r.json;
+  return r.ok ? json::Value::parse(r.json) : json::Value();
+}
+
+std::string TestApp::refused(const std::string& name, const json::Value& args) {
+  Reply r = invoke(name, args);
+  EXPECT_FALSE(r.ok) << name << " " << args.dump() << ": " << r.json;
+  return r.ok ? "" : json::Value::parse(r.json).get<std::string>();
+}
+
 std::string error_text(const Reply& reply) {
   EXPECT_FALSE(reply.ok) << reply.json;
   return reply.ok ? "" : json::Value::parse(reply.json).get<std::string>();

@@ -31,6 +31,10 @@ struct TestApp {
 
   // Calls a command through the router as the UI does and waits for its reply.
   Reply invoke(const std::string& name, const json::Value& args = json::Value::object());
+  // The value of a call that must succeed, and the error text of one that
+  // must be refused; a call that ends otherwise fails the test, naming it.
+  json::Value ok(const std::string& name, const json::Value& args = json::Value::object());
+  std::string refused(const std::string& name, const json::Value& args = json::Value::object());
 };
 
 // The text of a failed reply; a reply that succeeded fails the test and

@@ -19,10 +19,6 @@ VersionKey version_sort_key(std::string_view version) {
   return key;
 }
 
-std::weak_ordering compare_loader_versions(std::string_view a, std::string_view b) {
-  return version_sort_key(b) <=> version_sort_key(a);
-}
-
 void sort_loader_versions(std::vector<LoaderVersion>& rows) {
   if (rows.size() < 2) return;
   std::vector<std::pair<VersionKey, LoaderVersion>> keyed;

@@ -28,9 +28,6 @@ struct VersionKey {
 
 VersionKey version_sort_key(std::string_view version);
 
-// less: `a` comes first in a newest-first list; equivalent: they rank alike.
-std::weak_ordering compare_loader_versions(std::string_view a, std::string_view b);
-
 // Newest first by `version`; rows that rank alike keep their order.
 void sort_loader_versions(std::vector<LoaderVersion>& rows);
 

@@ -112,13 +112,6 @@ Result<std::optional<HeldLock>> HeldLock::take(const fs::path& path, LockFile op
   return fail(Error::from_errno(err));
 }
 
-bool HeldLock::still_at(const fs::path& path) const {
-  struct stat at {
-  }, held{};
-  return ::lstat(path.c_str(), &at) == 0 && ::fstat(file_.native(), &held) == 0 &&
-         at.st_dev == held.st_dev && at.st_ino == held.st_ino;
-}
-
 void remove_folder_in_order(const fs::path& folder, std::string_view first, std::string_view last) {
   const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
   OwnedFd holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -115,11 +115,10 @@ class ForgeInstall : public ::testing::Test {
     last_run = run;
     std::vector<Value> last;
     for (std::size_t n = 0; n < ids.size(); ++n) {
-      auto reply = run.reply(static_cast<int>(n + 1));
-      EXPECT_TRUE(reply["ok"].get<bool>()) << run.raw << run.err;
+      const Value task = run.ok(static_cast<int>(n + 1));
       Value found;
       for (const auto& u : run.events("task://update"))
-        if (u["id"] == reply["value"]) found = u;
+        if (u["id"] == task) found = u;
       last.push_back(found);
     }
     return last;

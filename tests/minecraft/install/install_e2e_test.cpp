@@ -52,12 +52,11 @@ class InstallE2E : public ::testing::Test {
     auto run =
         testing::run_invoke(line.dump() + "\n", {"--endpoints", endpoints.string(), "--wait-tasks"},
                             {"XDG_DATA_HOME=" + home.path().string()});
-    auto reply = run.reply(1);
-    EXPECT_TRUE(reply["ok"].get<bool>()) << run.raw << run.err;
+    const json::Value task = run.ok(1);
     auto updates = run.events("task://update");
     EXPECT_FALSE(updates.empty()) << run.raw;
     if (updates.empty()) return nullptr;
-    EXPECT_EQ(updates.back()["id"], reply["value"]);
+    EXPECT_EQ(updates.back()["id"], task);
     return updates.back();
   }
 

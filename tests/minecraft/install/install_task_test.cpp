@@ -42,9 +42,8 @@ class InstallTask : public ::testing::Test {
     return state_of(t);
   }
   std::shared_ptr<Task> start(bool verify) {
-    auto reply = app.invoke("install_instance_cmd", {{"id", "inst"}, {"verify", verify}});
-    EXPECT_TRUE(reply.ok) << reply.json;
-    return task_of(json::Value::parse(reply.json).get<std::string>());
+    json::Value id = app.ok("install_instance_cmd", {{"id", "inst"}, {"verify", verify}});
+    return task_of(id.is_string() ? id.get<std::string>() : "");
   }
 };
 

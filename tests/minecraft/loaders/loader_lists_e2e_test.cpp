@@ -32,7 +32,6 @@ class LoaderLists : public ::testing::Test {
   fs::path cache = data / "cache";
   fs::path endpoints = home / "endpoints.json";
   std::unique_ptr<InvokeSession> session;
-  int next_id = 1;
 
   void SetUp() override {
     write_text(endpoints, mirror.endpoints_json());
@@ -41,30 +40,16 @@ class LoaderLists : public ::testing::Test {
         std::vector<std::string>{"XDG_DATA_HOME=" + home.path().string()});
   }
 
-  Value call(const std::string& cmd, const Value& args) {
-    Value reply = session->call(next_id++, cmd, args);
-    EXPECT_TRUE(reply.contains("ok")) << session->raw();
-    return reply;
-  }
   // The reply's value as the runner printed it (keys in the program's order).
   std::string versions(const std::string& loader, const std::string& game) {
-    Value reply = call("list_loader_versions", {{"loader", loader}, {"gameVersion", game}});
+    Value reply = session->ask("list_loader_versions", {{"loader", loader}, {"gameVersion", game}});
     if (reply["ok"] != true) return "error: " + reply["error"].get<std::string>();
-    return printed_value(reply["id"].get<int>());
+    return session->printed(session->last_id());
   }
   Value games(const std::string& loader) {
-    Value reply = call("list_loader_game_versions", {{"loader", loader}});
+    Value reply = session->ask("list_loader_game_versions", {{"loader", loader}});
     if (reply["ok"] != true) return "error: " + reply["error"].get<std::string>();
     return reply["value"];
-  }
-  std::string printed_value(int id) {
-    std::string prefix = "{\"id\":" + std::to_string(id) + ",";
-    const std::string& raw = session->raw();
-    std::size_t at = raw.find(prefix);
-    std::size_t value = raw.find("\"value\":", at);
-    std::size_t end = raw.find('\n', value);
-    if (at == std::string::npos || value == std::string::npos) return "";
-    return raw.substr(value + 8, end - value - 9);
   }
   std::set<std::string> cache_files() {
     std::set<std::string> names;
@@ -140,8 +125,7 @@ TEST_F(LoaderLists, NamesAndVersionsWithoutAListAskNobody) {
   EXPECT_EQ(mirror.hits(kForgePromos), 1u);
   EXPECT_TRUE(fs::exists(cache / "forge-promotions.json"));
 
-  auto missing = call("list_loader_versions", {{"loader", "fabric"}});
-  EXPECT_EQ(missing["ok"], false);
+  session->refused("list_loader_versions", {{"loader", "fabric"}});
 }
 
 TEST_F(LoaderLists, OfflineTheLastListsStandIn) {
@@ -206,22 +190,22 @@ TEST_F(LoaderLists, TheGameVersionIsOneSegmentAndNeverACachePath) {
 }
 
 TEST_F(LoaderLists, AnInstallWithoutALoaderVersionTakesTheRecommendedOne) {
-  Value made = call("create_instance", {{"req",
-                                         {{"name", "Fab"},
-                                          {"gameVersion", "1.20.1"},
-                                          {"loader", "fabric"},
-                                          {"loaderVersion", nullptr},
-                                          {"icon", "grass"}}}});
+  Value made = session->ask("create_instance", {{"req",
+                                                 {{"name", "Fab"},
+                                                  {"gameVersion", "1.20.1"},
+                                                  {"loader", "fabric"},
+                                                  {"loaderVersion", nullptr},
+                                                  {"icon", "grass"}}}});
   ASSERT_EQ(made["ok"], true) << made;
   const Value id = made["value"]["id"];
-  ASSERT_EQ(call("install_instance_cmd", {{"id", id}, {"verify", false}})["ok"], true);
+  ASSERT_EQ(session->ask("install_instance_cmd", {{"id", id}, {"verify", false}})["ok"], true);
   Value done = session->wait_for(
       [](const Value& l) {
         return l.value("event", "") == "task://update" && l["payload"]["state"] != "running";
       },
       std::chrono::seconds(60));
   ASSERT_EQ(done["payload"]["state"], "done") << session->raw();
-  Value instance = call("get_instance", {{"id", id}})["value"];
+  Value instance = session->ok("get_instance", {{"id", id}});
   EXPECT_EQ(instance["loaderVersion"], "0.14.22");
   EXPECT_EQ(instance["installedVersion"], "fabric-loader-0.14.22-1.20.1");
 }

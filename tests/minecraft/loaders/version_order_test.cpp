@@ -61,10 +61,6 @@ TEST(VersionOrder, NewestFirst) {
 }
 
 TEST(VersionOrder, EqualKeysKeepTheirOrder) {
-  EXPECT_EQ(compare_loader_versions("0.16.0-beta.2", "0.16.0-alpha.2"),
-            std::weak_ordering::equivalent);
-  EXPECT_EQ(compare_loader_versions("0.16.10", "0.16.9"), std::weak_ordering::less);
-  EXPECT_EQ(compare_loader_versions("0.16.0-beta", "0.16.0"), std::weak_ordering::greater);
   EXPECT_EQ(
       sorted({"0.16.0-beta.2", "0.15", "0.16.0-alpha.2", "0.16.00", "0.16.0"}),
       (std::vector<std::string>{"0.16.00", "0.16.0", "0.16.0-beta.2", "0.16.0-alpha.2", "0.15"}));

@@ -16,7 +16,7 @@ Result<std::vector<ContentUpdate>> check_updates_command(AppState& state,
 
 }  // namespace
 
-void add_update_commands(CommandTable& table) {
+void add_content_update_commands(CommandTable& table) {
   table.add("check_updates", Runs::Async, check_updates_command);
 }
 
