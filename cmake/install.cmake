@@ -42,7 +42,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Clips play in the window through GStreamer's libav decoders; graphics
-# adapters are named from pci.ids.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-libav, pci.ids")
+# adapters are named from pci.ids; the accounts' key lives in the desktop's
+# Secret Service, which GNOME Keyring provides, or KWallet (kwalletd5) or
+# KeePassXC with its Secret Service on.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gstreamer1.0-libav, pci.ids, gnome-keyring | libkf5wallet-bin | keepassxc")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -21,9 +21,10 @@ else()
 endif()
 
 # npm ci leaves node_modules/.package-lock.json; a changed lock file installs again.
+# The script skips npm ci when setup (or the other build tree) just did it.
 add_custom_command(
   OUTPUT ${QUARN_WEB_DIR}/node_modules/.package-lock.json
-  COMMAND ${QUARN_NPM} ci --no-audit --no-fund
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/web_packages.sh ${QUARN_NPM}
   WORKING_DIRECTORY ${QUARN_WEB_DIR}
   DEPENDS ${QUARN_WEB_DIR}/package.json ${QUARN_WEB_DIR}/package-lock.json
   COMMENT "Installing the web UI's packages" VERBATIM)

@@ -170,6 +170,9 @@ PollClock PollClock::real() {
 
 Result<SignInStart> begin_sign_in(const Accounts& accounts, SignInState& pending,
                                   const PollClock& clock) {
+  // Without a keyring the sign-in could never be kept: say so before the
+  // player goes through Microsoft's page.
+  TRY(key_keeper_present(credential_store(accounts.secrets())));
   const std::string client_id = msa_client_id(accounts);
   auto resp = TRY(accounts.client->send(
       HttpRequest::post(login_url(accounts, "/consumers/oauth2/v2.0/devicecode"))

@@ -72,6 +72,13 @@ Result<SecretMap> read_with_key(const SecretStore& store, std::optional<TokenKey
   return open_or_empty(*key, *sealed);
 }
 
+// The store's failure as the player reads it: its own sentence when nothing
+// provides the store, else what failed in the store's words.
+Error store_failure(std::string_view what, const CredentialError& e) {
+  if (e.kind == CredentialError::Kind::NoProvider) return Error::msg(e.message);
+  return Error::msg(fmt::format("{}: {}", what, e.message));
+}
+
 Status write_sealed(const SecretStore& store, const TokenKey& key, const SecretMap& map) {
   std::string plain = secrets_plain_text(map);
   auto sealed = seal(key, plain);
@@ -110,6 +117,14 @@ CredentialStore& credential_store(const SecretStore& store) {
   return *system_credential_store();
 }
 
+Status key_keeper_present(CredentialStore& store) {
+  auto text = store.get(kKeyService, kKeyUser);
+  if (text) OPENSSL_cleanse(text->data(), text->size());
+  if (!text && text.error().kind == CredentialError::Kind::NoProvider)
+    return fail(Error::msg(text.error().message));
+  return ok();
+}
+
 Result<TokenKey> account_token_key(CredentialStore& store) {
   // Two first uses at once would each create a key, and whatever the loser
   // sealed could never be opened again.
@@ -127,15 +142,13 @@ Result<TokenKey> account_token_key(CredentialStore& store) {
     return key;
   }
   if (text.error().kind != CredentialError::Kind::NotFound)
-    return fail(Error::msg(fmt::format("Secure storage is unavailable: {}", text.error().message)));
+    return fail(store_failure("Secure storage is unavailable", text.error()));
   secure_random(key.bytes.data(), key.bytes.size());
   std::string encoded = base64_encode(
       std::string_view(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size()));
   auto stored = store.set(kKeyService, kKeyUser, encoded);
   OPENSSL_cleanse(encoded.data(), encoded.size());
-  if (!stored)
-    return fail(
-        Error::msg(fmt::format("Couldn't save to secure storage: {}", stored.error().message)));
+  if (!stored) return fail(store_failure("Couldn't save to secure storage", stored.error()));
   return key;
 }
 

@@ -56,6 +56,10 @@ class TokenKey {
 // The store's credential store (the desktop's own unless it names one).
 CredentialStore& credential_store(const SecretStore& store);
 
+// Fails only when nothing on the desktop can keep the key, with the store's
+// sentence of what to install; asks the store without creating anything.
+Status key_keeper_present(CredentialStore& store);
+
 // Reads the key, creating and storing a new one on the very first use. Asks
 // the store on every call; creation is serialised within the process.
 Result<TokenKey> account_token_key(CredentialStore& store);

@@ -13,9 +13,12 @@ struct CredentialError {
   enum class Kind {
     NotFound,     // the store answered: there is no such entry
     Unavailable,  // the store could not be asked, or failed to answer
+    NoProvider,   // nothing on this desktop keeps passwords
   };
   Kind kind = Kind::Unavailable;
-  std::string message;  // the store's own words (empty for NotFound)
+  // The store's own words (empty for NotFound); for NoProvider, a sentence
+  // for the player that says what to install.
+  std::string message;
 };
 
 class CredentialStore {

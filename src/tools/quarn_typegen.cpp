@@ -7,6 +7,8 @@
 //   quarn-typegen OUT.ts    writes OUT.ts when what it holds differs
 //   quarn-typegen -         prints the file
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -63,7 +65,7 @@ std::string member_name(std::string_view key) {
   for (char c : key)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$')) plain = false;
   if (plain) return std::string(key);
-  return "'" + std::string(key) + "'";
+  return fmt::format("'{}'", key);
 }
 
 void write_interface(std::ostringstream& out, const json::TsInterface& i) {

@@ -11,16 +11,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "support/byte_fields.hpp"
+
 namespace quarn::testing {
 
 namespace {
 
 constexpr std::uint16_t kTypeSrv = 33;
-
-void put16(std::string& out, std::uint16_t v) {
-  out += static_cast<char>(v >> 8);
-  out += static_cast<char>(v & 0xFF);
-}
 
 std::uint16_t get16(const std::string& s, std::size_t at) {
   return static_cast<std::uint16_t>((static_cast<std::uint8_t>(s[at]) << 8) |
@@ -104,23 +101,23 @@ std::string FakeDns::reply(const std::string& query, std::size_t question_end,
     if (auto it = table_.find(name); srv && it != table_.end()) records = it->second;
   }
   std::string out = query.substr(0, 2);
-  put16(out, 0x8180);  // a response, recursion desired and available, no error
-  put16(out, 1);
-  put16(out, static_cast<std::uint16_t>(records.size()));
-  put16(out, 0);
-  put16(out, 0);
+  put_be16(out, 0x8180);  // a response, recursion desired and available, no error
+  put_be16(out, 1);
+  put_be16(out, static_cast<std::uint16_t>(records.size()));
+  put_be16(out, 0);
+  put_be16(out, 0);
   out += query.substr(12, question_end - 12);
   for (const FakeSrv& r : records) {
-    put16(out, 0xC00C);  // the question's name
-    put16(out, kTypeSrv);
-    put16(out, 1);
-    put16(out, 0);
-    put16(out, 60);
+    put_be16(out, 0xC00C);  // the question's name
+    put_be16(out, kTypeSrv);
+    put_be16(out, 1);
+    put_be16(out, 0);
+    put_be16(out, 60);
     std::string target = encode_name(r.target);
-    put16(out, static_cast<std::uint16_t>(6 + target.size()));
-    put16(out, r.priority);
-    put16(out, r.weight);
-    put16(out, r.port);
+    put_be16(out, static_cast<std::uint16_t>(6 + target.size()));
+    put_be16(out, r.priority);
+    put_be16(out, r.weight);
+    put_be16(out, r.port);
     out += target;
   }
   return out;

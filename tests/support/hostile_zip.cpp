@@ -4,19 +4,11 @@
 
 #include <stdexcept>
 
+#include "support/byte_fields.hpp"
+
 namespace quarn::testing {
 
 namespace {
-
-void put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 // Raw deflate of `in` with `flush`, on a stream kept between calls.
 std::string deflate_step(z_stream& z, const std::string& in, int flush) {
@@ -80,19 +72,19 @@ std::string raw_zip(const std::vector<RawEntryData>& data, const std::vector<Raw
   // A size past 32 bits goes in a zip64 extra field, both sizes there.
   auto wide = [](const RawEntryData& d) { return d.size >= 0xFFFFFFFF; };
   auto sizes = [&](std::string& out, const RawEntryData& d) {
-    put32(out, d.crc);
-    put32(out, wide(d) ? 0xFFFFFFFF : static_cast<std::uint32_t>(d.stored.size()));
-    put32(out, wide(d) ? 0xFFFFFFFF : static_cast<std::uint32_t>(d.size));
+    put_le32(out, d.crc);
+    put_le32(out, wide(d) ? 0xFFFFFFFF : static_cast<std::uint32_t>(d.stored.size()));
+    put_le32(out, wide(d) ? 0xFFFFFFFF : static_cast<std::uint32_t>(d.size));
   };
   auto zip64_extra = [&](const RawEntryData& d) {
     std::string extra;
     if (!wide(d)) return extra;
-    put16(extra, 1);
-    put16(extra, 16);
-    put32(extra, static_cast<std::uint32_t>(d.size));
-    put32(extra, static_cast<std::uint32_t>(d.size >> 32));
-    put32(extra, static_cast<std::uint32_t>(d.stored.size()));
-    put32(extra, 0);
+    put_le16(extra, 1);
+    put_le16(extra, 16);
+    put_le32(extra, static_cast<std::uint32_t>(d.size));
+    put_le32(extra, static_cast<std::uint32_t>(d.size >> 32));
+    put_le32(extra, static_cast<std::uint32_t>(d.stored.size()));
+    put_le32(extra, 0);
     return extra;
   };
   std::string out;
@@ -101,16 +93,16 @@ std::string raw_zip(const std::vector<RawEntryData>& data, const std::vector<Raw
     const RawEntryData& d = data[i];
     const std::string name = first_name(i);
     offsets.push_back(static_cast<std::uint32_t>(out.size()));
-    put32(out, 0x04034b50);
-    put16(out, 20);
-    put16(out, 0);
-    put16(out, d.method);
-    put16(out, 0);
-    put16(out, 0x21);  // 1980-01-01
+    put_le32(out, 0x04034b50);
+    put_le16(out, 20);
+    put_le16(out, 0);
+    put_le16(out, d.method);
+    put_le16(out, 0);
+    put_le16(out, 0x21);  // 1980-01-01
     sizes(out, d);
     const std::string extra = zip64_extra(d);
-    put16(out, static_cast<std::uint32_t>(name.size()));
-    put16(out, static_cast<std::uint32_t>(extra.size()));
+    put_le16(out, static_cast<std::uint32_t>(name.size()));
+    put_le16(out, static_cast<std::uint32_t>(extra.size()));
     out += name;
     out += extra;
     out += d.stored;
@@ -118,34 +110,34 @@ std::string raw_zip(const std::vector<RawEntryData>& data, const std::vector<Raw
   const std::uint32_t directory = static_cast<std::uint32_t>(out.size());
   for (const RawRecord& r : records) {
     const RawEntryData& d = data.at(r.data);
-    put32(out, 0x02014b50);
-    put16(out, 20);
-    put16(out, 20);
-    put16(out, 0);
-    put16(out, d.method);
-    put16(out, 0);
-    put16(out, 0x21);
+    put_le32(out, 0x02014b50);
+    put_le16(out, 20);
+    put_le16(out, 20);
+    put_le16(out, 0);
+    put_le16(out, d.method);
+    put_le16(out, 0);
+    put_le16(out, 0x21);
     sizes(out, d);
     const std::string extra = zip64_extra(d);
-    put16(out, static_cast<std::uint32_t>(r.name.size()));
-    put16(out, static_cast<std::uint32_t>(extra.size()));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, 0);
-    put32(out, offsets.at(r.data));
+    put_le16(out, static_cast<std::uint32_t>(r.name.size()));
+    put_le16(out, static_cast<std::uint32_t>(extra.size()));
+    put_le16(out, 0);
+    put_le16(out, 0);
+    put_le16(out, 0);
+    put_le32(out, 0);
+    put_le32(out, offsets.at(r.data));
     out += r.name;
     out += extra;
   }
   const std::uint32_t directory_size = static_cast<std::uint32_t>(out.size()) - directory;
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<std::uint32_t>(records.size()));
-  put16(out, static_cast<std::uint32_t>(records.size()));
-  put32(out, directory_size);
-  put32(out, directory);
-  put16(out, 0);
+  put_le32(out, 0x06054b50);
+  put_le16(out, 0);
+  put_le16(out, 0);
+  put_le16(out, static_cast<std::uint32_t>(records.size()));
+  put_le16(out, static_cast<std::uint32_t>(records.size()));
+  put_le32(out, directory_size);
+  put_le32(out, directory);
+  put_le16(out, 0);
   return out;
 }
 

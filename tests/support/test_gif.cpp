@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "support/byte_fields.hpp"
+
 namespace quarn::testing {
 
 namespace {
-
-void put16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
 
 constexpr std::uint8_t kCodeSize = 7;  // 128 colours: codes of 8 bits
 constexpr std::uint8_t kClear = 128, kEnd = 129;
@@ -21,8 +18,8 @@ std::string gif_animation(std::uint16_t width, std::uint16_t height, int frames,
                           std::uint16_t delay,
                           const std::function<std::uint8_t(int, int, int)>& paint) {
   std::string out = "GIF89a";
-  put16(out, width);
-  put16(out, height);
+  put_le16(out, width);
+  put_le16(out, height);
   out += std::string("\xF6\0\0", 3);  // a global table of 128 colours
   for (int i = 0; i < 128; ++i) {
     out.push_back(static_cast<char>((i * 37) & 0xFF));
@@ -32,13 +29,13 @@ std::string gif_animation(std::uint16_t width, std::uint16_t height, int frames,
   out += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);
   for (int f = 0; f < frames; ++f) {
     out += std::string("\x21\xF9\x04\x04", 4);  // disposal 1
-    put16(out, delay);
+    put_le16(out, delay);
     out += std::string("\0\0", 2);
     out.push_back(',');
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, width);
-    put16(out, height);
+    put_le16(out, 0);
+    put_le16(out, 0);
+    put_le16(out, width);
+    put_le16(out, height);
     out.push_back(0);
     out.push_back(static_cast<char>(kCodeSize));
     std::string codes;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "support/byte_fields.hpp"
+
 namespace quarn::testing {
 
 namespace {
@@ -22,15 +24,11 @@ std::uint32_t crc32_of(const std::string& bytes) {
   return c ^ 0xFFFFFFFFu;
 }
 
-void put32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
-}
-
 void chunk(std::string& out, const char* type, const std::string& data) {
-  put32(out, static_cast<std::uint32_t>(data.size()));
+  put_be32(out, static_cast<std::uint32_t>(data.size()));
   std::string typed = std::string(type, 4) + data;
   out += typed;
-  put32(out, crc32_of(typed));
+  put_be32(out, crc32_of(typed));
 }
 
 // A zlib stream of stored (uncompressed) deflate blocks.
@@ -53,7 +51,7 @@ std::string zlib_stored(const std::string& raw) {
     a = (a + c) % 65521;
     b = (b + a) % 65521;
   }
-  put32(out, (b << 16) | a);
+  put_be32(out, (b << 16) | a);
   return out;
 }
 
@@ -65,12 +63,12 @@ std::string rgba_png(std::uint32_t width, std::uint32_t height,
   raw.reserve(static_cast<std::size_t>(height) * (1 + 4 * width));
   for (std::uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
-    for (std::uint32_t x = 0; x < width; ++x) put32(raw, rgba(x, y));
+    for (std::uint32_t x = 0; x < width; ++x) put_be32(raw, rgba(x, y));
   }
   std::string out("\x89PNG\r\n\x1a\n", 8);
   std::string header;
-  put32(header, width);
-  put32(header, height);
+  put_be32(header, width);
+  put_be32(header, height);
   header += std::string("\x08\x06\0\0\0", 5);
   chunk(out, "IHDR", header);
   chunk(out, "IDAT", zlib_stored(raw));

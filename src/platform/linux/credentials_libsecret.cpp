@@ -30,8 +30,17 @@ const SecretSchema* schema() {
   return &s;
 }
 
+constexpr const char* kNoProviderText =
+    "Quarn keeps the key to your sign-in in the desktop's keyring (the Secret Service), and no "
+    "keyring answers on this desktop. Install one, such as GNOME Keyring (the gnome-keyring "
+    "package), or start KWallet or KeePassXC with its Secret Service on, then try again.";
+
 CredentialError unavailable(GError* error) {
   CredentialError e{CredentialError::Kind::Unavailable, error ? error->message : "unknown error"};
+  // The session bus answered that no program provides the service, nor can
+  // one be started for it.
+  if (error && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN))
+    e = {CredentialError::Kind::NoProvider, kNoProviderText};
   if (error) g_error_free(error);
   return e;
 }

@@ -1,5 +1,7 @@
 #include "platform/package_owner.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <string_view>
 
@@ -23,7 +25,7 @@ bool same_file(const fs::path& listed, const fs::path& real_file) {
 
 // Only lines that end in the file's own name are worth resolving.
 bool lists_file(const fs::path& list, const fs::path& real_file) {
-  const std::string name = "/" + real_file.filename().string();
+  const std::string name = fmt::format("/{}", real_file.filename().string());
   std::ifstream in(list);
   std::string line;
   while (std::getline(in, line))

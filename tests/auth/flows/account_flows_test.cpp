@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bare_session_bus.hpp"
 #include "support/invoke_session.hpp"
 #include "support/sealed_store_probe.hpp"
 #include "support/sign_in_services.hpp"
@@ -131,6 +132,34 @@ TEST_F(AccountFlows, AnUnreachableKeyringFailsLoudlyAndKeepsTheSealedFile) {
   ASSERT_TRUE(error.is_string()) << run.raw();
   EXPECT_EQ(error.get<std::string>().rfind(prefix, 0), 0u) << error;
   run.finish();
+  EXPECT_EQ(read_text(data / "accounts.secure"), sealed);
+  EXPECT_EQ(read_text(data / "accounts.json"), R"([{"uuid":"old","name":"Old","addedAt":1}])");
+}
+
+TEST_F(AccountFlows, WithoutAnyKeyringSigningInSaysWhatToInstallAndWritesNothing) {
+  BareSessionBus bus;
+  const std::string install_one =
+      "Quarn keeps the key to your sign-in in the desktop's keyring (the Secret Service), and no "
+      "keyring answers on this desktop. Install one, such as GNOME Keyring (the gnome-keyring "
+      "package), or start KWallet or KeePassXC with its Secret Service on, then try again.";
+  {
+    InvokeSession run(args(), env({bus.env()}));
+    EXPECT_EQ(run.call(1, "begin_sign_in")["error"], install_one) << run.raw();
+    EXPECT_EQ(run.finish(), 0);
+  }
+  // Refused before Microsoft's page: no code was asked for, no token came.
+  EXPECT_EQ(services.count(kDeviceCodePath), 0u);
+  EXPECT_FALSE(std::filesystem::exists(data / "accounts.secure"));
+  EXPECT_FALSE(std::filesystem::exists(data / "accounts.json"));
+
+  // Accounts sealed under a keyring that has since gone say the same and stay.
+  std::filesystem::create_directories(data);
+  const std::string sealed(64, '\x5a');
+  write_text(data / "accounts.secure", sealed);
+  write_text(data / "accounts.json", R"([{"uuid":"old","name":"Old","addedAt":1}])");
+  InvokeSession later(args(), env({bus.env()}));
+  EXPECT_EQ(later.call(1, "check_active_account")["error"], install_one) << later.raw();
+  EXPECT_EQ(later.finish(), 0);
   EXPECT_EQ(read_text(data / "accounts.secure"), sealed);
   EXPECT_EQ(read_text(data / "accounts.json"), R"([{"uuid":"old","name":"Old","addedAt":1}])");
 }
