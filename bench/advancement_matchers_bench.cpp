@@ -18,6 +18,7 @@
 
 #include "bench_timing.hpp"
 #include "memories/advancement_matchers.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/this_process.hpp"
 #include "util/json.hpp"
 #include "util/zip_write.hpp"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   const fs::path dir = tmpl;
   const fs::path assets = dir / "assets", jar = dir / "client.jar", game = dir / "game";
 
-  auto zip = ZipWriter::create(jar);
+  auto zip = create_archive(jar);
   if (!zip) return 1;
   for (int k = 0; k < entries; ++k)
     (void)zip->add_text(fmt::format("net/minecraft/c{}.class", k), std::string(300 + k % 700, 'c'));

@@ -35,6 +35,7 @@
 #include "minecraft/forge/install_profile.hpp"
 #include "minecraft/install/assets.hpp"
 #include "minecraft/install/version_json.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "servers/ping_status.hpp"
 #include "util/json.hpp"
@@ -122,7 +123,7 @@ Status write_flooded_installer(const fs::path& jar) {
   std::string profile = R"({"libraries":[0)";
   while (profile.size() + 2 < (kProfileMiB << 20) - 2) profile += ",0";
   profile += "]}";
-  auto zip = TRY(ZipWriter::create(jar));
+  auto zip = TRY(create_archive(jar));
   TRY(zip.add_text("install_profile.json", std::move(profile)));
   return zip.finish();
 }
@@ -143,7 +144,9 @@ int hostile_child(std::string_view kind, const fs::path& file) {
       return 1;
     }
     if (kind == "installer") {
-      auto profile = read_install_profile(file);
+      auto installer = open_archive(file);
+      auto profile = installer ? read_install_profile(*installer)
+                               : Result<ProfileAndVersion>(fail(installer.error()));
       outcome = profile ? "read" : profile.error().display();
     } else if (kind == "status") {
       auto status = read_server_status(*text);

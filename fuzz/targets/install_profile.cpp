@@ -12,6 +12,7 @@
 
 #include "minecraft/forge/processors.hpp"
 #include "minecraft/install/library_paths.hpp"
+#include "platform/archive_files.hpp"
 #include "support/check.hpp"
 #include "support/scratch.hpp"
 #include "support/zip_bytes.hpp"
@@ -33,7 +34,9 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   std::string installer_bytes;
   if (input.starts_with("PK")) {
     installer_bytes = std::string(input);
-    auto read = read_install_profile(fuzz::scratch_file("installer.jar", installer_bytes));
+    auto archive = open_archive(fuzz::scratch_file("installer.jar", installer_bytes));
+    if (!archive) return 0;
+    auto read = read_install_profile(*archive);
     if (!read) return 0;
     profile = std::move(read->profile);
   } else {
@@ -60,6 +63,10 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   in.game_data = root;
   in.java = "/usr/bin/java";
   in.label = "Forge";
+  // Opened once, as the install opens it.
+  auto installer = open_archive(in.installer);
+  if (!installer) return 0;
+  in.installer_archive = &*installer;
 
   for (const auto& p : profile->processors) {
     if (auto jar = library_path(in.libraries, p.jar))

@@ -15,6 +15,7 @@
 
 #include "modpack/format.hpp"
 #include "modpack/overrides.hpp"
+#include "platform/archive_files.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/zip_bytes.hpp"
 #include "util/paths.hpp"
@@ -53,12 +54,14 @@ extern "C" int fuzz_one(const uint8_t* data, size_t size) {
                     archive_of(std::string_view(reinterpret_cast<const char*>(data), size)));
   fs::create_directories(game_dir);
 
-  (void)read_mrpack_index_worker(archive);
-  // Each entry whole, as the installers' files are read: what is held must
-  // follow the bytes read, whatever size the directory states.
-  if (auto zip = ZipReader::open(archive))
+  // The pack opened once, as the install opens it. Each entry whole, as the
+  // installers' files are read: what is held must follow the bytes read,
+  // whatever size the directory states.
+  if (auto zip = open_archive(archive)) {
+    (void)read_mrpack_index(*zip);
     for (std::uint64_t i = 0; i < zip->count() && i < 64; ++i) (void)zip->read_at(i);
-  (void)extract_overrides_worker(archive, game_dir);
+    (void)extract_overrides(*zip, game_dir);
+  }
 
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(scratch, ec);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "modpack/overrides.hpp"
+#include "platform/archive_files.hpp"
 #include "support/record_checks.hpp"
 #include "support/scratch.hpp"
 #include "util/zip_reader.hpp"
@@ -24,7 +25,7 @@ constexpr std::uint64_t kCap = std::uint64_t{4} << 20;
 
 extern "C" int fuzz_one(const uint8_t* data, size_t size) {
   const auto file = fuzz::scratch_file("archive.zip", fuzz::as_text(data, size));
-  auto zip = ZipReader::open(file);
+  auto zip = open_archive(file);
   if (!zip) return 0;
   std::uint64_t stated_total = 0;
   for (std::uint64_t i = 0; i < zip->count(); ++i) {

@@ -4,13 +4,10 @@
 #include <future>
 
 #include "access/own_folders.hpp"
+#include "app/leftovers.hpp"
 #include "app/subsystems.hpp"
 #include "auth/client_id.hpp"
-#include "capture/clip_recorder.hpp"
 #include "commands/contexts.hpp"
-#include "importer/modrinth_app.hpp"
-#include "instances/unfinished.hpp"
-#include "platform/dir_listing.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
@@ -56,61 +53,24 @@ void migrate_client_id(Settings& s, const fs::path& file) {
   (void)write_settings_file(file, s);
 }
 
-// What runs killed mid-write left behind: write_atomic's temporaries beside
-// our records, libzip's beside a backup, the clip folders of recorders that
-// are gone and the copies of another launcher's database a scan made. Only
-// our own folders are listed (one listing each), never a game folder the
-// player chose; anything this run or a writer still at work (another copy of
-// the program) holds or made is locked, or younger than `started`, and stays.
-void remove_leftovers(const fs::path& data_dir, const fs::path& game_dir,
-                      std::chrono::system_clock::time_point started) {
-  std::vector<fs::path> records{data_dir, data_dir / "backgrounds"};
-  // A relative game folder would be looked for under the working folder.
-  if (game_dir.is_absolute()) {
-    records.push_back(game_dir / "memories");
-    remove_stale_temporaries(game_dir / "backups", TemporaryKind::Archive, started);
-  }
-  for (const fs::path& dir : records)
-    remove_stale_temporaries(dir, TemporaryKind::AtomicWrite, started);
-  remove_abandoned_clip_folders(data_dir / "cache" / "clips", started);
-  remove_abandoned_private_temp_dirs(kAppDbCopyPrefix, started);
-}
-
-// The same in the instances folder: the instances whose build a killed run
-// cut short, and write_atomic's temporaries at any depth of every instance
-// folder (an install places files in the game folder by that pattern). That
-// walks every instance's whole tree, so it runs beside the start, off the
-// thread that shows the window; nothing of this run is old enough for it.
-void sweep_instances(const fs::path& game_dir, std::chrono::system_clock::time_point started) {
-  if (!game_dir.is_absolute()) return;
-  const fs::path instances = game_dir / "instances";
-  remove_unfinished_instances(instances, started);
-  auto listing = list_dir(instances, Links::Follow);
-  if (!listing) return;
-  for (const DirEntry& entry : listing->entries) {
-    // A linked instance folder is swept where it points, but not below.
-    if (entry.info.kind == FileKind::Symlink)
-      remove_stale_temporaries(instances / entry.name, TemporaryKind::AtomicWrite, started);
-    else if (entry.info.is_directory())
-      remove_stale_temporaries_below(instances / entry.name, TemporaryKind::AtomicWrite, started);
-  }
-}
-
-std::shared_future<void> spawn_instance_sweep(Runtime& runtime, fs::path game_dir,
-                                              std::chrono::system_clock::time_point started) {
+std::shared_future<void> spawn_game_folder_sweep(Runtime& runtime, fs::path data_dir,
+                                                 fs::path game_dir,
+                                                 std::chrono::system_clock::time_point started) {
   auto swept = std::make_shared<std::promise<void>>();
   std::shared_future<void> done = swept->get_future().share();
-  runtime.spawn_blocking([swept, game_dir = std::move(game_dir), started] {
-    sweep_instances(game_dir, started);
-    swept->set_value();
-  });
+  runtime.spawn_blocking(
+      [swept, data_dir = std::move(data_dir), game_dir = std::move(game_dir), started] {
+        sweep_game_folders(data_dir, game_dir, started);
+        swept->set_value();
+      });
   return done;
 }
 
 }  // namespace
 
 Result<Application> setup_app(const AppHandle& app, const SetupOptions& options) {
-  const auto started = std::chrono::system_clock::now();
+  // The files this run writes are stamped by the same clock, never earlier.
+  const auto started = file_clock_now();
   auto data_dir = TRY(app_data_dir());
   TRY(create_data_dir(data_dir));
 
@@ -119,7 +79,7 @@ Result<Application> setup_app(const AppHandle& app, const SetupOptions& options)
   migrate_client_id(settings, settings_file);
   const fs::path game_dir = game_data_dir_of(settings, data_dir);
   remove_leftovers(data_dir, game_dir, started);
-  auto instances_swept = spawn_instance_sweep(*app.runtime, game_dir, started);
+  auto instances_swept = spawn_game_folder_sweep(*app.runtime, data_dir, game_dir, started);
 
   auto client = TRY(HttpClient::create(options.http));
 

@@ -35,16 +35,16 @@ struct SetupOptions {
 struct Application {
   std::shared_ptr<AppState> state;
   std::shared_ptr<const CommandTable> commands;
-  // Ready once the sweep of the instances folder (what killed builds left,
-  // and temporaries at any depth of every instance) is done: it walks every
-  // instance's tree, so it runs on the blocking pool beside the start. A
-  // runner that ends soon after it starts waits for it.
+  // Ready once the sweep of the trees (what killed builds left, and our
+  // temporaries in the instances, the cache, versions, libraries, assets and
+  // runtimes) is done: it walks them whole, so it runs on the blocking pool
+  // beside the start. A runner that ends soon after it starts waits for it.
   std::shared_future<void> instances_swept;
 };
 
 // Builds the shared state (the app data folder, the settings, the HTTP
-// client), removes the temporaries earlier runs were killed over (a few
-// folder listings, and the instances folder's sweep beside the start),
+// client), removes what earlier runs were killed over (a few folder
+// listings, and the sweep of the trees beside the start: app/leftovers.hpp),
 // wires the subsystems, grants the web UI its folders and starts the
 // presence loop. Fails only before the state exists (folder or client).
 Result<Application> setup_app(const AppHandle& app, const SetupOptions& options = {});

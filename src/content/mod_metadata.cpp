@@ -1,7 +1,7 @@
 #include "content/mod_metadata.hpp"
 
+#include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
-#include "platform/regular_zip.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 #include "util/zip_reader.hpp"
@@ -156,7 +156,7 @@ fs::path mod_icon_file(const fs::path& data_dir, std::string_view sha1) {
 
 ModMetadata read_mod_metadata(const fs::path& jar, std::string_view sha1,
                               const fs::path& data_dir) {
-  auto zip = open_regular_zip(jar);
+  auto zip = open_archive(jar, Links::Follow);
   if (!zip) return {};
   auto found = read_first_metadata(*zip);
   if (!found) return {};

@@ -59,8 +59,8 @@ Status copy_under_task(const Importer& importer, const FoundInstance& found,
   if (copied) copied = created.unfinished->finish();
   if (!copied) {
     // The folder create_instance claimed, whatever the game data folder is
-    // by now.
-    (void)runtime.run_blocking([&created] { remove_unfinished_folder(created.folder); });
+    // by now, gone before the task ends.
+    (void)runtime.run_blocking([&created] { created.unfinished->abandon(); });
     fail_task(task, copied.error());
     return copied;
   }
@@ -89,11 +89,9 @@ Result<std::string> import_external_instance(const Importer& importer, const std
   request.icon = found.loader == "vanilla" ? "grass" : "diamond";
   CreatedInstance created = TRY(create_unfinished_instance(importer, request));
   carry_over(found, created.instance);
-  if (auto saved = save_instance_in(created.folder, created.instance); !saved) {
-    // Not yet an instance anyone could see: it goes rather than stay hidden.
-    remove_unfinished_folder(created.folder);
-    return fail(saved.error());
-  }
+  // Not yet an instance anyone could see: on a failure it goes rather than
+  // stay hidden.
+  TRY(save_instance_in(created.folder, created.instance));
   TRY(copy_under_task(importer, found, created));
 
   // The instance is whole and listed from here on: a selection that can't be

@@ -11,6 +11,7 @@
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "platform/path_queries.hpp"
+#include "platform/read_only_database.hpp"
 #include "platform/temporaries.hpp"
 #include "util/text.hpp"
 
@@ -25,10 +26,8 @@ constexpr const char* kProfilesQuery =
     "SELECT path, name, game_version, mod_loader, mod_loader_version FROM profiles";
 
 struct SqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
-using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteCloser>;
 
 // A column's text when it is valid UTF-8 text; `null_ok` makes NULL an
@@ -136,31 +135,29 @@ std::optional<ProfilesKind> profiles_kind(sqlite3* db) {
 // stay.
 DatabaseRead read_profile_rows(const fs::path& db_file, const fs::path& profiles,
                                std::vector<FoundInstance>& out) {
-  sqlite3* raw = nullptr;
-  const int opened =
-      sqlite3_open_v2(db_file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  SqliteDb db(raw);
-  if (opened != SQLITE_OK) return {};
-  sqlite3_busy_timeout(db.get(), 5000);
-  sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, kMaxValueBytes);
-  sqlite3_limit(db.get(), SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  auto opened = open_read_only_database(db_file);
+  if (!opened) return {};
+  sqlite3* db = opened->get();
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
-  sqlite3_progress_handler(db.get(), kStepsBetweenChecks, past_deadline, &deadline);
+  sqlite3_progress_handler(db, kStepsBetweenChecks, past_deadline, &deadline);
   const auto ended = [&](int rc) -> DatabaseRead {
     if (rc == SQLITE_INTERRUPT) return {stopped("it took longer than 2 seconds.")};
     if (rc == SQLITE_TOOBIG) return {stopped("it holds a value too large to be a profile's.")};
     return {};
   };
 
-  auto kind = profiles_kind(db.get());
-  if (!kind) return ended(sqlite3_errcode(db.get()));
+  auto kind = profiles_kind(db);
+  if (!kind) return ended(sqlite3_errcode(db));
   if (*kind == ProfilesKind::Missing) return {};  // another layout: the profile files speak
   if (*kind == ProfilesKind::Other) return {refused("its profiles aren't a table.")};
   sqlite3_stmt* raw_statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), kProfilesQuery, -1, &raw_statement, nullptr) != SQLITE_OK)
-    return ended(sqlite3_errcode(db.get()));
+  if (sqlite3_prepare_v2(db, kProfilesQuery, -1, &raw_statement, nullptr) != SQLITE_OK)
+    return ended(sqlite3_errcode(db));
   SqliteStatement statement(raw_statement);
   for (std::size_t rows = 0;; ++rows) {
     const int rc = sqlite3_step(statement.get());
@@ -175,24 +172,34 @@ DatabaseRead read_profile_rows(const fs::path& db_file, const fs::path& profiles
 }
 
 // A file over the cap is refused before any of it is copied.
-bool too_large(const fs::path& file) {
-  auto info = file_info(file);
+bool too_large(const FileHandle& file) {
+  auto info = file.info();
   return info && info->size > kMaxDatabaseBytes;
 }
 
-// app.db and its write-ahead log, when there is one, copied into a folder of
-// our own, where SQLite may leave what it likes.
+// app.db and its write-ahead log, when there is one, each opened once and
+// copied from that descriptor into a folder of our own, where SQLite may
+// leave what it likes. A link, a FIFO or a device at either name is
+// refused at once.
 DatabaseRead read_database_copy(const fs::path& db, const fs::path& profiles,
                                 std::vector<FoundInstance>& out) {
+  const auto not_regular = [](const Error& e) { return e.detail() == "not a regular file"; };
+  auto source = open_regular(db, Links::NoFollow);
+  if (!source && not_regular(source.error())) return {refused("it isn't a regular file.")};
+  if (!source) return {};
   fs::path wal = db;
   wal += "-wal";
-  const bool has_wal = is_regular_at(wal);
-  if (too_large(db) || (has_wal && too_large(wal))) return {refused("it is larger than 64 MiB.")};
+  auto wal_source = open_regular(wal, Links::NoFollow);
+  const bool has_wal = wal_source.has_value();
+  if (!has_wal && not_regular(wal_source.error()))
+    return {refused("its write-ahead log isn't a regular file.")};
+  if (too_large(*source) || (has_wal && too_large(*wal_source)))
+    return {refused("it is larger than 64 MiB.")};
   auto temp = PrivateTempDir::make(kAppDbCopyPrefix);
   if (!temp) return {};
   const fs::path copy = temp->path() / "app.db";
-  if (!copy_one_file(db, copy)) return {};
-  if (has_wal && !copy_one_file(wal, temp->path() / "app.db-wal")) return {};
+  if (!copy_open_file(*source, copy)) return {};
+  if (has_wal && !copy_open_file(*wal_source, temp->path() / "app.db-wal")) return {};
   return read_profile_rows(copy, profiles, out);
 }
 

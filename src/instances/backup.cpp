@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "instances/store.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
@@ -127,7 +128,7 @@ Result<std::string> backup_zip_worker(const Folders& folders, const std::string&
 
   // libzip writes a temporary file beside the archive and renames it over
   // the archive when complete, so the final name never holds a partial one.
-  auto zip = TRY(ZipWriter::create(archive));
+  auto zip = TRY(create_archive(archive));
 
   std::optional<FileInfo> backups_id;
   if (auto st = file_info(backups)) backups_id = *st;

@@ -58,15 +58,10 @@ Result<CreatedInstance> create_in_claimed_folder(const Folders& folders,
     return fail(Error::msg(fmt::format("Unsupported mod loader '{}'.", request.loader)));
 
   auto claimed = TRY(claim_instance_folder(folders, name));
+  // Owned from here, a marked folder is no instance anyone could open: any
+  // failure below removes it.
   std::optional<UnfinishedInstance> mark;
-  if (unfinished) {
-    auto marked = UnfinishedInstance::mark(claimed.folder);
-    if (!marked) {
-      (void)remove_entry(claimed.folder);  // still empty
-      return fail(marked.error());
-    }
-    mark = std::move(*marked);
-  }
+  if (unfinished) mark.emplace(TRY(UnfinishedInstance::mark(claimed.folder)));
   Instance i = instance_default();
   i.id = claimed.id;
   i.name = std::string(name);
@@ -83,11 +78,7 @@ Result<CreatedInstance> create_in_claimed_folder(const Folders& folders,
       (void)make_dirs(game / sub);
     return save_instance_in(claimed.folder, i);
   }();
-  if (!made) {
-    // A marked folder is no instance anyone could open: it goes at once.
-    if (mark) remove_unfinished_folder(claimed.folder);
-    return fail(made.error());
-  }
+  if (!made) return fail(made.error());
   return CreatedInstance{std::move(i), std::move(claimed.folder), std::move(mark)};
 }
 

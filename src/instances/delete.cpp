@@ -50,27 +50,17 @@ Result<Instance> duplicate_worker(const Folders& folders, const Instance& source
   // included) is never listed; the record is saved last.
   const fs::path from = instance_dir(folders, source.id);
   const fs::path& to = claimed.folder;
-  auto marked = UnfinishedInstance::mark(to);
-  if (!marked) {
-    (void)remove_entry(to);  // still empty
-    return fail(marked.error());
+  UnfinishedInstance marked = TRY(UnfinishedInstance::mark(to));
+  const fs::path source_record = from / "instance.json";
+  const fs::path source_mark = from / kUnfinishedMark;
+  TRY(copy_dir_all(from, to,
+                   [&](const fs::path& p) { return p == source_record || p == source_mark; }));
+  if (source.game_dir && !is_blank(*source.game_dir)) {
+    TRY(copy_dir_all(fs::path(*source.game_dir), to / "minecraft"));
+    copy.game_dir.reset();
   }
-  auto work = [&]() -> Status {
-    const fs::path source_record = from / "instance.json";
-    const fs::path source_mark = from / kUnfinishedMark;
-    TRY(copy_dir_all(from, to,
-                     [&](const fs::path& p) { return p == source_record || p == source_mark; }));
-    if (source.game_dir && !is_blank(*source.game_dir)) {
-      TRY(copy_dir_all(fs::path(*source.game_dir), to / "minecraft"));
-      copy.game_dir.reset();
-    }
-    TRY(save_instance_in(to, copy));
-    return marked->finish();
-  };
-  if (auto done = work(); !done) {
-    remove_unfinished_folder(to);
-    return fail(done.error());
-  }
+  TRY(save_instance_in(to, copy));
+  TRY(marked.finish());
   return copy;
 }
 

@@ -11,11 +11,34 @@ namespace quarn {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Its record first and its mark last, so a removal cut short (by a kill)
+// leaves a folder no listing shows and the next start's sweep still removes.
+void remove_unfinished_folder(const fs::path& folder) {
+  remove_folder_in_order(folder, "instance.json", kUnfinishedMark);
+}
+
+}  // namespace
+
 Result<UnfinishedInstance> UnfinishedInstance::mark(const fs::path& folder) {
-  auto lock = TRY(HeldLock::take(folder / kUnfinishedMark, LockFile::Create));
+  auto lock = HeldLock::take(folder / kUnfinishedMark, LockFile::Create);
   // A folder just claimed has no mark, so nobody else can hold one.
-  if (!lock) return fail(Error::from_errno(EBUSY));
-  return UnfinishedInstance(folder, std::move(*lock));
+  if (lock && !*lock) lock = fail(Error::from_errno(EBUSY));
+  if (!lock) {
+    (void)remove_empty_dir(folder);
+    return fail(std::move(lock.error()));
+  }
+  return UnfinishedInstance(folder, std::move(**lock));
+}
+
+UnfinishedInstance::UnfinishedInstance(UnfinishedInstance&& o) noexcept
+    : folder_(std::move(o.folder_)), lock_(std::move(o.lock_)) {
+  o.lock_.reset();
+}
+
+UnfinishedInstance::~UnfinishedInstance() {
+  abandon();
 }
 
 Status UnfinishedInstance::finish() {
@@ -26,8 +49,10 @@ Status UnfinishedInstance::finish() {
   return ok();
 }
 
-void remove_unfinished_folder(const fs::path& folder) {
-  remove_folder_in_order(folder, "instance.json", kUnfinishedMark);
+void UnfinishedInstance::abandon() {
+  if (!lock_) return;
+  remove_unfinished_folder(folder_);
+  lock_.reset();
 }
 
 bool is_unfinished(const fs::path& folder) {

@@ -20,31 +20,40 @@ namespace quarn {
 // The mark's name in the instance folder.
 inline constexpr std::string_view kUnfinishedMark = ".unfinished";
 
-// The mark on one folder, held by its builder. Move-only; dropping it
-// unfinished leaves the mark (the caller removes the folder, or the next
-// start does).
+// The one owner of a half-built instance: the mark on its folder, held by
+// its builder, and the folder's removal should the build not finish. Every
+// early return of a build (an error, a cancel, a throw) drops the owner
+// unfinished, and the folder goes with everything in it, its record first and
+// its mark last, while the mark is still held; a run killed meanwhile leaves
+// the folder to the next start's sweep. Move-only.
 class UnfinishedInstance {
  public:
-  // Marks `folder`, a folder just claimed for a new instance. Io when the
-  // mark can't be made.
+  // Marks `folder`, a folder just claimed for a new instance (still empty).
+  // When the mark can't be made the folder goes at once; Io then.
   static Result<UnfinishedInstance> mark(const std::filesystem::path& folder);
 
+  UnfinishedInstance(UnfinishedInstance&& o) noexcept;
+  UnfinishedInstance& operator=(UnfinishedInstance&&) = delete;
+  UnfinishedInstance(const UnfinishedInstance&) = delete;
+  ~UnfinishedInstance();
+
   // The build is whole: the mark goes, and the folder is an instance from
-  // now on. Io when the mark can't be removed (the folder stays unlisted).
+  // now on. Io when the mark can't be removed (the folder stays unlisted, and
+  // goes when the owner is dropped).
   Status finish();
+  // Removes the folder now rather than when the owner is dropped, for a
+  // caller that must be done with it before it reports the failure (on the
+  // thread it chooses). Nothing once finished.
+  void abandon();
+
+  const std::filesystem::path& folder() const { return folder_; }
 
  private:
   UnfinishedInstance(std::filesystem::path folder, HeldLock lock)
       : folder_(std::move(folder)), lock_(std::move(lock)) {}
   std::filesystem::path folder_;
-  std::optional<HeldLock> lock_;
+  std::optional<HeldLock> lock_;  // none once finished, abandoned or moved from
 };
-
-// Removes the folder of a build that failed, with everything in it: its
-// record first and its mark last, so a removal cut short (by a kill) leaves
-// a folder no listing shows and the next start's sweep still removes.
-// Never fails; blocks on the disk.
-void remove_unfinished_folder(const std::filesystem::path& folder);
 
 // Whether `folder` holds a mark: a build under way, or one a killed run
 // left. One look at the disk.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "minecraft/install/assets.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -109,7 +110,7 @@ std::optional<LanguageMap> parsed(std::string_view text, bool json) {
 }
 
 std::optional<LanguageMap> english_from_jar(const fs::path& client_jar) {
-  auto zip = ZipReader::open(client_jar);
+  auto zip = open_archive(client_jar);
   if (!zip) return std::nullopt;
   constexpr std::string_view kJson = "assets/minecraft/lang/en_us.json";
   constexpr std::string_view kLang = "assets/minecraft/lang/en_us.lang";

@@ -9,6 +9,7 @@
 #include "content/scan.hpp"
 #include "instances/store.hpp"
 #include "modpack/format.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "state/core.hpp"
@@ -191,7 +192,7 @@ Result<std::string> export_mrpack_worker(const Core& core, const Instance& insta
   if (out.has_parent_path()) {
     TRY(make_dirs(out.parent_path()));
   }
-  auto zip = TRY(ZipWriter::create(out));
+  auto zip = TRY(create_archive(out));
   TRY(zip.add_text("modrinth.index.json", mrpack_index_text(index)));
 
   // An earlier archive at the output path, inside an included folder, is

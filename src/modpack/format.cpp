@@ -79,8 +79,7 @@ std::string mrpack_index_text(const MrpackIndex& index) {
   return w.take();
 }
 
-Result<MrpackIndex> read_mrpack_index_worker(const std::filesystem::path& archive) {
-  auto zip = TRY(ZipReader::open(archive));
+Result<MrpackIndex> read_mrpack_index(const ZipReader& zip) {
   const auto entry = zip.find(kIndexName);
   if (!entry)
     return fail(Error::msg("This isn't a Modrinth modpack (modrinth.index.json is missing)."));

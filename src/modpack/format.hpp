@@ -51,8 +51,10 @@ std::string mrpack_index_text(const MrpackIndex& index);
 // An index bigger than this is refused: it is read whole into memory.
 constexpr std::uint64_t kMaxIndexBytes = std::uint64_t{64} << 20;
 
-// Blocking: opens the archive, reads and parses its index.
-Result<MrpackIndex> read_mrpack_index_worker(const std::filesystem::path& archive);
+class ZipReader;
+
+// Blocking: reads and parses the opened pack's index.
+Result<MrpackIndex> read_mrpack_index(const ZipReader& pack);
 
 // The "minecraft" dependency, or the player's message when there is none.
 Result<std::string> mrpack_game_version(const MrpackIndex& index);

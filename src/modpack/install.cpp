@@ -16,6 +16,7 @@
 #include "modpack/overrides.hpp"
 #include "modrinth/client.hpp"
 #include "net/download.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "platform/system_memory.hpp"
@@ -31,25 +32,6 @@ namespace quarn {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The folder of an instance that is not yet installed: removed again unless
-// the installation reaches its end, whether it leaves by an error or a throw.
-// Until then it is marked unfinished, so no listing shows it, and a run
-// killed meanwhile leaves it to the next start's sweep.
-class ProvisionalFolder {
- public:
-  explicit ProvisionalFolder(fs::path folder) : folder_(std::move(folder)) {}
-  ~ProvisionalFolder() {
-    if (!kept_) remove_unfinished_folder(folder_);
-  }
-  ProvisionalFolder(const ProvisionalFolder&) = delete;
-  ProvisionalFolder& operator=(const ProvisionalFolder&) = delete;
-  void keep() { kept_ = true; }
-
- private:
-  fs::path folder_;
-  bool kept_ = false;
-};
 
 // A stated sha1 is checked unless empty; a size of 0 means unknown.
 DownloadItem download_item(std::string url, const fs::path& path, const json::TextMap& hashes,
@@ -90,18 +72,18 @@ Result<std::vector<DownloadItem>> pack_downloads(const Endpoints& endpoints,
 }
 
 // Steps after the record is saved: any failure here undoes the instance.
-Status fill_instance(const Installer& installer, const TaskHandle& task, const fs::path& archive,
+Status fill_instance(const Installer& installer, const TaskHandle& task, const ZipReader& pack,
                      const MrpackIndex& index, const Instance& instance) {
   const fs::path game_dir = resolve_game_dir(installer, instance);
   set_task_stage(task, "Downloading modpack files", true);
   auto items = TRY(pack_downloads(installer.endpoints, index, game_dir));
   auto fits = TRY(installer.app_handle.runtime->run_blocking(
-      [&archive, &game_dir] { return check_overrides_fit_disk(archive, game_dir); }));
+      [&pack, &game_dir] { return check_overrides_fit_disk(pack, game_dir); }));
   TRY(std::move(fits));
   TRY(download_files(downloader(installer), task, std::move(items), true));
   set_task_stage(task, "Applying modpack configuration", false);
   auto extracted = TRY(installer.app_handle.runtime->run_blocking(
-      [&archive, &game_dir] { return extract_overrides_worker(archive, game_dir); }));
+      [&pack, &game_dir] { return extract_overrides(pack, game_dir); }));
   TRY(std::move(extracted));
   TRY(install_version(installer, clone_instance(instance), task, false));
   return ok();
@@ -163,22 +145,26 @@ bool ends_with_zip(std::string_view path) {
   return path.size() >= 4 && ascii_iequals(path.substr(path.size() - 4), ".zip");
 }
 
-Status refuse_curseforge(const std::string& path) {
-  if (!ends_with_zip(path)) return ok();
-  auto zip = TRY(ZipReader::open(path));
+Status refuse_curseforge(const ZipReader& zip) {
   if (zip.find("manifest.json") && !zip.find("modrinth.index.json"))
     return fail(Error::msg(std::string(kCurseForgeMessage)));
   return ok();
 }
 
-}  // namespace
+Result<ZipReader> open_pack(const Installer& installer, const fs::path& archive) {
+  auto opened =
+      TRY(installer.app_handle.runtime->run_blocking([&archive] { return open_archive(archive); }));
+  return opened;
+}
 
-Result<InstanceView> install_mrpack(const Installer& installer, const RunningGames& running,
-                                    const TaskHandle& task, const fs::path& archive,
-                                    std::optional<ModpackRef> origin) {
-  set_task_stage(task, "Reading modpack", false);
-  auto read = TRY(installer.app_handle.runtime->run_blocking(
-      [&archive] { return read_mrpack_index_worker(archive); }));
+// The install from a pack already open: its index, the room its overrides
+// need and the overrides themselves are all read from that one open file.
+// The task is at "Reading modpack".
+Result<InstanceView> install_opened_mrpack(const Installer& installer, const RunningGames& running,
+                                           const TaskHandle& task, const ZipReader& pack,
+                                           std::optional<ModpackRef> origin) {
+  auto read =
+      TRY(installer.app_handle.runtime->run_blocking([&pack] { return read_mrpack_index(pack); }));
   MrpackIndex index = TRY(std::move(read));
   if (index.game != "minecraft")
     return fail(Error::msg(fmt::format("This modpack is for '{}', not Minecraft.", index.game)));
@@ -191,10 +177,9 @@ Result<InstanceView> install_mrpack(const Installer& installer, const RunningGam
   request.loader = std::move(loader);
   request.loader_version = std::move(loader_version);
   request.icon = "pack";
+  // Removed, on any failure below, while the mark is still held.
   CreatedInstance created = TRY(create_unfinished_instance(installer, request));
   Instance& instance = created.instance;
-  // Removed, on a failure, while the mark is still held.
-  ProvisionalFolder provisional(created.folder);
 
   if (origin) {
     instance.modpack = std::move(*origin);
@@ -205,9 +190,8 @@ Result<InstanceView> install_mrpack(const Installer& installer, const RunningGam
   }
   instance.memory_mb = modpack_memory_mb(total_memory_bytes());
   TRY(save_instance(installer, instance));
-  TRY(fill_instance(installer, task, archive, index, instance));
+  TRY(fill_instance(installer, task, pack, index, instance));
   TRY(created.unfinished->finish());
-  provisional.keep();
 
   auto stored = TRY(
       update_settings(installer, [&instance](Settings& s) { s.selected_instance = instance.id; }));
@@ -215,6 +199,16 @@ Result<InstanceView> install_mrpack(const Installer& installer, const RunningGam
   (void)installer.app_handle.emit("instances://changed", "null");
   auto fresh = TRY(load_instance(installer, instance.id));
   return instance_view(installer, running, std::move(fresh));
+}
+
+}  // namespace
+
+Result<InstanceView> install_mrpack(const Installer& installer, const RunningGames& running,
+                                    const TaskHandle& task, const fs::path& archive,
+                                    std::optional<ModpackRef> origin) {
+  set_task_stage(task, "Reading modpack", false);
+  ZipReader pack = TRY(open_pack(installer, archive));
+  return install_opened_mrpack(installer, running, task, pack, std::move(origin));
 }
 
 std::uint32_t modpack_memory_mb(std::uint64_t total_bytes) {
@@ -233,12 +227,22 @@ Result<std::string> install_modpack(const Installer& installer, const RunningGam
 
 Result<std::string> import_modpack_file(const Installer& installer, const RunningGames& running,
                                         const std::string& path) {
-  TRY(refuse_curseforge(path));
   const fs::path file(path);
+  // A .zip is looked into before any task: a CurseForge pack is refused
+  // without one. Opened once either way, here or as the task's first step.
+  std::optional<ZipReader> pack;
+  if (ends_with_zip(path)) {
+    pack.emplace(TRY(open_pack(installer, file)));
+    TRY(refuse_curseforge(*pack));
+  }
   TaskHandle task = start_task(installer.task_registry, "modpack",
                                fmt::format("Importing {}", file.stem().string()), std::nullopt);
   TaskGuard guard(task);
-  return reply_of(end_task(task, install_mrpack(installer, running, task, file, std::nullopt)));
+  if (!pack)
+    return reply_of(end_task(task, install_mrpack(installer, running, task, file, std::nullopt)));
+  set_task_stage(task, "Reading modpack", false);
+  return reply_of(
+      end_task(task, install_opened_mrpack(installer, running, task, *pack, std::nullopt)));
 }
 
 }  // namespace quarn

@@ -95,16 +95,14 @@ Status check_overrides_fit(const ZipReader& zip, std::uint64_t free_bytes) {
                   mib_up(stated), free_bytes / (std::uint64_t{1} << 20))));
 }
 
-Status check_overrides_fit_disk(const fs::path& archive, const fs::path& game_dir) {
-  auto zip = TRY(ZipReader::open(archive));
+Status check_overrides_fit_disk(const ZipReader& pack, const fs::path& game_dir) {
   auto free_bytes = TRY(free_disk_bytes(game_dir));
-  return check_overrides_fit(zip, free_bytes);
+  return check_overrides_fit(pack, free_bytes);
 }
 
-Status extract_overrides_worker(const fs::path& archive, const fs::path& game_dir) {
-  auto zip = TRY(ZipReader::open(archive));
-  TRY(extract_prefix(zip, "overrides/", game_dir));
-  return extract_prefix(zip, "client-overrides/", game_dir);
+Status extract_overrides(const ZipReader& pack, const fs::path& game_dir) {
+  TRY(extract_prefix(pack, "overrides/", game_dir));
+  return extract_prefix(pack, "client-overrides/", game_dir);
 }
 
 }  // namespace quarn

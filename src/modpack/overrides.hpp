@@ -17,12 +17,11 @@ namespace quarn {
 Result<std::filesystem::path> pack_place(const std::filesystem::path& game_dir,
                                          std::string_view name);
 
-// Blocking: "overrides/" then "client-overrides/", each entry streamed to its
-// place under the game folder.
-Status extract_overrides_worker(const std::filesystem::path& archive,
-                                const std::filesystem::path& game_dir);
-
 class ZipReader;
+
+// Blocking: "overrides/" then "client-overrides/" of the opened pack, each
+// entry streamed to its place under the game folder.
+Status extract_overrides(const ZipReader& pack, const std::filesystem::path& game_dir);
 
 // Room kept free on the game folder's file system beyond what the overrides
 // state they hold.
@@ -36,7 +35,6 @@ Status check_overrides_fit(const ZipReader& zip, std::uint64_t free_bytes);
 
 // Blocking: the same check against the free space of the file system that
 // holds `game_dir`, before anything is fetched or written.
-Status check_overrides_fit_disk(const std::filesystem::path& archive,
-                                const std::filesystem::path& game_dir);
+Status check_overrides_fit_disk(const ZipReader& pack, const std::filesystem::path& game_dir);
 
 }  // namespace quarn

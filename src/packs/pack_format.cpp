@@ -4,7 +4,7 @@
 
 #include "instances/record.hpp"
 #include "minecraft/install/install.hpp"
-#include "platform/regular_zip.hpp"
+#include "platform/archive_files.hpp"
 #include "util/paths.hpp"
 #include "util/zip_reader.hpp"
 
@@ -31,7 +31,7 @@ std::optional<std::int64_t> member_int64(const json::Value& object, const char* 
 std::optional<std::int64_t> game_pack_format(const Folders& folders, const Instance& instance) {
   const std::string& version = instance.game_version;
   if (!check_file_name(version)) return std::nullopt;
-  auto zip = open_regular_zip(versions_dir(folders) / version / (version + ".jar"));
+  auto zip = open_archive(versions_dir(folders) / version / (version + ".jar"));
   if (!zip) return std::nullopt;
   auto text = read_zip_entry(*zip, "version.json");
   if (!text) return std::nullopt;

@@ -1,7 +1,7 @@
 #include "packs/pack_meta.hpp"
 
+#include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
-#include "platform/regular_zip.hpp"
 #include "util/text.hpp"
 #include "util/zip_reader.hpp"
 
@@ -44,7 +44,7 @@ PackMeta read_pack_meta(const std::filesystem::path& path) {
     meta.png = folder_file(path / "pack.png");
     return meta;
   }
-  auto zip = open_regular_zip(path);
+  auto zip = open_archive(path, Links::Follow);
   if (!zip) return meta;
   if (auto text = read_zip_entry(*zip, "pack.mcmeta")) {
     std::string_view body = *text;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "util/error.hpp"
 
@@ -56,22 +57,25 @@ enum class Unlocked {
 // whose lock is held stays, and so does anything younger, which a writer
 // may be making right now. Links and files in `parent` stay. Each goes as
 // remove_folder_in_order takes it, `first` first and the lock file last, so
-// a removal cut short leaves a folder that the next sweep still takes.
-// Returns how many went; never fails (what can't be looked at or removed
-// stays, and so does a folder of another user). Any thread; blocks on the
-// disk.
+// a removal cut short leaves a folder that the next sweep still takes, and
+// through the descriptor it was judged by: a link put at its name (or at
+// any name below) meanwhile is removed as a link, never followed. `hook`
+// runs before the removal enters each folder, this one first. Returns how
+// many went; never fails (what can't be looked at or removed stays, and so
+// does a folder of another user). Any thread; blocks on the disk.
 std::size_t remove_abandoned_folders(const std::filesystem::path& parent,
                                      const std::function<bool(std::string_view name)>& pick,
                                      std::string_view lock_name, Unlocked unlocked,
                                      std::chrono::system_clock::time_point before,
-                                     std::string_view first = {});
+                                     std::string_view first = {},
+                                     const BeforeEnteringFolder& hook = {});
 
-// Removes `folder` with everything in it, links as links: the entry `first`
-// (when named) before anything else, the entry `last` (when named) after
-// everything else, then the folder. A removal cut short (by a kill) leaves
-// `last` for as long as anything else is left, and never leaves `first`
-// without what came with it. Never fails: what can't be removed stays.
-// Blocks on the disk.
+// Removes `folder` with everything in it as remove_tree does, links as
+// links: the entry `first` (when named) before anything else, the entry
+// `last` (when named) after everything else, then the folder. A removal cut
+// short (by a kill) leaves `last` for as long as anything else is left, and
+// never leaves `first` without what came with it. A link at `folder` itself
+// stays. Never fails: what can't be removed stays. Blocks on the disk.
 void remove_folder_in_order(const std::filesystem::path& folder, std::string_view first,
                             std::string_view last);
 

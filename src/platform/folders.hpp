@@ -4,6 +4,7 @@
 // error 13)"). Each call blocks on the disk; any thread.
 
 #include <filesystem>
+#include <functional>
 
 #include "util/error.hpp"
 
@@ -14,10 +15,18 @@ namespace quarn {
 // is ("Not a directory").
 Status make_dirs(const std::filesystem::path& dir);
 
-// Removes `path` and, for a folder, everything below it. A link is removed
-// as a link: nothing it names is entered or removed. Nothing at `path` is no
-// failure; on a failure part way what could not be removed stays.
-Status remove_tree(const std::filesystem::path& path);
+// Called by a removal with each folder's path just before it goes into it:
+// the tests' way to put a link in a folder's place while it is removed.
+using BeforeEnteringFolder = std::function<void(const std::filesystem::path& folder)>;
+
+// Removes `path` and, for a folder, everything below it, depth first. Each
+// name is looked at and removed relative to the open folder that holds it,
+// and each folder is opened without following a link, so a link is removed
+// as a link (nothing it names is entered or removed), even one put in a
+// folder's place during the removal. Nothing at `path` is no failure; on a
+// failure part way the removal goes on, what could not be removed stays, and
+// the first failure is returned.
+Status remove_tree(const std::filesystem::path& path, const BeforeEnteringFolder& hook = {});
 
 // Removes one file, link or empty folder; false when nothing was there. A
 // folder that still holds something stays ("Directory not empty").

@@ -50,6 +50,9 @@ class FileHandle {
   bool is_open() const { return fd_ >= 0; }
   // Up to `size` bytes; 0 at the end of the file.
   Result<std::size_t> read(char* data, std::size_t size);
+  // Up to `size` bytes at `offset`, the handle's own position left as it is;
+  // 0 at the end of the file.
+  Result<std::size_t> read_at(std::uint64_t offset, char* data, std::size_t size) const;
   // All of `bytes`, retrying short writes.
   Status write_all(std::string_view bytes);
   Status seek(std::uint64_t offset);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/random.hpp"
+#include "platform/temporaries.hpp"
 #include "util/text.hpp"
 
 namespace quarn {
@@ -21,8 +21,8 @@ Status place_new_file(const fs::path& dest, const std::function<Status(FileHandl
   std::error_code ec;
   fs::create_directories(dest.parent_path(), ec);
   if (ec) return fail(Error(ec));
-  fs::path tmp = dest.parent_path() /
-                 fmt::format(".{}.{}.tmp", dest.filename().string(), uuid_v4_simple().substr(0, 8));
+  const LiveTemporary live(dest);
+  const fs::path& tmp = live.path();
   auto out = TRY(create_new_file(tmp));
   Status filled = fill(out);
   if (Status closed = out.close(); !closed && filled) filled = closed;
@@ -36,15 +36,17 @@ Status place_new_file(const fs::path& dest, const std::function<Status(FileHandl
 
 Status place_copy(const fs::path& source, const fs::path& dest) {
   // A FIFO (or a device) picked as the source must not hold the caller until
-  // something writes to it: opened without waiting, it is refused here.
-  auto in = TRY(open_for_read(source, {.no_block = true}));
-  auto st = TRY(in.info());
-  if (!st.is_regular())
+  // something writes to it, and a link could lead anywhere: opened without
+  // waiting and without following a link, anything but a regular file is
+  // refused here.
+  auto in = open_regular(source, Links::NoFollow);
+  if (!in && in.error().detail() == "not a regular file")
     return fail(Error::io(fmt::format("{} is not a regular file", path_text(source))));
+  if (!in) return fail(std::move(in.error()));
   return place_new_file(dest, [&in](FileHandle& out) -> Status {
     char buf[1 << 16];
     for (;;) {
-      auto n = TRY(in.read(buf, sizeof buf));
+      auto n = TRY(in->read(buf, sizeof buf));
       if (n == 0) return ok();
       TRY(out.write_all(std::string_view(buf, n)));
     }

@@ -18,8 +18,8 @@ Status place_new_file(const std::filesystem::path& dest,
                       const std::function<Status(FileHandle& out)>& fill);
 // Copies the regular file `source` to `dest` as place_new_file places a file,
 // replacing what was at `dest` only once the copy is whole. Anything else at
-// `source` (a FIFO, a device, a folder) is an Io error, found without waiting
-// on it.
+// `source` (a FIFO, a device, a folder, a link) is an Io error ("{source} is
+// not a regular file"), found without waiting on it.
 Status place_copy(const std::filesystem::path& source, const std::filesystem::path& dest);
 // True when anything (with Links::NoFollow a dangling link included) is at
 // `p`; false when nothing is, Io when the system can't tell.

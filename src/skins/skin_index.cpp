@@ -1,5 +1,10 @@
 #include "skins/skin_index.hpp"
 
+#include <algorithm>
+#include <set>
+
+#include "platform/dir_listing.hpp"
+#include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/keep_aside.hpp"
 #include "util/json.hpp"
@@ -81,6 +86,37 @@ Status save_skin_index(const fs::path& data_dir, const std::vector<SavedSkin>& s
   TRY(keep_unreadable_aside(
       file, [](std::string_view text) { return parse_skin_index(text).has_value(); }));
   return write_atomic(file, skin_index_text(skins), Durability::Record);
+}
+
+std::size_t remove_unlisted_skin_pictures(const fs::path& data_dir,
+                                          std::chrono::system_clock::time_point before) {
+  auto listing = list_dir(skins_dir(data_dir), Links::NoFollow);
+  if (!listing) return 0;
+  const std::string index_name = skin_index_file(data_dir).filename();
+  std::set<std::string> listed;
+  auto text = read_file(skin_index_file(data_dir));
+  if (text) {
+    auto skins = parse_skin_index(*text);
+    if (!skins) return 0;
+    for (const SavedSkin& s : *skins) listed.insert(s.id);
+  } else if (std::any_of(listing->entries.begin(), listing->entries.end(),
+                         [&](const DirEntry& e) { return e.name == index_name; })) {
+    return 0;  // there, but not readable
+  }
+  const auto before_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
+  std::vector<fs::path> unlisted;
+  for (const DirEntry& e : listing->entries) {
+    if (e.name.starts_with(index_name + ".corrupt-")) return 0;
+    constexpr std::string_view png = ".png";
+    if (!e.name.ends_with(png) || !e.info.is_regular() || e.info.modified_ns >= before_ns) continue;
+    const std::string id = e.name.substr(0, e.name.size() - png.size());
+    if (is_skin_id(id) && !listed.contains(id)) unlisted.push_back(skins_dir(data_dir) / e.name);
+  }
+  std::size_t removed = 0;
+  for (const fs::path& picture : unlisted)
+    if (auto gone = remove_entry(picture); gone && *gone) ++removed;
+  return removed;
 }
 
 }  // namespace quarn

@@ -3,6 +3,8 @@
 // first, beside their images skins/{id}.png. Nothing is held in memory; every
 // caller reads the file anew.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -49,5 +51,14 @@ std::vector<SavedSkin> load_skin_index(const std::filesystem::path& data_dir);
 // is written. Io on failure, the old file left as it was. The caller holds
 // the library's lock around its read, change and this write.
 Status save_skin_index(const std::filesystem::path& data_dir, const std::vector<SavedSkin>& skins);
+
+// What an add killed between its picture and its row left: the pictures
+// ({id}.png, regular files) that no row of a readable index names and that
+// were last written before `before` (a time of file_clock_now()) go. A
+// missing index names no picture; an unreadable one, or a copy of one kept
+// aside, may name any, and then every picture stays. Returns how many went;
+// never fails. Blocks on the disk for one listing of the skins folder.
+std::size_t remove_unlisted_skin_pictures(const std::filesystem::path& data_dir,
+                                          std::chrono::system_clock::time_point before);
 
 }  // namespace quarn

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "util/text.hpp"
 #include "util/zip_reader.hpp"
@@ -80,7 +81,7 @@ Result<std::string> read_face(const ZipReader& jar, std::uint64_t index, std::st
 }
 
 Status extract_faces(const fs::path& jar_path, const std::vector<fs::path>& faces) {
-  auto jar = TRY(ZipReader::open(jar_path));
+  auto jar = TRY(open_archive(jar_path));
   for (int i = 0; i < kFaces; ++i) {
     const std::string entry = face_entry(i);
     auto index = jar.find(entry);

@@ -6,10 +6,11 @@
 //   → {"event":"task://update","payload":{...}}
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "app/invoke_options.hpp"
 #include "platform/this_process.hpp"
 #include "shell/headless_shell.hpp"
+#include "util/bounded_lines.hpp"
 
 namespace {
 
@@ -58,6 +60,11 @@ class Pending {
   std::condition_variable cv_;
   int count_ = 0;
 };
+
+// The longest input line taken: far above any command's arguments (a skin's
+// picture is at most 1 MiB), and what a JSON document may hold in memory. A
+// longer line is never held whole: it is refused once its end comes.
+constexpr std::size_t kMaxInputLineBytes = std::size_t{32} << 20;
 
 // Whether --endpoints and --credentials exist: in the test-hooks build only.
 #ifdef QUARN_TEST_HOOKS
@@ -135,20 +142,24 @@ int main(int argc, char** argv) {
   const auto& state = wired->state;
 
   Pending pending;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  auto take_line = [&](BoundedLines::Line read) {
+    if (read.too_long) {
+      out.line(error_line(fmt::format("the line is longer than {} bytes", kMaxInputLineBytes)));
+      return;
+    }
+    const std::string& line = read.text;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
     // The strict reader, as the window's bridge uses: it refuses what the
     // UI could never send (a "-0" count, absurd nesting).
     auto parsed = json::parse_value(line);
     if (!parsed) {
       out.line(error_line(fmt::format("not JSON: {}", parsed.error().detail())));
-      continue;
+      return;
     }
     json::Value msg = std::move(*parsed);
     if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
       out.line(error_line("expected an object with \"cmd\" (a text), \"id\" and \"args\""));
-      continue;
+      return;
     }
     json::Writer id_text;
     if (msg.contains("id"))
@@ -168,7 +179,16 @@ int main(int argc, char** argv) {
       pending.done();
     };
     dispatch(*wired->commands, state, std::move(call));
+  };
+  BoundedLines input(kMaxInputLineBytes);
+  std::vector<char> chunk(std::size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    input.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), take_line);
   }
+  input.finish(take_line);
 
   pending.wait_zero();
   // A task counts until its last event is written, not just until it ends.

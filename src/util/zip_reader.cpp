@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -21,21 +20,23 @@ using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
 constexpr std::size_t kSlice = std::size_t{1} << 16;
 constexpr std::uint64_t kReservedEntryBytes = std::uint64_t{32} << 20;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 std::uint64_t le(const unsigned char* p, int bytes) {
   std::uint64_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
 
-bool read_at_offset(std::FILE* f, std::uint64_t offset, void* out, std::size_t size) {
-  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, size, f) == size;
+bool read_at_offset(const ArchiveBytes& f, std::uint64_t offset, void* out, std::size_t size) {
+  if (offset > f.size() || size > f.size() - offset) return false;
+  auto* at = static_cast<char*>(out);
+  while (size > 0) {
+    auto n = f.read_at(offset, at, size);
+    if (!n || *n == 0) return false;
+    offset += *n;
+    at += *n;
+    size -= *n;
+  }
+  return true;
 }
 
 // Where each entry's bytes lie in the file: from its local header to the end
@@ -54,7 +55,7 @@ struct Directory {
   std::uint64_t size = 0;
 };
 
-std::optional<Directory> directory_of(std::FILE* f, const unsigned char* eocd,
+std::optional<Directory> directory_of(const ArchiveBytes& f, const unsigned char* eocd,
                                       std::uint64_t eocd_at) {
   // The directory lies before its end record.
   auto placed = [eocd_at](Directory d) -> std::optional<Directory> {
@@ -79,13 +80,12 @@ std::optional<Directory> directory_of(std::FILE* f, const unsigned char* eocd,
 // Every directory an end record in the file's last 64 KiB names. A reader
 // may choose among several end records by rules of its own, so each is
 // checked: one that is no real directory yields no entries.
-std::vector<Directory> find_directories(std::FILE* f) {
+std::vector<Directory> find_directories(const ArchiveBytes& f) {
   std::vector<Directory> out;
-  if (fseeko(f, 0, SEEK_END) != 0) return out;
-  const off_t file_size = ftello(f);
+  const std::uint64_t file_size = f.size();
   if (file_size < 22) return out;
   const std::uint64_t tail_size = std::min<std::uint64_t>(file_size, 22 + 0xFFFF);
-  const std::uint64_t tail_at = static_cast<std::uint64_t>(file_size) - tail_size;
+  const std::uint64_t tail_at = file_size - tail_size;
   std::vector<unsigned char> tail(tail_size);
   if (!read_at_offset(f, tail_at, tail.data(), tail.size())) return out;
   for (std::size_t i = tail_size - 22 + 1; i-- > 0;) {
@@ -118,7 +118,7 @@ void apply_zip64(const unsigned char* extra, std::size_t extra_size, std::uint64
   }
 }
 
-std::vector<EntryRange> entry_ranges(std::FILE* f, const Directory& dir) {
+std::vector<EntryRange> entry_ranges(const ArchiveBytes& f, const Directory& dir) {
   std::vector<EntryRange> ranges;
   // libzip has read the same directory whole already; a directory too large
   // to hold is one it refused.
@@ -150,11 +150,9 @@ std::vector<EntryRange> entry_ranges(std::FILE* f, const Directory& dir) {
 // Entries that share bytes (several directory records naming one stream, or
 // one entry's data holding the next one's header) let a small file state a
 // large archive; a real archive never has them.
-Status check_ranges_apart(const std::filesystem::path& file) {
-  FilePtr f(std::fopen(file.c_str(), "rb"));
-  if (!f) return fail(Error::from_errno(errno != 0 ? errno : EIO));
-  for (const Directory& dir : find_directories(f.get())) {
-    auto ranges = entry_ranges(f.get(), dir);
+Status check_ranges_apart(const ArchiveBytes& f) {
+  for (const Directory& dir : find_directories(f)) {
+    auto ranges = entry_ranges(f, dir);
     std::sort(ranges.begin(), ranges.end(),
               [](const EntryRange& a, const EntryRange& b) { return a.begin < b.begin; });
     for (std::size_t i = 1; i < ranges.size(); ++i)
@@ -162,6 +160,99 @@ Status check_ranges_apart(const std::filesystem::path& file) {
         return fail(Error::zip("Entries of the archive overlap"));
   }
   return ok();
+}
+
+// libzip's view of an opened archive: a seekable source read at offsets of
+// the one open file, which it frees with the archive.
+struct ArchiveSource {
+  std::shared_ptr<const ArchiveBytes> bytes;
+  std::uint64_t at = 0;
+  zip_error_t error{};
+
+  zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    const std::uint64_t size = bytes->size();
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        at = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const std::uint64_t left = at < size ? size - at : 0;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(len, left));
+        if (want == 0) return 0;
+        auto n = bytes->read_at(at, static_cast<char*>(data), want);
+        if (!n) {
+          zip_error_set(&error, ZIP_ER_READ, EIO);
+          return -1;
+        }
+        at += *n;
+        return static_cast<zip_int64_t>(*n);
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error, data, len);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&error);
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(at, size, data, len, &error);
+        if (to < 0) return -1;
+        at = static_cast<std::uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(at);
+      // An empty file is no archive, as with a file opened by name.
+      case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_ACCEPT_EMPTY, ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<ArchiveSource*>(self)->run(data, len, cmd);
+  }
+};
+
+// libzip's archive over `bytes`, the caller's to discard, with libzip's
+// reason (Zip) when it is none.
+Result<zip_t*> open_source(std::shared_ptr<const ArchiveBytes> bytes, int flags) {
+  zip_error_t error;
+  zip_error_init(&error);
+  auto* state = new ArchiveSource{std::move(bytes), 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* src = zip_source_function_create(&ArchiveSource::callback, state, &error);
+  if (!src) {
+    zip_error_fini(&state->error);
+    delete state;
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail(Error::zip(std::move(text)));
+  }
+  zip_t* z = zip_open_from_source(src, flags, &error);
+  if (!z) {
+    zip_source_free(src);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail(Error::zip(std::move(text)));
+  }
+  zip_error_fini(&error);
+  return z;
 }
 
 std::string entry_name(const zip_stat_t& st) {
@@ -192,28 +283,17 @@ ZipReader::~ZipReader() = default;
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 
-Result<ZipReader> ZipReader::open(const std::filesystem::path& file) {
-  // libzip reports a file it can't open with its own code alone; opening it
-  // here first keeps the system's reason and tells it apart from a file that
-  // is no archive.
-  errno = 0;
-  std::FILE* probe = std::fopen(file.c_str(), "rb");
-  if (!probe) return fail(Error::from_errno(errno != 0 ? errno : EIO));
-  std::fclose(probe);
-
-  int code = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &code);
-  if (!z) {
-    zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return fail(Error::zip(std::move(text)));
-  }
+Result<ZipReader> ZipReader::open(std::unique_ptr<ArchiveBytes> bytes) {
+  std::shared_ptr<const ArchiveBytes> shared = std::move(bytes);
   auto impl = std::make_unique<Impl>();
-  impl->archive.reset(z);
-  TRY(check_ranges_apart(file));
+  impl->archive.reset(TRY(open_source(shared, ZIP_RDONLY)));
+  TRY(check_ranges_apart(*shared));
   return ZipReader(std::move(impl));
+}
+
+Status check_zip_consistency(std::unique_ptr<ArchiveBytes> bytes) {
+  zip_discard(TRY(open_source(std::move(bytes), ZIP_RDONLY | ZIP_CHECKCONS)));
+  return ok();
 }
 
 std::optional<std::string> read_zip_entry(const ZipReader& zip, std::string_view name) {

@@ -1,27 +1,27 @@
 #pragma once
 // Reading zip archives (jars, installers, packs): the archive's directory is
 // read once on open, then entries are found by exact name or by position and
-// read decompressed, whole or in slices.
+// read decompressed, whole or in slices. Every read comes from the one file
+// the platform layer opened (open_archive, platform/archive_files.hpp).
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "util/archive_io.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
 
 class ZipReader {
  public:
-  // A file that can't be opened (missing, unreadable) is an Io error; one
-  // that opens but is not a readable archive is a Zip error, and so is one
-  // whose entries share bytes (their data ranges overlap).
-  static Result<ZipReader> open(const std::filesystem::path& file);
-  // open_regular_zip (platform/regular_zip.hpp) opens only a regular file.
+  // Reads the archive from `bytes`, which it keeps: a Zip error when they are
+  // not a readable archive, and when its entries share bytes (their data
+  // ranges overlap).
+  static Result<ZipReader> open(std::unique_ptr<ArchiveBytes> bytes);
 
   ~ZipReader();
   ZipReader(ZipReader&&) noexcept;
@@ -72,5 +72,10 @@ constexpr std::uint64_t kMetadataEntryBytes = std::uint64_t{16} << 20;
 // The entry's bytes whole, or none when it is missing, can't be read or
 // holds more than kMetadataEntryBytes.
 std::optional<std::string> read_zip_entry(const ZipReader& zip, std::string_view name);
+
+// Whether `bytes` open as an archive whose directory agrees with its
+// entries (libzip's consistency check): a Zip error with libzip's reason
+// when not.
+Status check_zip_consistency(std::unique_ptr<ArchiveBytes> bytes);
 
 }  // namespace quarn

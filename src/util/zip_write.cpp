@@ -29,7 +29,7 @@ namespace {
 // One entry's bytes, pulled by libzip while it writes the archive. Without
 // an opener the entry is empty (a folder entry).
 struct StreamSource {
-  ContentOpener open;
+  ContentOpener opener;
   std::optional<std::uint64_t> size;
   std::shared_ptr<ZipWriter::Shared> shared;
   ContentReader reader;
@@ -44,8 +44,8 @@ struct StreamSource {
   zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_OPEN: {
-        if (!open) return 0;
-        auto opened = open();
+        if (!opener) return 0;
+        auto opened = opener();
         if (!opened) return fail_with(std::move(opened.error()), ZIP_ER_OPEN, EIO);
         reader = std::move(*opened);
         return 0;
@@ -90,21 +90,120 @@ struct StreamSource {
   }
 };
 
+// The archive's own file, as libzip writes it: a source that is only ever
+// written, into the output the platform layer gave. The target is replaced
+// whole, so what it held reads as empty.
+struct OutputSource {
+  std::unique_ptr<ArchiveOutput> output;
+  std::shared_ptr<ZipWriter::Shared> shared;
+  zip_error_t error{};
+  bool writing = false;
+  std::uint64_t length = 0;  // of what was written
+
+  zip_int64_t failed(Error e, int zip_code) {
+    if (!shared->first) shared->first = std::move(e);
+    zip_error_set(&error, zip_code, EIO);
+    return -1;
+  }
+
+  zip_int64_t run(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = 0;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_OPEN:
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_SEEK:
+      case ZIP_SOURCE_TELL:
+        return 0;
+      case ZIP_SOURCE_BEGIN_WRITE:
+        if (auto begun = output->begin(); !begun)
+          return failed(std::move(begun.error()), ZIP_ER_TMPOPEN);
+        writing = true;
+        length = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE:
+        if (auto wrote = output->write(std::string_view(static_cast<const char*>(data), len));
+            !wrote)
+          return failed(std::move(wrote.error()), ZIP_ER_WRITE);
+        length = std::max(length, output->position());
+        return static_cast<zip_int64_t>(len);
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(output->position(), length, data, len, &error);
+        if (to < 0) return -1;
+        if (auto sought = output->seek(static_cast<std::uint64_t>(to)); !sought)
+          return failed(std::move(sought.error()), ZIP_ER_SEEK);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(output->position());
+      case ZIP_SOURCE_COMMIT_WRITE:
+        writing = false;
+        if (auto put = output->commit(); !put) return failed(std::move(put.error()), ZIP_ER_RENAME);
+        return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+        writing = false;
+        output->rollback();
+        return 0;
+      case ZIP_SOURCE_REMOVE:
+        if (auto gone = output->remove_target(); !gone)
+          return failed(std::move(gone.error()), ZIP_ER_REMOVE);
+        return 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error, data, len);
+      case ZIP_SOURCE_FREE:
+        if (writing) output->rollback();
+        zip_error_fini(&error);
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+            ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default:
+        zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<OutputSource*>(self)->run(data, len, cmd);
+  }
+};
+
 }  // namespace
 
-Result<ZipWriter> ZipWriter::create(const std::filesystem::path& target) {
-  int zerr = 0;
-  zip_t* za = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, zerr);
-    Error err = zip_error_system_type(&e) == ZIP_ET_SYS
-                    ? Error::from_errno(zip_error_code_system(&e))
-                    : Error::zip(zip_error_strerror(&e));
-    zip_error_fini(&e);
+Result<ZipWriter> ZipWriter::create(std::unique_ptr<ArchiveOutput> output) {
+  auto shared = std::make_shared<Shared>();
+  auto* state = new OutputSource{std::move(output), shared, {}, false};
+  zip_error_init(&state->error);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_function_create(&OutputSource::callback, state, &error);
+  if (!src) {
+    zip_error_fini(&state->error);
+    delete state;
+    Error err = Error::zip(zip_error_strerror(&error));
+    zip_error_fini(&error);
     return fail(err);
   }
-  return ZipWriter(za, std::make_shared<Shared>());
+  zip_t* za = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!za) {
+    zip_source_free(src);
+    Error err = Error::zip(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return fail(err);
+  }
+  zip_error_fini(&error);
+  return ZipWriter(za, std::move(shared));
 }
 
 ZipWriter::ZipWriter(zip_t* za, std::shared_ptr<Shared> shared)

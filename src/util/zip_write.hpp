@@ -1,9 +1,10 @@
 #pragma once
 // Writing zip archives whose entries are streamed from their files: libzip
-// pulls each entry's bytes only when the archive is finished, writing a
-// temporary file beside the target that it renames over the target once
-// complete, so the target never holds a partial archive and a failed write
-// leaves an earlier file there whole.
+// pulls each entry's bytes only when the archive is finished, writing into
+// the output the platform layer gives (create_archive,
+// platform/archive_files.hpp: a temporary file beside the target, renamed
+// over the target once complete), so the target never holds a partial
+// archive and a failed write leaves an earlier file there whole.
 //
 // Every entry carries the same settings: Deflate level 6 (folders stored),
 // modified 1980-01-01 00:00, made on Unix with 0644 (folders 0755), its name
@@ -11,12 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "util/archive_io.hpp"
 #include "util/error.hpp"
 
 struct zip;  // libzip's archive, zip_t
@@ -33,13 +34,12 @@ using ContentOpener = std::move_only_function<Result<ContentReader>()>;
 
 class ZipWriter {
  public:
-  // Starts the archive that finish() puts at `target`; nothing is written
-  // yet. Fails only when libzip refuses the target outright (Io for a system
-  // error, else Zip); a folder that is missing or can't be written to shows
-  // at finish(), as libzip's Zip error.
-  static Result<ZipWriter> create(const std::filesystem::path& target);
+  // Starts the archive that finish() writes into `output`; nothing is
+  // written yet. Fails only when libzip refuses (Zip); a folder that is
+  // missing or can't be written to shows at finish(), as the output's error.
+  static Result<ZipWriter> create(std::unique_ptr<ArchiveOutput> output);
 
-  // Without finish(), nothing is left at the target and the temporary file,
+  // Without finish(), nothing is left at the target and the output's file,
   // if begun, is removed.
   ~ZipWriter();
   ZipWriter(ZipWriter&& o) noexcept;
@@ -60,8 +60,8 @@ class ZipWriter {
   // A folder entry in the ordinary form.
   Status add_folder(const std::string& name);
 
-  // Writes the archive, pulling every entry's content, and renames it into
-  // place. Fails with the first error an opener or reader gave, else
+  // Writes the archive, pulling every entry's content, and puts it in place.
+  // Fails with the first error an opener, a reader or the output gave, else
   // libzip's (Zip); after a failure the target is as it was.
   Status finish();
 

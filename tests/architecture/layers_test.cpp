@@ -1,7 +1,7 @@
 // Every quoted include of src/ points down the table of layers in
 // src/layers.txt, or stays in its own folder; only the platform layer
-// reaches the disk; and only the places the table lists name the whole
-// application state.
+// reaches the disk, through the standard library or a C library; and only
+// the places the table lists name the whole application state.
 
 #include <gtest/gtest.h>
 
@@ -299,6 +299,86 @@ std::vector<std::string> check_disk_access(const fs::path& src) {
   return faults;
 }
 
+// --- C-library opens --------------------------------------------------------
+// Outside src/platform/ no code opens a file through a C library either: a
+// call of the C library's, libzip's or SQLite's opening functions written
+// bare or qualified by :: or std:: (a member named so, x.open() or
+// Type::open(), is another function), a call of ::open, ::openat or
+// ::creat, and an include of <fcntl.h> or <dirent.h>, whose opens take a
+// path. Every outside file has one way in, through the platform layer, which
+// opens it once and acts on that descriptor.
+
+const std::set<std::string> kCOpenNames = words(
+    "fopen fopen64 freopen fdopen tmpfile opendir fdopendir mkstemp mkostemp mkdtemp popen "
+    "zip_open zip_fdopen zip_source_file zip_source_file_create zip_source_filep "
+    "zip_source_filep_create sqlite3_open sqlite3_open16 sqlite3_open_v2");
+// Common words as names of ours; the system's only with "::" before them.
+const std::set<std::string> kGlobalOpenNames = words("open open64 openat openat64 creat");
+const std::set<std::string> kOpenHeaders = words("fcntl.h dirent.h");
+// Sources that may still open files themselves, with the reason.
+const std::set<std::string> kOwnOpens = {
+    // A build step, as above.
+    "tools/quarn_embed.cpp",
+    // The download's part file: it moves into the platform layer with the
+    // download manager's file writing.
+    "net/download.cpp"};
+
+// Whether `name`, at `at` in `code`, is a call of the C library's function
+// of that name: bare or qualified by :: or std::, and followed by "(".
+bool c_call_at(const std::string& code, std::size_t at, std::size_t end, bool global_only) {
+  std::size_t next = end;
+  while (next < code.size() && (code[next] == ' ' || code[next] == '\t')) ++next;
+  if (next >= code.size() || code[next] != '(') return false;
+  std::size_t before = at;
+  while (before > 0 && (code[before - 1] == ' ' || code[before - 1] == '\t')) --before;
+  const bool qualified = before >= 2 && code.compare(before - 2, 2, "::") == 0;
+  if (!qualified) {
+    if (global_only) return false;
+    // A member (x.name(), p->name()) is another function.
+    return before == 0 || (code[before - 1] != '.' && code[before - 1] != '>');
+  }
+  std::size_t q = before - 2;
+  while (q > 0 && (code[q - 1] == ' ' || code[q - 1] == '\t')) --q;
+  std::size_t start = q;
+  while (start > 0 && is_ident(code[start - 1])) --start;
+  const std::string qualifier = code.substr(start, q - start);
+  return qualifier.empty() || (!global_only && qualifier == "std");
+}
+
+// One line per C-library open outside src/platform/: "file:line: why".
+std::vector<std::string> check_c_opens(const fs::path& src) {
+  static const std::regex include(R"re(^\s*#\s*include\s*<([^>]+)>)re");
+  std::vector<std::string> faults;
+  for (const auto& file : source_files(src)) {
+    const std::string rel = file.lexically_relative(src).generic_string();
+    if (rel.starts_with("platform/") || kOwnOpens.contains(rel)) continue;
+    const std::string text = file_text(file);
+    std::istringstream lines(text);
+    int number = 1;
+    for (std::string line; std::getline(lines, line); ++number) {
+      std::smatch m;
+      if (std::regex_search(line, m, include) && kOpenHeaders.contains(m[1]))
+        faults.push_back(rel + ":" + std::to_string(number) + ": includes <" + m[1].str() +
+                         ">, whose opens take a path");
+    }
+    const std::string code = code_only(text);
+    int line = 1;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+      if (code[i] == '\n') ++line;
+      if (!is_ident(code[i]) || (i > 0 && is_ident(code[i - 1]))) continue;
+      std::size_t end = i;
+      while (end < code.size() && is_ident(code[end])) ++end;
+      const std::string name = code.substr(i, end - i);
+      const bool c_name = kCOpenNames.contains(name);
+      if ((c_name || kGlobalOpenNames.contains(name)) && c_call_at(code, i, end, !c_name))
+        faults.push_back(rel + ":" + std::to_string(line) + ": " + name +
+                         " opens a file outside the platform layer");
+      i = end - 1;
+    }
+  }
+  return faults;
+}
+
 // --- The whole state -------------------------------------------------------
 // One line per file outside the whole-state places that names AppState (at
 // its first mention), and per listed place where nothing names it.
@@ -413,6 +493,42 @@ TEST(Layers, ThePlantedDiskCallsAreNamedWithTheirFileAndLine) {
                 "included",
                 "ui/scheme.cpp:2: std::filesystem::rename reaches the disk outside the platform "
                 "layer",
+            }));
+}
+
+TEST(Layers, OnlyThePlatformLayerOpensFilesThroughCLibraries) {
+  const auto faults = check_c_opens(source_folder());
+  EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+TEST(Layers, ThePlantedCLibraryOpensAreNamedWithTheirFileAndLine) {
+  testing::TempDir t;
+  const fs::path src = t / "src";
+  // The platform layer may; members and types of ours named "open", and
+  // names in comments and strings, never count.
+  testing::write_text(src / "platform/linux/fs.cpp",
+                      "#include <fcntl.h>\nint fd = ::open(p, O_RDONLY); FILE* f = fopen(p, m);\n");
+  testing::write_text(src / "util/zip_reader.cpp",
+                      "auto z = ZipReader::open(bytes); auto r = zip.open(); h->open(x);\n"
+                      "static Result<ZipReader> open(int);\n// fopen(p) and \"sqlite3_open_v2(\"\n"
+                      "auto g = opener(); int openat_count = 0; Open& open(int level);\n");
+  EXPECT_TRUE(check_c_opens(src).empty()) << joined(check_c_opens(src));
+
+  testing::write_text(src / "util/zip_write.cpp",
+                      "#include <zip.h>\n#include <dirent.h>\nzip_t* z = zip_open(p, 0, &e);\n"
+                      "DIR* d = ::opendir(p);\n");
+  testing::write_text(src / "importer/app_db.cpp",
+                      "#include  <fcntl.h>\nint rc = sqlite3_open_v2(p, &db, f, nullptr);\n"
+                      "std::FILE* f = std::fopen(p, \"rb\"); int fd = :: openat(d, n, 0);\n");
+  EXPECT_EQ(check_c_opens(src),
+            (std::vector<std::string>{
+                "importer/app_db.cpp:1: includes <fcntl.h>, whose opens take a path",
+                "importer/app_db.cpp:2: sqlite3_open_v2 opens a file outside the platform layer",
+                "importer/app_db.cpp:3: fopen opens a file outside the platform layer",
+                "importer/app_db.cpp:3: openat opens a file outside the platform layer",
+                "util/zip_write.cpp:2: includes <dirent.h>, whose opens take a path",
+                "util/zip_write.cpp:3: zip_open opens a file outside the platform layer",
+                "util/zip_write.cpp:4: opendir opens a file outside the platform layer",
             }));
 }
 

@@ -211,6 +211,13 @@ TEST_F(ContentCommands, ImportingAFileOntoItselfCountsItWithoutACopy) {
 TEST_F(ContentCommands, ImportRefusesAFifoInsteadOfWaitingOnIt) {
   const fs::path fifo = app.dir / "pipe.jar";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A link, even to a real jar, could lead anywhere: it is refused too.
+  write_text(app.dir / "real.jar", "a jar");
+  fs::create_symlink(app.dir / "real.jar", app.dir / "link.jar");
+  Reply link = call("import_content_files",
+                    {{"projectType", "mod"}, {"paths", {(app.dir / "link.jar").string()}}});
+  EXPECT_EQ(link.json,
+            "\"File error: " + (app.dir / "link.jar").string() + " is not a regular file\"");
   // Should the import wait for a writer after all, one comes after a while,
   // so the test fails instead of hanging.
   std::promise<void> finished;

@@ -4,8 +4,10 @@
 // its bounds and tells why on the launcher's own row of the scan.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 
 #include "importer/modrinth_app.hpp"
 #include "support/launcher_fixtures.hpp"
@@ -107,6 +109,47 @@ TEST(ModrinthAppDatabase, AFileOver64MiBIsNotCopied) {
   EXPECT_EQ(found[0].name, "From file");
   EXPECT_EQ(found[1].problem,
             "Quarn didn't read the Modrinth App's database: it is larger than 64 MiB.");
+}
+
+// The database is another program's file where anyone may put a link, a
+// FIFO or a device: none is followed or waited on, and the row says why.
+TEST(ModrinthAppDatabase, ADatabaseThatIsNoRegularFileIsRefusedAtOnce) {
+  TempDir elsewhere;
+  testing::make_sqlite_db(elsewhere / "real.db",
+                          {fmt::format("CREATE TABLE profiles ({})", kColumns),
+                           "INSERT INTO profiles VALUES ('p', 'Linked', '1.20.1', 'vanilla', '')"});
+  const std::string refused =
+      "Quarn didn't read the Modrinth App's database: it isn't a regular file.";
+  const std::string wal_refused =
+      "Quarn didn't read the Modrinth App's database: its write-ahead log isn't a regular file.";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& data)> plant;
+    std::string problem;
+  };
+  const std::vector<Case> cases{
+      {"a link",
+       [&](const fs::path& d) { fs::create_symlink(elsewhere / "real.db", d / "app.db"); },
+       refused},
+      {"a FIFO", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "app.db").c_str(), 0644), 0); },
+       refused},
+      {"a device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "app.db"); },
+       refused},
+      {"a FIFO as its log",
+       [&](const fs::path& d) {
+         fs::copy_file(elsewhere / "real.db", d / "app.db");
+         ASSERT_EQ(::mkfifo((d / "app.db-wal").c_str(), 0644), 0);
+       },
+       wal_refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    c.plant(data.path());
+    const auto found = read_modrinth_app_db(data.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].problem, c.problem);
+  }
 }
 
 }  // namespace

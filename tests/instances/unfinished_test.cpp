@@ -56,6 +56,31 @@ TEST(UnfinishedInstances, AreLoadedByTheirBuilderButListedOnlyOnceFinished) {
   EXPECT_EQ(listed(*app.state).size(), 2u);
 }
 
+// The one owner of a half-built instance: dropped unfinished (an early
+// return of its build), its folder goes with everything in it; finished,
+// the folder is an instance and stays; moved, only the last owner counts.
+TEST(UnfinishedInstances, TheOwnerRemovesTheFolderUnlessTheBuildFinished) {
+  TestApp app(false);
+  fs::path dropped, finished;
+  {
+    auto created = create_unfinished_instance(folders(*app.state), request("Dropped"));
+    ASSERT_TRUE(created) << created.error().display();
+    dropped = created->folder;
+    write_text(dropped / "minecraft/mods/a.jar", "half");
+    CreatedInstance moved = std::move(*created);
+    EXPECT_TRUE(fs::exists(dropped / "minecraft/mods/a.jar"));
+  }
+  EXPECT_FALSE(fs::exists(dropped));
+  {
+    auto created = create_unfinished_instance(folders(*app.state), request("Finished"));
+    ASSERT_TRUE(created);
+    finished = created->folder;
+    ASSERT_TRUE(created->unfinished->finish());
+  }
+  EXPECT_TRUE(fs::exists(finished / "instance.json"));
+  EXPECT_EQ(listed(*app.state), std::vector<std::string>{finished.filename().string()});
+}
+
 TEST(UnfinishedInstances, TheSweepRemovesOnlyWhatKilledBuildsLeft) {
   TestApp app(false);
   const fs::path instances = instances_dir(folders(*app.state));
@@ -67,22 +92,21 @@ TEST(UnfinishedInstances, TheSweepRemovesOnlyWhatKilledBuildsLeft) {
   };
   auto age = [](const fs::path& p) { ASSERT_TRUE(testing::age_file(p)); };
 
-  // A build whose run was killed: its mark stays, nobody holds it.
-  fs::path killed;
-  {
-    CreatedInstance c = build("Killed");
-    killed = c.folder;
-  }
+  // What a build whose run was killed leaves: its mark, which nobody holds.
+  auto killed_build = [&](const std::string& id) {
+    const fs::path folder = instances / id;
+    write_text(folder / "instance.json", "{}");
+    write_text(folder / "minecraft/mods/a.jar", "half");
+    write_text(folder / kUnfinishedMark, "");
+    return folder;
+  };
+  const fs::path killed = killed_build("killed-000000");
   age(killed / kUnfinishedMark);
   // A build still at work in another copy of the program, begun long ago.
   CreatedInstance at_work = build("At work");
   age(at_work.folder / kUnfinishedMark);
   // A killed build begun after this start (by a copy started since).
-  fs::path young;
-  {
-    CreatedInstance c = build("Young");
-    young = c.folder;
-  }
+  const fs::path young = killed_build("young-000000");
   // A whole instance, old; an old folder a claim left empty; an old folder
   // without a record that holds something (the player's, whatever it is).
   CreatedInstance whole = build("Whole");

@@ -11,6 +11,7 @@
 #include "commands/contexts.hpp"
 #include "modpack/install.hpp"
 #include "modpack/overrides.hpp"
+#include "platform/archive_files.hpp"
 #include "state/app_state.hpp"
 #include "support/hostile_zip.hpp"
 #include "support/mrpack_fixture.hpp"
@@ -89,9 +90,9 @@ TEST(ArchiveBounds, EntriesAreHeldToWhatTheArchiveStates) {
     fs::create_directories(game);
 
     auto refusal = [&]() -> Status {
-      auto zip = TRY(ZipReader::open(archive));
+      auto zip = TRY(open_archive(archive));
       TRY(check_overrides_fit(zip, 512 * kMiB));
-      return extract_overrides_worker(archive, game);
+      return extract_overrides(zip, game);
     }();
     ASSERT_FALSE(refusal);
     EXPECT_EQ(refusal.error().display(), c.message);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/endpoints.hpp"
+#include "platform/archive_files.hpp"
 #include "support/modrinth_service.hpp"
 #include "support/mrpack_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -27,6 +28,12 @@ std::string with_file(const std::string& file) {
 }
 const std::string kFile =
     R"({"path": "mods/a.jar", "hashes": {"sha1": "ab"}, "downloads": ["https://cdn.modrinth.com/a"], "fileSize": 3})";
+
+// The index of the pack at `file`, opened as the install opens it.
+Result<MrpackIndex> read_index_of(const fs::path& file) {
+  auto pack = TRY(open_archive(file));
+  return read_mrpack_index(pack);
+}
 
 TEST(MrpackIndexReader, DropsUnknownKeysAndReadsEveryField) {
   auto index = parse_mrpack_index(
@@ -284,7 +291,7 @@ TEST(MrpackArchive, ReadsTheIndexOfAPack) {
   TempDir dir;
   MrpackBuilder pack("Archive Pack");
   pack.override_file("options.txt", "fov:0.0\n");
-  auto index = read_mrpack_index_worker(pack.write(dir / "a.mrpack"));
+  auto index = read_index_of(pack.write(dir / "a.mrpack"));
   ASSERT_TRUE(index) << index.error().display();
   EXPECT_EQ(index->name, "Archive Pack");
   EXPECT_EQ(index->dependencies.at("minecraft"), testing::kPackGameVersion);
@@ -292,12 +299,12 @@ TEST(MrpackArchive, ReadsTheIndexOfAPack) {
 
 TEST(MrpackArchive, FileErrors) {
   TempDir dir;
-  auto missing = read_mrpack_index_worker(dir / "none.mrpack");
+  auto missing = read_index_of(dir / "none.mrpack");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), ErrorKind::Io);
 
   write_text(dir / "text.mrpack", "this is no archive");
-  auto not_zip = read_mrpack_index_worker(dir / "text.mrpack");
+  auto not_zip = read_index_of(dir / "text.mrpack");
   ASSERT_FALSE(not_zip);
   EXPECT_EQ(not_zip.error().kind(), ErrorKind::Zip);
 }
@@ -313,7 +320,7 @@ TEST(MrpackArchive, RefusesTheHostilePacksItsReaderSees) {
         p.name != "trailing_text" && p.name != "index_over_cap")
       continue;
     ++seen;
-    auto index = read_mrpack_index_worker(p.builder.write(dir / (p.name + ".mrpack")));
+    auto index = read_index_of(p.builder.write(dir / (p.name + ".mrpack")));
     ASSERT_FALSE(index) << p.name;
     EXPECT_EQ(index.error().display(), p.message) << p.name;
   }
@@ -336,14 +343,14 @@ TEST(MrpackArchive, IndexIsHeldToTheCapAndToItsStatedSize) {
   const std::string index = MrpackBuilder().text();
   MrpackBuilder at_cap;
   at_cap.index_padding = kMaxIndexBytes - index.size();
-  auto read = read_mrpack_index_worker(at_cap.write(dir / "at.mrpack"));
+  auto read = read_index_of(at_cap.write(dir / "at.mrpack"));
   EXPECT_TRUE(read) << read.error().display();
 
   MrpackBuilder over = at_cap;
   over.index_padding += 1;
   std::string zip = over.bytes();
   write_text(dir / "over.mrpack", zip);
-  auto refused = read_mrpack_index_worker(dir / "over.mrpack");
+  auto refused = read_index_of(dir / "over.mrpack");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(),
             "The modpack's modrinth.index.json is larger than 64 MiB, which no real pack needs.");
@@ -351,7 +358,7 @@ TEST(MrpackArchive, IndexIsHeldToTheCapAndToItsStatedSize) {
   // An entry is read no further than the size it states.
   state_size(zip, 100);
   write_text(dir / "understated.mrpack", zip);
-  refused = read_mrpack_index_worker(dir / "understated.mrpack");
+  refused = read_index_of(dir / "understated.mrpack");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(),
             "File error: modrinth.index.json holds more than the 100 bytes it states");

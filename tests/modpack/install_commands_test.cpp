@@ -5,6 +5,7 @@
 // leaves; the zip archives an import looks into.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <set>
@@ -182,6 +183,26 @@ TEST_F(InstallCommands, ZipArchivesAreLookedIntoBeforeAnyTask) {
   std::set<std::string> titles;
   for (const Value& u : r.events("task://update")) titles.insert(u["title"]);
   EXPECT_EQ(titles, std::set<std::string>{"Importing Both"});
+}
+
+// A pack is opened once, as a regular file: a FIFO would hold the import at
+// "Reading modpack" for ever, and a link could lead anywhere. Each ends at
+// once with the sentence that names it, and leaves nothing.
+TEST_F(InstallCommands, APackThatIsNoRegularFileEndsAtOnce) {
+  const fs::path real = MrpackBuilder("Real Pack").write(home / "real.mrpack");
+  fs::create_symlink(real, home / "link.mrpack");
+  for (const char* fifo : {"fifo.mrpack", "fifo.zip"})
+    ASSERT_EQ(::mkfifo((home / fifo).c_str(), 0644), 0);
+  const std::vector<fs::path> packs{home / "fifo.mrpack", home / "link.mrpack", home / "fifo.zip"};
+  std::vector<std::pair<std::string, Value>> calls;
+  for (const fs::path& pack : packs)
+    calls.push_back({"import_modpack_file", {{"path", pack.string()}}});
+  const InvokeRun r = run(calls);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (int id = 1; const fs::path& pack : packs)
+    EXPECT_EQ(r.reply(id++)["error"], "File error: " + pack.string() + " is not a regular file");
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(data / "instances", ec) || ec) << "an instance was begun";
 }
 
 TEST_F(InstallCommands, AnExportedInstanceImportsWithTheSameContent) {

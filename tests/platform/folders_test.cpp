@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_lock.hpp"
 #include "support/error_text.hpp"
+#include "support/file_stamps.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -43,6 +45,50 @@ TEST(RemoveTree, TakesLinksAsLinksAndNothingThereIsNoFailure) {
   fs::create_directory_symlink(t / "outside", t / "alone");
   ASSERT_TRUE(remove_tree(t / "alone"));
   EXPECT_EQ(names_in(t / "outside"), std::vector<std::string>{"keep.txt"});
+}
+
+// A link put in a folder's place while the folder is being removed (the
+// whole folder judged abandoned, or one below it) sends no removal into what
+// it names: each folder goes through the descriptor it was opened by, and a
+// link is removed as a link.
+TEST(RemoveTree, ALinkSwappedInDuringTheRemovalLeadsNowhere) {
+  struct Case {
+    const char* remover;  // "remove_tree" or "remove_abandoned_folders"
+    const char* swapped;  // the folder a link takes the place of
+  };
+  for (const Case& c : std::initializer_list<Case>{{"remove_tree", "left"},
+                                                   {"remove_tree", "left/sub"},
+                                                   {"remove_abandoned_folders", "left"},
+                                                   {"remove_abandoned_folders", "left/sub"}}) {
+    SCOPED_TRACE(std::string(c.remover) + " of " + c.swapped);
+    TempDir t;
+    for (int i = 0; i < 100; ++i) write_text(t / "victim" / ("f-" + std::to_string(i)), "kept");
+    write_text(t / "victim/deep/g", "kept");
+    const fs::path left = t / "parent" / "left";
+    write_text(left / "a.txt", "x");
+    write_text(left / "sub/b.txt", "x");
+    write_text(left / "sub/more/c.txt", "x");
+    write_text(left / ".lock", "");
+    ASSERT_TRUE(testing::age_file(left / ".lock"));
+    bool swapped = false;
+    const BeforeEnteringFolder hook = [&](const fs::path& folder) {
+      if (swapped || folder != t / "parent" / c.swapped) return;
+      swapped = true;
+      fs::rename(folder, t / "aside");
+      fs::create_directory_symlink(t / "victim", folder);
+    };
+    if (std::string_view(c.remover) == "remove_tree") {
+      EXPECT_TRUE(remove_tree(left, hook));
+    } else {
+      remove_abandoned_folders(
+          t / "parent", [](std::string_view) { return true; }, ".lock", Unlocked::Stays,
+          std::chrono::system_clock::now(), {}, hook);
+    }
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(names_in(t / "victim").size(), 101u);
+    EXPECT_EQ(names_in(t / "victim/deep"), std::vector<std::string>{"g"});
+    EXPECT_FALSE(fs::exists(left / "a.txt"));
+  }
 }
 
 TEST(RemoveEntry, RemovesOneNameAndSaysWhenNothingWasThere) {

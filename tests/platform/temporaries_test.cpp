@@ -53,7 +53,7 @@ TEST(Temporaries, OnlyOurOwnOlderTemporariesInTheFolderItselfGo) {
   fs::create_directory(t / "records" / ".dir.0a1b2c3d.tmp");
   fs::create_symlink(t / "records" / "settings.json.0a1b2c3d.tmp",
                      t / "records" / ".link.0a1b2c3d.tmp");
-  const auto before = std::chrono::system_clock::now();
+  const auto before = file_clock_now();
   testing::write_text(t / "records" / ".settings.json.12345678.tmp", "this run's");
 
   EXPECT_EQ(remove_stale_temporaries(t / "records", TemporaryKind::AtomicWrite, before), 2u);
@@ -65,9 +65,43 @@ TEST(Temporaries, OnlyOurOwnOlderTemporariesInTheFolderItselfGo) {
   EXPECT_EQ(remove_stale_temporaries(t / "missing", TemporaryKind::AtomicWrite, before), 0u);
 }
 
-// An install places its files at any depth of a game folder by the same
-// pattern, so the sweep of an instance folder goes all the way down, but
-// never through a link.
+// A file's time comes from the kernel's coarse clock, which lags a precise
+// reading by up to a tick: a start read from the precise clock would find a
+// temporary written just after it older, and a sweep beside the first
+// commands would take it from under its writer.
+TEST(Temporaries, ATemporaryWrittenJustAfterTheStartIsNeverTakenAsOlder) {
+  TempDir t;
+  const fs::path written = t / ".settings.json.0a1b2c3d.tmp";
+  for (int round = 0; round < 200; ++round) {
+    const auto started = file_clock_now();
+    testing::write_text(written, "a save under way");
+    ASSERT_EQ(remove_stale_temporaries(t.path(), TemporaryKind::AtomicWrite, started), 0u)
+        << "round " << round;
+  }
+}
+
+// A temporary a writer of this process is filling is never taken, whatever
+// its time: only once the writer is done with the name can a sweep take it.
+TEST(Temporaries, ATemporaryOfThisProcessIsNeverTaken) {
+  TempDir t;
+  std::optional<LiveTemporary> live(std::in_place, t / "settings.json");
+  EXPECT_TRUE(is_temporary_name(live->path().filename().string(), TemporaryKind::AtomicWrite));
+  EXPECT_EQ(live->path().parent_path(), t.path());
+  testing::write_text(live->path(), "being written");
+  ASSERT_TRUE(testing::age_file(live->path()));
+  const fs::path file = live->path();
+  const auto before = file_clock_now();
+  EXPECT_EQ(remove_stale_temporaries(t.path(), TemporaryKind::AtomicWrite, before), 0u);
+  EXPECT_EQ(remove_stale_temporaries_below(t.path(), TemporaryKind::AtomicWrite, before,
+                                           TemporaryPlaces::everywhere()),
+            0u);
+  live.reset();
+  EXPECT_EQ(remove_stale_temporaries(t.path(), TemporaryKind::AtomicWrite, before), 1u);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// In a tree only the program writes in, the sweep goes all the way down,
+// but never through a link.
 TEST(Temporaries, TheDeepSweepGoesThroughEveryRealFolderButNoLink) {
   TempDir t;
   TempDir outside;
@@ -85,17 +119,19 @@ TEST(Temporaries, TheDeepSweepGoesThroughEveryRealFolderButNoLink) {
   testing::write_text(outside / ".options.txt.0a1b2c3d.tmp", "another folder's");
   ASSERT_TRUE(testing::age_file(outside / ".options.txt.0a1b2c3d.tmp"));
   fs::create_directory_symlink(outside.path(), top / "minecraft" / "linked");
-  const auto before = std::chrono::system_clock::now();
+  const auto before = file_clock_now();
   testing::write_text(top / "minecraft/.options.txt.fedcba98.tmp", "this run's");
+  const TemporaryPlaces everywhere = TemporaryPlaces::everywhere();
 
-  EXPECT_EQ(remove_stale_temporaries_below(top, TemporaryKind::AtomicWrite, before), 3u);
+  EXPECT_EQ(remove_stale_temporaries_below(top, TemporaryKind::AtomicWrite, before, everywhere),
+            3u);
   for (const char* name : planted) EXPECT_FALSE(fs::exists(top / name)) << name;
   EXPECT_TRUE(fs::exists(top / "minecraft/config/c125.txt"));
   EXPECT_TRUE(fs::exists(top / "minecraft/.options.txt.fedcba98.tmp"));
   EXPECT_TRUE(fs::exists(outside / ".options.txt.0a1b2c3d.tmp"));
   // The folder itself may not be a link either.
   EXPECT_EQ(remove_stale_temporaries_below(top / "minecraft" / "linked", TemporaryKind::AtomicWrite,
-                                           before),
+                                           before, everywhere),
             0u);
   EXPECT_TRUE(fs::exists(outside / ".options.txt.0a1b2c3d.tmp"));
 }
@@ -126,10 +162,11 @@ TEST(Temporaries, PrivateFoldersGoOnceNoOwnerHoldsThem) {
   // Other names stay whatever their age.
   fs::create_directory(t / "quarn-test-db-toolong1");
   fs::create_directory(t / "quarn-test-dbx-Ab12Cd");
-  for (const fs::path& p : {live->path(), killed, t / "quarn-test-db-Ab12Cd",
-                            t / "quarn-test-db-toolong1", t / "quarn-test-dbx-Ab12Cd"})
+  for (const fs::path& p :
+       {live->path(), killed, killed / ".in-use.lock", t / "quarn-test-db-Ab12Cd",
+        t / "quarn-test-db-toolong1", t / "quarn-test-dbx-Ab12Cd"})
     ASSERT_TRUE(testing::age_file(p));
-  const auto before = std::chrono::system_clock::now();
+  const auto before = file_clock_now();
   auto young = PrivateTempDir::make("quarn-test-db");  // held, and younger
   ASSERT_TRUE(young);
 

@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -32,7 +31,6 @@
 #include "support/file_stamps.hpp"
 #include "support/invoke_runner.hpp"
 #include "support/invoke_session.hpp"
-#include "support/pipe_signal.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -41,7 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using json::Value;
 using testing::InvokeSession;
-using testing::PipeSignalHeld;
 using testing::TempDir;
 
 constexpr int kKills = 200;
@@ -147,30 +144,18 @@ TEST(RecordDurability, KillNineDuringSavesLeavesEachRecordOldOrNewNeverPartial) 
     Saves settings_saves, instance_saves;
     {
       InvokeSession run(args, env);
-      std::atomic<bool> killed{false};
-      const auto after = std::chrono::microseconds(delay(rng));
-      std::thread killer([&] {
-        // Its answer to the first line means the runner has started and the
-        // saves queued behind it are under way.
-        run.reply(0);
-        std::this_thread::sleep_for(after);
-        ::kill(run.pid(), SIGKILL);
-        killed = true;
-      });
-      PipeSignalHeld held;
-      run.send(0, "get_settings");
       // Odd ids save the settings, even ones the instance; the stream runs
       // until the kill.
-      for (int id = 1; !killed; id += 2) {
+      int id = -1;
+      testing::stream_until_killed(run, "get_settings", std::chrono::microseconds(delay(rng)), [&] {
+        id += 2;
         settings["defaultJvmArgs"] = mark(++serial);
         settings_saves.sent.push_back(mark(serial));
         run.send(id, "save_settings", {{"settings", settings}});
         view["jvmArgs"] = mark(++serial);
         instance_saves.sent.push_back(mark(serial));
         run.send(id + 1, "update_instance", {{"instance", view}});
-      }
-      killer.join();
-      run.finish();
+      });
       for (const auto& line : run.lines()) {
         if (!line.is_object() || !line.contains("id")) continue;
         const int id = line["id"];
@@ -209,21 +194,24 @@ TEST(RecordDurability, KillNineDuringSavesLeavesEachRecordOldOrNewNeverPartial) 
     return rel.starts_with("backups/");
   })) << "the backup was not cut short";
 
-  // Look-alikes and a temporary younger than the next start stay; one deep
-  // in an instance's own game folder (an install's) goes.
+  // Look-alikes and a temporary younger than the next start stay, and so
+  // does one deep in an instance's own game folder where the program writes
+  // nothing (a mod's); one of the game's options, which the program writes,
+  // goes.
   const fs::path game = data / "instances" / id / "minecraft";
   const std::vector<fs::path> planted{
       data / "settings.json.0123abcd.tmp",
       data / ".settings.json.0123abcd.tmp.old",
       data / ".settings.json.0123ABCD.tmp",
       data / "backups" / "notes.zip.part",
+      game / "config" / "sub" / ".c125.txt.0123abcd.tmp",
   };
   for (const auto& file : planted) {
     testing::write_text(file, "not ours");
     ASSERT_TRUE(testing::age_file(file));
   }
-  const fs::path in_game = game / "config" / "sub" / ".c125.txt.0123abcd.tmp";
-  testing::write_text(in_game, "an override cut short");
+  const fs::path in_game = game / ".options.txt.0123abcd.tmp";
+  testing::write_text(in_game, "options cut short");
   ASSERT_TRUE(testing::age_file(in_game));
   left.insert(in_game.lexically_relative(data).string());
   const fs::path fresh = data / ".settings.json.fedcba98.tmp";

@@ -1,13 +1,17 @@
 #include "support/invoke_session.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "support/pipe_signal.hpp"
 
 extern char** environ;
 
@@ -101,10 +105,13 @@ json::Value InvokeSession::reply(int id, std::chrono::milliseconds timeout) {
 
 void InvokeSession::send(int id, const std::string& cmd, const json::Value& args) {
   json::Value msg{{"id", id}, {"cmd", cmd}, {"args", args}};
-  std::string line = msg.dump() + "\n";
+  send_bytes(msg.dump() + "\n");
+}
+
+void InvokeSession::send_bytes(std::string_view bytes) {
   std::size_t off = 0;
-  while (off < line.size()) {
-    ssize_t n = write(in_, line.data() + off, line.size() - off);
+  while (off < bytes.size()) {
+    ssize_t n = write(in_, bytes.data() + off, bytes.size() - off);
     if (n <= 0) break;
     off += static_cast<std::size_t>(n);
   }
@@ -167,6 +174,22 @@ std::vector<std::string> InvokeSession::event_names() const {
   for (const auto& l : lines())
     if (l.contains("event")) out.push_back(l["event"].get<std::string>());
   return out;
+}
+
+void stream_until_killed(InvokeSession& run, const std::string& first,
+                         std::chrono::microseconds after, const std::function<void()>& send_more) {
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    run.reply(0);
+    std::this_thread::sleep_for(after);
+    ::kill(run.pid(), SIGKILL);
+    killed = true;
+  });
+  PipeSignalHeld held;
+  run.send(0, first);
+  while (!killed) send_more();
+  killer.join();
+  run.finish();
 }
 
 }  // namespace quarn::testing

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,8 @@ class InvokeSession {
   json::Value call(int id, const std::string& cmd, const json::Value& args = json::Value::object());
   // Sends without waiting; `reply` waits for the answer of that id.
   void send(int id, const std::string& cmd, const json::Value& args = json::Value::object());
+  // Sends these bytes as they are (part of a line, or many).
+  void send_bytes(std::string_view bytes);
   json::Value reply(int id, std::chrono::milliseconds timeout = kPatience);
   // The first output line (from the start) that `match` accepts, waiting up
   // to `timeout` for it; null when none came.
@@ -68,5 +71,12 @@ class InvokeSession {
   Counted counted_;
   bool ended_ = false;
 };
+
+// Sends `first` as id 0 and, once the runner answers it (its start is done),
+// kills the runner with SIGKILL `after` later; till then `send_more` is called
+// over and over to keep commands streaming in. Returns once the runner is
+// reaped, its output kept in `run`.
+void stream_until_killed(InvokeSession& run, const std::string& first,
+                         std::chrono::microseconds after, const std::function<void()>& send_more);
 
 }  // namespace quarn::testing

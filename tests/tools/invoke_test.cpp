@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "support/invoke_runner.hpp"
+#include "support/invoke_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quarn {
@@ -79,6 +83,39 @@ TEST(QuarnInvoke, WaitTasksWritesEveryTasksLastEvent) {
   for (const auto& e : run.events("task://update"))
     if (e["id"] == id) states.push_back(e["state"]);
   EXPECT_EQ(states, (std::vector<std::string>{"running", "done"})) << run.raw;
+}
+
+// The peak of a process's resident memory, in KiB.
+long peak_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A line past the bound is refused with a clear error once its end comes,
+// without ever being held: the runner's memory stays far below the line's
+// size, and the lines around it are taken as usual.
+TEST(QuarnInvoke, ALineLongerThanTheBoundIsRefusedInBoundedMemory) {
+  testing::TempDir t;
+  testing::InvokeSession run({}, {"XDG_DATA_HOME=" + t.path().string()});
+  EXPECT_EQ(run.call(1, "get_settings")["ok"], true) << run.raw();
+  const long before = peak_kib(run.pid());
+  run.send_bytes(R"({"id": 2, "cmd": "get_settings", "args": {"pad": ")");
+  const std::string slice(std::size_t{1} << 20, 'x');
+  for (int i = 0; i < 256; ++i) run.send_bytes(slice);
+  run.send_bytes("\"}}\n");
+  EXPECT_EQ(run.call(3, "get_settings")["ok"], true) << run.raw();
+  const long peak = peak_kib(run.pid());
+  const Value refused =
+      run.wait_for([](const Value& l) { return l.contains("id") && l["id"].is_null(); });
+  EXPECT_EQ(
+      refused,
+      (Value{{"id", nullptr}, {"ok", false}, {"error", "the line is longer than 33554432 bytes"}}));
+  EXPECT_EQ(run.reply(2, std::chrono::milliseconds(0)), Value()) << "the long line was taken";
+  EXPECT_EQ(run.finish(), 0);
+  ASSERT_GT(before, 0);
+  EXPECT_LT(peak - before, 96 * 1024) << "KiB held beyond the start";
 }
 
 }  // namespace

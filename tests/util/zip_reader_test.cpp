@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/archive_files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_entries.hpp"
 
@@ -17,7 +18,7 @@ using testing::write_text;
 
 ZipReader open_zip(const TempDir& dir, const std::string& bytes) {
   write_text(dir / "a.zip", bytes);
-  auto zip = ZipReader::open(dir / "a.zip");
+  auto zip = open_archive(dir / "a.zip");
   EXPECT_TRUE(zip) << zip.error().display();
   return std::move(*zip);
 }
@@ -33,13 +34,13 @@ std::string with_wrong_crc(std::string zip) {
 
 TEST(ZipReader, MissingFileIsAFileErrorAndOtherBytesAnArchiveError) {
   TempDir dir;
-  auto missing = ZipReader::open(dir / "none.zip");
+  auto missing = open_archive(dir / "none.zip");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().is(ErrorKind::Io));
   EXPECT_EQ(missing.error().display(), "File error: No such file or directory (os error 2)");
 
   write_text(dir / "text.zip", "this is not an archive, only some text");
-  auto text = ZipReader::open(dir / "text.zip");
+  auto text = open_archive(dir / "text.zip");
   ASSERT_FALSE(text);
   EXPECT_TRUE(text.error().is(ErrorKind::Zip));
   EXPECT_EQ(text.error().display(), "Archive error: Not a zip archive");

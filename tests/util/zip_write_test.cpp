@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/archive_files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_entries.hpp"
 
@@ -58,7 +59,7 @@ TEST(ZipWriter, OnlyAFinishedArchiveReplacesTheTarget) {
   for (const Case& c : cases) {
     write_text(target, "earlier");
     {
-      auto zip = ZipWriter::create(target);
+      auto zip = create_archive(target);
       ASSERT_TRUE(zip);
       ASSERT_TRUE(zip->add_text("first.txt", "first"));
       ASSERT_TRUE(zip->add_file("second.txt", source(std::string(70000, 's'), c.second), 70000));
@@ -73,7 +74,7 @@ TEST(ZipWriter, OnlyAFinishedArchiveReplacesTheTarget) {
     EXPECT_EQ(listing(dir.path()), std::vector<fs::path>{target}) << what;
   }
 
-  auto zip = ZipWriter::create(target);
+  auto zip = create_archive(target);
   ASSERT_TRUE(zip);
   ASSERT_TRUE(zip->add_text("first.txt", "first"));
   ASSERT_TRUE(zip->finish());

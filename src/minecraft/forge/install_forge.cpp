@@ -13,6 +13,7 @@
 #include "net/endpoints.hpp"
 #include "net/http.hpp"
 #include "net/url_encode.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "state/downloader.hpp"
@@ -126,8 +127,19 @@ Status fetch_installer(const Core& core, const TaskHandle& task, const Paths& p)
   return download_files(downloader(core), task, {std::move(item)}, true);
 }
 
-Result<ProfileAndVersion> read_profile(const Core& core, const Paths& p) {
-  auto read = blocking(core, [installer = p.installer] { return read_install_profile(installer); });
+// The installer, opened once for the whole install, and what its profile
+// says.
+struct OpenedInstaller {
+  ZipReader archive;
+  ProfileAndVersion read;
+};
+
+Result<OpenedInstaller> open_installer(const Core& core, const Paths& p) {
+  auto read = blocking(core, [&installer = p.installer]() -> Result<OpenedInstaller> {
+    auto archive = TRY(open_archive(installer));
+    auto profile = TRY(read_install_profile(archive));
+    return OpenedInstaller{std::move(archive), std::move(profile)};
+  });
   if (read) return read;
   (void)remove_entry(p.installer);
   return fail(
@@ -137,12 +149,12 @@ Result<ProfileAndVersion> read_profile(const Core& core, const Paths& p) {
 }
 
 Result<VersionJson> old_style(const Core& core, const TaskHandle& task, const Paths& p,
-                              const InstallProfile& profile) {
+                              const ZipReader& installer, const InstallProfile& profile) {
   set_task_stage(task, fmt::format("Installing {}", p.label), true);
   auto version = TRY(version_json_from_value(*profile.version_info));
   const LegacyInstall& install = *profile.install;
   auto target = TRY(library_path(p.libraries, install.path));
-  TRY(blocking(core, [installer = p.installer, entry = install.file_path, target] {
+  TRY(blocking(core, [&installer, entry = install.file_path, target] {
     return extract_universal_jar(installer, entry, target);
   }));
   // The universal jar now lies in the libraries folder: later steps must
@@ -158,7 +170,8 @@ Result<VersionJson> old_style(const Core& core, const TaskHandle& task, const Pa
 }
 
 Result<VersionJson> new_style(const Core& core, const TaskHandle& task, const Paths& p,
-                              const ForgeRequest& r, ProfileAndVersion& read) {
+                              const ForgeRequest& r, const ZipReader& installer,
+                              ProfileAndVersion& read) {
   if (!read.version_json) return fail(Error::msg("The installer is missing version.json"));
   auto version = TRY(read_version_json(*read.version_json));
   set_task_stage(task, fmt::format("Downloading {} libraries", p.label), true);
@@ -186,13 +199,14 @@ Result<VersionJson> new_style(const Core& core, const TaskHandle& task, const Pa
     if (main->sha1 && !main->sha1->empty()) sha1 = main->sha1;
     items.push_back({main->url, target.string(), size, sha1});
   }
-  TRY(blocking(core, [installer = p.installer, packed = std::move(packed)] {
+  TRY(blocking(core, [&installer, packed = std::move(packed)] {
     return extract_installer_files(installer, packed);
   }));
   TRY(download_files(downloader(core), task, std::move(items), false));
 
   ProcessorInputs in;
   in.installer = p.installer;
+  in.installer_archive = &installer;
   in.libraries = p.libraries;
   in.data_dir = p.data_dir;
   in.client_jar = r.client_jar;
@@ -240,11 +254,11 @@ Result<VersionJson> install_forge_version(const Core& core, const TaskHandle& ta
   if (file_reachable_at(p.marker) && file_reachable_at(p.json_file)) return short_cut(p);
 
   TRY(fetch_installer(core, task, p));
-  auto read = TRY(read_profile(core, p));
-  const InstallProfile& profile = read.profile;
+  auto opened = TRY(open_installer(core, p));
+  const InstallProfile& profile = opened.read.profile;
   const bool old = profile.install && profile.version_info && !profile.version_info->is_null();
-  auto version =
-      TRY(old ? old_style(core, task, p, profile) : new_style(core, task, p, request, read));
+  auto version = TRY(old ? old_style(core, task, p, opened.archive, profile)
+                         : new_style(core, task, p, request, opened.archive, opened.read));
 
   version.id = p.id;
   TRY(write_version_json(p.json_file, version));

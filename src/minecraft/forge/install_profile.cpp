@@ -85,8 +85,7 @@ std::optional<std::string> read_installer_entry(const ZipReader& archive, std::s
                       max_bytes);
 }
 
-Result<ProfileAndVersion> read_install_profile(const fs::path& installer) {
-  auto archive = TRY(ZipReader::open(installer));
+Result<ProfileAndVersion> read_install_profile(const ZipReader& archive) {
   auto text = read_installer_entry(archive, "install_profile.json", kInstallerDocumentBytes);
   if (!text) return fail(Error::msg("The installer is missing install_profile.json"));
   auto profile = TRY(read_install_profile_text(*text));
@@ -96,9 +95,8 @@ Result<ProfileAndVersion> read_install_profile(const fs::path& installer) {
   return ProfileAndVersion{std::move(profile), std::move(version_json)};
 }
 
-Status extract_installer_files(const fs::path& installer,
+Status extract_installer_files(const ZipReader& archive,
                                const std::vector<std::pair<std::string, fs::path>>& pairs) {
-  auto archive = TRY(ZipReader::open(installer));
   for (const auto& [entry, target] : pairs) {
     // Whatever is already there, even a folder, is the player's or an
     // earlier run's and stays.
@@ -110,9 +108,8 @@ Status extract_installer_files(const fs::path& installer,
   return ok();
 }
 
-Status extract_universal_jar(const fs::path& installer, std::string_view entry,
+Status extract_universal_jar(const ZipReader& archive, std::string_view entry,
                              const fs::path& target) {
-  auto archive = TRY(ZipReader::open(installer));
   auto bytes = read_installer_entry(archive, entry);
   if (!bytes) return fail(Error::msg("The installer is missing the universal jar"));
   return write_atomic(target, *bytes, Durability::Cache);

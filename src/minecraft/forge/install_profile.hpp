@@ -75,20 +75,21 @@ std::optional<std::string> read_installer_entry(
     const ZipReader& archive, std::string_view name,
     std::uint64_t max_bytes = ZipReader::kMaxEntryBytes);
 
-// The blocking jobs, each opening the installer itself.
+// The blocking jobs, each on the installer opened once for the whole
+// install.
 struct ProfileAndVersion {
   InstallProfile profile;
   std::optional<std::string> version_json;  // the bytes of the entry `json` names
 };
 // "The installer is missing install_profile.json" when it has none.
-Result<ProfileAndVersion> read_install_profile(const std::filesystem::path& installer);
+Result<ProfileAndVersion> read_install_profile(const ZipReader& installer);
 // (entry name, target) pairs; a target that exists is left alone, a missing
 // entry is skipped; the first failed write ends the job.
 Status extract_installer_files(
-    const std::filesystem::path& installer,
+    const ZipReader& installer,
     const std::vector<std::pair<std::string, std::filesystem::path>>& pairs);
 // Replaces the target; "The installer is missing the universal jar".
-Status extract_universal_jar(const std::filesystem::path& installer, std::string_view entry,
+Status extract_universal_jar(const ZipReader& installer, std::string_view entry,
                              const std::filesystem::path& target);
 
 }  // namespace quarn

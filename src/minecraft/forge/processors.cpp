@@ -8,6 +8,7 @@
 
 #include "minecraft/forge/processor_run.hpp"
 #include "minecraft/install/library_paths.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/fs.hpp"
 #include "platform/os_facts.hpp"
@@ -87,7 +88,7 @@ const ExpectedOutput* first_mismatch(const std::vector<ExpectedOutput>& outputs)
 }
 
 Result<std::string> main_class(const fs::path& jar) {
-  auto archive = TRY(ZipReader::open(jar));
+  auto archive = TRY(open_archive(jar));
   auto manifest = read_installer_entry(archive, "META-INF/MANIFEST.MF");
   if (!manifest) return fail(Error::msg(fmt::format("{} has no manifest", path_text(jar))));
   std::string text = lossy_utf8(*manifest);
@@ -161,12 +162,9 @@ Result<fs::path> library_path(const fs::path& libraries, std::string_view coordi
 Result<DataMap> build_data_map(const std::map<std::string, SidedValue>& data,
                                const ProcessorInputs& in) {
   DataMap map;
-  {
-    auto installer = TRY(ZipReader::open(in.installer));
-    for (const auto& [name, value] : data) {
-      auto resolved = TRY(data_value(value.client, installer, in));
-      map[name] = std::move(resolved);
-    }
+  for (const auto& [name, value] : data) {
+    auto resolved = TRY(data_value(value.client, *in.installer_archive, in));
+    map[name] = std::move(resolved);
   }
   map["SIDE"] = "client";
   map["MINECRAFT_JAR"] = path_text(in.client_jar);

@@ -30,10 +30,11 @@ Result<std::filesystem::path> library_path(const std::filesystem::path& librarie
 
 // Everything the stage needs besides the profile.
 struct ProcessorInputs {
-  std::filesystem::path installer;   // the cached installer jar
-  std::filesystem::path libraries;   // libraries_dir
-  std::filesystem::path data_dir;    // where data files of the installer are unpacked
-  std::filesystem::path client_jar;  // the game version's client jar
+  std::filesystem::path installer;               // the cached installer jar, for the processors
+  const ZipReader* installer_archive = nullptr;  // the same, opened once for the install
+  std::filesystem::path libraries;               // libraries_dir
+  std::filesystem::path data_dir;                // where data files of the installer are unpacked
+  std::filesystem::path client_jar;              // the game version's client jar
   std::string game_version;
   std::filesystem::path game_data;  // ROOT, and the processors' working folder
   std::filesystem::path java;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "minecraft/install/library_paths.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
@@ -27,7 +28,7 @@ Status unpack_entry(const ZipReader& archive, std::uint64_t index, const fs::pat
 }
 
 Status extract_archive(const fs::path& archive, const fs::path& natives_dir) {
-  auto zip = TRY(ZipReader::open(archive));
+  auto zip = TRY(open_archive(archive));
   const std::uint64_t count = zip.count();
   for (std::uint64_t i = 0; i < count; ++i) {
     auto entry = zip.name(i);

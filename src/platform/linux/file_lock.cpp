@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/linux/stat_info.hpp"
+#include "platform/linux/tree_removal.hpp"
 
 namespace quarn {
 
@@ -60,36 +61,41 @@ bool same_file_at(int dir, const char* name, int fd) {
          at.st_dev == held.st_dev && at.st_ino == held.st_ino;
 }
 
-// A descriptor that closes itself.
-struct ClosingFd {
-  int fd = -1;
-  ClosingFd() = default;
-  explicit ClosingFd(int f) : fd(f) {}
-  ClosingFd(const ClosingFd&) = delete;
-  ClosingFd& operator=(const ClosingFd&) = delete;
-  ~ClosingFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using linux_fs::OwnedFd;
 
-// Whether the folder `name` in `parent` was abandoned before `before_ns`; its
-// lock, when it has one, stays taken in `lock` while the caller removes it,
-// so no new holder can take it meanwhile.
+// Whether the folder `name` in `parent`, opened into `dir`, was abandoned
+// before `before_ns`; its lock, when it has one, stays taken in `lock` while
+// the caller removes the folder through `dir`, so no new holder can take it
+// meanwhile.
 bool abandoned(int parent, const char* name, const std::string& lock_name, Unlocked unlocked,
-               std::int64_t before_ns, ClosingFd& lock) {
-  ClosingFd dir{::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+               std::int64_t before_ns, OwnedFd& dir, OwnedFd& lock) {
+  dir = linux_fs::open_folder_at(parent, name);
   struct stat folder {};
-  if (dir.fd < 0 || ::fstat(dir.fd, &folder) != 0 || folder.st_uid != ::geteuid()) return false;
-  lock.fd = lock_at(dir.fd, lock_name.c_str(), LockFile::Existing);
+  if (!dir.is_open() || ::fstat(dir.get(), &folder) != 0 || folder.st_uid != ::geteuid())
+    return false;
+  lock = OwnedFd(lock_at(dir.get(), lock_name.c_str(), LockFile::Existing));
   struct stat st {};
-  if (lock.fd >= 0) {
+  if (lock.is_open()) {
     // A holder that finished removed the file before it let go: a lock
     // taken then is on a file nobody can find any more.
-    return same_file_at(dir.fd, lock_name.c_str(), lock.fd) && ::fstat(lock.fd, &st) == 0 &&
-           stat_modified_ns(st) < before_ns;
+    return same_file_at(dir.get(), lock_name.c_str(), lock.get()) &&
+           ::fstat(lock.get(), &st) == 0 && stat_modified_ns(st) < before_ns;
   }
   if (errno != ENOENT || unlocked == Unlocked::Stays) return false;
   return stat_modified_ns(folder) < before_ns;
+}
+
+// The folder `name` of `parent`, already open as `dir`, removed as
+// remove_folder_in_order promises, through `dir` alone: what the name holds
+// by now is never looked at again until the empty folder itself goes.
+void remove_open_folder(int parent, const char* name, int dir, const fs::path& shown,
+                        std::string_view first, std::string_view last,
+                        const BeforeEnteringFolder& hook) {
+  const std::string first_name(first), last_name(last);
+  if (!first.empty()) (void)linux_fs::remove_at(dir, first_name.c_str(), shown / first_name, hook);
+  (void)linux_fs::empty_folder_at(dir, shown, last, hook);
+  if (!last.empty()) (void)linux_fs::remove_at(dir, last_name.c_str(), shown / last_name, hook);
+  (void)linux_fs::remove_emptied_folder(parent, name, dir);
 }
 
 }  // namespace
@@ -114,22 +120,22 @@ bool HeldLock::still_at(const fs::path& path) const {
 }
 
 void remove_folder_in_order(const fs::path& folder, std::string_view first, std::string_view last) {
-  std::error_code ec;
-  if (!first.empty()) fs::remove(folder / fs::path(std::string(first)), ec);
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!last.empty() && it->path().filename() == last) continue;
-    std::error_code gone;
-    fs::remove_all(it->path(), gone);
-  }
-  if (!last.empty()) fs::remove(folder / fs::path(std::string(last)), ec);
-  fs::remove(folder, ec);  // only once empty
+  const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+  OwnedFd holder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!holder.is_open()) return;
+  const std::string name = folder.filename();
+  // A link at the name is no folder of ours: it stays, and nothing it names
+  // is touched.
+  OwnedFd dir = linux_fs::open_folder_at(holder.get(), name.c_str());
+  if (!dir.is_open()) return;
+  remove_open_folder(holder.get(), name.c_str(), dir.get(), folder, first, last, {});
 }
 
 std::size_t remove_abandoned_folders(const fs::path& parent,
                                      const std::function<bool(std::string_view name)>& pick,
                                      std::string_view lock_name, Unlocked unlocked,
                                      std::chrono::system_clock::time_point before,
-                                     std::string_view first) {
+                                     std::string_view first, const BeforeEnteringFolder& hook) {
   DIR* listing = ::opendir(parent.c_str());
   if (!listing) return 0;
   const std::string lock(lock_name);
@@ -138,11 +144,16 @@ std::size_t remove_abandoned_folders(const fs::path& parent,
   while (const dirent* e = ::readdir(listing)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == ".." || !pick(name)) continue;
-    ClosingFd held;
-    if (!abandoned(::dirfd(listing), e->d_name, lock, unlocked, before_ns, held)) continue;
-    remove_folder_in_order(parent / e->d_name, first, lock);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(parent / e->d_name, ec))) ++removed;
+    OwnedFd dir, held;
+    const int at = ::dirfd(listing);
+    if (!abandoned(at, e->d_name, lock, unlocked, before_ns, dir, held)) continue;
+    // The folder goes through the descriptor it was judged by: a link put
+    // at its name since then is never followed.
+    const fs::path shown = parent / e->d_name;
+    if (hook) hook(shown);
+    remove_open_folder(at, e->d_name, dir.get(), shown, first, lock, hook);
+    struct stat st {};
+    if (::fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) ++removed;
   }
   ::closedir(listing);
   return removed;

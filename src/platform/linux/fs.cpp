@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/linux/stat_info.hpp"
-#include "platform/random.hpp"
+#include "platform/temporaries.hpp"
 #include "util/hash.hpp"
 #include "util/text.hpp"
 
@@ -101,6 +101,15 @@ FileHandle& FileHandle::operator=(FileHandle&& o) noexcept {
 Result<std::size_t> FileHandle::read(char* data, std::size_t size) {
   for (;;) {
     ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(last_error());
+  }
+}
+
+Result<std::size_t> FileHandle::read_at(std::uint64_t offset, char* data, std::size_t size) const {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return std::size_t{0};
+  for (;;) {
+    ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return fail(last_error());
   }
@@ -236,17 +245,16 @@ Status write_atomic(const fs::path& target, std::string_view bytes, Durability d
     fs::create_directories(dir, ec);
     if (ec) return fail(Error(ec));
   }
-  const std::string name = lossy_utf8(target.filename().native());
-
   // A fresh name each try: two writers of one target never share a file.
-  fs::path tmp;
+  LiveTemporary live(target);
   FileHandle file;
   for (int tries = 0; !file.is_open(); ++tries) {
-    tmp = dir / ("." + name + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (tries > 0) live.renew();
+    int fd = ::open(live.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && (errno != EEXIST || tries > 16)) return fail(last_error());
     if (fd >= 0) file = FileHandle::adopt(fd);
   }
+  const fs::path& tmp = live.path();
 
   Status written = file.write_all(bytes);
   if (written && durability == Durability::Record) written = file.sync();

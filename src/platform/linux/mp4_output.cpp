@@ -11,9 +11,9 @@ Result<std::unique_ptr<Mp4Output>> Mp4Output::open(const std::filesystem::path& 
                                                    AVRational file_time_base) {
   std::unique_ptr<Mp4Output> out(new Mp4Output);
   out->target_ = target;
-  out->temporary_ = temporary_beside(target);
+  out->temporary_.emplace(target);
   out->packet_time_base_ = packet_time_base;
-  const std::string name = out->temporary_.string();
+  const std::string name = out->temporary_->path().string();
   if (int rc = avformat_alloc_output_context2(&out->format_, nullptr, "mp4", name.c_str()); rc < 0)
     return fail(av_failure("mp4 muxer", rc));
   AVStream* video = avformat_new_stream(out->format_, nullptr);
@@ -35,7 +35,7 @@ Mp4Output::~Mp4Output() {
   avformat_free_context(format_);
   if (!finished_) {
     std::error_code ec;
-    std::filesystem::remove(temporary_, ec);
+    std::filesystem::remove(temporary_->path(), ec);
   }
 }
 
@@ -51,7 +51,7 @@ Status Mp4Output::finish() {
   if (int rc = av_write_trailer(format_); rc < 0) return fail(av_failure("mp4 index", rc));
   if (int rc = avio_closep(&format_->pb); rc < 0) return fail(av_failure("mp4 close", rc));
   std::error_code ec;
-  std::filesystem::rename(temporary_, target_, ec);
+  std::filesystem::rename(temporary_->path(), target_, ec);
   if (ec) return fail(Error(ec));
   finished_ = true;
   return ok();

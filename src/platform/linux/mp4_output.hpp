@@ -10,7 +10,9 @@ extern "C" {
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
+#include "platform/temporaries.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -33,7 +35,8 @@ class Mp4Output {
 
  private:
   Mp4Output() = default;
-  std::filesystem::path target_, temporary_;
+  std::filesystem::path target_;
+  std::optional<LiveTemporary> temporary_;
   AVFormatContext* format_ = nullptr;
   AVRational packet_time_base_{1, 1000};
   bool finished_ = false;

@@ -3,16 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "platform/file_lock.hpp"
+#include "platform/folders.hpp"
 #include "platform/random.hpp"
 #include "util/text.hpp"
 
@@ -45,23 +48,63 @@ bool is_atomic_write_name(std::string_view n) {
 }
 
 // "{archive}.zip.{6 of 0-9 a-z}", the archive's name not empty.
+constexpr std::size_t kArchiveRandom = 6;
 bool is_archive_name(std::string_view n) {
   constexpr std::string_view zip = ".zip.";
-  constexpr std::size_t kRandom = 6;
-  if (n.size() < 1 + zip.size() + kRandom) return false;
-  return n.substr(n.size() - kRandom - zip.size(), zip.size()) == zip &&
-         all_of(n.substr(n.size() - kRandom), is_digit_or_lower);
+  if (n.size() < 1 + zip.size() + kArchiveRandom) return false;
+  return n.substr(n.size() - kArchiveRandom - zip.size(), zip.size()) == zip &&
+         all_of(n.substr(n.size() - kArchiveRandom), is_digit_or_lower);
+}
+
+// The name of the file a temporary of `kind` named `n` stands for.
+std::string_view target_of(std::string_view n, TemporaryKind kind) {
+  if (kind == TemporaryKind::Archive) return n.substr(0, n.size() - kArchiveRandom - 1);
+  return n.substr(1, n.size() - 1 - (1 + 8 + 4));
+}
+
+// The names of the temporaries this process's writers are filling, each
+// random enough to be told by its name alone, wherever it lies.
+class LiveNames {
+ public:
+  void add(const std::string& name) {
+    std::lock_guard lock(m_);
+    names_.insert(name);
+  }
+  void remove(const std::string& name) {
+    std::lock_guard lock(m_);
+    if (auto it = names_.find(name); it != names_.end()) names_.erase(it);
+  }
+  bool holds(std::string_view name) const {
+    std::lock_guard lock(m_);
+    return names_.contains(std::string(name));
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::multiset<std::string> names_;
+};
+
+LiveNames& live_names() {
+  static LiveNames names;
+  return names;
+}
+
+bool live_in_this_process(std::string_view n, TemporaryKind kind) {
+  return kind == TemporaryKind::AtomicWrite && live_names().holds(n);
 }
 
 std::int64_t ns_since_epoch(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
-// Removes the entry `name` of the open folder `dir` when it is a regular file
-// (not a link) named as `kind` names its temporaries and last written before
-// `limit`.
-bool remove_if_stale(int dir, const char* name, TemporaryKind kind, std::int64_t limit) {
-  if (!is_temporary_name(name, kind)) return false;
+// Removes the entry `name` of the open folder `dir`, which `folder` names
+// below the swept one, when it is a regular file (not a link) named as
+// `kind` names its temporaries, stands for a file the program writes there,
+// is no temporary of this process and was last written before `limit`.
+bool remove_if_stale(int dir, const char* name, TemporaryKind kind, std::int64_t limit,
+                     std::string_view folder, const TemporaryPlaces* places) {
+  if (!is_temporary_name(name, kind) || live_in_this_process(name, kind)) return false;
+  if (places && !places->writes(folder, target_of(name, kind))) return false;
   struct stat st {};
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::int64_t written =
@@ -76,12 +119,23 @@ using SweptFolders = std::set<std::pair<dev_t, ino_t>>;
 // Deeper than any folder tree a game keeps; each level holds one descriptor.
 constexpr int kSweepDepth = 64;
 
-// Takes `fd` (an open folder) over and sweeps it and every real folder below
-// it; links are neither followed nor entered.
-std::size_t sweep_tree(int fd, TemporaryKind kind, std::int64_t limit, SweptFolders& seen,
-                       int depth) {
+struct TreeSweep {
+  TemporaryKind kind;
+  std::int64_t limit;
+  const TemporaryPlaces& places;
+  SweptFolders seen;
+};
+
+std::string below(std::string_view folder, const char* name) {
+  return folder.empty() ? std::string(name) : std::string(folder) + "/" + name;
+}
+
+// Takes `fd` (an open folder, `folder` below the swept one) over and sweeps
+// it and every real folder below it that the places enter; links are
+// neither followed nor entered.
+std::size_t sweep_tree(int fd, std::string_view folder, TreeSweep& sweep, int depth) {
   struct stat self {};
-  if (::fstat(fd, &self) != 0 || !seen.insert({self.st_dev, self.st_ino}).second) {
+  if (::fstat(fd, &self) != 0 || !sweep.seen.insert({self.st_dev, self.st_ino}).second) {
     ::close(fd);
     return 0;
   }
@@ -101,11 +155,14 @@ std::size_t sweep_tree(int fd, TemporaryKind kind, std::int64_t limit, SweptFold
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     if (type == DT_REG) {
-      if (remove_if_stale(::dirfd(listing), name, kind, limit)) ++removed;
+      if (remove_if_stale(::dirfd(listing), name, sweep.kind, sweep.limit, folder, &sweep.places))
+        ++removed;
     } else if (type == DT_DIR && depth < kSweepDepth) {
+      const std::string child_folder = below(folder, name);
+      if (!sweep.places.enters(child_folder)) continue;
       const int child =
           ::openat(::dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) removed += sweep_tree(child, kind, limit, seen, depth + 1);
+      if (child >= 0) removed += sweep_tree(child, child_folder, sweep, depth + 1);
     }
   }
   ::closedir(listing);
@@ -130,9 +187,37 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   return target.parent_path() / ("." + name + "." + uuid_v4_simple().substr(0, 8) + ".tmp");
 }
 
+LiveTemporary::LiveTemporary(const std::filesystem::path& target) : target_(target) {
+  renew();
+}
+
+LiveTemporary::~LiveTemporary() {
+  if (!path_.empty()) live_names().remove(path_.filename());
+}
+
+void LiveTemporary::renew() {
+  std::filesystem::path next = temporary_beside(target_);
+  live_names().add(next.filename());
+  if (!path_.empty()) live_names().remove(path_.filename());
+  path_ = std::move(next);
+}
+
+std::chrono::system_clock::time_point file_clock_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+
 bool is_temporary_name(std::string_view file_name, TemporaryKind kind) {
   return kind == TemporaryKind::AtomicWrite ? is_atomic_write_name(file_name)
                                             : is_archive_name(file_name);
+}
+
+TemporaryPlaces TemporaryPlaces::everywhere() {
+  return {[](std::string_view) { return true; },
+          [](std::string_view, std::string_view) { return true; }};
 }
 
 std::size_t remove_stale_temporaries(const std::filesystem::path& dir, TemporaryKind kind,
@@ -144,17 +229,19 @@ std::size_t remove_stale_temporaries(const std::filesystem::path& dir, Temporary
   const std::int64_t limit = ns_since_epoch(before);
   std::size_t removed = 0;
   while (const dirent* e = ::readdir(listing))
-    if (remove_if_stale(::dirfd(listing), e->d_name, kind, limit)) ++removed;
+    if (remove_if_stale(::dirfd(listing), e->d_name, kind, limit, "", nullptr)) ++removed;
   ::closedir(listing);
   return removed;
 }
 
 std::size_t remove_stale_temporaries_below(const std::filesystem::path& dir, TemporaryKind kind,
-                                           std::chrono::system_clock::time_point before) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                                           std::chrono::system_clock::time_point before,
+                                           const TemporaryPlaces& places, Links top) {
+  const int follow = top == Links::Follow ? 0 : O_NOFOLLOW;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
   if (fd < 0) return 0;
-  SweptFolders seen;
-  return sweep_tree(fd, kind, ns_since_epoch(before), seen, 0);
+  TreeSweep sweep{kind, ns_since_epoch(before), places, {}};
+  return sweep_tree(fd, "", sweep, 0);
 }
 
 std::size_t remove_abandoned_private_temp_dirs(std::string_view prefix,
@@ -179,8 +266,7 @@ Result<PrivateTempDir> PrivateTempDir::make(std::string_view prefix) {
   // folder of a run that was killed from one still in use.
   auto lock = HeldLock::take(dir / kPrivateTempLock, LockFile::Create);
   if (!lock || !*lock) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    (void)remove_tree(dir);
     return fail(lock ? Error::io("the new folder's lock is taken") : std::move(lock.error()));
   }
   return PrivateTempDir(std::move(dir), std::move(**lock));
@@ -188,8 +274,7 @@ Result<PrivateTempDir> PrivateTempDir::make(std::string_view prefix) {
 
 PrivateTempDir::~PrivateTempDir() {
   if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  (void)remove_tree(path_);
 }
 
 }  // namespace quarn

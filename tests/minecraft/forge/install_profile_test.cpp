@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive_files.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_entries.hpp"
 
@@ -164,21 +165,31 @@ fs::path installer(const TempDir& dir,
   return file;
 }
 
+// The installer opened as an install opens it, once.
+ZipReader opened(const fs::path& jar) {
+  auto zip = open_archive(jar);
+  EXPECT_TRUE(zip) << zip.error().display();
+  return std::move(*zip);
+}
+
+Result<ProfileAndVersion> read_profile_of(const fs::path& jar) {
+  return read_install_profile(opened(jar));
+}
+
 TEST(ReadInstallProfile, ReturnsTheProfileAndTheVersionDocumentItNames) {
   TempDir dir;
-  auto got = read_install_profile(installer(
+  auto got = read_profile_of(installer(
       dir, {{"install_profile.json", R"({"json":"/version.json"})"}, {"version.json", "V"}}));
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_EQ(got->profile.json, "/version.json");
   EXPECT_EQ(got->version_json, "V");
 
-  got = read_install_profile(installer(
+  got = read_profile_of(installer(
       dir, {{"install_profile.json", R"({"json":"/missing.json"})"}, {"version.json", "V"}}));
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_FALSE(got->version_json);
 
-  got =
-      read_install_profile(installer(dir, {{"install_profile.json", "{}"}, {"version.json", "V"}}));
+  got = read_profile_of(installer(dir, {{"install_profile.json", "{}"}, {"version.json", "V"}}));
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_FALSE(got->profile.json);
   EXPECT_FALSE(got->version_json);
@@ -186,11 +197,11 @@ TEST(ReadInstallProfile, ReturnsTheProfileAndTheVersionDocumentItNames) {
 
 TEST(ReadInstallProfile, RefusesAnInstallerWithoutAReadableProfile) {
   TempDir dir;
-  auto missing = read_install_profile(installer(dir, {{"data/install_profile.json", "{}"}}));
+  auto missing = read_profile_of(installer(dir, {{"data/install_profile.json", "{}"}}));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "The installer is missing install_profile.json");
 
-  auto bad = read_install_profile(installer(dir, {{"install_profile.json", R"({"data":null})"}}));
+  auto bad = read_profile_of(installer(dir, {{"install_profile.json", R"({"data":null})"}}));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().display(),
             "Unexpected data: invalid type: null, expected a map at line 1 column 12");
@@ -198,52 +209,12 @@ TEST(ReadInstallProfile, RefusesAnInstallerWithoutAReadableProfile) {
 
 TEST(InstallerEntry, LeadingSlashesAreSkipped) {
   TempDir dir;
-  auto zip = ZipReader::open(installer(dir, {{"maven/a/b.jar", "B"}, {"top", "T"}}));
+  auto zip = open_archive(installer(dir, {{"maven/a/b.jar", "B"}, {"top", "T"}}));
   ASSERT_TRUE(zip);
   for (const char* name : {"maven/a/b.jar", "/maven/a/b.jar", "///maven/a/b.jar"})
     EXPECT_EQ(read_installer_entry(*zip, name), "B") << name;
   for (const char* name : {"", "/", "//", "maven/a/B.jar", "maven//a/b.jar", "maven/a/b.jar/"})
     EXPECT_FALSE(read_installer_entry(*zip, name)) << name;
-}
-
-// The three jobs open the installer first, whatever else they are given.
-struct Job {
-  const char* name;
-  std::function<Status(const fs::path& installer, const fs::path& out)> run;
-};
-
-std::vector<Job> jobs() {
-  return {
-      {"read_install_profile",
-       [](const fs::path& i, const fs::path&) -> Status {
-         auto r = read_install_profile(i);
-         if (!r) return fail(r.error());
-         return ok();
-       }},
-      {"extract_installer_files",
-       [](const fs::path& i, const fs::path&) { return extract_installer_files(i, {}); }},
-      {"extract_universal_jar",
-       [](const fs::path& i, const fs::path& out) {
-         return extract_universal_jar(i, "u.jar", out / "u.jar");
-       }},
-  };
-}
-
-TEST(InstallerJobs, AMissingInstallerIsAFileErrorAndOtherBytesAnArchiveError) {
-  TempDir dir;
-  write_text(dir / "text.jar", "not a zip");
-  for (const Job& job : jobs()) {
-    auto missing = job.run(dir / "none.jar", dir / "out");
-    ASSERT_FALSE(missing) << job.name;
-    EXPECT_TRUE(missing.error().is(ErrorKind::Io)) << job.name;
-    EXPECT_TRUE(missing.error().display().starts_with("File error: ")) << job.name;
-
-    auto text = job.run(dir / "text.jar", dir / "out");
-    ASSERT_FALSE(text) << job.name;
-    EXPECT_TRUE(text.error().is(ErrorKind::Zip)) << job.name;
-    EXPECT_EQ(text.error().display(), "Archive error: Not a zip archive") << job.name;
-  }
-  EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 TEST(ExtractInstallerFiles, WritesOnlyWhatIsMissingAndPresent) {
@@ -254,11 +225,11 @@ TEST(ExtractInstallerFiles, WritesOnlyWhatIsMissingAndPresent) {
   fs::path libs = dir / "libraries";
   write_text(libs / "a.jar", "mine");
   fs::create_directories(libs / "b.jar");
-  ASSERT_TRUE(extract_installer_files(jar, {{"maven/a.jar", libs / "a.jar"},
-                                            {"maven/b.jar", libs / "b.jar"},
-                                            {"maven/none.jar", libs / "none.jar"},
-                                            {"/maven/c.jar", libs / "deep/c.jar"},
-                                            {"maven/d.jar", libs / "d.jar"}}));
+  ASSERT_TRUE(extract_installer_files(opened(jar), {{"maven/a.jar", libs / "a.jar"},
+                                                    {"maven/b.jar", libs / "b.jar"},
+                                                    {"maven/none.jar", libs / "none.jar"},
+                                                    {"/maven/c.jar", libs / "deep/c.jar"},
+                                                    {"maven/d.jar", libs / "d.jar"}}));
   EXPECT_EQ(read_text(libs / "a.jar"), "mine");
   EXPECT_TRUE(fs::is_directory(libs / "b.jar"));
   EXPECT_FALSE(fs::exists(libs / "none.jar"));
@@ -271,7 +242,7 @@ TEST(ExtractInstallerFiles, TheFirstFailedWriteEndsTheJob) {
   fs::path jar = installer(dir, {{"maven/a.jar", "A"}, {"maven/b.jar", "B"}});
   write_text(dir / "file", "a file where a folder must be");
   auto r = extract_installer_files(
-      jar, {{"maven/a.jar", dir / "file/a.jar"}, {"maven/b.jar", dir / "libraries/b.jar"}});
+      opened(jar), {{"maven/a.jar", dir / "file/a.jar"}, {"maven/b.jar", dir / "libraries/b.jar"}});
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is(ErrorKind::Io)) << r.error().display();
   EXPECT_FALSE(fs::exists(dir / "libraries/b.jar"));
@@ -282,11 +253,11 @@ TEST(ExtractUniversalJar, ReplacesTheTargetOrWritesNothing) {
   fs::path jar = installer(dir, {{"forge-universal.jar", "U"}});
   fs::path target = dir / "libraries/g/u/1/u-1.jar";
   write_text(target, "stale");
-  ASSERT_TRUE(extract_universal_jar(jar, "/forge-universal.jar", target));
+  ASSERT_TRUE(extract_universal_jar(opened(jar), "/forge-universal.jar", target));
   EXPECT_EQ(read_text(target), "U");
 
   fs::path other = dir / "libraries/g/v/1/v-1.jar";
-  auto missing = extract_universal_jar(jar, "forge-1-universal.jar", other);
+  auto missing = extract_universal_jar(opened(jar), "forge-1-universal.jar", other);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "The installer is missing the universal jar");
   EXPECT_FALSE(fs::exists(dir / "libraries/g/v"));
@@ -297,18 +268,18 @@ TEST(ExtractUniversalJar, ReplacesTheTargetOrWritesNothing) {
 TEST(ReadInstallProfile, ItsDocumentsAreReadUpToTheDocumentCap) {
   TempDir dir;
   const std::string at_cap = "{}" + std::string(kInstallerDocumentBytes - 2, ' ');
-  auto got = read_install_profile(installer(
+  auto got = read_profile_of(installer(
       dir, {{"install_profile.json", R"({"json":"version.json"})" + std::string(100, ' ')},
             {"version.json", at_cap}}));
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_EQ(got->version_json, at_cap);
 
-  got = read_install_profile(installer(dir, {{"install_profile.json", R"({"json":"version.json"})"},
-                                             {"version.json", at_cap + " "}}));
+  got = read_profile_of(installer(dir, {{"install_profile.json", R"({"json":"version.json"})"},
+                                        {"version.json", at_cap + " "}}));
   ASSERT_TRUE(got) << got.error().display();
   EXPECT_FALSE(got->version_json);
 
-  auto over = read_install_profile(installer(dir, {{"install_profile.json", at_cap + " "}}));
+  auto over = read_profile_of(installer(dir, {{"install_profile.json", at_cap + " "}}));
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().display(), "The installer is missing install_profile.json");
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "commands/contexts.hpp"
+#include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "state/settings_store.hpp"
 #include "support/test_state.hpp"
@@ -30,6 +31,7 @@ class Processors : public ::testing::Test {
   fs::path game = app.dir / "game";  // not made: the stage makes it
   TaskHandle task = start_task(app.state->task_registry, "install", "Installing", std::nullopt);
   ProcessorInputs in;
+  std::optional<ZipReader> installer;  // opened once, as the install opens it
 
   void SetUp() override {
     app.change_settings([&](Settings& s) { s.game_data_dir = game.string(); });
@@ -43,6 +45,10 @@ class Processors : public ::testing::Test {
     in.label = "Forge";
     write_text(in.installer,
                testing::make_zip({{"data/client.lzma", "LZMA"}, {"../client.lzma", "escaped"}}));
+    auto opened = open_archive(in.installer);
+    ASSERT_TRUE(opened) << opened.error().display();
+    installer.emplace(std::move(*opened));
+    in.installer_archive = &*installer;
     fs::create_directories(in.libraries / "test/fake/1");
     fs::copy_file(QUARN_FAKEPROCESSOR_JAR, in.libraries / "test/fake/1/fake-1.jar");
   }
@@ -137,9 +143,6 @@ TEST_F(Processors, FixedNamesReplaceTheProfiles) {
                            {"MINECRAFT_VERSION", "1.20.1"},
                            {"ROOT", game.string()},
                            {"SIDE", "client"}}));
-  // The installer is read even when no value names a file in it.
-  fs::remove(in.installer);
-  EXPECT_TRUE(build_data_map({}, in).error().is(ErrorKind::Io));
 }
 
 TEST_F(Processors, Arguments) {

@@ -61,7 +61,7 @@ export function AccountMenu() {
             <div className="truncate" style={{ fontWeight: 650 }}>
               {current ? current.name : 'Not signed in'}
             </div>
-            <div className="t-faint" style={{ fontSize: 12.5 }}>
+            <div className="t-faint" style={{ fontSize: 'var(--fs-sm)' }}>
               {current ? 'Microsoft account' : 'Sign in to play online'}
             </div>
           </div>

@@ -3,9 +3,9 @@ import { AnimatePresence, motion } from 'motion/react';
 import { useStore } from 'zustand';
 
 import { Spinner } from '../controls';
-import { NavigationStore } from '../store';
+import { NavigationStore, type Route } from '../store';
 import { PageBoundary } from './PageBoundary';
-import { pageFor, pageKeyOf } from './pages';
+import { pageElement, pageKeyOf } from './pages';
 
 // Stands in for the page area's own flex child so each page scrolls inside.
 const pageBox = { display: 'flex', flexDirection: 'column', flex: '1 1 auto', minHeight: 0 } as const;
@@ -23,10 +23,9 @@ function PageLoading() {
 
 // Exactly one page at a time: the old one leaves before the new one enters.
 export function PageArea() {
-  const page = useStore(NavigationStore, (s) => s.page);
-  const params = useStore(NavigationStore, (s) => s.params);
-  const key = pageKeyOf(page, params);
-  const Page = pageFor(page);
+  // The whole state, which changes only with the page or its parameters.
+  const route: Route = useStore(NavigationStore, (s) => s);
+  const key = pageKeyOf(route);
   return (
     <main className="main">
       <AnimatePresence mode="wait" initial={false}>
@@ -41,7 +40,7 @@ export function PageArea() {
         >
           <PageBoundary>
             <Suspense fallback={<PageLoading />}>
-              <Page {...params} />
+              {pageElement(route)}
             </Suspense>
           </PageBoundary>
         </motion.div>

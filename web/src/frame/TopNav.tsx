@@ -2,11 +2,11 @@ import { motion } from 'motion/react';
 import { Compass, Gauge, House, Images, LayoutGrid, Server, Shirt, type LucideIcon } from 'lucide-react';
 import { useStore } from 'zustand';
 
-import { NavigationStore } from '../store';
-import type { PageKey } from './pages';
+import { NavigationStore, type PageKey } from '../store';
 
 interface NavItem {
-  page: PageKey;
+  // The instance page needs its instance: it is reached from the library.
+  page: Exclude<PageKey, 'instance'>;
   label: string;
   icon: LucideIcon;
 }

@@ -66,7 +66,7 @@ export function UpdateDialog() {
         {busy && (
           <div className="col" style={{ gap: 6 }}>
             <ProgressBar value={status === 'installing' ? 1 : progress} />
-            <div className="t-faint" style={{ fontSize: 12.5 }}>
+            <div className="t-faint" style={{ fontSize: 'var(--fs-sm)' }}>
               {status === 'installing'
                 ? 'Installing. Quarn will close and reopen by itself.'
                 : 'Downloading and checking the signature…'}

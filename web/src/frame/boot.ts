@@ -8,9 +8,10 @@ import {
   parseError,
   setIdleWatcher,
   startEventBridge,
+  type Route,
 } from '../store';
 import { idleWatcher } from './idle';
-import { StartupPages, type PageKey } from './pages';
+import { StartupPages } from './pages';
 
 export type StepStatus = 'pending' | 'running' | 'done' | 'warn' | 'error';
 export interface StepState {
@@ -98,8 +99,11 @@ async function checkLatestRelease(): Promise<StepState> {
 
 // The first page comes from the settings, without a history entry.
 function openStartupPage(): void {
-  const page = SettingsStore.getState().settings?.startupPage;
-  if (page && StartupPages.includes(page as PageKey)) NavigationStore.setState({ page, params: {} });
+  const named = SettingsStore.getState().settings?.startupPage;
+  const page = StartupPages.find((p) => p === named);
+  if (!page) return;
+  const first: Route = { page, params: {} };
+  NavigationStore.setState(first);
 }
 
 export function readyDelay(elapsedMs: number): number {

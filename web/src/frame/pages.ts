@@ -1,27 +1,17 @@
-import { lazy, type ComponentType } from 'react';
+import { createElement, lazy, type ComponentType, type ReactElement } from 'react';
 
 import { HomePage } from '../pages/Home/HomePage';
-
-// Every page but home is its own chunk, fetched the first time it shows.
-export type PageKey =
-  | 'home'
-  | 'library'
-  | 'instance'
-  | 'memories'
-  | 'discover'
-  | 'servers'
-  | 'skins'
-  | 'performance'
-  | 'settings';
+import type { PageKey, PageParams, Route, RouteOf } from '../store';
 
 // Each page takes its own parameters as props.
-type Page = ComponentType<any>;
+type Page<K extends PageKey> = ComponentType<PageParams[K]>;
 
-function chunk<M>(load: () => Promise<M>, pick: (m: M) => Page): Page {
+// Every page but home is its own chunk, fetched the first time it shows.
+function chunk<K extends PageKey, M>(load: () => Promise<M>, pick: (m: M) => Page<K>): Page<K> {
   return lazy(() => load().then((m) => ({ default: pick(m) })));
 }
 
-export const Pages: Record<PageKey, Page> = {
+export const Pages: { [K in PageKey]: Page<K> } = {
   home: HomePage,
   library: chunk(() => import('../pages/Library/Library'), (m) => m.LibraryPage),
   instance: chunk(() => import('../pages/Instance/InstancePage'), (m) => m.InstancePage),
@@ -34,13 +24,15 @@ export const Pages: Record<PageKey, Page> = {
 };
 
 // The pages the settings may name as the first page after the boot.
-export const StartupPages: readonly PageKey[] = ['home', 'library', 'discover', 'servers', 'skins', 'performance', 'settings'];
+export const StartupPages = ['home', 'library', 'discover', 'servers', 'skins', 'performance', 'settings'] as const;
 
 // Switching between two instances remounts the instance page.
-export function pageKeyOf(page: string, params: Record<string, unknown>): string {
-  return page === 'instance' ? `instance-${String(params.id ?? '')}` : page;
+export function pageKeyOf(route: Route): string {
+  return route.page === 'instance' ? `instance-${route.params.id}` : route.page;
 }
 
-export function pageFor(page: string): Page {
-  return Pages[page as PageKey] ?? Pages.home;
+// The page's component with the page's own parameters.
+export function pageElement<K extends PageKey>(route: RouteOf<K>): ReactElement {
+  const Page: Page<K> = Pages[route.page];
+  return createElement(Page, route.params);
 }

@@ -4,6 +4,7 @@ import { appWindow, listen } from '../shell';
 
 import { api } from './api';
 import { formatDuration } from './format';
+import { NavigationStore } from './navigation';
 import { SettingsStore } from './settingsStore';
 import {
   AccountsStore,
@@ -12,7 +13,6 @@ import {
   GameLogStore,
   InstancesStore,
   MemoriesRevision,
-  NavigationStore,
   TasksStore,
 } from './stores';
 import { toast } from './toastStore';

@@ -12,6 +12,7 @@ export {
 } from './settingsStore';
 export { ToastStore, toast, type Toast, type ToastKind, type ToastAction, type NewToast } from './toastStore';
 export * from './stores';
+export * from './navigation';
 export { cachedRequest, type CachedRequest, type CacheRules } from './cachedRequest';
 export { cosmeticsStatusReplies, forgetAccountReplies, profileReplies } from './accountReplies';
 export {

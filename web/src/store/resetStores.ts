@@ -3,6 +3,7 @@ import type { StoreApi } from 'zustand/vanilla';
 
 import { EventBridgeStore } from './events';
 import { resetFake } from './fakeShell';
+import { NavigationStore } from './navigation';
 import { SettingsStore } from './settingsStore';
 import {
   AccountsStore,
@@ -11,7 +12,6 @@ import {
   GameLogStore,
   InstancesStore,
   MemoriesRevision,
-  NavigationStore,
   TasksStore,
 } from './stores';
 import { ToastStore } from './toastStore';

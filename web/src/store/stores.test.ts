@@ -14,30 +14,6 @@ afterEach(() => vi.useRealTimers());
 
 const line = (text: string) => fake.logLine(text);
 
-describe('NavigationStore', () => {
-  it('goes home from an empty history and skips repeated targets', () => {
-    const nav = () => s.NavigationStore.getState();
-    nav().navigate('settings', { section: 'java' });
-    nav().back();
-    expect(nav()).toMatchObject({ page: 'home', params: {}, history: [] });
-    nav().back();
-    expect(nav()).toMatchObject({ page: 'home', params: {} });
-    nav().navigate('instance', { id: 'a', tab: 'mods' });
-    nav().navigate('instance', { id: 'a', tab: 'mods' });
-    expect(nav().history).toHaveLength(1);
-    nav().navigate('instance', { id: 'a', tab: 'logs' });
-    expect(nav().history).toHaveLength(2);
-  });
-
-  it('keeps the newest 20 old entries plus one', () => {
-    const nav = () => s.NavigationStore.getState();
-    for (let i = 0; i < 30; i++) nav().navigate('instance', { id: String(i) });
-    expect(nav().history).toHaveLength(21);
-    expect(nav().history[20]).toEqual({ page: 'instance', params: { id: '28' } });
-    expect(nav().history[0]).toEqual({ page: 'instance', params: { id: '8' } });
-  });
-});
-
 describe('GameLogStore', () => {
   it('keeps the newest 5000 lines per instance', () => {
     const log = () => s.GameLogStore.getState();

@@ -32,42 +32,6 @@ export function subscribeSelected<S, T>(
   });
 }
 
-// Navigation
-
-export type PageParams = Record<string, unknown>;
-
-export interface HistoryEntry {
-  page: string;
-  params: PageParams;
-}
-
-interface NavigationState {
-  page: string;
-  params: PageParams;
-  history: HistoryEntry[];
-  navigate: (page: string, params?: PageParams) => void;
-  back: () => void;
-}
-
-const HISTORY_KEPT = 20;
-
-export const NavigationStore = createStore<NavigationState>()((set, get) => ({
-  page: 'home',
-  params: {},
-  history: [],
-  navigate: (page, params = {}) => {
-    const { page: current, params: currentParams, history } = get();
-    if (page === current && JSON.stringify(params) === JSON.stringify(currentParams)) return;
-    set({ page, params, history: [...history.slice(-HISTORY_KEPT), { page: current, params: currentParams }] });
-  },
-  back: () => {
-    const history = get().history;
-    const last = history[history.length - 1];
-    if (!last) set({ page: 'home', params: {} });
-    else set({ page: last.page, params: last.params, history: history.slice(0, -1) });
-  },
-}));
-
 // Instances and running games
 
 interface InstancesState {

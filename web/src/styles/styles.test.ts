@@ -61,6 +61,25 @@ describe('themes', () => {
   });
 });
 
+describe('font sizes', () => {
+  // Where a size is written, file:line and the declaration.
+  const found = (file: string, pattern: RegExp) =>
+    readFileSync(join(src, file), 'utf8')
+      .split('\n')
+      .flatMap((line, i) => (pattern.test(line) ? [`${file}:${i + 1}: ${line.trim()}`] : []));
+
+  it('come from the tokens sheet, in the sheets and in inline styles', () => {
+    const scripts = readdirSync(src, { recursive: true, encoding: 'utf8' })
+      .map((f) => f.split(sep).join('/'))
+      .filter((f) => /\.tsx?$/.test(f) && !f.includes('.test.'));
+    const literal = [
+      ...allSheets.filter((f) => f !== 'styles/tokens.css').flatMap((f) => found(f, /\bfont(-size)?:[^;]*\d(\.\d+)?px/)),
+      ...scripts.flatMap((f) => found(f, /\bfontSize:\s*['"]?\d/)),
+    ];
+    expect(literal).toEqual([]);
+  });
+});
+
 // A lazily loaded page's sheet stays for the rest of the run: whatever it
 // names the same as another screen restyles that screen too.
 describe('the screens\' sheets', () => {

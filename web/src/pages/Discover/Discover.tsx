@@ -1,5 +1,5 @@
 import { Boxes, RefreshCw } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useStore } from 'zustand';
 
 import {
@@ -17,7 +17,7 @@ import {
   useReply,
 } from '../../controls';
 import { api, ContentRevision, currentInstance, InstancesStore } from '../../store';
-import type { MrCategory, MrSearchHit } from '../../store';
+import type { MrSearchHit, PageParams } from '../../store';
 import {
   categoryNames,
   compatText,
@@ -53,7 +53,7 @@ function useInstalledProjects(targetId: string | undefined, type: DiscoverType):
   return installed;
 }
 
-export function DiscoverPage({ type: initialType, target: initialTarget }: { type?: string; target?: string }) {
+export function DiscoverPage({ type: initialType, target: initialTarget }: PageParams['discover']) {
   const instances = useStore(InstancesStore, (s) => s.instances);
   const [type, setTypeState] = useState<DiscoverType>(() => discoverTypeOf(initialType));
   const [targetId, setTargetId] = useState<string | undefined>(
@@ -65,12 +65,10 @@ export function DiscoverPage({ type: initialType, target: initialTarget }: { typ
   const [sort, setSort] = useState('relevance');
   const [compatible, setCompatible] = useState(true);
   const [categories, setCategories] = useState<string[]>([]);
-  const [allCategories, setAllCategories] = useState<MrCategory[]>([]);
   const [open, setOpen] = useState<MrSearchHit | null>(null);
 
-  useEffect(() => {
-    api.categories().then(setAllCategories, () => undefined);
-  }, []);
+  // Without them, or until they come, the page shows no category chips.
+  const allCategories = useReply(() => api.categories(), []).value;
 
   const setType = (next: DiscoverType) => {
     setTypeState(next);
@@ -80,7 +78,7 @@ export function DiscoverPage({ type: initialType, target: initialTarget }: { typ
   const search = useDiscoverSearch({ query, type, filters, categories, sort });
   const installed = useInstalledProjects(target?.id, type);
   const sentinel = useEndOfList(search.loadMore, search.hits?.length);
-  const chips = useMemo(() => categoryNames(allCategories, type), [allCategories, type]);
+  const chips = useMemo(() => categoryNames(allCategories ?? [], type), [allCategories, type]);
   const content = type !== 'modpack';
   const typeLabel = DiscoverTypes.find((t) => t.id === type)?.label ?? '';
 

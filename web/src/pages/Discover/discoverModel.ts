@@ -1,9 +1,9 @@
 import { Boxes, Image, Package, Sparkles, type LucideIcon } from 'lucide-react';
 
 import { LoaderLabels, outsideImageUrl } from '../../store';
-import type { InstanceView, MrCategory, MrVersion, SearchParams } from '../../store';
+import type { DiscoverType, InstanceView, MrCategory, MrVersion, SearchParams } from '../../store';
 
-export type DiscoverType = 'mod' | 'modpack' | 'resourcepack' | 'shader';
+export type { DiscoverType };
 
 export const DiscoverTypes: { id: DiscoverType; label: string; icon: LucideIcon }[] = [
   { id: 'mod', label: 'Mods', icon: Boxes },

@@ -4,18 +4,18 @@ import { useStore } from 'zustand';
 
 import { Button, EmptyState, Tabs, type TabItem } from '../../controls';
 import { InstancesStore, NavigationStore, SettingsStore } from '../../store';
-import type { InstanceView } from '../../store';
+import type { InstanceTab, InstanceView, PageParams } from '../../store';
 import { ModsTab } from './content/ModsTab';
 import { ResourcePacksTab } from './content/ResourcePacksTab';
 import { ShadersTab } from './content/ShadersTab';
 import { InstanceHeader } from './InstanceHeader';
-import { firstTab, type TabId } from './instanceModel';
+import { firstTab } from './instanceModel';
 import { LogsTab } from './logs/LogsTab';
 import { InstanceSettingsTab } from './settings/InstanceSettingsTab';
 import { WorldsTab } from './worlds/WorldsTab';
 import './instance.css';
 
-const TABS: TabItem<TabId>[] = [
+const TABS: TabItem<InstanceTab>[] = [
   { id: 'mods', label: 'Mods', icon: Boxes },
   { id: 'resourcepacks', label: 'Resource packs', icon: Image },
   { id: 'shaders', label: 'Shaders', icon: Sparkles },
@@ -24,7 +24,7 @@ const TABS: TabItem<TabId>[] = [
   { id: 'settings', label: 'Settings', icon: Settings2 },
 ];
 
-export function InstancePage({ id, tab }: { id?: string; tab?: string }) {
+export function InstancePage({ id, tab }: PageParams['instance']) {
   const instance = useStore(InstancesStore, (s) => s.instances.find((i) => i.id === id));
   const loaded = useStore(InstancesStore, (s) => s.loaded);
 
@@ -54,8 +54,8 @@ export function InstancePage({ id, tab }: { id?: string; tab?: string }) {
   return <InstanceShown instance={instance} initialTab={tab} />;
 }
 
-function InstanceShown({ instance, initialTab }: { instance: InstanceView; initialTab?: string }) {
-  const [tab, setTab] = useState<TabId>(() => firstTab(instance, initialTab));
+function InstanceShown({ instance, initialTab }: { instance: InstanceView; initialTab?: InstanceTab }) {
+  const [tab, setTab] = useState<InstanceTab>(() => firstTab(instance, initialTab));
   useEffect(() => {
     if (initialTab) setTab(firstTab(instance, initialTab));
     // Only a new tab asked of the page moves it; the instance changing while shown does not.
@@ -76,7 +76,7 @@ function InstanceShown({ instance, initialTab }: { instance: InstanceView; initi
   );
 }
 
-function TabContent({ tab, instance }: { tab: TabId; instance: InstanceView }) {
+function TabContent({ tab, instance }: { tab: InstanceTab; instance: InstanceView }) {
   switch (tab) {
     case 'mods':
       return <ModsTab instance={instance} />;

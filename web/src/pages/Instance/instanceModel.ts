@@ -1,13 +1,11 @@
-import type { ContentRow, Instance, InstanceView } from '../../store';
+import type { ContentRow, Instance, InstanceTab, InstanceView } from '../../store';
 
 // What the instance page works out from its records, as plain functions.
 
-export type TabId = 'mods' | 'resourcepacks' | 'shaders' | 'worlds' | 'logs' | 'settings';
+export const TAB_IDS: readonly InstanceTab[] = ['mods', 'resourcepacks', 'shaders', 'worlds', 'logs', 'settings'];
 
-export const TAB_IDS: readonly TabId[] = ['mods', 'resourcepacks', 'shaders', 'worlds', 'logs', 'settings'];
-
-export function firstTab(instance: Pick<InstanceView, 'loader'>, initialTab?: string): TabId {
-  if (initialTab && (TAB_IDS as readonly string[]).includes(initialTab)) return initialTab as TabId;
+export function firstTab(instance: Pick<InstanceView, 'loader'>, initialTab?: string): InstanceTab {
+  if (initialTab && (TAB_IDS as readonly string[]).includes(initialTab)) return initialTab as InstanceTab;
   return instance.loader === 'vanilla' ? 'worlds' : 'mods';
 }
 

@@ -3,7 +3,17 @@ import { AnimatePresence, motion } from 'motion/react';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 
-import { Button, ConfirmDialog, IconButton, InstanceIcon, Notice, Select, Skeleton, useSameList } from '../../controls';
+import {
+  Button,
+  ConfirmDialog,
+  IconButton,
+  InstanceIcon,
+  Notice,
+  Select,
+  Skeleton,
+  useReply,
+  useSameList,
+} from '../../controls';
 import { playInstance } from '../../play/playInstance';
 import { api, errorMessage, InstancesStore, LoaderLabels, toast, useCurrentInstance } from '../../store';
 import type { ServerEntry } from '../../store';
@@ -35,19 +45,11 @@ export function ServersPage() {
   const [removeBusy, setRemoveBusy] = useState(false);
   const [playWith, setPlayWith] = useState<string | null>(null);
 
-  const reload = useCallback(async () => {
-    try {
-      const list = await api.listServers();
-      setRows(list);
-      return list;
-    } catch (e) {
-      toast.error("Couldn't load servers", errorMessage(e));
-      return null;
-    }
-  }, []);
-  useEffect(() => {
-    void reload();
-  }, [reload]);
+  // A failed reload keeps the list shown.
+  const { reload } = useReply(() => api.listServers(), [], {
+    onReply: setRows,
+    onError: (e) => toast.error("Couldn't load servers", errorMessage(e)),
+  });
 
   const visible = useMemo(() => (rows ?? []).filter((r) => !r.hidden), [rows]);
   const hidden = useMemo(() => (rows ?? []).filter((r) => r.hidden), [rows]);

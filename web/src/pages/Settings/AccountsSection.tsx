@@ -120,7 +120,7 @@ export function AccountsSection({ settings }: { settings: Settings }) {
         </>
       )}
       <SubHeading>Security</SubHeading>
-      <p className="t-muted" style={{ fontSize: 13, lineHeight: 1.6 }}>
+      <p className="t-muted" style={{ fontSize: 'var(--fs-compact)', lineHeight: 1.6 }}>
         Sign-in happens on Microsoft's website — Quarn never sees your password. Sign-in tokens are encrypted on disk with a
         key kept in your operating system's credential store (the desktop's Secret Service keyring).
       </p>

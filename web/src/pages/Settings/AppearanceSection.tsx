@@ -119,7 +119,7 @@ export function AppearanceSection({ settings }: { settings: Settings }) {
       <div className="glass-preview">
         <div className="glass glass-preview-card">
           <div style={{ fontWeight: 650 }}>Preview</div>
-          <div className="t-muted" style={{ fontSize: 12.5 }}>
+          <div className="t-muted" style={{ fontSize: 'var(--fs-sm)' }}>
             Text stays readable at every setting.
           </div>
         </div>

@@ -16,7 +16,7 @@ function FoundJava({ list }: { list: JavaInstall[] | undefined }) {
   const system = list.filter((j) => j.source === 'system');
   if (system.length === 0)
     return (
-      <div className="t-faint" style={{ fontSize: 13 }}>
+      <div className="t-faint" style={{ fontSize: 'var(--fs-compact)' }}>
         No other Java installations found.
       </div>
     );

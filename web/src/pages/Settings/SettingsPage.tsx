@@ -2,7 +2,7 @@ import { useEffect, useState, type ComponentType } from 'react';
 import { motion } from 'motion/react';
 import { Bell, Coffee, Gamepad2, HardDrive, Info, Palette, Rocket, UserRound } from 'lucide-react';
 
-import { useSettings, type Settings } from '../../store';
+import { useSettings, type PageParams, type Settings, type SettingsSection } from '../../store';
 import { AboutSection } from './AboutSection';
 import { AccountsSection } from './AccountsSection';
 import { AppearanceSection } from './AppearanceSection';
@@ -11,11 +11,11 @@ import { JavaSection } from './JavaSection';
 import { LauncherSection } from './LauncherSection';
 import { NotificationsSection } from './NotificationsSection';
 import { StorageSection } from './StorageSection';
-import { isSectionId, type SectionId } from './settingsModel';
+import { isSectionId } from './settingsModel';
 import './settings.css';
 
 interface Section {
-  id: SectionId;
+  id: SettingsSection;
   label: string;
   icon: ComponentType;
   body: ComponentType<{ settings: Settings }>;
@@ -32,7 +32,7 @@ const SECTIONS: Section[] = [
   { id: 'about', label: 'About', icon: Info, body: AboutSection },
 ];
 
-export function SettingsPage({ section }: { section?: string }) {
+export function SettingsPage({ section }: PageParams['settings']) {
   const settings = useSettings();
   // An unknown section highlights nothing and shows an empty panel.
   const [current, setCurrent] = useState<string>(section ?? 'appearance');

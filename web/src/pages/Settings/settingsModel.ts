@@ -1,10 +1,8 @@
 // The Settings page's arithmetic and checks, apart from its controls.
 
-import type { StorageInfo } from '../../store';
+import type { SettingsSection, StorageInfo } from '../../store';
 
-export type SectionId = 'appearance' | 'launcher' | 'game' | 'java' | 'storage' | 'accounts' | 'notifications' | 'about';
-
-export const SectionIds: readonly SectionId[] = [
+export const SectionIds: readonly SettingsSection[] = [
   'appearance',
   'launcher',
   'game',
@@ -15,7 +13,7 @@ export const SectionIds: readonly SectionId[] = [
   'about',
 ];
 
-export function isSectionId(id: string): id is SectionId {
+export function isSectionId(id: string): id is SettingsSection {
   return (SectionIds as readonly string[]).includes(id);
 }
 
