@@ -135,13 +135,10 @@ void bench_scan(AppState& state, int count) {
   std::printf("  records held by the list: %.1f KiB\n", held / 1024.0);
   std::size_t reply_bytes = 0;
   time_it("list_instances", [&] {
-    std::string out = "[";
-    for (Instance& i : scan_instances(folders(state))) {
-      if (out.size() > 1) out += ',';
-      write_instance_view(instance_view(folders(state), state.running_games, std::move(i)), out);
-    }
-    out += ']';
-    reply_bytes = out.size();
+    std::vector<InstanceView> views;
+    for (Instance& i : scan_instances(folders(state)))
+      views.push_back(instance_view(folders(state), state.running_games, std::move(i)));
+    reply_bytes = json::text_of(views).size();
   });
   std::printf("  reply: %.1f KiB; peak RSS so far %ld KiB\n", reply_bytes / 1024.0, peak_rss_kib());
 }

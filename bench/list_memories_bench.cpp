@@ -83,12 +83,13 @@ int main(int argc, char** argv) {
   make_memories(folder, memories);
 
   const CommandTable table = install_subsystems(*state);
-  const Command* list = table.find("list_memories");
-  const std::optional<json::Value> no_args = json::Value::object();
   std::size_t reply_bytes = 0;
+  // A synchronous command: answered before dispatch returns.
   const Timing ours = time_it([&] {
-    auto reply = list->body(*state, Args("list_memories", no_args));
-    reply_bytes = reply ? reply->size() : 0;
+    Call call;
+    call.name = "list_memories";
+    call.reply = [&](Reply r) { reply_bytes = r.ok ? r.json.size() : 0; };
+    dispatch(table, state, std::move(call));
   });
 
   const std::string baseline = fmt::format(

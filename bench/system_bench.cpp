@@ -106,7 +106,7 @@ void bench_storage(AppState& state, int files, int rounds) {
     du.push_back(time_du(state.data_dir));
   }
   std::printf("storage_info: median %.1f ms, best %.1f ms  (%s)\n", median(ours),
-              *std::min_element(ours.begin(), ours.end()), storage_info_json(*first).c_str());
+              *std::min_element(ours.begin(), ours.end()), json::text_of(*first).c_str());
   std::printf("du -sb:       median %.1f ms, best %.1f ms\n", median(du),
               *std::min_element(du.begin(), du.end()));
   std::printf("ratio (median): %.2f\n", median(ours) / median(du));
@@ -124,7 +124,7 @@ void bench_system_info(int calls) {
   }
   std::printf("system_info warm: median %.2f ms, worst %.2f ms over %d calls\n", median(warm),
               *std::max_element(warm.begin(), warm.end()), calls);
-  std::printf("  %s\n", system_info_json(first).c_str());
+  std::printf("  %s\n", json::text_of(first).c_str());
 }
 
 }  // namespace

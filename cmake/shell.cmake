@@ -77,7 +77,9 @@ if(QUARN_BUILD_TESTS)
   # The web sources' imports point down the table in web/layers.txt.
   add_test(NAME web_layers COMMAND ${QUARN_NODE} --test ${CMAKE_SOURCE_DIR}/tests/architecture/web_layers.test.mjs)
   # The page's types are the native side's: they check as written, and a
-  # renamed member fails the check where the page uses it.
+  # planted mismatch (a record's member, a command's argument or reply, a
+  # shell operation's argument, an event's payload) fails the check where the
+  # page uses it.
   add_test(NAME web_types COMMAND ${QUARN_NODE} --test ${CMAKE_SOURCE_DIR}/tests/architecture/typegen_rename.test.mjs)
   # The React hooks rules (web/eslint.config.js).
   add_test(NAME web_lint COMMAND ${QUARN_NPM} run --silent lint WORKING_DIRECTORY ${QUARN_WEB_DIR})

@@ -18,6 +18,6 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(*again == *read);
   FUZZ_CHECK_EQ(accounts_text(*again), written);
   for (const auto& account : *read)
-    FUZZ_CHECK(json::parse_value(serialize_account(account)).has_value());
+    FUZZ_CHECK(json::parse_value(json::text_of(account)).has_value());
   return 0;
 }

@@ -107,7 +107,7 @@ extern "C" int fuzz_one(const uint8_t* data, size_t size) {
     check_markers(line);
   }
   fuzz::expect(out.size() <= lines.size(), "the log4j reader made up lines");
-  const std::string payload = game_log_payload("fuzz", out);
+  const std::string payload = json::text_of(GameLogBatch{"fuzz", out});
   fuzz::expect(json::parse_document(payload).has_value(), "the log batch is not JSON");
   return 0;
 }

@@ -103,7 +103,7 @@ extern "C" int fuzz_one(const uint8_t* data, size_t size) {
     row.problem = f.problem;
     rows.push_back(std::move(row));
   }
-  const std::string text = external_instances_json(rows);
+  const std::string text = json::text_of(rows);
   fuzz::expect(json::parse_document(text).has_value(), "the rows are not JSON", text);
   return 0;
 }

@@ -21,7 +21,7 @@ extern "C" int fuzz_one(const std::uint8_t* data, std::size_t size) {
     auto written = option_lines_text(list, ':');
     FUZZ_CHECK(parse_option_lines(written, ':') == list);
   }
-  FUZZ_CHECK(json::parse_value(game_options_json(list)).has_value());
+  FUZZ_CHECK(json::parse_value(json::text_of(game_options(list))).has_value());
   auto packs = read_pack_list_option(list, "resourcePacks");
   auto packs_text = pack_list_text(packs);
   OptionList changed = list;

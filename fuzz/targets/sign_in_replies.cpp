@@ -22,7 +22,7 @@ void check_device_code(const HttpResponse& r) {
   auto code = parse_device_code(r);
   if (!code) return;
   SignInStart start{code->user_code, code->verification_uri, code->expires_in};
-  const std::string page = sign_in_start_json(start);
+  const std::string page = json::text_of(start);
   fuzz::expect(json::parse_document(page).has_value(), "the sign-in start is not JSON", page);
 }
 

@@ -25,7 +25,7 @@ void check_offer(std::string_view text, std::string_view current) {
   auto running = parse_semver(current);
   fuzz::expect(offered && running && compare_semver(*offered, *running) > 0,
                "an offer that is not newer than the running version", o.version);
-  const std::string page = offer_json(o, 7);
+  const std::string page = json::text_of(UpdateOfferView{7, o});
   auto sent = json::parse_value(page);
   if (!sent) fuzz::broken("the offer sent to the page is not JSON", page);
   fuzz::expect(sent->is_object() && sent->contains("handle") && sent->contains("rawJson"),

@@ -87,10 +87,4 @@ Status save_accounts(const fs::path& data_dir, const std::vector<Account>& accou
   return write_atomic(accounts_file(data_dir), accounts_text(accounts), Durability::Record);
 }
 
-std::string serialize_account(const Account& account) {
-  json::Writer w;
-  write_node(w, account);
-  return w.take();
-}
-
 }  // namespace quarn

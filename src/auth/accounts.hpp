@@ -34,7 +34,7 @@ Result<std::vector<Account>> read_accounts(const std::filesystem::path& data_dir
 Status save_accounts(const std::filesystem::path& data_dir, const std::vector<Account>& accounts);
 
 // The compact form the UI receives.
-std::string serialize_account(const Account& account);
+void write_node(json::Writer& w, const Account& a);
 std::string ts_node(json::TsSink& ts, std::type_identity<Account>);
 // The file's text and its reader.
 std::string accounts_text(const std::vector<Account>& accounts);

@@ -126,12 +126,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<SignInStart>) {
   return json::ts_record(ts, "SignInStart", sign_in_start_fields());
 }
 
-std::string sign_in_start_json(const SignInStart& start) {
-  json::Writer w;
-  write_node(w, start);
-  return w.take();
-}
-
 Result<DeviceCodeResp> parse_device_code(const HttpResponse& response) {
   auto doc = json::parse_document(response.body);
   if (!doc) return fail(body_decode_error(doc.error().text()));
@@ -198,11 +192,8 @@ Result<Account> poll_sign_in(const Accounts& accounts, const PollArgs& args,
   auto tokens = poll_for_tokens(accounts, args, cancel, clock);
   auto account =
       tokens ? complete_sign_in(accounts, *tokens) : Result<Account>(fail(tokens.error()));
-  if (!account && !account.error().is_cancelled()) {
-    json::Writer w;
-    w.value(account.error().display());
-    (void)accounts.app_handle.emit("auth://error", w.str());
-  }
+  if (!account && !account.error().is_cancelled())
+    (void)accounts.app_handle.emit(kSignInFailed, account.error().display());
   return account;
 }
 
@@ -230,7 +221,7 @@ Result<Account> complete_sign_in(const Accounts& accounts, const MsaTokens& toke
       TRY(update_settings(accounts, [&](Settings& s) { s.active_account = account.uuid; }));
 
   (void)emit_settings_changed(accounts.app_handle, settings);
-  (void)accounts.app_handle.emit("auth://success", serialize_account(account));
+  (void)accounts.app_handle.emit(kSignInSucceeded, account);
   return account;
 }
 

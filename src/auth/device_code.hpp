@@ -14,6 +14,7 @@
 #include "auth/xbox.hpp"
 #include "tasks/sync.hpp"
 #include "util/error.hpp"
+#include "util/event.hpp"
 #include "util/guarded.hpp"
 #include "util/json.hpp"
 
@@ -45,7 +46,6 @@ struct SignInStart {
   std::string verification_uri;
   std::uint64_t expires_in = 0;
 };
-std::string sign_in_start_json(const SignInStart& start);
 void write_node(json::Writer& w, const SignInStart& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<SignInStart>);
 
@@ -75,6 +75,11 @@ struct PollArgs {
   std::uint64_t expires_in = 0;
   std::uint64_t interval = 0;
 };
+// The end of a sign-in: the account it added, or the error's text as a
+// failed command's.
+inline constexpr Event<Account> kSignInSucceeded{"auth://success"};
+inline constexpr Event<std::string> kSignInFailed{"auth://error"};
+
 // Runs the poll to its end and reports it by event; returns what it reported
 // (Cancelled when nothing was).
 Result<Account> poll_sign_in(const Accounts& accounts, const PollArgs& args,

@@ -19,6 +19,20 @@
 
 namespace quarn {
 
+Error no_account_error() {
+  return Error::msg(ErrorCode::NoAccount, "Sign in with a Microsoft account first.");
+}
+
+Error sign_in_expired_error() {
+  return Error::msg(ErrorCode::SignInAgain,
+                    "This account's sign-in expired. Remove it and sign in again.");
+}
+
+Error sign_in_again_error() {
+  return Error::msg(ErrorCode::SignInAgain,
+                    "Microsoft asked you to sign in again. Remove the account and add it back.");
+}
+
 namespace {
 
 constexpr std::int64_t kReuseMarginMs = 600'000;
@@ -65,7 +79,7 @@ std::string refusal_code(const std::string& body) {
 }
 
 Error refusal_error(const HttpResponse& resp) {
-  if (asks_for_new_sign_in(refusal_code(resp.body))) return Error::msg(kSignInAgainText);
+  if (asks_for_new_sign_in(refusal_code(resp.body))) return sign_in_again_error();
   return Error::msg(fmt::format(
       "Microsoft's sign-in service isn't answering right now ({}). Try again in a minute.",
       status_text(resp.status)));
@@ -85,7 +99,7 @@ Status store_secret(const Accounts& accounts, const std::string& uuid,
     it->second = next(it->second);
     return true;
   }));
-  if (gone) return fail(Error::msg(kSignInExpiredText));
+  if (gone) return fail(sign_in_expired_error());
   return ok();
 }
 
@@ -108,7 +122,7 @@ Result<AccountToken> refresh_account_tokens(const Accounts& accounts, const std:
   // sign-in itself: report the store, not an expired sign-in.
   auto secrets = TRY(read_secrets(accounts.secrets()));
   auto found = secrets.find(uuid);
-  if (found == secrets.end()) return fail(Error::msg(kSignInExpiredText));
+  if (found == secrets.end()) return fail(sign_in_expired_error());
   const Secret secret = found->second;
 
   if (secret.mc_expires_at > std::numeric_limits<std::int64_t>::min() + kReuseMarginMs &&
@@ -145,7 +159,7 @@ Result<AccountToken> refresh_account_tokens(const Accounts& accounts, const std:
 
 Result<AccountAccess> require_account(const Accounts& accounts) {
   auto account = active_account(accounts);
-  if (!account) return fail(Error::msg(kNoAccountText));
+  if (!account) return fail(no_account_error());
   auto token = TRY(refresh_account_tokens(accounts, account->uuid));
   return AccountAccess{std::move(*account), std::move(token.mc_token)};
 }

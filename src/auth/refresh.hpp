@@ -22,11 +22,10 @@ struct Accounts : Core {
   SecretStore secrets() const { return {data_dir, credentials}; }
 };
 
-inline constexpr const char* kNoAccountText = "NO_ACCOUNT: Sign in with a Microsoft account first.";
-inline constexpr const char* kSignInExpiredText =
-    "SIGN_IN_AGAIN: This account's sign-in expired. Remove it and sign in again.";
-inline constexpr const char* kSignInAgainText =
-    "SIGN_IN_AGAIN: Microsoft asked you to sign in again. Remove the account and add it back.";
+// The refusals the page acts on by their codes.
+Error no_account_error();       // "NO_ACCOUNT: Sign in with a Microsoft account first."
+Error sign_in_expired_error();  // "SIGN_IN_AGAIN: This account's sign-in expired. …"
+Error sign_in_again_error();    // "SIGN_IN_AGAIN: Microsoft asked you to sign in again. …"
 
 struct AccountToken {
   std::string mc_token;

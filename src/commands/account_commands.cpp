@@ -6,35 +6,34 @@
 #include "auth/secret_store.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "state/settings_store.hpp"
 
 namespace quarn {
 
 namespace {
 
-Result<std::string> list_accounts(AppState& state, const Args&) {
-  std::string out = "[";
-  for (const auto& a : load_accounts(state.data_dir)) {
-    if (out.size() > 1) out += ",";
-    out += serialize_account(a);
-  }
-  return out + "]";
+struct AccountUuidArgs {
+  std::string uuid;
+  static ArgFields<AccountUuidArgs> fields() { return {arg("uuid", &AccountUuidArgs::uuid)}; }
+};
+
+Result<std::vector<Account>> list_accounts(AppState& state, const NoArgs&) {
+  return load_accounts(state.data_dir);
 }
 
-Result<std::string> set_active_account(AppState& state, const Args& args) {
-  auto uuid = TRY(args.text("uuid"));
+Result<std::nullptr_t> set_active_account(AppState& state, const AccountUuidArgs& args) {
+  const std::string& uuid = args.uuid;
   const auto accounts = load_accounts(state.data_dir);
   if (std::none_of(accounts.begin(), accounts.end(),
                    [&](const Account& a) { return a.uuid == uuid; }))
     return fail(Error::msg("Unknown account"));
   auto stored = TRY(update_settings(folders(state), [&](Settings& s) { s.active_account = uuid; }));
   (void)emit_settings_changed(state.app_handle, stored);
-  return null_reply();
+  return nullptr;
 }
 
-Result<std::string> remove_account(AppState& state, const Args& args) {
-  auto uuid = TRY(args.text("uuid"));
+Result<std::nullptr_t> remove_account(AppState& state, const AccountUuidArgs& args) {
+  const std::string& uuid = args.uuid;
   std::optional<std::string> successor;
   {
     std::lock_guard lock(accounts_file_lock());
@@ -50,38 +49,34 @@ Result<std::string> remove_account(AppState& state, const Args& args) {
     if (s.active_account == uuid) s.active_account = successor;
   }));
   (void)emit_settings_changed(state.app_handle, stored);
-  return null_reply();
+  return nullptr;
 }
 
-Result<std::string> cancel_sign_in_cmd(AppState& state, const Args&) {
+Result<std::nullptr_t> cancel_sign_in_cmd(AppState& state, const NoArgs&) {
   cancel_sign_in(*state.sign_in);
-  return null_reply();
+  return nullptr;
 }
 
-Result<std::string> begin_sign_in_cmd(AppState& state, const Args&) {
-  auto start = TRY(begin_sign_in(accounts(state), *state.sign_in));
-  return sign_in_start_json(start);
+Result<SignInStart> begin_sign_in_cmd(AppState& state, const NoArgs&) {
+  return begin_sign_in(accounts(state), *state.sign_in);
 }
 
-Result<std::string> check_active_account(AppState& state, const Args&) {
+Result<std::optional<Account>> check_active_account(AppState& state, const NoArgs&) {
   auto account = active_account(folders(state));
-  if (!account) return null_reply();
+  if (!account) return std::optional<Account>();
   TRY(refresh_account_tokens(accounts(state), account->uuid));
-  return serialize_account(*account);
+  return account;
 }
 
 }  // namespace
 
 void add_account_commands(CommandTable& table) {
-  const auto uuid = arg<std::string>("uuid");
-  table.add("list_accounts", Runs::Sync, list_accounts, {returns<std::vector<Account>>()});
-  table.add("set_active_account", Runs::Sync, set_active_account,
-            {returns<std::nullptr_t>(), {uuid}});
-  table.add("remove_account", Runs::Sync, remove_account, {returns<std::nullptr_t>(), {uuid}});
-  table.add("cancel_sign_in", Runs::Sync, cancel_sign_in_cmd, {returns<std::nullptr_t>()});
-  table.add("begin_sign_in", Runs::Async, begin_sign_in_cmd, {returns<SignInStart>()});
-  table.add("check_active_account", Runs::Async, check_active_account,
-            {returns<std::optional<Account>>()});
+  table.add("list_accounts", Runs::Sync, list_accounts);
+  table.add("set_active_account", Runs::Sync, set_active_account);
+  table.add("remove_account", Runs::Sync, remove_account);
+  table.add("cancel_sign_in", Runs::Sync, cancel_sign_in_cmd);
+  table.add("begin_sign_in", Runs::Async, begin_sign_in_cmd);
+  table.add("check_active_account", Runs::Async, check_active_account);
 }
 
 }  // namespace quarn

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/args.hpp"
 #include "commands/families.hpp"
 #include "platform/fs.hpp"
 #include "util/hash.hpp"
@@ -38,9 +39,8 @@ Error too_large() {
   return Error::msg("That image is larger than 25 MB.");
 }
 
-Result<std::string> import_background(AppState& state, const Args& args) {
-  auto path = TRY(args.text("path"));
-  const fs::path source(path);
+Result<std::string> import_background(AppState& state, const PathArgs& args) {
+  const fs::path source(args.path);
   auto ext = picture_extension(source);
   if (!ext) return fail(Error::msg("Choose a PNG, JPG or WebP image."));
   // A huge file is refused by its size before it is read into memory, and
@@ -53,14 +53,13 @@ Result<std::string> import_background(AppState& state, const Args& args) {
   const fs::path target =
       state.data_dir / "backgrounds" / fmt::format("{}.{}", sha1_hex(bytes), *ext);
   TRY(write_atomic(target, bytes, Durability::Record));
-  return json::Writer().value(path_text(target)).take();
+  return path_text(target);
 }
 
 }  // namespace
 
 void add_background_commands(CommandTable& table) {
-  table.add("import_background", Runs::Sync, import_background,
-            {returns<std::string>(), {arg<std::string>("path")}});
+  table.add("import_background", Runs::Sync, import_background);
 }
 
 }  // namespace quarn

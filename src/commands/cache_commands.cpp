@@ -3,7 +3,6 @@
 #include <array>
 
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "platform/folders.hpp"
 
 namespace quarn {
@@ -15,19 +14,19 @@ namespace {
 constexpr std::array<std::string_view, 6> kCacheFolders = {"textures",   "icons",    "packicons",
                                                            "installers", "modpacks", "panorama"};
 
-Result<std::string> clear_cache(AppState& state, const Args&) {
+Result<std::nullptr_t> clear_cache(AppState& state, const NoArgs&) {
   const fs::path cache = state.data_dir / "cache";
   for (auto name : kCacheFolders) {
     // A folder that is missing or partly in use is left as it is.
     (void)remove_tree(cache / name);
   }
-  return null_reply();
+  return nullptr;
 }
 
 }  // namespace
 
 void add_cache_commands(CommandTable& table) {
-  table.add("clear_cache", Runs::Sync, clear_cache, {returns<std::nullptr_t>()});
+  table.add("clear_cache", Runs::Sync, clear_cache);
 }
 
 }  // namespace quarn

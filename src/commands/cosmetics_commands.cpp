@@ -6,7 +6,6 @@
 #include "auth/refresh.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "cosmetics/companion_mod.hpp"
 #include "cosmetics/cosmetics_service.hpp"
 
@@ -14,63 +13,60 @@ namespace quarn {
 
 namespace {
 
-Result<std::optional<std::uint32_t>> opt_u32(const Args& args, std::string_view key) {
-  return args.opt_record<std::uint32_t>(
-      key, [](const json::Node& n) { return json::read_u32(n, json::Road::Value); });
-}
+// All four keys travel: a missing one reads as "keep".
+struct QuarnCapeArgs {
+  CapeChoice choice;
+  static ArgFields<QuarnCapeArgs> fields() {
+    return json::embed(
+        &QuarnCapeArgs::choice,
+        std::vector{arg("preset", &CapeChoice::preset), arg("image", &CapeChoice::image),
+                    arg("frames", &CapeChoice::frames), arg("delay", &CapeChoice::delay)});
+  }
+};
+
+struct CosmeticsSupportArgs {
+  std::string loader;
+  std::string game_version;
+  static ArgFields<CosmeticsSupportArgs> fields() {
+    return {arg("loader", &CosmeticsSupportArgs::loader),
+            arg("gameVersion", &CosmeticsSupportArgs::game_version)};
+  }
+};
 
 Result<CosmeticsPlayer> signed_in_player(AppState& state) {
   auto access = TRY(require_account(accounts(state)));
   return CosmeticsPlayer{access.account.uuid, access.account.name, std::move(access.mc_token)};
 }
 
-Result<std::string> cosmetics_status(AppState& state, const Args&) {
+Result<CosmeticsStatus> cosmetics_status(AppState& state, const NoArgs&) {
   std::optional<std::string> uuid;
   if (auto account = active_account(folders(state))) uuid = account->uuid;
-  auto status = TRY(fetch_cosmetics_status(services(state), uuid));
-  return cosmetics_status_json(status);
+  return fetch_cosmetics_status(services(state), uuid);
 }
 
-Result<std::string> set_quarn_cape(AppState& state, const Args& args) {
-  CapeChoice choice;
-  choice.preset = TRY(args.opt_text("preset"));
-  choice.image = TRY(args.opt_text("image"));
-  choice.frames = TRY(opt_u32(args, "frames"));
-  choice.delay = TRY(opt_u32(args, "delay"));
+Result<std::optional<QuarnCape>> set_quarn_cape(AppState& state, const QuarnCapeArgs& args) {
   auto player = TRY(signed_in_player(state));
-  auto cape = TRY(change_quarn_cape(services(state), player, choice));
-  return quarn_cape_json(cape);
+  return change_quarn_cape(services(state), player, args.choice);
 }
 
-Result<std::string> delete_quarn_data(AppState& state, const Args&) {
+Result<std::nullptr_t> delete_quarn_data(AppState& state, const NoArgs&) {
   auto player = TRY(signed_in_player(state));
   TRY(delete_quarn_player(services(state), *state.cosmetics_session, player));
-  return null_reply();
+  return nullptr;
 }
 
-Result<std::string> cosmetics_supported(AppState& state, const Args& args) {
-  auto loader = TRY(args.text("loader"));
-  auto game_version = TRY(args.text("gameVersion"));
-  bool supported =
-      loader == "fabric" && cosmetics_mod_jar(state.resource_dir, game_version).has_value();
-  json::Writer w;
-  w.value(supported);
-  return w.take();
+Result<bool> cosmetics_supported(AppState& state, const CosmeticsSupportArgs& args) {
+  return args.loader == "fabric" &&
+         cosmetics_mod_jar(state.resource_dir, args.game_version).has_value();
 }
 
 }  // namespace
 
 void add_cosmetics_commands(CommandTable& table) {
-  table.add("cosmetics_status", Runs::Async, cosmetics_status, {returns<CosmeticsStatus>()});
-  // All four keys travel: a missing one reads as "keep".
-  table.add(
-      "set_quarn_cape", Runs::Async, set_quarn_cape,
-      {returns<std::optional<QuarnCape>>(),
-       {arg<std::optional<std::string>>("preset"), arg<std::optional<std::string>>("image"),
-        arg<std::optional<std::uint32_t>>("frames"), arg<std::optional<std::uint32_t>>("delay")}});
-  table.add("delete_quarn_data", Runs::Async, delete_quarn_data, {returns<std::nullptr_t>()});
-  table.add("cosmetics_supported", Runs::Sync, cosmetics_supported,
-            {returns<bool>(), {arg<std::string>("loader"), arg<std::string>("gameVersion")}});
+  table.add("cosmetics_status", Runs::Async, cosmetics_status);
+  table.add("set_quarn_cape", Runs::Async, set_quarn_cape);
+  table.add("delete_quarn_data", Runs::Async, delete_quarn_data);
+  table.add("cosmetics_supported", Runs::Sync, cosmetics_supported);
 }
 
 }  // namespace quarn

@@ -40,5 +40,8 @@ void add_optifine_commands(CommandTable& table);
 void add_cosmetics_commands(CommandTable& table);
 void add_memory_commands(CommandTable& table);
 void add_import_commands(CommandTable& table);
+// The shell's own operations ("shell:…"), which the window's bridge adds to
+// the state's commands.
+void add_shell_commands(CommandTable& table);
 
 }  // namespace quarn

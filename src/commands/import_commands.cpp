@@ -1,5 +1,6 @@
 // Importing from other launchers: finding their instances and importing one.
 
+#include "commands/args.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "importer/import.hpp"
@@ -10,27 +11,28 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> find_external_instances_command(AppState& state, const Args& args) {
-  auto folder = TRY(args.opt_text("folder"));
+struct FindExternalArgs {
+  std::optional<std::string> folder;
+  static ArgFields<FindExternalArgs> fields() { return {arg("folder", &FindExternalArgs::folder)}; }
+};
+
+Result<std::vector<ExternalInstance>> find_external_instances_command(
+    AppState& state, const FindExternalArgs& args) {
   auto rows = TRY(state.app_handle.runtime->run_blocking(
-      [&state, &folder] { return scan_external_instances(folders(state), folder); }));
+      [&state, &args] { return scan_external_instances(folders(state), args.folder); }));
   if (!rows) return fail(std::move(rows.error()));
-  return external_instances_json(*rows);
+  return std::move(*rows);
 }
 
-Result<std::string> import_external_instance_command(AppState& state, const Args& args) {
-  auto path = TRY(args.text("path"));
-  return import_external_instance(importer(state), path);
+Result<InstanceView> import_external_instance_command(AppState& state, const PathArgs& args) {
+  return import_external_instance(importer(state), args.path);
 }
 
 }  // namespace
 
 void add_import_commands(CommandTable& table) {
-  table.add(
-      "find_external_instances", Runs::Async, find_external_instances_command,
-      {returns<std::vector<ExternalInstance>>(), {arg<std::optional<std::string>>("folder")}});
-  table.add("import_external_instance", Runs::Async, import_external_instance_command,
-            {returns<InstanceView>(), {arg<std::string>("path")}});
+  table.add("find_external_instances", Runs::Async, find_external_instances_command);
+  table.add("import_external_instance", Runs::Async, import_external_instance_command);
 }
 
 }  // namespace quarn

@@ -2,9 +2,9 @@
 // instances.
 
 #include "access/own_folders.hpp"
+#include "commands/args.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "instances/backup.hpp"
 #include "instances/create.hpp"
 #include "instances/delete.hpp"
@@ -18,32 +18,46 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> list_instances(AppState& state, const Args&) {
-  std::string out = "[";
-  bool first = true;
-  for (Instance& i : scan_instances(folders(state))) {
-    if (!first) out += ',';
-    first = false;
-    write_instance_view(instance_view(folders(state), state.running_games, std::move(i)), out);
+struct CreateInstanceArgs {
+  CreateInstance req;
+  static ArgFields<CreateInstanceArgs> fields() {
+    return {arg("req", &CreateInstanceArgs::req, create_request_from_node)};
   }
-  out += ']';
-  return out;
+};
+
+struct UpdateInstanceArgs {
+  Instance instance;
+  static ArgFields<UpdateInstanceArgs> fields() {
+    return {arg("instance", &UpdateInstanceArgs::instance, instance_from_node)};
+  }
+};
+
+struct DuplicateInstanceArgs {
+  std::string id;
+  std::string name;
+  static ArgFields<DuplicateInstanceArgs> fields() {
+    return {arg("id", &DuplicateInstanceArgs::id), arg("name", &DuplicateInstanceArgs::name)};
+  }
+};
+
+Result<std::vector<InstanceView>> list_instances(AppState& state, const NoArgs&) {
+  std::vector<InstanceView> views;
+  for (Instance& i : scan_instances(folders(state)))
+    views.push_back(instance_view(folders(state), state.running_games, std::move(i)));
+  return views;
 }
 
-Result<std::string> get_instance(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto record = TRY(load_instance(folders(state), id));
-  return instance_view_json(instance_view(folders(state), state.running_games, std::move(record)));
+Result<InstanceView> get_instance(AppState& state, const IdArgs& args) {
+  auto record = TRY(load_instance(folders(state), args.id));
+  return instance_view(folders(state), state.running_games, std::move(record));
 }
 
-Result<std::string> create_instance_cmd(AppState& state, const Args& args) {
-  auto req = TRY(args.record<CreateInstance>(
-      "req", [](const json::Node& n) { return create_request_from_node(n, json::Road::Value); }));
-  auto created = TRY(create_instance(folders(state), req));
+Result<InstanceView> create_instance_cmd(AppState& state, const CreateInstanceArgs& args) {
+  auto created = TRY(create_instance(folders(state), args.req));
   auto stored =
       TRY(update_settings(folders(state), [&](Settings& s) { s.selected_instance = created.id; }));
   (void)emit_settings_changed(state.app_handle, stored);
-  return instance_view_json(instance_view(folders(state), state.running_games, std::move(created)));
+  return instance_view(folders(state), state.running_games, std::move(created));
 }
 
 // A blank folder means the instance's own; only a new folder is checked, so
@@ -55,52 +69,40 @@ Status check_new_game_dir(const Instance& stored, const Instance& edit) {
       Error::msg("The instance's game folder must be a full path, not the root of the disk."));
 }
 
-Result<std::string> update_instance(AppState& state, const Args& args) {
-  auto edit = TRY(args.record<Instance>(
-      "instance", [](const json::Node& n) { return instance_from_node(n, json::Road::Value); }));
-  auto stored = TRY(load_instance(folders(state), edit.id));
-  TRY(check_new_game_dir(stored, edit));
+Result<InstanceView> update_instance(AppState& state, const UpdateInstanceArgs& args) {
+  auto stored = TRY(load_instance(folders(state), args.instance.id));
+  TRY(check_new_game_dir(stored, args.instance));
   auto updated =
-      TRY(apply_instance_edit(stored, std::move(edit), memory_bounds(total_memory_bytes())));
+      TRY(apply_instance_edit(stored, args.instance, memory_bounds(total_memory_bytes())));
   TRY(save_instance(folders(state), updated));
   if (updated.game_dir != stored.game_dir)
     allow_asset_dirs(folders(state), *state.app_handle.shell);
-  return instance_view_json(instance_view(folders(state), state.running_games, std::move(updated)));
+  return instance_view(folders(state), state.running_games, std::move(updated));
 }
 
-Result<std::string> backup_instance_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto path = TRY(backup_instance(core(state), id));
-  return text_reply(path);
+Result<std::string> backup_instance_cmd(AppState& state, const IdArgs& args) {
+  return backup_instance(core(state), args.id);
 }
 
-Result<std::string> delete_instance_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  TRY(delete_instance(core(state), state.running_games, id));
-  return null_reply();
+Result<std::nullptr_t> delete_instance_cmd(AppState& state, const IdArgs& args) {
+  TRY(delete_instance(core(state), state.running_games, args.id));
+  return nullptr;
 }
 
-Result<std::string> duplicate_instance_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto name = TRY(args.text("name"));
-  auto view = TRY(duplicate_instance(core(state), state.running_games, id, name));
-  return instance_view_json(std::move(view));
+Result<InstanceView> duplicate_instance_cmd(AppState& state, const DuplicateInstanceArgs& args) {
+  return duplicate_instance(core(state), state.running_games, args.id, args.name);
 }
 
 }  // namespace
 
 void add_instance_commands(CommandTable& table) {
-  const auto id = arg<std::string>("id");
-  table.add("list_instances", Runs::Sync, list_instances, {returns<std::vector<InstanceView>>()});
-  table.add("get_instance", Runs::Sync, get_instance, {returns<InstanceView>(), {id}});
-  table.add("create_instance", Runs::Sync, create_instance_cmd,
-            {returns<InstanceView>(), {arg<CreateInstance>("req")}});
-  table.add("update_instance", Runs::Sync, update_instance,
-            {returns<InstanceView>(), {arg<Instance>("instance")}});
-  table.add("backup_instance", Runs::Async, backup_instance_cmd, {returns<std::string>(), {id}});
-  table.add("delete_instance", Runs::Async, delete_instance_cmd, {returns<std::nullptr_t>(), {id}});
-  table.add("duplicate_instance", Runs::Async, duplicate_instance_cmd,
-            {returns<InstanceView>(), {id, arg<std::string>("name")}});
+  table.add("list_instances", Runs::Sync, list_instances);
+  table.add("get_instance", Runs::Sync, get_instance);
+  table.add("create_instance", Runs::Sync, create_instance_cmd);
+  table.add("update_instance", Runs::Sync, update_instance);
+  table.add("backup_instance", Runs::Async, backup_instance_cmd);
+  table.add("delete_instance", Runs::Async, delete_instance_cmd);
+  table.add("duplicate_instance", Runs::Async, duplicate_instance_cmd);
 }
 
 }  // namespace quarn

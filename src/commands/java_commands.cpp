@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "commands/args.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "java/discovery.hpp"
@@ -11,47 +12,38 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> list_java(AppState& state, const Args&) {
-  auto javas =
-      TRY(state.app_handle.runtime->run_blocking([&state] { return find_javas(folders(state)); }));
-  std::string out = "[";
-  for (std::size_t i = 0; i < javas.size(); ++i) {
-    if (i) out += ',';
-    write_java_install(javas[i], out);
+struct JavaRuntimeArgs {
+  std::string component;
+  std::uint32_t major = 0;
+  static ArgFields<JavaRuntimeArgs> fields() {
+    return {arg("component", &JavaRuntimeArgs::component), arg("major", &JavaRuntimeArgs::major)};
   }
-  out += ']';
-  return out;
+};
+
+Result<std::vector<JavaInstall>> list_java(AppState& state, const NoArgs&) {
+  return state.app_handle.runtime->run_blocking([&state] { return find_javas(folders(state)); });
 }
 
-Result<std::string> inspect_java(AppState& state, const Args& args) {
-  auto path = TRY(args.text("path"));
-  auto found =
-      TRY(state.app_handle.runtime->run_blocking([p = path] { return probe_java_install(p); }));
-  auto java = TRY(std::move(found));
-  std::string out;
-  write_java_install(java, out);
-  return out;
+Result<JavaInstall> inspect_java(AppState& state, const PathArgs& args) {
+  auto found = TRY(
+      state.app_handle.runtime->run_blocking([p = args.path] { return probe_java_install(p); }));
+  return found;
 }
 
-Result<std::string> install_java_runtime(AppState& state, const Args& args) {
-  auto component = TRY(args.text("component"));
-  auto major = TRY(args.count32("major"));
-  TaskHandle task = start_task(state.task_registry, "java", fmt::format("Java {}", major), {});
+Result<std::string> install_java_runtime(AppState& state, const JavaRuntimeArgs& args) {
+  TaskHandle task = start_task(state.task_registry, "java", fmt::format("Java {}", args.major), {});
   TaskGuard guard(task);
-  auto exe = TRY(end_task(task, ensure_java_runtime(core(state), task, component, major)));
-  json::Writer w;
-  w.value(path_text(exe));
-  return w.take();
+  auto exe =
+      TRY(end_task(task, ensure_java_runtime(core(state), task, args.component, args.major)));
+  return path_text(exe);
 }
 
 }  // namespace
 
 void add_java_commands(CommandTable& table) {
-  table.add("list_java", Runs::Async, list_java, {returns<std::vector<JavaInstall>>()});
-  table.add("inspect_java", Runs::Async, inspect_java,
-            {returns<JavaInstall>(), {arg<std::string>("path")}});
-  table.add("install_java_runtime", Runs::Async, install_java_runtime,
-            {returns<std::string>(), {arg<std::string>("component"), arg<std::uint32_t>("major")}});
+  table.add("list_java", Runs::Async, list_java);
+  table.add("inspect_java", Runs::Async, inspect_java);
+  table.add("install_java_runtime", Runs::Async, install_java_runtime);
 }
 
 }  // namespace quarn

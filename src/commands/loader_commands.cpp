@@ -7,31 +7,37 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> list_loader_versions(AppState& state, const Args& args) {
-  auto loader = TRY(args.text("loader"));
-  auto game_version = TRY(args.text("gameVersion"));
-  auto rows = TRY(fetch_loader_version_list(core(state), loader, game_version));
-  json::Writer w;
-  json::write_as(w, rows);
-  return w.take();
+struct LoaderGameVersionArgs {
+  std::string loader;
+  static ArgFields<LoaderGameVersionArgs> fields() {
+    return {arg("loader", &LoaderGameVersionArgs::loader)};
+  }
+};
+
+struct LoaderVersionListArgs {
+  std::string loader;
+  std::string game_version;
+  static ArgFields<LoaderVersionListArgs> fields() {
+    return {arg("loader", &LoaderVersionListArgs::loader),
+            arg("gameVersion", &LoaderVersionListArgs::game_version)};
+  }
+};
+
+Result<std::vector<LoaderVersion>> list_loader_versions(AppState& state,
+                                                        const LoaderVersionListArgs& args) {
+  return fetch_loader_version_list(core(state), args.loader, args.game_version);
 }
 
-Result<std::string> list_loader_game_versions_cmd(AppState& state, const Args& args) {
-  auto loader = TRY(args.text("loader"));
-  auto versions = TRY(list_loader_game_versions(core(state), loader));
-  json::Writer w;
-  json::write_as(w, versions);
-  return w.take();
+Result<std::vector<std::string>> list_loader_game_versions_cmd(AppState& state,
+                                                               const LoaderGameVersionArgs& args) {
+  return list_loader_game_versions(core(state), args.loader);
 }
 
 }  // namespace
 
 void add_loader_commands(CommandTable& table) {
-  const auto loader = arg<std::string>("loader");
-  table.add("list_loader_versions", Runs::Async, list_loader_versions,
-            {returns<std::vector<LoaderVersion>>(), {loader, arg<std::string>("gameVersion")}});
-  table.add("list_loader_game_versions", Runs::Async, list_loader_game_versions_cmd,
-            {returns<std::vector<std::string>>(), {loader}});
+  table.add("list_loader_versions", Runs::Async, list_loader_versions);
+  table.add("list_loader_game_versions", Runs::Async, list_loader_game_versions_cmd);
 }
 
 }  // namespace quarn

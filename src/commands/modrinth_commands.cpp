@@ -1,55 +1,71 @@
 // Browsing Modrinth: search, projects, versions and categories.
 
+#include "commands/args.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "modrinth/browse.hpp"
 
 namespace quarn {
 
 namespace {
 
-Result<std::string> modrinth_search(AppState& state, const Args& args) {
-  auto params = TRY(args.record<SearchParams>(
-      "params", [](const json::Node& n) { return search_params_from_node(n, json::Road::Value); }));
-  auto found = TRY(search_modrinth(services(state), params));
-  return json_reply(found);
+// Modrinth's own documents pass through as they came; the page reads them
+// with its own types of Modrinth's records.
+struct SearchDocument {
+  static constexpr const char* name = "ModrinthSearchDocument";
+  static constexpr const char* what = "Modrinth's search result";
+};
+struct ProjectDocument {
+  static constexpr const char* name = "ModrinthProjectDocument";
+  static constexpr const char* what = "Modrinth's project document";
+};
+struct CategoryList {
+  static constexpr const char* name = "ModrinthCategoryList";
+  static constexpr const char* what = "Modrinth's list of categories";
+};
+
+struct ModrinthSearchArgs {
+  SearchParams params;
+  static ArgFields<ModrinthSearchArgs> fields() {
+    return {arg("params", &ModrinthSearchArgs::params, search_params_from_node)};
+  }
+};
+
+struct ModrinthVersionsArgs {
+  std::string id;
+  std::optional<std::string> loader;
+  std::optional<std::string> game_version;
+  static ArgFields<ModrinthVersionsArgs> fields() {
+    return {arg("id", &ModrinthVersionsArgs::id), arg("loader", &ModrinthVersionsArgs::loader),
+            arg("gameVersion", &ModrinthVersionsArgs::game_version)};
+  }
+};
+
+Result<json::Document<SearchDocument>> modrinth_search(AppState& state,
+                                                       const ModrinthSearchArgs& args) {
+  return json::Document<SearchDocument>{TRY(search_modrinth(services(state), args.params))};
 }
 
-Result<std::string> modrinth_project(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto project = TRY(get_project_document(services(state), id));
-  return json_reply(project);
+Result<json::Document<ProjectDocument>> modrinth_project(AppState& state, const IdArgs& args) {
+  return json::Document<ProjectDocument>{TRY(get_project_document(services(state), args.id))};
 }
 
-Result<std::string> modrinth_versions(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto loader = TRY(args.opt_text("loader"));
-  auto game_version = TRY(args.opt_text("gameVersion"));
-  auto versions = TRY(browse_versions(services(state), id, loader, game_version));
-  return json_reply(versions);
+Result<std::vector<MrVersion>> modrinth_versions(AppState& state,
+                                                 const ModrinthVersionsArgs& args) {
+  return browse_versions(services(state), args.id, args.loader, args.game_version);
 }
 
-Result<std::string> modrinth_categories(AppState& state, const Args&) {
-  auto categories = TRY(fetch_modrinth_categories(core(state)));
-  return json_reply(categories);
+Result<json::Document<CategoryList>> modrinth_categories(AppState& state, const NoArgs&) {
+  return json::Document<CategoryList>{TRY(fetch_modrinth_categories(core(state)))};
 }
 
 }  // namespace
 
 void add_modrinth_commands(CommandTable& table) {
-  const auto id = arg<std::string>("id");
-  table.add("modrinth_search", Runs::Async, modrinth_search,
-            {json::ts_document("ModrinthSearchDocument", "Modrinth's search result"),
-             {arg<SearchParams>("params")}});
-  table.add("modrinth_project", Runs::Async, modrinth_project,
-            {json::ts_document("ModrinthProjectDocument", "Modrinth's project document"), {id}});
-  table.add("modrinth_versions", Runs::Async, modrinth_versions,
-            {returns<std::vector<MrVersion>>(),
-             {id, arg<std::optional<std::string>>("loader"),
-              arg<std::optional<std::string>>("gameVersion")}});
-  table.add("modrinth_categories", Runs::Async, modrinth_categories,
-            {json::ts_document("ModrinthCategoryList", "Modrinth's list of categories"), {}});
+  table.add("modrinth_search", Runs::Async, modrinth_search);
+  table.add("modrinth_project", Runs::Async, modrinth_project);
+  table.add("modrinth_versions", Runs::Async, modrinth_versions);
+  table.add("modrinth_categories", Runs::Async, modrinth_categories);
 }
 
 }  // namespace quarn

@@ -11,32 +11,38 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> name_change_info_command(AppState& state, const Args&) {
-  auto info = TRY(name_change_info(accounts(state)));
-  return name_change_info_json(info);
+struct ChangeNameArgs {
+  std::string name;
+  static ArgFields<ChangeNameArgs> fields() { return {arg("name", &ChangeNameArgs::name)}; }
+};
+
+struct CheckNamesArgs {
+  std::vector<std::string> names;
+  std::uint64_t want = 0;
+  static ArgFields<CheckNamesArgs> fields() {
+    return {arg("names", &CheckNamesArgs::names),
+            arg("want", &CheckNamesArgs::want, json::read_usize)};
+  }
+};
+
+Result<NameChangeInfo> name_change_info_command(AppState& state, const NoArgs&) {
+  return name_change_info(accounts(state));
 }
 
-Result<std::string> check_names_command(AppState& state, const Args& args) {
-  auto names = TRY(args.texts("names"));
-  auto want = TRY(args.count("want"));
-  auto result = TRY(check_names(accounts(state), names, want));
-  return name_check_json(result);
+Result<NameCheckResult> check_names_command(AppState& state, const CheckNamesArgs& args) {
+  return check_names(accounts(state), args.names, args.want);
 }
 
-Result<std::string> change_name_command(AppState& state, const Args& args) {
-  auto name = TRY(args.text("name"));
-  return change_name(accounts(state), name);
+Result<ProfileView> change_name_command(AppState& state, const ChangeNameArgs& args) {
+  return change_name(accounts(state), args.name);
 }
 
 }  // namespace
 
 void add_name_commands(CommandTable& table) {
-  table.add("name_change_info", Runs::Async, name_change_info_command, {returns<NameChangeInfo>()});
-  table.add("check_names", Runs::Async, check_names_command,
-            {returns<NameCheckResult>(),
-             {arg<std::vector<std::string>>("names"), arg<std::uint64_t>("want")}});
-  table.add("change_name", Runs::Async, change_name_command,
-            {returns<ProfileView>(), {arg<std::string>("name")}});
+  table.add("name_change_info", Runs::Async, name_change_info_command);
+  table.add("check_names", Runs::Async, check_names_command);
+  table.add("change_name", Runs::Async, change_name_command);
 }
 
 }  // namespace quarn

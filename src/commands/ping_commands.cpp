@@ -5,19 +5,19 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> ping_server(AppState&, const Args& args) {
-  auto address = TRY(args.text("address"));
-  auto status = TRY(server_list_ping(address));
-  json::Writer w;
-  write_server_status(w, status);
-  return w.take();
+struct PingArgs {
+  std::string address;
+  static ArgFields<PingArgs> fields() { return {arg("address", &PingArgs::address)}; }
+};
+
+Result<ServerStatus> ping_server(AppState&, const PingArgs& args) {
+  return server_list_ping(args.address);
 }
 
 }  // namespace
 
 void add_ping_commands(CommandTable& table) {
-  table.add("ping_server", Runs::Async, ping_server,
-            {returns<ServerStatus>(), {arg<std::string>("address")}});
+  table.add("ping_server", Runs::Async, ping_server);
 }
 
 }  // namespace quarn

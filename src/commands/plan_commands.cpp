@@ -9,22 +9,23 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> plan_install(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto requests = TRY(args.record<std::vector<PlanRequest>>("requests", [](const json::Node& n) {
-    return json::read_as<std::vector<PlanRequest>>(n, json::Road::Value);
-  }));
-  auto instance = TRY(load_instance(folders(state), id));
-  auto plan = TRY(plan_content(core(state), instance, std::move(requests)));
-  return install_plan_text(plan);
+struct PlanInstallArgs {
+  std::string id;
+  std::vector<PlanRequest> requests;
+  static ArgFields<PlanInstallArgs> fields() {
+    return {arg("id", &PlanInstallArgs::id), arg("requests", &PlanInstallArgs::requests)};
+  }
+};
+
+Result<InstallPlan> plan_install(AppState& state, const PlanInstallArgs& args) {
+  auto instance = TRY(load_instance(folders(state), args.id));
+  return plan_content(core(state), instance, args.requests);
 }
 
 }  // namespace
 
 void add_plan_commands(CommandTable& table) {
-  table.add("plan_install", Runs::Async, plan_install,
-            {returns<InstallPlan>(),
-             {arg<std::string>("id"), arg<std::vector<PlanRequest>>("requests")}});
+  table.add("plan_install", Runs::Async, plan_install);
 }
 
 }  // namespace quarn

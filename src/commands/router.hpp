@@ -2,14 +2,27 @@
 // The command router: every call from the web UI (or the headless runner)
 // arrives here by name with one JSON object of named arguments and is answered
 // exactly once.
+//
+// A command is one typed function: its body takes a context and a record of
+// its arguments and gives its reply as a value,
+//
+//   Result<InstanceView> get_instance(AppState& state, const IdArgs& args);
+//
+// and the router reads the arguments by the record's field table, writes the
+// reply by json::write_as, and gives the page the command's signature
+// (quarn-typegen) from the same two types. Nothing restates a key or a
+// shape.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/shell.hpp"
 #include "state/app_state.hpp"
 #include "util/json.hpp"
 
@@ -30,6 +43,9 @@ struct Call {
   // body instead of JSON.
   std::optional<json::Value> args = json::Value::object();
   ReplyFn reply;
+  // The shell the call came through (the window's bridge), for the shell's
+  // own operations; without one they use the state's.
+  Shell* shell = nullptr;
 };
 
 // One argument a command takes: its key, its TypeScript type, and whether
@@ -46,85 +62,80 @@ struct Signature {
   std::vector<ArgDecl> args = {};
 };
 
-// An argument of C++ type A (what the body reads it as); std::optional<X>
-// may be left out, or given as null.
+// The members of a command's argument record A, read from the call's object
+// by key: A names them in `static ArgFields<A> fields()`, in the order a
+// fault among them is reported.
 template <class A>
-ArgDecl arg(std::string key) {
-  return ArgDecl{std::move(key), &json::ts_type<A>, json::detail::IsOptional<A>::value};
-}
-// A reply of C++ type R, written by json::write_as<R> or in its layout.
-template <class R>
-json::TsFn returns() {
-  return &json::ts_type<R>;
-}
+using ArgFields = std::vector<json::Field<A>>;
 
-// Typed access to a call's arguments. Every getter fails with the
-// "invalid args `{key}` for command `{name}`: {reason}" text.
-class Args {
- public:
-  // `declared`, when given, is what the command declares it takes; test-hook
-  // builds then stop on a key read that is not among them, so the suites
-  // prove the declarations the page's types are made from.
-  Args(std::string_view command, const std::optional<json::Value>& args,
-       const std::vector<ArgDecl>* declared = nullptr)
-      : command_(command), args_(args), declared_(declared) {}
+// One argument, read as read_as<M> reads it, or by `reader`. An argument
+// that is no std::optional must be given; an optional one may be left out or
+// given as null.
+template <class A, class M>
+json::Field<A> arg(const char* key, M A::*member);
+template <class A, class M>
+json::Field<A> arg(
+    const char* key, M A::*member,
+    std::type_identity_t<json::ReadResult<M> (*)(const json::Node&, json::Road)> reader);
 
-  Result<std::string> text(std::string_view key) const;
-  Result<std::optional<std::string>> opt_text(std::string_view key) const;
-  Result<bool> flag(std::string_view key) const;
-  Result<std::uint64_t> count(std::string_view key) const;  // "usize"
-  Result<std::uint32_t> count32(std::string_view key) const;
-  Result<std::vector<std::string>> texts(std::string_view key) const;
-  // An object whose members are all texts.
-  Result<json::TextMap> text_map(std::string_view key) const;
-  // A record read from the value road by `reader`; `optional` records take
-  // nullopt when missing or null.
-  template <class T>
-  Result<T> record(std::string_view key,
-                   const std::function<json::ReadResult<T>(const json::Node&)>& reader) const;
-  template <class T>
-  Result<std::optional<T>> opt_record(
-      std::string_view key,
-      const std::function<json::ReadResult<T>(const json::Node&)>& reader) const;
-  // The raw value of a key (nullptr when missing), after the bytes-body check.
-  Result<const json::Value*> raw(std::string_view key, bool required) const;
-
-  std::string_view command() const { return command_; }
-
- private:
-  Error invalid(std::string_view key, std::string_view reason) const;
-  Error missing(std::string_view key) const;
-  void check_declared(std::string_view key) const;
-  std::string_view command_;
-  const std::optional<json::Value>& args_;
-  const std::vector<ArgDecl>* declared_;
+// The arguments of a command that takes none.
+struct NoArgs {
+  static ArgFields<NoArgs> fields() { return {}; }
 };
 
-// A command body: compact JSON text of the result, or the error.
-using Body = std::function<Result<std::string>(AppState& state, const Args& args)>;
+// The shell's own operations (the window, zoom, dialogs, the app version,
+// the updater) run on the shell the call came through, and before the setup
+// step has made the state too: `state` is null then.
+struct ShellCall {
+  Shell& shell;
+  std::shared_ptr<AppState> state;
+};
+
+// How a body that answers after it returns (a dialog, the updater) gives its
+// reply: called once, from any thread.
+template <class R>
+using Later = std::function<void(Result<R>)>;
+
+// The error for arguments that could not be read, from the key and the
+// reader's reason; by default "invalid args `{key}` for command `{name}`:
+// {reason}". The shell's operations word theirs as they always have.
+using ArgsRefused =
+    std::function<Error(std::string_view command, std::string_view key, std::string_view reason)>;
 
 enum class Runs { Sync, Async };
 
 struct Command {
   std::string name;
   Runs runs;
-  Body body;
+  // Reads the arguments, runs the body with its context and answers through
+  // the reply it is given, now or (for a body that answers later) after.
+  // Throws are the router's to turn into errors.
+  std::function<void(const std::shared_ptr<AppState>&, const Call&, const ReplyFn&)> run;
   Signature signature;
+  // Whether the body takes the application state, and so needs it made.
+  bool takes_state = true;
 };
 
 // The table of known commands. Each subsystem's install step adds its
 // families' commands at start (the add_*_commands of commands/families.hpp).
 class CommandTable {
  public:
-  // Every command of the families states its signature; quarn-typegen
-  // refuses a table with one that does not. Tests' own commands may leave it
-  // out.
-  void add(std::string name, Runs runs, Body body, Signature signature = {});
+  // `body` is one of
+  //   Result<R>(AppState&, const A&)
+  //   Result<R>(const ShellCall&, const A&)
+  //   void(AppState& or const ShellCall&, const A&, Later<R>)
+  // for an argument record A and a reply R that json::write_as writes and
+  // json::ts_type describes. A body on the shell runs Sync, where the call
+  // arrives.
+  template <class Body>
+  void add(std::string name, Runs runs, Body body, ArgsRefused refused = {});
+
   const std::vector<Command>& commands() const { return commands_; }
   const Command* find(std::string_view name) const;
   std::vector<std::string> names() const;
 
  private:
+  void put(Command command);
   std::vector<Command> commands_;
 };
 

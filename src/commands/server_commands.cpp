@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/args.hpp"
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "platform/random.hpp"
 #include "servers/server_fields.hpp"
 #include "servers/server_list.hpp"
@@ -14,20 +14,43 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> list_servers(AppState& state, const Args&) {
-  json::Writer w;
-  w.begin_array();
-  for (const ServerEntry& row :
-       server_entries(load_servers(state.data_dir), featured_servers(state.featured_servers.get())))
-    write_server_entry(w, row);
-  w.end_array();
-  return w.take();
+struct AddServerArgs {
+  std::string name;
+  std::string address;
+  static ArgFields<AddServerArgs> fields() {
+    return {arg("name", &AddServerArgs::name), arg("address", &AddServerArgs::address)};
+  }
+};
+
+struct EditServerArgs {
+  std::string id;
+  std::string name;
+  std::string address;
+  static ArgFields<EditServerArgs> fields() {
+    return {arg("id", &EditServerArgs::id), arg("name", &EditServerArgs::name),
+            arg("address", &EditServerArgs::address)};
+  }
+};
+
+struct ServerHiddenArgs {
+  std::string id;
+  bool hidden = false;
+  static ArgFields<ServerHiddenArgs> fields() {
+    return {arg("id", &ServerHiddenArgs::id), arg("hidden", &ServerHiddenArgs::hidden)};
+  }
+};
+
+Error no_such_server() {
+  return Error::msg("That server no longer exists.");
 }
 
-Result<std::string> add_server(AppState& state, const Args& args) {
-  auto name = TRY(args.text("name"));
-  auto address = TRY(args.text("address"));
-  auto fields = TRY(validate_server_fields(name, address));
+Result<std::vector<ServerEntry>> list_servers(AppState& state, const NoArgs&) {
+  return server_entries(load_servers(state.data_dir),
+                        featured_servers(state.featured_servers.get()));
+}
+
+Result<ServerEntry> add_server(AppState& state, const AddServerArgs& args) {
+  auto fields = TRY(validate_server_fields(args.name, args.address));
   auto store = load_servers(state.data_dir);
   for (const CustomServer& s : store.custom)
     if (same_server_address(s.address, fields.address))
@@ -37,62 +60,46 @@ Result<std::string> add_server(AppState& state, const Args& args) {
   const std::string id = added.id;
   store.custom.insert(store.custom.begin(), std::move(added));
   TRY(replace_servers(state.data_dir, store));
-  json::Writer w;
-  for (const ServerEntry& row :
-       server_entries(store, featured_servers(state.featured_servers.get())))
-    if (!row.featured && row.id == id) {
-      write_server_entry(w, row);
-      break;
-    }
-  return w.take();
+  for (ServerEntry& row : server_entries(store, featured_servers(state.featured_servers.get())))
+    if (!row.featured && row.id == id) return std::move(row);
+  return fail(no_such_server());
 }
 
-Result<std::string> edit_server(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto name = TRY(args.text("name"));
-  auto address = TRY(args.text("address"));
-  auto fields = TRY(validate_server_fields(name, address));
+Result<std::nullptr_t> edit_server(AppState& state, const EditServerArgs& args) {
+  auto fields = TRY(validate_server_fields(args.name, args.address));
   auto store = load_servers(state.data_dir);
-  auto it = std::ranges::find(store.custom, id, &CustomServer::id);
-  if (it == store.custom.end()) return fail(Error::msg("That server no longer exists."));
+  auto it = std::ranges::find(store.custom, args.id, &CustomServer::id);
+  if (it == store.custom.end()) return fail(no_such_server());
   it->name = std::move(fields.name);
   it->address = std::move(fields.address);
   TRY(replace_servers(state.data_dir, store));
-  return null_reply();
+  return nullptr;
 }
 
-Result<std::string> remove_server(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
+Result<std::nullptr_t> remove_server(AppState& state, const IdArgs& args) {
   auto store = load_servers(state.data_dir);
-  std::erase_if(store.custom, [&](const CustomServer& s) { return s.id == id; });
-  std::erase(store.hidden, id);
+  std::erase_if(store.custom, [&](const CustomServer& s) { return s.id == args.id; });
+  std::erase(store.hidden, args.id);
   TRY(replace_servers(state.data_dir, store));
-  return null_reply();
+  return nullptr;
 }
 
-Result<std::string> set_server_hidden(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto hidden = TRY(args.flag("hidden"));
+Result<std::nullptr_t> set_server_hidden(AppState& state, const ServerHiddenArgs& args) {
   auto store = load_servers(state.data_dir);
-  std::erase(store.hidden, id);
-  if (hidden) store.hidden.push_back(std::move(id));
+  std::erase(store.hidden, args.id);
+  if (args.hidden) store.hidden.push_back(args.id);
   TRY(replace_servers(state.data_dir, store));
-  return null_reply();
+  return nullptr;
 }
 
 }  // namespace
 
 void add_server_commands(CommandTable& table) {
-  const auto id = arg<std::string>("id");
-  const auto name = arg<std::string>("name");
-  const auto address = arg<std::string>("address");
-  table.add("list_servers", Runs::Sync, list_servers, {returns<std::vector<ServerEntry>>()});
-  table.add("add_server", Runs::Sync, add_server, {returns<ServerEntry>(), {name, address}});
-  table.add("edit_server", Runs::Sync, edit_server,
-            {returns<std::nullptr_t>(), {id, name, address}});
-  table.add("remove_server", Runs::Sync, remove_server, {returns<std::nullptr_t>(), {id}});
-  table.add("set_server_hidden", Runs::Sync, set_server_hidden,
-            {returns<std::nullptr_t>(), {id, arg<bool>("hidden")}});
+  table.add("list_servers", Runs::Sync, list_servers);
+  table.add("add_server", Runs::Sync, add_server);
+  table.add("edit_server", Runs::Sync, edit_server);
+  table.add("remove_server", Runs::Sync, remove_server);
+  table.add("set_server_hidden", Runs::Sync, set_server_hidden);
 }
 
 }  // namespace quarn

@@ -14,9 +14,12 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> respond_settings(const Settings& s) {
-  return compact_settings(s);
-}
+struct SaveSettingsArgs {
+  Settings settings;
+  static ArgFields<SaveSettingsArgs> fields() {
+    return {arg("settings", &SaveSettingsArgs::settings)};
+  }
+};
 
 // Tries the folder the setting will resolve to (trimmed), so the folder that
 // passed is the one that gets used.
@@ -44,14 +47,12 @@ Status check_new_game_data_dir(const Settings& s, const std::filesystem::path& d
   return fail(Error::msg("The game data folder must be a full path, not the root of the disk."));
 }
 
-Result<std::string> get_settings(AppState& state, const Args&) {
-  return respond_settings(clone_settings(folders(state)));
+Result<Settings> get_settings(AppState& state, const NoArgs&) {
+  return clone_settings(folders(state));
 }
 
-Result<std::string> save_settings(AppState& state, const Args& args) {
-  auto decoded = TRY(args.record<Settings>(
-      "settings", [](const json::Node& n) { return settings_from_node(n, json::Road::Value); }));
-  Settings next = sanitize_settings(std::move(decoded));
+Result<Settings> save_settings(AppState& state, const SaveSettingsArgs& args) {
+  Settings next = sanitize_settings(args.settings);
   const bool folder_changed = clone_settings(folders(state)).game_data_dir != next.game_data_dir;
   if (folder_changed && names_game_data_dir(next))
     TRY(check_new_game_data_dir(next, state.data_dir));
@@ -59,10 +60,10 @@ Result<std::string> save_settings(AppState& state, const Args& args) {
   TRY(store_settings(folders(state), next));
   state.presence->wake();
   if (folder_changed) allow_asset_dirs(folders(state), *state.app_handle.shell);
-  return respond_settings(next);
+  return next;
 }
 
-Result<std::string> reset_settings(AppState& state, const Args&) {
+Result<Settings> reset_settings(AppState& state, const NoArgs&) {
   const Settings held = clone_settings(folders(state));
   Settings next = default_settings();
   next.game_data_dir = held.game_data_dir;
@@ -71,16 +72,15 @@ Result<std::string> reset_settings(AppState& state, const Args&) {
   next.selected_instance = held.selected_instance;
   next.onboarded = true;
   TRY(store_settings(folders(state), next));
-  return respond_settings(next);
+  return next;
 }
 
 }  // namespace
 
 void add_settings_commands(CommandTable& table) {
-  table.add("get_settings", Runs::Sync, get_settings, {returns<Settings>()});
-  table.add("save_settings", Runs::Sync, save_settings,
-            {returns<Settings>(), {arg<Settings>("settings")}});
-  table.add("reset_settings", Runs::Sync, reset_settings, {returns<Settings>()});
+  table.add("get_settings", Runs::Sync, get_settings);
+  table.add("save_settings", Runs::Sync, save_settings);
+  table.add("reset_settings", Runs::Sync, reset_settings);
 }
 
 }  // namespace quarn

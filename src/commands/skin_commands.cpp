@@ -2,6 +2,7 @@
 // and keeping the skin being worn.
 
 #include "auth/refresh.hpp"
+#include "commands/args.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
 #include "skins/library.hpp"
@@ -13,40 +14,38 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> get_profile(AppState& state, const Args&) {
+struct SetCapeArgs {
+  std::optional<std::string> cape_id;
+  static ArgFields<SetCapeArgs> fields() { return {arg("capeId", &SetCapeArgs::cape_id)}; }
+};
+
+Result<ProfileView> get_profile(AppState& state, const NoArgs&) {
   auto access = TRY(require_account(accounts(state)));
   auto profile = TRY(fetch_mc_profile(*state.client, state.endpoints, access.mc_token));
   if (!profile) return fail(Error::msg("This account has no Minecraft profile"));
   sync_account_name(folders(state), *profile);
-  return serialize_profile_view(profile_view(core(state), std::move(*profile)));
+  return profile_view(core(state), std::move(*profile));
 }
 
-Result<std::string> apply_skin(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto view = TRY(apply_library_skin(accounts(state), id));
-  return serialize_profile_view(view);
+Result<ProfileView> apply_skin(AppState& state, const IdArgs& args) {
+  return apply_library_skin(accounts(state), args.id);
 }
 
-Result<std::string> set_cape(AppState& state, const Args& args) {
-  auto cape_id = TRY(args.opt_text("capeId"));
-  auto view = TRY(set_active_cape(accounts(state), cape_id));
-  return serialize_profile_view(view);
+Result<ProfileView> set_cape(AppState& state, const SetCapeArgs& args) {
+  return set_active_cape(accounts(state), args.cape_id);
 }
 
-Result<std::string> save_current_skin_command(AppState& state, const Args&) {
-  auto view = TRY(save_current_skin(accounts(state), *state.skin_library));
-  return skin_view_json(view);
+Result<SkinView> save_current_skin_command(AppState& state, const NoArgs&) {
+  return save_current_skin(accounts(state), *state.skin_library);
 }
 
 }  // namespace
 
 void add_skin_commands(CommandTable& table) {
-  table.add("get_profile", Runs::Async, get_profile, {returns<ProfileView>()});
-  table.add("apply_skin", Runs::Async, apply_skin,
-            {returns<ProfileView>(), {arg<std::string>("id")}});
-  table.add("set_cape", Runs::Async, set_cape,
-            {returns<ProfileView>(), {arg<std::optional<std::string>>("capeId")}});
-  table.add("save_current_skin", Runs::Async, save_current_skin_command, {returns<SkinView>()});
+  table.add("get_profile", Runs::Async, get_profile);
+  table.add("apply_skin", Runs::Async, apply_skin);
+  table.add("set_cape", Runs::Async, set_cape);
+  table.add("save_current_skin", Runs::Async, save_current_skin_command);
 }
 
 }  // namespace quarn

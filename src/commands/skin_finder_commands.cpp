@@ -9,25 +9,29 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> find_player_skin_command(AppState& state, const Args& args) {
-  auto name = TRY(args.text("name"));
-  auto found = TRY(find_player_skin(core(state), name));
-  return found_skin_json(found);
+struct PlayerSkinArgs {
+  std::string name;
+  static ArgFields<PlayerSkinArgs> fields() { return {arg("name", &PlayerSkinArgs::name)}; }
+};
+
+struct SkinLinkArgs {
+  std::string url;
+  static ArgFields<SkinLinkArgs> fields() { return {arg("url", &SkinLinkArgs::url)}; }
+};
+
+Result<FoundSkin> find_player_skin_command(AppState& state, const PlayerSkinArgs& args) {
+  return find_player_skin(core(state), args.name);
 }
 
-Result<std::string> fetch_skin_link_command(AppState& state, const Args& args) {
-  auto url = TRY(args.text("url"));
-  auto found = TRY(fetch_skin_link(*state.client, state.endpoints.textures, url));
-  return found_skin_json(found);
+Result<FoundSkin> fetch_skin_link_command(AppState& state, const SkinLinkArgs& args) {
+  return fetch_skin_link(*state.client, state.endpoints.textures, args.url);
 }
 
 }  // namespace
 
 void add_skin_finder_commands(CommandTable& table) {
-  table.add("find_player_skin", Runs::Async, find_player_skin_command,
-            {returns<FoundSkin>(), {arg<std::string>("name")}});
-  table.add("fetch_skin_link", Runs::Async, fetch_skin_link_command,
-            {returns<FoundSkin>(), {arg<std::string>("url")}});
+  table.add("find_player_skin", Runs::Async, find_player_skin_command);
+  table.add("fetch_skin_link", Runs::Async, fetch_skin_link_command);
 }
 
 }  // namespace quarn

@@ -10,22 +10,20 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> storage_info(AppState& state, const Args&) {
-  auto info = TRY(
-      state.app_handle.runtime->run_blocking([&state] { return measure_storage(folders(state)); }));
-  return storage_info_json(info);
+Result<StorageInfo> storage_info(AppState& state, const NoArgs&) {
+  return state.app_handle.runtime->run_blocking(
+      [&state] { return measure_storage(folders(state)); });
 }
 
-Result<std::string> system_info(AppState& state, const Args&) {
-  auto info = TRY(state.app_handle.runtime->run_blocking([] { return collect_system_info(); }));
-  return system_info_json(info);
+Result<SystemInfo> system_info(AppState& state, const NoArgs&) {
+  return state.app_handle.runtime->run_blocking([] { return collect_system_info(); });
 }
 
 }  // namespace
 
 void add_system_commands(CommandTable& table) {
-  table.add("storage_info", Runs::Async, storage_info, {returns<StorageInfo>()});
-  table.add("system_info", Runs::Async, system_info, {returns<SystemInfo>()});
+  table.add("storage_info", Runs::Async, storage_info);
+  table.add("system_info", Runs::Async, system_info);
 }
 
 }  // namespace quarn

@@ -4,7 +4,6 @@
 #include <future>
 #include <thread>
 
-#include "commands/replies.hpp"
 #include "importer/importer_state.hpp"
 #include "presence/presence_state.hpp"
 #include "tasks/task.hpp"
@@ -45,42 +44,57 @@ void end_task_slowly(const AppHandle& app, TaskHandle task, std::uint64_t ms) {
   });
 }
 
+struct EmitArgs {
+  std::string event;
+  json::Value payloads;
+  static ArgFields<EmitArgs> fields() {
+    return {arg("event", &EmitArgs::event), arg("payloads", &EmitArgs::payloads)};
+  }
+};
+
+// Emits each payload in order from a worker thread, as background work
+// does; any name, any payload, straight to the shell.
+Result<std::nullptr_t> test_emit(AppState& state, const EmitArgs& args) {
+  if (!args.payloads.is_array()) return fail(Error::msg("`payloads` must be a list"));
+  std::vector<std::string> texts;
+  for (const auto& p : args.payloads) texts.push_back(json::text_of(p));
+  AppHandle app = state.app_handle;
+  app.runtime->spawn([app, name = args.event, texts] {
+    for (const auto& t : texts) (void)app.shell->emit(name, t);
+  });
+  return nullptr;
+}
+
+struct SlowTaskArgs {
+  std::uint64_t last_event_ms = 0;
+  static ArgFields<SlowTaskArgs> fields() {
+    return {arg("lastEventMs", &SlowTaskArgs::last_event_ms, json::read_usize)};
+  }
+};
+
+// Starts a task and replies with its id; the task then ends at once, its
+// last event coming `lastEventMs` later.
+Result<std::string> test_slow_task(AppState& state, const SlowTaskArgs& args) {
+  TaskHandle task = start_task(state.task_registry, "test", "Testing", std::nullopt);
+  end_task_slowly(state.app_handle, task, args.last_event_ms);
+  return task.task->id;
+}
+
+struct EchoArgs {
+  json::Value value;
+  static ArgFields<EchoArgs> fields() { return {arg("value", &EchoArgs::value)}; }
+};
+
+Result<json::Value> test_async_echo(AppState&, const EchoArgs& args) {
+  return args.value;
+}
+
 }  // namespace
 
 void install_test_hooks(AppState& state, CommandTable& table) {
-  // {"event": name, "payloads": [...]}: emits each payload in order from a
-  // worker thread, as background work does.
-  table.add("test_emit", Runs::Sync,
-            [](AppState& state, const Args& args) -> Result<std::string> {
-              auto event = TRY(args.text("event"));
-              auto payloads = TRY(args.raw("payloads", true));
-              if (!payloads->is_array()) return fail(Error::msg("`payloads` must be a list"));
-              std::vector<std::string> texts;
-              for (const auto& p : *payloads) texts.push_back(json_reply(p));
-              AppHandle app = state.app_handle;
-              app.runtime->spawn([app, name = event, texts] {
-                for (const auto& t : texts) (void)app.emit(name, t);
-              });
-              return null_reply();
-            },
-            {returns<std::nullptr_t>(),
-             {arg<std::string>("event"), arg<std::vector<json::Value>>("payloads")}});
-  // {"lastEventMs": n}: starts a task and replies with its id; the task then
-  // ends at once, its last event coming n ms later.
-  table.add("test_slow_task", Runs::Sync,
-            [](AppState& state, const Args& args) -> Result<std::string> {
-              auto ms = TRY(args.count("lastEventMs"));
-              TaskHandle task = start_task(state.task_registry, "test", "Testing", std::nullopt);
-              end_task_slowly(state.app_handle, task, ms);
-              return json::Writer().value(task.task->id).take();
-            },
-            {returns<std::string>(), {arg<std::uint64_t>("lastEventMs")}});
-  table.add("test_async_echo", Runs::Async,
-            [](AppState&, const Args& args) -> Result<std::string> {
-              auto value = TRY(args.raw("value", true));
-              return json_reply(*value);
-            },
-            {returns<json::Value>(), {arg<json::Value>("value")}});
+  table.add("test_emit", Runs::Sync, test_emit);
+  table.add("test_slow_task", Runs::Sync, test_slow_task);
+  table.add("test_async_echo", Runs::Async, test_async_echo);
 
   if (const char* block = std::getenv("QUARN_TEST_BLOCK_PRESENCE_CLEAR"); block && *block == '1')
     keep_presence_busy(state);

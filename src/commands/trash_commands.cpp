@@ -1,8 +1,8 @@
 // Switching content files on and off, the trash, and importing files.
 
+#include "commands/args.hpp"
 #include "commands/contexts.hpp"
 #include "commands/families.hpp"
-#include "commands/replies.hpp"
 #include "content/content_files.hpp"
 #include "content/content_lock.hpp"
 #include "content/trash.hpp"
@@ -12,68 +12,81 @@ namespace quarn {
 
 namespace {
 
-Result<std::string> set_content_enabled_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto key = TRY(args.text("key"));
-  auto enabled = TRY(args.flag("enabled"));
-  TRY(set_content_enabled(folders(state), id, key, enabled));
-  return null_reply();
+struct ContentEnabledArgs {
+  std::string id;
+  std::string key;
+  bool enabled = false;
+  static ArgFields<ContentEnabledArgs> fields() {
+    return {arg("id", &ContentEnabledArgs::id), arg("key", &ContentEnabledArgs::key),
+            arg("enabled", &ContentEnabledArgs::enabled)};
+  }
+};
+
+struct RemoveContentArgs {
+  std::string id;
+  std::vector<std::string> keys;
+  static ArgFields<RemoveContentArgs> fields() {
+    return {arg("id", &RemoveContentArgs::id), arg("keys", &RemoveContentArgs::keys)};
+  }
+};
+
+struct RestoreTrashArgs {
+  std::string id;
+  std::string trash_name;
+  static ArgFields<RestoreTrashArgs> fields() {
+    return {arg("id", &RestoreTrashArgs::id), arg("trashName", &RestoreTrashArgs::trash_name)};
+  }
+};
+
+struct ImportContentArgs {
+  std::string id;
+  std::string project_type;
+  std::vector<std::string> paths;
+  static ArgFields<ImportContentArgs> fields() {
+    return {arg("id", &ImportContentArgs::id), arg("projectType", &ImportContentArgs::project_type),
+            arg("paths", &ImportContentArgs::paths)};
+  }
+};
+
+Result<std::nullptr_t> set_content_enabled_cmd(AppState& state, const ContentEnabledArgs& args) {
+  TRY(set_content_enabled(folders(state), args.id, args.key, args.enabled));
+  return nullptr;
 }
 
-Result<std::string> remove_content_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto keys = TRY(args.texts("keys"));
-  TRY(remove_content(folders(state), *state.content_locks, id, keys));
-  return null_reply();
+Result<std::nullptr_t> remove_content_cmd(AppState& state, const RemoveContentArgs& args) {
+  TRY(remove_content(folders(state), *state.content_locks, args.id, args.keys));
+  return nullptr;
 }
 
-Result<std::string> list_trash_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
+Result<std::vector<TrashItem>> list_trash_cmd(AppState& state, const IdArgs& args) {
   // The instance itself is not loaded: a missing one has an empty trash.
-  if (!is_valid_instance_id(id)) return fail(Error::msg("Invalid instance id"));
-  json::Writer w;
-  w.begin_array();
-  for (const TrashItem& item : read_trash(folders(state), id)) write_node(w, item);
-  w.end_array();
-  return w.take();
+  if (!is_valid_instance_id(args.id)) return fail(Error::msg("Invalid instance id"));
+  return read_trash(folders(state), args.id);
 }
 
-Result<std::string> restore_trash_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto trash_name = TRY(args.text("trashName"));
-  TRY(restore_trash(folders(state), *state.content_locks, id, trash_name));
-  return null_reply();
+Result<std::nullptr_t> restore_trash_cmd(AppState& state, const RestoreTrashArgs& args) {
+  TRY(restore_trash(folders(state), *state.content_locks, args.id, args.trash_name));
+  return nullptr;
 }
 
-Result<std::string> empty_trash_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  TRY(empty_trash(folders(state), *state.content_locks, id));
-  return null_reply();
+Result<std::nullptr_t> empty_trash_cmd(AppState& state, const IdArgs& args) {
+  TRY(empty_trash(folders(state), *state.content_locks, args.id));
+  return nullptr;
 }
 
-Result<std::string> import_content_files_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto kind = TRY(args.text("projectType"));
-  auto paths = TRY(args.texts("paths"));
-  auto copied = TRY(import_content_files(folders(state), id, kind, paths));
-  return std::to_string(copied);
+Result<std::uint64_t> import_content_files_cmd(AppState& state, const ImportContentArgs& args) {
+  return import_content_files(folders(state), args.id, args.project_type, args.paths);
 }
 
 }  // namespace
 
 void add_trash_commands(CommandTable& table) {
-  const auto id = arg<std::string>("id");
-  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd,
-            {returns<std::nullptr_t>(), {id, arg<std::string>("key"), arg<bool>("enabled")}});
-  table.add("remove_content", Runs::Sync, remove_content_cmd,
-            {returns<std::nullptr_t>(), {id, arg<std::vector<std::string>>("keys")}});
-  table.add("list_trash", Runs::Sync, list_trash_cmd, {returns<std::vector<TrashItem>>(), {id}});
-  table.add("restore_trash", Runs::Sync, restore_trash_cmd,
-            {returns<std::nullptr_t>(), {id, arg<std::string>("trashName")}});
-  table.add("empty_trash", Runs::Sync, empty_trash_cmd, {returns<std::nullptr_t>(), {id}});
-  table.add("import_content_files", Runs::Sync, import_content_files_cmd,
-            {returns<std::uint64_t>(),
-             {id, arg<std::string>("projectType"), arg<std::vector<std::string>>("paths")}});
+  table.add("set_content_enabled", Runs::Sync, set_content_enabled_cmd);
+  table.add("remove_content", Runs::Sync, remove_content_cmd);
+  table.add("list_trash", Runs::Sync, list_trash_cmd);
+  table.add("restore_trash", Runs::Sync, restore_trash_cmd);
+  table.add("empty_trash", Runs::Sync, empty_trash_cmd);
+  table.add("import_content_files", Runs::Sync, import_content_files_cmd);
 }
 
 }  // namespace quarn

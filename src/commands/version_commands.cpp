@@ -21,24 +21,36 @@ const std::vector<json::Field<ManifestEntry>>& game_version_fields() {
   return fields;
 }
 
-std::string game_versions_ts(json::TsSink& ts) {
+struct GameVersions {
+  std::vector<ManifestEntry> versions;
+};
+
+void write_node(json::Writer& w, const GameVersions& list) {
+  w.begin_array();
+  for (const auto& e : list.versions) json::write_record(w, e, game_version_fields());
+  w.end_array();
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<GameVersions>) {
   return json::ts_array(json::ts_record(ts, "GameVersion", game_version_fields()));
 }
 
-Result<std::string> list_game_versions(AppState& state, const Args&) {
+struct InstallVersionArgs {
+  std::string id;
+  bool verify = false;
+  static ArgFields<InstallVersionArgs> fields() {
+    return {arg("id", &InstallVersionArgs::id), arg("verify", &InstallVersionArgs::verify)};
+  }
+};
+
+Result<GameVersions> list_game_versions(AppState& state, const NoArgs&) {
   auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
-  json::Writer w;
-  w.begin_array();
-  for (const auto& e : manifest.versions) json::write_record(w, e, game_version_fields());
-  w.end_array();
-  return w.take();
+  return GameVersions{std::move(manifest.versions)};
 }
 
-Result<std::string> latest_release(AppState& state, const Args&) {
+Result<std::string> latest_release(AppState& state, const NoArgs&) {
   auto manifest = TRY(get_version_manifest(core(state), *state.manifest_cache));
-  json::Writer w;
-  w.value(manifest.latest.release);
-  return w.take();
+  return manifest.latest.release;
 }
 
 void run_install_task(AppState& state, Instance instance, TaskHandle task, bool verify) {
@@ -50,28 +62,24 @@ void run_install_task(AppState& state, Instance instance, TaskHandle task, bool 
     fail_task(task, installed.error());
 }
 
-Result<std::string> install_instance_cmd(AppState& state, const Args& args) {
-  auto id = TRY(args.text("id"));
-  auto verify = TRY(args.flag("verify"));
-  auto instance = TRY(load_instance(folders(state), id));
-  std::string title = fmt::format("{} {}", verify ? "Repairing" : "Installing", instance.name);
-  TaskHandle task = start_task(state.task_registry, "install", std::move(title), id);
+// Replies with the task's id; the install goes on under it.
+Result<std::string> install_instance_cmd(AppState& state, const InstallVersionArgs& args) {
+  auto instance = TRY(load_instance(folders(state), args.id));
+  std::string title = fmt::format("{} {}", args.verify ? "Repairing" : "Installing", instance.name);
+  TaskHandle task = start_task(state.task_registry, "install", std::move(title), args.id);
   state.app_handle.runtime->spawn(
-      [&state, instance = std::move(instance), task, v = verify]() mutable {
+      [&state, instance = std::move(instance), task, v = args.verify]() mutable {
         run_install_task(state, std::move(instance), task, v);
       });
-  json::Writer w;
-  w.value(task.task->id);
-  return w.take();
+  return task.task->id;
 }
 
 }  // namespace
 
 void add_version_commands(CommandTable& table) {
-  table.add("list_game_versions", Runs::Async, list_game_versions, {game_versions_ts});
-  table.add("latest_release", Runs::Async, latest_release, {returns<std::string>()});
-  table.add("install_instance_cmd", Runs::Async, install_instance_cmd,
-            {returns<std::string>(), {arg<std::string>("id"), arg<bool>("verify")}});
+  table.add("list_game_versions", Runs::Async, list_game_versions);
+  table.add("latest_release", Runs::Async, latest_release);
+  table.add("install_instance_cmd", Runs::Async, install_instance_cmd);
 }
 
 }  // namespace quarn

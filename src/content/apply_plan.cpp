@@ -45,9 +45,7 @@ class ChangedNotice {
   void send() {
     if (sent_) return;
     sent_ = true;
-    json::Writer w;
-    write_node(w, ContentChanged{instance_id_});
-    (void)app_.emit("content://changed", w.take());
+    (void)app_.emit(kContentChanged, ContentChanged{instance_id_});
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "content/install_plan.hpp"
+#include "util/event.hpp"
 
 namespace quarn {
 
@@ -28,11 +29,12 @@ struct Core;
 // update together, and over nothing else.
 void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan);
 
-// The `content://changed` payload: the instance whose content changed.
+// The instance whose content changed.
 struct ContentChanged {
   std::string instance_id;
 };
 void write_node(json::Writer& w, const ContentChanged& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<ContentChanged>);
+inline constexpr Event<ContentChanged> kContentChanged{"content://changed"};
 
 }  // namespace quarn

@@ -64,10 +64,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<InstallPlan>) {
   return json::ts_record(ts, "InstallPlan", plan_fields());
 }
 
-std::string install_plan_text(const InstallPlan& plan) {
-  json::Writer w;
-  write_node(w, plan);
-  return w.take();
-}
-
 }  // namespace quarn

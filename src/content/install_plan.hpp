@@ -54,7 +54,4 @@ void write_node(json::Writer& w, const InstallPlan& p);
 std::string ts_node(json::TsSink& ts, std::type_identity<PlannedFile>);
 std::string ts_node(json::TsSink& ts, std::type_identity<InstallPlan>);
 
-// The compact reply text of plan_install.
-std::string install_plan_text(const InstallPlan& plan);
-
 }  // namespace quarn

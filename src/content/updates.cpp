@@ -51,12 +51,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ContentUpdate>) {
   return json::ts_record(ts, "ContentUpdate", update_fields());
 }
 
-std::string content_updates_text(const std::vector<ContentUpdate>& rows) {
-  json::Writer w;
-  json::write_as(w, rows);
-  return w.take();
-}
-
 Result<std::vector<ContentUpdate>> check_updates(const Core& core, ContentLocks& locks,
                                                  std::string_view id,
                                                  std::string_view project_type) {

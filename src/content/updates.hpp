@@ -32,7 +32,6 @@ struct ContentUpdate {
 // Compact, all seven members in their order, an absent currentVersion as null.
 void write_node(json::Writer& w, const ContentUpdate& u);
 std::string ts_node(json::TsSink& ts, std::type_identity<ContentUpdate>);
-std::string content_updates_text(const std::vector<ContentUpdate>& rows);
 
 // Loads the instance ("Invalid instance id", "Instance '{}' was not found or
 // is damaged."), finds the kind's folder ("Unsupported content type '{}'"),

@@ -72,16 +72,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<CosmeticsStatus>) {
   return json::ts_record(ts, "CosmeticsStatus", status_fields());
 }
 
-std::string cosmetics_status_json(const CosmeticsStatus& status) {
-  json::Writer w;
-  write_node(w, status);
-  return w.take();
-}
-
-std::string quarn_cape_json(const std::optional<QuarnCape>& cape) {
-  json::Writer w;
-  json::write_as(w, cape);
-  return w.take();
-}
-
 }  // namespace quarn

@@ -44,9 +44,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<Preset>);
 void write_node(json::Writer& w, const CosmeticsStatus& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<CosmeticsStatus>);
 
-// Compact, {"cape","presets","online","players"}.
-std::string cosmetics_status_json(const CosmeticsStatus& status);
-// Compact; null for none.
-std::string quarn_cape_json(const std::optional<QuarnCape>& cape);
-
 }  // namespace quarn

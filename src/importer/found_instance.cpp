@@ -34,10 +34,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ExternalInstance>) {
   return json::ts_record(ts, "ExternalInstance", external_instance_fields());
 }
 
-std::string external_instances_json(const std::vector<ExternalInstance>& rows) {
-  json::Writer w;
-  json::write_as(w, rows);
-  return w.take();
-}
-
 }  // namespace quarn

@@ -78,7 +78,5 @@ struct ExternalInstance {
 
 void write_node(json::Writer& w, const ExternalInstance& row);
 std::string ts_node(json::TsSink& ts, std::type_identity<ExternalInstance>);
-// The rows as the JSON array the command replies.
-std::string external_instances_json(const std::vector<ExternalInstance>& rows);
 
 }  // namespace quarn

@@ -70,7 +70,7 @@ Status copy_under_task(const Importer& importer, const FoundInstance& found,
 
 }  // namespace
 
-Result<std::string> import_external_instance(const Importer& importer, const std::string& path) {
+Result<InstanceView> import_external_instance(const Importer& importer, const std::string& path) {
   auto reread = TRY(importer.app_handle.runtime->run_blocking(
       [&path] { return reread_external_instance(path); }));
   if (!reread)
@@ -100,8 +100,7 @@ Result<std::string> import_external_instance(const Importer& importer, const std
   const std::string id = created.instance.id;
   if (auto stored = update_settings(importer, [&id](Settings& s) { s.selected_instance = id; }))
     (void)emit_settings_changed(importer.app_handle, *stored);
-  return instance_view_json(
-      instance_view(importer, importer.running_games, std::move(created.instance)));
+  return instance_view(importer, importer.running_games, std::move(created.instance));
 }
 
 }  // namespace quarn

@@ -7,6 +7,7 @@
 
 #include "importer/found_instance.hpp"
 #include "importer/reread.hpp"
+#include "instances/record.hpp"
 #include "state/core.hpp"
 #include "util/error.hpp"
 
@@ -29,13 +30,13 @@ struct Importer : Core {
 // The command's body: reads the source again, creates the instance (icon
 // "grass" for vanilla, else "diamond") with the source's play time, last
 // play, memory, JVM arguments, window and `importedFrom`, copies its files,
-// selects it and sends settings://changed; replies with its view as JSON.
+// selects it and sends settings://changed; gives its view.
 // Until the copy is whole the instance is marked unfinished (unlisted); a
 // failed or cancelled copy removes its folder again. Once it is whole the
 // reply is its view even when the selection can't be stored (the selection
 // and the settings then stay as they were, and no event goes). Runs on a
 // runtime worker; the re-read, the copy and the removal on the blocking
 // pool.
-Result<std::string> import_external_instance(const Importer& importer, const std::string& path);
+Result<InstanceView> import_external_instance(const Importer& importer, const std::string& path);
 
 }  // namespace quarn

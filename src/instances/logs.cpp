@@ -177,12 +177,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<LogEntry>) {
   return json::ts_record(ts, "LogEntry", log_entry_fields());
 }
 
-void write_log_entries(const std::vector<LogEntry>& logs, std::string& out) {
-  json::Writer w;
-  json::write_as(w, logs);
-  out += w.str();
-}
-
 bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name != "." &&
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&

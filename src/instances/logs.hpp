@@ -39,7 +39,6 @@ inline constexpr std::uint64_t kCrashReportCap = std::uint64_t{8} << 20;
 // is a link (which could lead anywhere) lists nothing.
 std::vector<LogEntry> list_log_entries(const std::filesystem::path& game_dir);
 void sort_logs_newest_first(std::vector<LogEntry>& logs);
-void write_log_entries(const std::vector<LogEntry>& logs, std::string& out);
 void write_node(json::Writer& w, const LogEntry& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<LogEntry>);
 

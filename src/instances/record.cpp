@@ -154,16 +154,8 @@ std::string instance_file_text(const Instance& instance) {
   return w.take();
 }
 
-void write_instance_view(const InstanceView& view, std::string& out) {
-  json::Writer w;
+void write_node(json::Writer& w, const InstanceView& view) {
   json::write_record(w, view, view_fields());
-  out += w.str();
-}
-
-std::string instance_view_json(InstanceView view) {
-  std::string out;
-  write_instance_view(view, out);
-  return out;
 }
 
 }  // namespace quarn

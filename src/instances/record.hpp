@@ -76,7 +76,9 @@ std::string ts_node(json::TsSink& ts, std::type_identity<WindowSettings>);
 std::string ts_node(json::TsSink& ts, std::type_identity<ModpackRef>);
 // The record as instance.json and update_instance hold it.
 std::string ts_node(json::TsSink& ts, std::type_identity<Instance>);
-// As the UI sees it (write_instance_view).
+// As the UI sees it: the record's keys, then "path", "resolvedGameDir" and
+// "running".
+void write_node(json::Writer& w, const InstanceView& view);
 std::string ts_node(json::TsSink& ts, std::type_identity<InstanceView>);
 
 // The defaults, with createdAt = now.
@@ -94,8 +96,5 @@ json::ReadResult<Instance> instance_from_node(const json::Node& node, json::Road
 
 // The pretty file form: every key, absent values as null, no final newline.
 std::string instance_file_text(const Instance& instance);
-// The compact view form, appended to `out`.
-void write_instance_view(const InstanceView& view, std::string& out);
-std::string instance_view_json(InstanceView view);
 
 }  // namespace quarn

@@ -126,10 +126,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<InstanceCover>) {
   return json::ts_record(ts, "InstanceCover", cover_fields());
 }
 
-void write_world_entries(const std::vector<WorldEntry>& worlds, std::string& out) {
-  json::Writer w;
-  json::write_as(w, worlds);
-  out += w.str();
-}
-
 }  // namespace quarn

@@ -58,7 +58,6 @@ bool has_png_extension(std::string_view name);
 void sort_worlds_newest_first(std::vector<WorldEntry>& worlds);
 void sort_screenshots_newest_first(std::vector<ScreenshotCandidate>& shots);
 
-void write_world_entries(const std::vector<WorldEntry>& worlds, std::string& out);
 void write_node(json::Writer& w, const WorldEntry& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<WorldEntry>);
 

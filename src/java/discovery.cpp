@@ -266,10 +266,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<JavaInstall>) {
   return json::ts_record(ts, "JavaInstall", java_install_fields());
 }
 
-void write_java_install(const JavaInstall& j, std::string& out) {
-  json::Writer w;
-  write_node(w, j);
-  out += w.str();
-}
-
 }  // namespace quarn

@@ -77,9 +77,6 @@ void sort_javas(std::vector<JavaInstall>& javas);
 // look like a working Java executable.".
 Result<JavaInstall> probe_java_install(const std::string& path,
                                        std::chrono::milliseconds limit = kJavaProbeLimit);
-
-// The compact JSON object, appended to `out`.
-void write_java_install(const JavaInstall& j, std::string& out);
 void write_node(json::Writer& w, const JavaInstall& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<JavaInstall>);
 

@@ -87,14 +87,8 @@ std::string ts_node(json::TsSink& ts, std::type_identity<Memory>) {
   return json::ts_record(ts, "Memory", memory_reply_fields());
 }
 
-void write_memory_reply(json::Writer& w, const Memory& m) {
+void write_node(json::Writer& w, const Memory& m) {
   json::write_record(w, m, memory_reply_fields());
-}
-
-std::string memory_reply(const Memory& m) {
-  json::Writer w;
-  write_memory_reply(w, m);
-  return w.take();
 }
 
 Result<Memory> parse_memory_text(std::string_view text) {

@@ -12,6 +12,7 @@
 
 #include "minecraft/launch/memory_seam.hpp"
 #include "util/error.hpp"
+#include "util/event.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -44,11 +45,6 @@ struct Memory {
 // values as null, no media keys, no line break at the end.
 std::string memory_file_text(const Memory& m);
 
-// The reply form: compact, the 15 stored keys, then "image", "thumb", "clip"
-// and "clipBytes" each only when present.
-std::string memory_reply(const Memory& m);
-void write_memory_reply(json::Writer& w, const Memory& m);
-
 // Decodes a record file's text. A repeated key, a required key missing, null
 // or mistyped, or an "at", "x", "y" or "z" that is not a 64-bit integer is a
 // Json error. Unknown keys are skipped; the media fields keep what the text
@@ -62,7 +58,13 @@ Result<Memory> parse_memory(const std::filesystem::path& path);
 json::ReadResult<Spot> read_node(const json::Node& n, json::Road road, std::type_identity<Spot>);
 void write_node(json::Writer& w, const Spot& s);
 std::string ts_node(json::TsSink& ts, std::type_identity<Spot>);
-// As memory_reply writes it.
+// The reply form: the 15 stored keys, then "image", "thumb", "clip" and
+// "clipBytes" each only when present.
+void write_node(json::Writer& w, const Memory& m);
 std::string ts_node(json::TsSink& ts, std::type_identity<Memory>);
+
+// A memory saved during play, and later the same memory with its clip.
+inline constexpr Event<Memory> kMemoryAdded{"memory://added"};
+inline constexpr Event<Memory> kMemoryUpdated{"memory://updated"};
 
 }  // namespace quarn

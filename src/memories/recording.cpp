@@ -22,10 +22,10 @@ void run_save(const std::shared_ptr<const GameHost>& host, Memory memory,
   // Neither an unwritten record nor a job that never ran is announced.
   if (!saved || !*saved) return;
   const Memory added = std::move(**saved);
-  (void)host->app_handle.emit("memory://added", memory_reply(added));
+  (void)host->app_handle.emit(kMemoryAdded, added);
   if (!clip) return;
   if (auto updated = media->cut_clip(added.id, clip, *host, *host->app_handle.runtime, added.at))
-    (void)host->app_handle.emit("memory://updated", memory_reply(*updated));
+    (void)host->app_handle.emit(kMemoryUpdated, *updated);
 }
 
 }  // namespace

@@ -228,12 +228,7 @@ Result<std::string> export_modpack(const Core& core, ContentLocks& locks, const 
   auto packed = core.app_handle.runtime->run_blocking([&core, &instance, &options, &content] {
     return export_mrpack_worker(core, instance, options, content);
   });
-  auto path =
-      end_task(task, packed ? std::move(*packed) : Result<std::string>(fail(packed.error())));
-  if (!path) return fail(path.error());
-  json::Writer w;
-  w.value(*path);
-  return w.take();
+  return end_task(task, packed ? std::move(*packed) : Result<std::string>(fail(packed.error())));
 }
 
 }  // namespace quarn

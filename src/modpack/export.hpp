@@ -36,7 +36,7 @@ Result<std::string> export_mrpack_worker(const Core& core, const Instance& insta
                                          const ExportOptions& options, const ContentIndex& index);
 
 // The command: loads the instance, refreshes its content index, then packs
-// under an "export" task.
+// under an "export" task; gives the archive's path.
 Result<std::string> export_modpack(const Core& core, ContentLocks& locks, const std::string& id,
                                    const ExportOptions& options);
 

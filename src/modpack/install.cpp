@@ -132,11 +132,6 @@ Result<InstanceView> install_from_modrinth(const Installer& installer, const Run
   return installed;
 }
 
-Result<std::string> reply_of(Result<InstanceView> installed) {
-  if (!installed) return fail(std::move(installed.error()));
-  return instance_view_json(std::move(*installed));
-}
-
 constexpr std::string_view kCurseForgeMessage =
     "This is a CurseForge modpack. CurseForge packs need the CurseForge API, which Quarn doesn't "
     "support yet — look for the same pack on Modrinth.";
@@ -196,7 +191,7 @@ Result<InstanceView> install_opened_mrpack(const Installer& installer, const Run
   auto stored = TRY(
       update_settings(installer, [&instance](Settings& s) { s.selected_instance = instance.id; }));
   (void)emit_settings_changed(installer.app_handle, stored);
-  (void)installer.app_handle.emit("instances://changed", "null");
+  (void)installer.app_handle.emit(kInstancesChanged, nullptr);
   auto fresh = TRY(load_instance(installer, instance.id));
   return instance_view(installer, running, std::move(fresh));
 }
@@ -217,16 +212,16 @@ std::uint32_t modpack_memory_mb(std::uint64_t total_bytes) {
   return static_cast<std::uint32_t>(clamped / 512 * 512);
 }
 
-Result<std::string> install_modpack(const Installer& installer, const RunningGames& running,
-                                    const ModpackProject& project) {
+Result<InstanceView> install_modpack(const Installer& installer, const RunningGames& running,
+                                     const ModpackProject& project) {
   TaskHandle task = start_task(installer.task_registry, "modpack",
                                fmt::format("Installing {}", project.title), std::nullopt);
   TaskGuard guard(task);
-  return reply_of(end_task(task, install_from_modrinth(installer, running, task, project)));
+  return end_task(task, install_from_modrinth(installer, running, task, project));
 }
 
-Result<std::string> import_modpack_file(const Installer& installer, const RunningGames& running,
-                                        const std::string& path) {
+Result<InstanceView> import_modpack_file(const Installer& installer, const RunningGames& running,
+                                         const std::string& path) {
   const fs::path file(path);
   // A .zip is looked into before any task: a CurseForge pack is refused
   // without one. Opened once either way, here or as the task's first step.
@@ -238,11 +233,9 @@ Result<std::string> import_modpack_file(const Installer& installer, const Runnin
   TaskHandle task = start_task(installer.task_registry, "modpack",
                                fmt::format("Importing {}", file.stem().string()), std::nullopt);
   TaskGuard guard(task);
-  if (!pack)
-    return reply_of(end_task(task, install_mrpack(installer, running, task, file, std::nullopt)));
+  if (!pack) return end_task(task, install_mrpack(installer, running, task, file, std::nullopt));
   set_task_stage(task, "Reading modpack", false);
-  return reply_of(
-      end_task(task, install_opened_mrpack(installer, running, task, *pack, std::nullopt)));
+  return end_task(task, install_opened_mrpack(installer, running, task, *pack, std::nullopt));
 }
 
 }  // namespace quarn

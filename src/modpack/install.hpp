@@ -34,11 +34,14 @@ struct ModpackProject {
   std::optional<std::string> icon_url;
 };
 
-// The commands: each runs under its own "modpack" task and replies with the
-// new instance's view as JSON.
-Result<std::string> install_modpack(const Installer& installer, const RunningGames& running,
-                                    const ModpackProject& project);
-Result<std::string> import_modpack_file(const Installer& installer, const RunningGames& running,
-                                        const std::string& path);
+// The instances' list changed (a modpack became one); the page asks again.
+inline constexpr Event<std::nullptr_t> kInstancesChanged{"instances://changed"};
+
+// The commands: each runs under its own "modpack" task and gives the new
+// instance's view.
+Result<InstanceView> install_modpack(const Installer& installer, const RunningGames& running,
+                                     const ModpackProject& project);
+Result<InstanceView> import_modpack_file(const Installer& installer, const RunningGames& running,
+                                         const std::string& path);
 
 }  // namespace quarn

@@ -31,12 +31,10 @@ Status apply_game_options(OptionList& list, const json::TextMap& values) {
   return {};
 }
 
-std::string game_options_json(const OptionList& list) {
+json::TextMap game_options(const OptionList& list) {
   json::TextMap map;
   for (const OptionPair& p : list) map[p.key] = p.value;
-  std::string out;
-  json::write_string_map_json(map, out);
-  return out;
+  return map;
 }
 
 std::vector<std::string> read_pack_list_option(const OptionList& list, std::string_view key) {

@@ -26,9 +26,9 @@ Status ensure_not_running(const RunningGames& games, const std::string& instance
 // as the game keeps such switches.
 Status apply_game_options(OptionList& list, const json::TextMap& values);
 
-// The pairs as one compact JSON object; of a key given twice the last pair
-// wins, as it does in the game.
-std::string game_options_json(const OptionList& list);
+// The pairs by key; of a key given twice the last pair wins, as it does in
+// the game.
+json::TextMap game_options(const OptionList& list);
 
 // The value of the first pair with `key` as a JSON array of texts (white
 // space around it allowed); anything else, or no such pair, is empty.

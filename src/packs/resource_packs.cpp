@@ -123,12 +123,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ResourcePackRow>) {
   return json::ts_record(ts, "ResourcePackRow", pack_row_fields());
 }
 
-std::string resource_pack_rows_json(const std::vector<ResourcePackRow>& rows) {
-  json::Writer w;
-  json::write_as(w, rows);
-  return w.take();
-}
-
 Status choose_resource_packs(OptionList& list, const std::vector<std::string>& enabled,
                              std::optional<std::int64_t> game_format,
                              const std::filesystem::path& packs_dir) {

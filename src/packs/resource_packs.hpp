@@ -47,7 +47,6 @@ std::optional<std::string> cache_pack_icon(const std::filesystem::path& icon_dir
 // can't be listed. Reads every pack and the version jar afresh and writes
 // the icons: blocks on the disk, on the thread that runs the command.
 std::vector<ResourcePackRow> resource_pack_rows(const Folders& folders, const Instance& instance);
-std::string resource_pack_rows_json(const std::vector<ResourcePackRow>& rows);
 void write_node(json::Writer& w, const ResourcePackRow& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<ResourcePackRow>);
 

@@ -119,10 +119,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ShaderState>) {
   return json::ts_record(ts, "ShaderState", shader_state_fields());
 }
 
-std::string shader_state_json(const ShaderState& s) {
-  json::Writer w;
-  write_node(w, s);
-  return w.take();
-}
-
 }  // namespace quarn

@@ -48,6 +48,5 @@ bool has_mod_named(const std::vector<std::string>& mod_names, const ContentIndex
 // Reads the folders, iris.properties and the content index afresh; missing
 // or unreadable parts count as empty. Blocks on the disk; takes no lock.
 ShaderState read_shader_state(const Folders& folders, const Instance& instance);
-std::string shader_state_json(const ShaderState& s);
 
 }  // namespace quarn

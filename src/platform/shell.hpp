@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "util/error.hpp"
+#include "util/event.hpp"
+#include "util/json.hpp"
 
 namespace quarn {
 
@@ -33,7 +35,8 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  // Sends one event with its JSON payload text to every page of the web UI.
+  // Sends one event with its JSON payload text to every page of the web UI;
+  // the program's code sends its events through emit() below.
   virtual Status emit(std::string_view event, std::string_view payload_json) = 0;
 
   // Grants the asset protocol recursive read access below `dir`.
@@ -72,5 +75,11 @@ class Shell {
   // commands.
   virtual void run_on_main(std::function<void()> fn) = 0;
 };
+
+// Sends `event` with its payload, written as json::write_as writes it.
+template <class Payload>
+Status emit(Shell& shell, const Event<Payload>& event, const Payload& payload) {
+  return shell.emit(event.name, json::text_of(payload));
+}
 
 }  // namespace quarn

@@ -214,12 +214,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<FoundSkin>) {
   return json::ts_record(ts, "FoundSkin", found_skin_fields());
 }
 
-std::string found_skin_json(const FoundSkin& skin) {
-  json::Writer w;
-  write_node(w, skin);
-  return w.take();
-}
-
 Result<FoundSkin> find_player_skin(const Core& core, std::string_view typed_name) {
   const auto name = trim_unicode_ws(typed_name);
   if (!is_player_name(name))

@@ -22,9 +22,6 @@ struct FoundSkin {
   std::string data_url;  // a PNG data URL
   std::string model;     // "slim" or "classic"
 };
-
-// Compact JSON: name, source, dataUrl, model.
-std::string found_skin_json(const FoundSkin& skin);
 void write_node(json::Writer& w, const FoundSkin& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<FoundSkin>);
 

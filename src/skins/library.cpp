@@ -44,18 +44,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<SkinView>) {
   return json::ts_record(ts, "SkinView", skin_view_fields());
 }
 
-std::string skin_view_json(const SkinView& view) {
-  json::Writer w;
-  write_node(w, view);
-  return w.take();
-}
-
-std::string skin_views_json(const std::vector<SkinView>& views) {
-  json::Writer w;
-  json::write_as(w, views);
-  return w.take();
-}
-
 std::vector<SkinView> skin_views(const std::vector<SavedSkin>& skins, const fs::path& data_dir) {
   std::vector<SkinView> views;
   for (const SavedSkin& s : skins) {

@@ -40,8 +40,6 @@ struct SkinView {
 // Compact JSON: id, name, model, addedAt, dataUrl.
 void write_node(json::Writer& w, const SkinView& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<SkinView>);
-std::string skin_view_json(const SkinView& view);
-std::string skin_views_json(const std::vector<SkinView>& views);
 
 // The views of `skins` in their order, leaving out every entry whose image
 // can't be read or is larger than kMaxSkinBytes (not read then), and every

@@ -138,12 +138,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<NameChangeInfo>) {
   return json::ts_record(ts, "NameChangeInfo", name_change_fields());
 }
 
-std::string name_change_info_json(const NameChangeInfo& info) {
-  json::Writer w;
-  write_node(w, info);
-  return w.take();
-}
-
 Result<NameChangeInfo> name_change_info(const Accounts& accounts) {
   auto access = TRY(require_account(accounts));
   auto req =
@@ -241,12 +235,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckResult>) {
   return json::ts_record(ts, "NameCheckResult", name_check_fields());
 }
 
-std::string name_check_json(const NameCheckResult& result) {
-  json::Writer w;
-  write_node(w, result);
-  return w.take();
-}
-
 Result<NameCheckResult> check_names(const Accounts& accounts, const std::vector<std::string>& names,
                                     std::uint64_t want) {
   auto access = TRY(require_account(accounts));
@@ -275,7 +263,7 @@ Result<NameCheckResult> check_names(const Accounts& accounts, const std::vector<
   return out;
 }
 
-Result<std::string> change_name(const Accounts& accounts, std::string_view name) {
+Result<ProfileView> change_name(const Accounts& accounts, std::string_view name) {
   const std::string trimmed(trim_unicode_ws(name));
   if (!is_well_formed_name(trimmed))
     return fail(Error::msg("Names are 3 to 16 letters, numbers or underscores."));
@@ -286,7 +274,7 @@ Result<std::string> change_name(const Accounts& accounts, std::string_view name)
   if (resp.status != 200) return fail(Error::msg(refusal_text(resp.status, resp.body, trimmed)));
   auto profile = TRY(parse_mc_profile(resp));
   sync_account_name(accounts, profile);
-  return serialize_profile_view(profile_view(accounts, std::move(profile)));
+  return profile_view(accounts, std::move(profile));
 }
 
 }  // namespace quarn

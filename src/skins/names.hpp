@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "skins/profile_view.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
 
@@ -29,8 +30,7 @@ struct NameChangeInfo {
   std::optional<std::int64_t> changed_at;      // ms since the Unix epoch
   std::optional<std::int64_t> next_change_at;  // only while a change isn't allowed
 };
-// Compact JSON: allowed, changedAt, nextChangeAt.
-std::string name_change_info_json(const NameChangeInfo& info);
+// Written as allowed, changedAt, nextChangeAt.
 void write_node(json::Writer& w, const NameChangeInfo& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<NameChangeInfo>);
 
@@ -50,8 +50,7 @@ struct NameCheckResult {
   std::vector<NameCheckEntry> results;
   bool limited = false;  // a lookup was refused for too many requests
 };
-// Compact JSON: results (name, status), limited.
-std::string name_check_json(const NameCheckResult& result);
+// Written as results (name, status), limited.
 void write_node(json::Writer& w, const NameCheckEntry& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<NameCheckEntry>);
 void write_node(json::Writer& w, const NameCheckResult& v);
@@ -66,10 +65,10 @@ Result<NameCheckResult> check_names(const Accounts& accounts, const std::vector<
                                     std::uint64_t want);
 
 // Renames the active account's profile to the trimmed name and keeps the
-// stored account's name in line; the reply is the new profile's view as JSON.
+// stored account's name in line; gives the new profile's view.
 // A malformed name fails with "Names are 3 to 16 letters, numbers or
 // underscores." before any account is asked for; every refusal of the
 // services is a sentence for the player (Msg).
-Result<std::string> change_name(const Accounts& accounts, std::string_view name);
+Result<ProfileView> change_name(const Accounts& accounts, std::string_view name);
 
 }  // namespace quarn

@@ -71,12 +71,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<ProfileView>) {
   return json::ts_record(ts, "ProfileView", profile_view_fields());
 }
 
-std::string serialize_profile_view(const ProfileView& view) {
-  json::Writer w;
-  write_node(w, view);
-  return w.take();
-}
-
 ProfileView profile_view(const Core& core, McProfile profile) {
   ProfileView view;
   const McSkin* skin = active_skin(profile);

@@ -35,7 +35,6 @@ void write_node(json::Writer& w, const ProfileCapeView& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<ProfileCapeView>);
 void write_node(json::Writer& w, const ProfileView& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<ProfileView>);
-std::string serialize_profile_view(const ProfileView& view);
 
 // The view of a profile: the active skin's and every cape's texture through
 // the texture cache, one after another. Never fails: a texture that can't be

@@ -74,7 +74,11 @@ json::ReadResult<Notifications> read_node(const json::Node& n, json::Road road,
 void write_node(json::Writer& w, const Notifications& n);
 std::string ts_node(json::TsSink& ts, std::type_identity<Background>);
 std::string ts_node(json::TsSink& ts, std::type_identity<Notifications>);
-// The record as compact_settings writes it.
+// The record as the page has it (replies and settings://changed), read with
+// the defaults of default_settings() for what it leaves out.
+json::ReadResult<Settings> read_node(const json::Node& n, json::Road road,
+                                     std::type_identity<Settings>);
+void write_node(json::Writer& w, const Settings& s);
 std::string ts_node(json::TsSink& ts, std::type_identity<Settings>);
 
 // Memory figures from the total physical memory in MiB (0 when unknown).
@@ -97,8 +101,5 @@ json::ReadResult<Settings> settings_from_node(const json::Node& n, json::Road ro
 // The file form: pretty, every key, no line break at the end.
 std::string settings_file_text(const Settings& s);
 Status write_settings_file(const std::filesystem::path& path, const Settings& s);
-// The compact form for the UI (replies and settings://changed).
-void serialize_settings(const Settings& s, std::string& out);
-std::string compact_settings(const Settings& s);
 
 }  // namespace quarn

@@ -104,6 +104,14 @@ std::string ts_node(json::TsSink& ts, std::type_identity<Settings>) {
   return json::ts_record(ts, "Settings", settings_fields());
 }
 
+json::ReadResult<Settings> read_node(const Node& n, Road road, std::type_identity<Settings>) {
+  return settings_from_node(n, road);
+}
+
+void write_node(json::Writer& w, const Settings& s) {
+  json::write_record(w, s, settings_fields());
+}
+
 json::ReadResult<Settings> settings_from_node(const Node& n, Road road) {
   return json::read_record(n, road, "struct Settings", default_settings(), settings_fields());
 }
@@ -130,16 +138,6 @@ std::string settings_file_text(const Settings& s) {
 
 Status write_settings_file(const std::filesystem::path& path, const Settings& s) {
   return write_atomic(path, settings_file_text(s), Durability::Record);
-}
-
-void serialize_settings(const Settings& s, std::string& out) {
-  out += compact_settings(s);
-}
-
-std::string compact_settings(const Settings& s) {
-  json::Writer w;
-  json::write_record(w, s, settings_fields());
-  return w.take();
 }
 
 }  // namespace quarn

@@ -42,7 +42,7 @@ Result<Settings> update_settings(const Folders& folders,
 }
 
 Status emit_settings_changed(const AppHandle& app, const Settings& s) {
-  return app.emit("settings://changed", compact_settings(s));
+  return app.emit(kSettingsChanged, s);
 }
 
 std::filesystem::path game_data_dir(const Folders& folders) {

@@ -20,6 +20,8 @@ Status store_settings(const Folders& folders, Settings s);
 // lock: it must not store settings itself.
 Result<Settings> update_settings(const Folders& folders,
                                  const std::function<void(Settings&)>& change);
+// The stored record, after a change the page did not make itself.
+inline constexpr Event<Settings> kSettingsChanged{"settings://changed"};
 Status emit_settings_changed(const AppHandle& app, const Settings& s);
 // The effective game data folder: gameDataDir trimmed of Unicode white space
 // when set and not blank, else the app data folder.

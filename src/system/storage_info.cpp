@@ -60,10 +60,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<StorageInfo>) {
   return json::ts_record(ts, "StorageInfo", storage_info_fields());
 }
 
-std::string storage_info_json(const StorageInfo& info) {
-  json::Writer w;
-  write_node(w, info);
-  return w.take();
-}
-
 }  // namespace quarn

@@ -29,9 +29,6 @@ struct StorageInfo {
 // Blocks on the disk for as long as the walk takes: call it on the blocking
 // pool.
 StorageInfo measure_storage(const Folders& folders);
-
-// The record as the web UI reads it, compact JSON with its keys in order.
-std::string storage_info_json(const StorageInfo& info);
 void write_node(json::Writer& w, const StorageInfo& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<StorageInfo>);
 

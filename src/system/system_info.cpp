@@ -77,10 +77,4 @@ std::string ts_node(json::TsSink& ts, std::type_identity<SystemInfo>) {
   return json::ts_record(ts, "SystemInfo", system_info_fields());
 }
 
-std::string system_info_json(const SystemInfo& info) {
-  json::Writer w;
-  write_node(w, info);
-  return w.take();
-}
-
 }  // namespace quarn

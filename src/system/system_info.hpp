@@ -35,9 +35,6 @@ SystemInfo collect_system_info();
 // physical memory in bytes.
 SystemInfo system_info_from(const SystemFacts& facts, std::vector<std::string> gpus,
                             std::uint64_t total_memory_bytes);
-
-// The record as the web UI reads it, compact JSON with its keys in order.
-std::string system_info_json(const SystemInfo& info);
 void write_node(json::Writer& w, const SystemInfo& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<SystemInfo>);
 

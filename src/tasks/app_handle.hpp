@@ -14,9 +14,10 @@ struct AppHandle {
   std::shared_ptr<Shell> shell;
   std::shared_ptr<Runtime> runtime;
 
-  Status emit(std::string_view event, std::string_view payload_json) const {
+  template <class Payload>
+  Status emit(const Event<Payload>& event, const Payload& payload) const {
     if (!shell) return fail(Error::shell("no shell"));
-    return shell->emit(event, payload_json);
+    return quarn::emit(*shell, event, payload);
   }
 };
 

@@ -259,16 +259,8 @@ std::string ts_node(json::TsSink& ts, std::type_identity<TaskInfo>) {
   return json::ts_record(ts, "TaskInfo", task_info_fields());
 }
 
-void serialize_task_info(const TaskInfo& info, std::string& out) {
-  json::Writer w;
-  write_node(w, info);
-  out += w.str();
-}
-
 Status emit_task_update(const AppHandle& app, const TaskInfo& info) {
-  std::string payload;
-  serialize_task_info(info, payload);
-  return app.emit("task://update", payload);
+  return app.emit(kTaskUpdate, info);
 }
 
 std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t now_ms) {

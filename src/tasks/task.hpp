@@ -72,6 +72,9 @@ struct TaskInfo {
   std::int64_t started_at = 0;
 };
 
+// A task's snapshot, at each step of it and at its end.
+inline constexpr Event<TaskInfo> kTaskUpdate{"task://update"};
+
 // The tasks of this run, by id. Every method takes one short lock.
 class TaskRegistry {
  public:
@@ -116,7 +119,6 @@ void fail_task(const TaskHandle& t, const Error& e);
 void finish_task(const TaskHandle& t);
 void request_task_cancel(TaskRegistry& registry, const std::string& id);
 TaskInfo task_snapshot(const Task& task);
-void serialize_task_info(const TaskInfo& info, std::string& out);
 void write_node(json::Writer& w, const TaskInfo& info);
 std::string ts_node(json::TsSink& ts, std::type_identity<TaskInfo>);
 Status emit_task_update(const AppHandle& app, const TaskInfo& info);

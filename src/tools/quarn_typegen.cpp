@@ -1,8 +1,9 @@
 // quarn-typegen: writes the web UI's types (web/src/store/types/generated.ts)
 // from the native side's own descriptions: the field tables of the records
-// that replies and events carry, the commands' signatures, and the events'
-// payloads. The build runs it before the page's type check, so a member
-// renamed or retyped on one side fails the build on the other.
+// that replies and events carry, each command's signature (from its body's
+// argument record and reply type), and the type each event is bound to. The
+// build runs it before the page's type check, so a member renamed or retyped
+// on one side fails the build on the other.
 //
 //   quarn-typegen OUT.ts    writes OUT.ts when what it holds differs
 //   quarn-typegen -         prints the file
@@ -57,6 +58,7 @@ void add_every_family(CommandTable& t) {
   add_cosmetics_commands(t);
   add_memory_commands(t);
   add_import_commands(t);
+  add_shell_commands(t);
 }
 
 // A key as a TypeScript member name: quoted unless it is an identifier.
@@ -94,19 +96,17 @@ Generated generate() {
   commands << "// Every command: the arguments it takes and the reply it gives.\n"
               "export interface Commands {\n";
   for (const Command& c : table.commands()) {
-    if (!c.signature.reply) {
-      faults.push_back("command " + c.name + " states no signature");
-      continue;
-    }
-    commands << "  " << c.name << ": {\n    args: ";
+    commands << "  " << member_name(c.name) << ": {\n    args: ";
     if (c.signature.args.empty()) {
       commands << "Record<string, never>";
     } else {
       commands << "{ ";
       for (std::size_t i = 0; i < c.signature.args.size(); ++i) {
         const ArgDecl& a = c.signature.args[i];
+        if (!a.ts)
+          faults.push_back("command " + c.name + "'s `" + a.key + "` has no TypeScript type");
         commands << (i ? "; " : "") << member_name(a.key) << (a.optional ? "?: " : ": ")
-                 << a.ts(ts);
+                 << (a.ts ? a.ts(ts) : "unknown");
       }
       commands << " }";
     }

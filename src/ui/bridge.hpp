@@ -1,10 +1,10 @@
 #pragma once
 // The page's road to the native side: one JSON text per call,
 // {"cmd": name, "args": {...}}, answered once with
-// {"ok": true, "value": ...} or {"ok": false, "error": "text"}. Names that
-// begin with "shell:" are the shell's own operations (window, zoom, dialogs,
-// app version, the updater's check and install); every other name goes to
-// the command router.
+// {"ok": true, "value": ...} or {"ok": false, "error": "text"}. The names are
+// the router's: the state's commands, and the shell's own operations
+// ("shell:…": window, zoom, dialogs, app version, the updater's check and
+// install), which run on this bridge's shell.
 
 #include <functional>
 #include <memory>
@@ -21,7 +21,7 @@ class Bridge {
  public:
   using Answer = std::function<void(std::string envelope)>;
 
-  Bridge(const CommandTable& table, Shell& shell) : table_(table), shell_(shell) {}
+  Bridge(const CommandTable& table, Shell& shell);
 
   // The state the setup step built; calls before it get the router's
   // "state not managed" answer.
@@ -32,9 +32,7 @@ class Bridge {
   void handle(std::string_view message, Answer answer);
 
  private:
-  bool handle_shell_op(const std::string& name, const json::Value& args, const Answer& answer);
-  bool handle_updater_op(std::string_view op, const json::Value& args, const Answer& answer);
-  const CommandTable& table_;
+  const CommandTable table_;
   Shell& shell_;
   std::mutex m_;
   std::shared_ptr<AppState> state_;

@@ -1,11 +1,12 @@
 #include "ui/event_types.hpp"
 
-#include "auth/accounts.hpp"
+#include "auth/device_code.hpp"
 #include "content/apply_plan.hpp"
 #include "memories/memory.hpp"
 #include "minecraft/launch/game_events.hpp"
 #include "minecraft/launch/game_output.hpp"
-#include "state/settings.hpp"
+#include "modpack/install.hpp"
+#include "state/settings_store.hpp"
 #include "tasks/task.hpp"
 #include "ui/window_events.hpp"
 #include "update/install.hpp"
@@ -15,30 +16,19 @@ namespace quarn {
 namespace {
 
 template <class P>
-EventType event(std::string_view name) {
-  return EventType{std::string(name), &json::ts_type<P>};
+EventType described(const Event<P>& event) {
+  return EventType{std::string(event.name), &json::ts_type<P>};
 }
 
 }  // namespace
 
 const std::vector<EventType>& event_types() {
   static const std::vector<EventType> events{
-      event<TaskInfo>("task://update"),
-      event<Settings>("settings://changed"),
-      event<ContentChanged>("content://changed"),
-      // The instances' list changed (a modpack became one); the page asks again.
-      event<std::nullptr_t>("instances://changed"),
-      event<GameLogBatch>("game://log"),
-      event<GameStarted>("game://started"),
-      event<GameExited>("game://exited"),
-      event<Memory>("memory://added"),
-      event<Memory>("memory://updated"),
-      event<Account>("auth://success"),
-      // The error's text, as a failed command's.
-      event<std::string>("auth://error"),
-      event<UpdateProgress>("updater://progress"),
-      event<WindowSize>(kResizedEvent),
-      event<FileDrop>(kFileDropEvent),
+      described(kTaskUpdate),       described(kSettingsChanged), described(kContentChanged),
+      described(kInstancesChanged), described(kGameLog),         described(kGameStarted),
+      described(kGameExited),       described(kMemoryAdded),     described(kMemoryUpdated),
+      described(kSignInSucceeded),  described(kSignInFailed),    described(kUpdateProgress),
+      described(kWindowResized),    described(kFileDropped),
   };
   return events;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The events the native side sends the page, with their payloads' types, in
-// one table for the page's types (quarn-typegen).
+// The events the native side sends the page, each described by the type its
+// name is bound to (util/event.hpp), for the page's types (quarn-typegen).
 
 #include <string>
 #include <vector>

@@ -63,19 +63,11 @@ std::string ts_node(json::TsSink& ts, std::type_identity<FileDrop>) {
   return json::ts_record(ts, "FileDrop", file_drop_fields());
 }
 
-std::string resized_payload(int width, int height, bool maximized, bool minimized) {
-  json::Writer w;
-  write_node(w, WindowSize{width, height, maximized, minimized});
-  return w.take();
-}
-
-std::string file_drop_payload(std::string_view type,
-                              const std::vector<std::filesystem::path>& paths, int x, int y) {
+FileDrop file_drop(std::string_view type, const std::vector<std::filesystem::path>& paths, int x,
+                   int y) {
   FileDrop drop{std::string(type), {}, DropPosition{x, y}};
   for (const auto& p : paths) drop.paths.push_back(path_text(p));
-  json::Writer w;
-  write_node(w, drop);
-  return w.take();
+  return drop;
 }
 
 std::vector<std::filesystem::path> paths_of_uri_list(std::string_view uri_list) {

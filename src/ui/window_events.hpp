@@ -7,12 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "util/event.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
-
-inline constexpr std::string_view kResizedEvent = "window://resized";
-inline constexpr std::string_view kFileDropEvent = "window://file-drop";
 
 struct WindowSize {
   int width = 0;
@@ -39,12 +37,12 @@ std::string ts_node(json::TsSink& ts, std::type_identity<DropPosition>);
 void write_node(json::Writer& w, const FileDrop& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<FileDrop>);
 
-// {"width":w,"height":h,"maximized":b,"minimized":b}
-std::string resized_payload(int width, int height, bool maximized, bool minimized);
+inline constexpr Event<WindowSize> kWindowResized{"window://resized"};
+inline constexpr Event<FileDrop> kFileDropped{"window://file-drop"};
 
 // {"type":"enter"|"over"|"leave"|"drop","paths":[...],"position":{"x":x,"y":y}}
-std::string file_drop_payload(std::string_view type,
-                              const std::vector<std::filesystem::path>& paths, int x, int y);
+FileDrop file_drop(std::string_view type, const std::vector<std::filesystem::path>& paths, int x,
+                   int y);
 
 // The local files of a text/uri-list (file:// URIs; comments, blank lines
 // and other schemes skipped).

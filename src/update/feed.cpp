@@ -58,13 +58,8 @@ Result<std::optional<UpdateOffer>> offer_from_feed(std::string_view text,
 
 namespace {
 
-struct OfferReply {
-  std::uint64_t handle = 0;
-  UpdateOffer offer;
-};
-
-const std::vector<json::Field<OfferReply>>& offer_reply_fields() {
-  static const std::vector<json::Field<OfferReply>> fields = [] {
+const std::vector<json::Field<UpdateOfferView>>& offer_view_fields() {
+  static const std::vector<json::Field<UpdateOfferView>> fields = [] {
     std::vector<json::Field<UpdateOffer>> offer{
         json::field("currentVersion", &UpdateOffer::current_version),
         json::field("version", &UpdateOffer::version),
@@ -72,8 +67,8 @@ const std::vector<json::Field<OfferReply>>& offer_reply_fields() {
         json::field("body", &UpdateOffer::body),
         json::field("rawJson", &UpdateOffer::raw),
     };
-    std::vector<json::Field<OfferReply>> all{json::field("handle", &OfferReply::handle)};
-    for (auto& f : json::embed(&OfferReply::offer, offer)) all.push_back(std::move(f));
+    std::vector<json::Field<UpdateOfferView>> all{json::field("handle", &UpdateOfferView::handle)};
+    for (auto& f : json::embed(&UpdateOfferView::offer, offer)) all.push_back(std::move(f));
     return all;
   }();
   return fields;
@@ -81,10 +76,12 @@ const std::vector<json::Field<OfferReply>>& offer_reply_fields() {
 
 }  // namespace
 
-std::string offer_json(const UpdateOffer& offer, std::uint64_t handle) {
-  json::Writer w;
-  json::write_record(w, OfferReply{handle, offer}, offer_reply_fields());
-  return w.take();
+void write_node(json::Writer& w, const UpdateOfferView& v) {
+  json::write_record(w, v, offer_view_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<UpdateOfferView>) {
+  return json::ts_record(ts, "UpdateOfferInfo", offer_view_fields());
 }
 
 }  // namespace quarn

@@ -48,8 +48,14 @@ Result<std::optional<UpdateOffer>> offer_from_feed(std::string_view text,
                                                    std::string_view current_version,
                                                    std::string_view platform = kUpdatePlatform);
 
-// {handle, currentVersion, version, date, body, rawJson}: no address or
-// signature, which stay on the native side behind the handle.
-std::string offer_json(const UpdateOffer& offer, std::uint64_t handle);
+// What the page holds of an offer: {handle, currentVersion, version, date,
+// body, rawJson}, no address or signature, which stay on the native side
+// behind the handle.
+struct UpdateOfferView {
+  std::uint64_t handle = 0;
+  UpdateOffer offer;
+};
+void write_node(json::Writer& w, const UpdateOfferView& v);
+std::string ts_node(json::TsSink& ts, std::type_identity<UpdateOfferView>);
 
 }  // namespace quarn

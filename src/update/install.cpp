@@ -137,14 +137,12 @@ std::string ts_node(json::TsSink& ts, std::type_identity<UpdateProgress>) {
   return json::ts_record(ts, "UpdateProgress", progress_fields(), json::Absent::Omit);
 }
 
-std::string update_event_json(std::uint64_t handle, const UpdateEvent& event) {
+UpdateProgress update_progress(std::uint64_t handle, const UpdateEvent& event) {
   UpdateProgress progress{handle, std::string(kUpdateEventNames[static_cast<int>(event.kind)]),
                           std::nullopt, std::nullopt};
   if (event.kind == UpdateEvent::Kind::Started) progress.content_length = event.content_length;
   if (event.kind == UpdateEvent::Kind::Progress) progress.chunk_length = event.chunk_length;
-  json::Writer w;
-  write_node(w, progress);
-  return w.take();
+  return progress;
 }
 
 Error package_managed_refusal(std::string_view package) {

@@ -15,6 +15,7 @@
 #include "net/http_client.hpp"
 #include "update/feed.hpp"
 #include "update/minisign.hpp"
+#include "util/event.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -43,9 +44,11 @@ struct UpdateProgress {
 void write_node(json::Writer& w, const UpdateProgress& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<UpdateProgress>);
 
+inline constexpr Event<UpdateProgress> kUpdateProgress{"updater://progress"};
+
 // {"handle": H, "event": "Started"|"Progress"|"Finished", "contentLength": N
 // (when known) | "chunkLength": N}
-std::string update_event_json(std::uint64_t handle, const UpdateEvent& event);
+UpdateProgress update_progress(std::uint64_t handle, const UpdateEvent& event);
 
 struct UpdateInstall {
   const HttpClient& client;

@@ -63,15 +63,15 @@ std::shared_ptr<UpdaterState> make_updater_state() {
   return updater;
 }
 
-Result<std::string> check_for_update(const Updater& updater, std::chrono::milliseconds timeout) {
+Result<std::optional<UpdateOfferView>> check_for_update(const Updater& updater,
+                                                        std::chrono::milliseconds timeout) {
   auto text = TRY(fetch_feed(updater, timeout));
   auto offer = TRY(offer_from_feed(text, QUARN_VERSION));
-  if (!offer) return std::string("null");
+  if (!offer) return std::optional<UpdateOfferView>();
   return updater.state.offers.with_locked([&](UpdaterState::Offers& offers) {
     const std::uint64_t handle = offers.next++;
-    std::string json = offer_json(*offer, handle);
-    offers.by_handle.emplace(handle, std::move(*offer));
-    return json;
+    offers.by_handle.emplace(handle, *offer);
+    return std::optional<UpdateOfferView>(UpdateOfferView{handle, std::move(*offer)});
   });
 }
 
@@ -108,8 +108,7 @@ void start_update_install(std::shared_ptr<const Updater> context, std::uint64_t 
         .owning_package = updater.owning_package,
         .on_event =
             [&](const UpdateEvent& event) {
-              (void)context->app_handle.emit("updater://progress",
-                                             update_event_json(handle, event));
+              (void)context->app_handle.emit(kUpdateProgress, update_progress(handle, event));
             },
     };
     if (auto installed = install_update_file(install); !installed)

@@ -67,8 +67,10 @@ std::string built_in_update_key();
 std::shared_ptr<UpdaterState> make_updater_state();
 
 // The feed of the `updates` endpoint, at most 1 MiB, within `timeout`: the
-// JSON of the offer it makes this build, or "null". Runs on a worker thread.
-Result<std::string> check_for_update(const Updater& updater, std::chrono::milliseconds timeout);
+// offer it makes this build, held under a new handle, or none. Runs on a
+// worker thread.
+Result<std::optional<UpdateOfferView>> check_for_update(const Updater& updater,
+                                                        std::chrono::milliseconds timeout);
 
 // Installs the offer behind `handle` on a worker thread, telling the page as
 // "updater://progress", then restarts into it from the main thread. `done`

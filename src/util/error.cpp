@@ -6,9 +6,27 @@
 
 namespace quarn {
 
+namespace {
+
+// The code as the page reads it.
+std::string_view code_text(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::NoAccount:
+      return "NO_ACCOUNT";
+    case ErrorCode::SignInAgain:
+      return "SIGN_IN_AGAIN";
+    case ErrorCode::None:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string Error::display() const {
   switch (kind_) {
     case ErrorKind::Msg:
+      if (code_ != ErrorCode::None) return fmt::format("{}: {}", code_text(code_), detail_);
       return detail_;
     case ErrorKind::Http:
       return "Network error: " + detail_;

@@ -11,11 +11,22 @@ namespace quarn {
 // The kinds in the order the rest of the program (and the UI) knows them.
 enum class ErrorKind { Msg, Http, Io, Json, Zip, Shell, Cancelled };
 
+// What a message says the page can act on, beyond showing it: the page reads
+// the code from the front of the text, "SIGN_IN_AGAIN: This account's
+// sign-in expired.", and the program from the error itself.
+enum class ErrorCode { None, NoAccount, SignInAgain };
+
 // The one error type. `detail` is the wrapped error's own description (or the
 // whole message for Msg); `display()` is what the player finally reads.
 class Error {
  public:
   static Error msg(std::string text) { return Error(ErrorKind::Msg, std::move(text)); }
+  // A message with its code: shown as "{CODE}: {text}".
+  static Error msg(ErrorCode code, std::string text) {
+    Error e(ErrorKind::Msg, std::move(text));
+    e.code_ = code;
+    return e;
+  }
   static Error http(std::string what) { return Error(ErrorKind::Http, std::move(what)); }
   static Error io(std::string what) { return Error(ErrorKind::Io, std::move(what)); }
   static Error json(std::string what) { return Error(ErrorKind::Json, std::move(what)); }
@@ -30,6 +41,7 @@ class Error {
   ErrorKind kind() const { return kind_; }
   bool is(ErrorKind k) const { return kind_ == k; }
   bool is_cancelled() const { return kind_ == ErrorKind::Cancelled; }
+  ErrorCode code() const { return code_; }
   const std::string& detail() const { return detail_; }
   std::string display() const;
 
@@ -41,6 +53,7 @@ class Error {
  private:
   Error(ErrorKind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
   ErrorKind kind_;
+  ErrorCode code_ = ErrorCode::None;
   std::string detail_;
 };
 

@@ -124,6 +124,8 @@ ReadResult<std::string> read_string(const Node& n, Road road);
 ReadResult<bool> read_bool(const Node& n, Road road);
 ReadResult<std::uint32_t> read_u32(const Node& n, Road road);
 ReadResult<std::uint64_t> read_u64(const Node& n, Road road, std::string_view expected = "u64");
+// A count, as read_u64 with the reader's word "usize".
+ReadResult<std::uint64_t> read_usize(const Node& n, Road road);
 ReadResult<std::int64_t> read_i64(const Node& n, Road road);
 ReadResult<float> read_f32(const Node& n, Road road);
 ReadResult<double> read_f64(const Node& n, Road road);
@@ -223,7 +225,8 @@ ReadResult<M> read_as(const Node& n, Road road);
 // Writes one value of M, the types read_as reads: integers, bool, float and
 // double through Writer::value, an absent optional as null, a vector as an
 // array, a map as an object in key order, a generic Value in its own order,
-// and a record R through `write_node(Writer&, const R&)`, found by ADL.
+// std::nullptr_t as null, and a record R through `write_node(Writer&, const
+// R&)`, found by ADL.
 template <class M>
 void write_as(Writer& w, const M& v);
 
@@ -327,13 +330,16 @@ class Writer {
   bool after_key_ = false;
 };
 
+// One value's compact text, as write_as writes it.
+template <class M>
+std::string text_of(const M& v) {
+  Writer w;
+  write_as(w, v);
+  return w.take();
+}
+
 // A text map as one compact object, members in the map's order.
 void write_text_map(Writer& w, const TextMap& m);
-inline void write_string_map_json(const TextMap& m, std::string& out) {
-  Writer w;
-  write_text_map(w, m);
-  out += w.str();
-}
 
 // Shortest round-trip text in the layout the program's files use: whole values
 // keep ".0" (1.0), exponents have no "+" and no leading zeros (1e-7, 1e16,
@@ -395,6 +401,23 @@ class TextReader {
   std::unique_ptr<detail::Parser> parser_;
   bool broken_ = false;
 };
+
+// A document passed on as its source wrote it, with no fixed record of ours:
+// written as it came, and described to the page as an alias of `unknown`
+// named `Tag::name`, which the page reads with types of its own; `Tag::what`
+// says whose document it is.
+template <class Tag>
+struct Document {
+  Value value;
+};
+template <class Tag>
+void write_node(Writer& w, const Document<Tag>& d) {
+  w.value(d.value);
+}
+template <class Tag>
+std::string ts_node(TsSink& ts, std::type_identity<Document<Tag>>) {
+  return ts_document(Tag::name, Tag::what)(ts);
+}
 
 // Turn a ReadError into the program's error.
 inline Error to_error(const ReadError& e) {

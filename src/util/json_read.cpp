@@ -147,6 +147,10 @@ ReadResult<std::uint64_t> read_u64(const Node& n, Road road, std::string_view ex
   return std::unexpected(invalid_type(n, expected, road));
 }
 
+ReadResult<std::uint64_t> read_usize(const Node& n, Road road) {
+  return read_u64(n, road, "usize");
+}
+
 ReadResult<std::int64_t> read_i64(const Node& n, Road road) {
   return detail::read_int<std::int64_t>(n, road);
 }

@@ -67,7 +67,7 @@ constexpr bool readable() {
 template <class M>
 constexpr bool writable() {
   if constexpr (std::is_same_v<M, std::string> || std::is_arithmetic_v<M> ||
-                std::is_same_v<M, Value>)
+                std::is_same_v<M, Value> || std::is_same_v<M, std::nullptr_t>)
     return true;
   else if constexpr (IsOptional<M>::value || IsVector<M>::value)
     return writable<typename M::value_type>();
@@ -245,7 +245,9 @@ ReadResult<M> read_as(const Node& n, Road road) {
 
 template <class M>
 void write_as(Writer& w, const M& v) {
-  if constexpr (std::is_same_v<M, std::string>) {
+  if constexpr (std::is_same_v<M, std::nullptr_t>) {
+    w.null();
+  } else if constexpr (std::is_same_v<M, std::string>) {
     w.value(std::string_view(v));
   } else if constexpr (std::is_same_v<M, bool> || std::is_floating_point_v<M> ||
                        std::is_same_v<M, Value>) {

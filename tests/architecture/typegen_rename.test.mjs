@@ -1,8 +1,10 @@
 // The page's types come from the native side (web/src/store/types/generated.ts,
-// written by quarn-typegen): the web sources type-check against them as
-// written, and a member renamed on the native side fails the check where the
-// page uses it. The rename is planted in memory, in one program the compiler
-// builds again from the first, so no file is copied or changed.
+// written by quarn-typegen from the field tables, each command's body's
+// argument record and reply type, and the type each event is bound to): the
+// web sources type-check against them as written, and a change on the native
+// side fails the check where the page uses it. Each change is planted in
+// memory, in a program the compiler builds again from the first, so no file
+// is copied or changed.
 
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
@@ -38,18 +40,60 @@ function renamed(text, record, member) {
   return text.slice(0, start) + body + text.slice(end);
 }
 
-it('the web sources check against the generated types, and fail where a renamed member is used', () => {
+// The generated file with the one occurrence of `from` in it replaced.
+function replaced(text, from, to) {
+  const at = text.indexOf(from);
+  assert.notEqual(at, -1, `generated.ts has no ${from}`);
+  assert.equal(text.indexOf(from, at + 1), -1, `generated.ts has ${from} more than once`);
+  return text.slice(0, at) + to + text.slice(at + from.length);
+}
+
+// What a body, a shell operation or an event would change on the native
+// side, and where the page then fails: a file under web/src and a text its
+// error holds.
+const plants = [
+  {
+    what: "a record's member renamed (ContentRow.fileName)",
+    plant: (t) => renamed(t, 'ContentRow', 'fileName'),
+    at: (e) => e.includes("'fileName'"),
+  },
+  {
+    what: "a command's argument renamed (get_instance's id)",
+    plant: (t) => replaced(t, '  get_instance: {\n    args: { id: string };', '  get_instance: {\n    args: { ident: string };'),
+    at: (e) => e.startsWith('store/api.ts:'),
+  },
+  {
+    what: "a command's reply retyped (get_settings gives a text)",
+    plant: (t) => replaced(t, '  get_settings: {\n    args: Record<string, never>;\n    reply: Settings;', '  get_settings: {\n    args: Record<string, never>;\n    reply: string;'),
+    at: (e) => e.startsWith('store/'),
+  },
+  {
+    what: "a shell operation's argument renamed (the zoom's factor)",
+    plant: (t) => replaced(t, "args: { factor: number };", 'args: { scale: number };'),
+    at: (e) => e.startsWith('shell/index.ts:'),
+  },
+  {
+    what: "an event's payload retyped (game://exited carries a text)",
+    plant: (t) => replaced(t, "'game://exited': GameExited;", "'game://exited': string;"),
+    at: (e) => e.startsWith('store/events.ts:'),
+  },
+];
+
+it('the web sources check against the generated types, and fail where a changed shape is used', () => {
   const { files, options } = project();
   assert.ok(files.includes(generated), 'generated.ts is not among the checked files: build quarn-typegen first');
   const host = ts.createCompilerHost(options);
   const first = ts.createProgram(files, options, host);
   assert.deepEqual(errors(first), []);
 
-  const planted = renamed(ts.sys.readFile(generated), 'ContentRow', 'fileName');
+  const text = ts.sys.readFile(generated);
   const getSourceFile = host.getSourceFile.bind(host);
-  host.getSourceFile = (name, language, ...rest) =>
-    resolve(name) === generated ? ts.createSourceFile(name, planted, language) : getSourceFile(name, language, ...rest);
-  const found = errors(ts.createProgram(files, options, host, first));
-  const atUse = found.filter((e) => !e.startsWith('store/types/generated.ts') && e.includes("'fileName'"));
-  assert.ok(atUse.length > 0, `no error where the page uses ContentRow.fileName:\n${found.join('\n')}`);
+  for (const { what, plant, at } of plants) {
+    const planted = plant(text);
+    host.getSourceFile = (name, language, ...rest) =>
+      resolve(name) === generated ? ts.createSourceFile(name, planted, language) : getSourceFile(name, language, ...rest);
+    const found = errors(ts.createProgram(files, options, host, first));
+    const atUse = found.filter((e) => !e.startsWith('store/types/generated.ts') && at(e));
+    assert.ok(atUse.length > 0, `${what}: no error where the page uses it:\n${found.join('\n')}`);
+  }
 });

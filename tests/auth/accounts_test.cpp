@@ -33,7 +33,7 @@ TEST(AccountsFile, WritesThePrettyLayoutWithNullsAndReadsItBack) {
             "]");
   EXPECT_EQ(load_accounts(t.path()), std::vector<Account>{steve()});
   EXPECT_EQ(
-      serialize_account(steve()),
+      json::text_of(steve()),
       R"({"uuid":"abc","name":"Steve","addedAt":1700000000123,"skinUrl":"http://t/s","skinVariant":null})");
 }
 
@@ -69,13 +69,12 @@ TEST(AccountsFile, EveryMemberSetOrEmptyIsWrittenExactlyAndReadBack) {
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(*back, list);
   EXPECT_EQ(
-      serialize_account(list[1]),
+      json::text_of(list[1]),
       R"({"uuid":"u\"1","name":"Al\nex","addedAt":-7,"skinUrl":"http://t/a","skinVariant":"slim"})");
-  EXPECT_EQ(serialize_account(list[2]),
+  EXPECT_EQ(json::text_of(list[2]),
             R"({"uuid":"","name":"","addedAt":0,"skinUrl":null,"skinVariant":null})");
-  auto compact_back =
-      parse_accounts("[" + serialize_account(list[0]) + "," + serialize_account(list[1]) + "," +
-                     serialize_account(list[2]) + "]");
+  auto compact_back = parse_accounts("[" + json::text_of(list[0]) + "," + json::text_of(list[1]) +
+                                     "," + json::text_of(list[2]) + "]");
   ASSERT_TRUE(compact_back) << compact_back.error().display();
   EXPECT_EQ(*compact_back, list);
 }

@@ -99,7 +99,7 @@ TEST_F(DeviceSignIn, PendingThenApprovedStoresEverythingAndTellsTheUi) {
   auto start = begin_sign_in(accounts(*app.state), *app.state->sign_in, fake.clock());
   ASSERT_TRUE(start) << start.error().display();
   EXPECT_EQ(
-      sign_in_start_json(*start),
+      json::text_of(*start),
       R"({"userCode":"ABCD-EFGH","verificationUri":"https://www.microsoft.com/link","expiresIn":900})");
   app.app.runtime->wait_idle();
 

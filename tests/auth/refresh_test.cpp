@@ -126,6 +126,8 @@ TEST_F(TokenRefresh, RefusalsOfTheGrant) {
     auto token = refresh_account_tokens(accounts(*app.state), "acc");
     ASSERT_FALSE(token);
     EXPECT_EQ(token.error().display(), c.message);
+    // The launch tells a new sign-in from an outage by the code, not the text.
+    EXPECT_EQ(token.error().code() == ErrorCode::SignInAgain, c.message == again) << c.body;
     EXPECT_EQ(stored().msa_refresh, "MSA-REFRESH-1");
   }
 }

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "auth/refresh.hpp"
 #include "commands/families.hpp"
 #include "support/test_state.hpp"
 
@@ -12,32 +13,67 @@ namespace {
 
 using json::Value;
 
-// A table of commands that echo their decoded arguments, one per argument type.
+// Commands that echo their one decoded argument, one per argument type.
+struct TextArgs {
+  std::string id;
+  static ArgFields<TextArgs> fields() { return {arg("id", &TextArgs::id)}; }
+};
+struct FlagArgs {
+  bool hidden = false;
+  static ArgFields<FlagArgs> fields() { return {arg("hidden", &FlagArgs::hidden)}; }
+};
+struct CountArgs {
+  std::uint64_t limit = 0;
+  static ArgFields<CountArgs> fields() {
+    return {arg("limit", &CountArgs::limit, json::read_usize)};
+  }
+};
+struct Count32Args {
+  std::uint32_t major = 0;
+  static ArgFields<Count32Args> fields() { return {arg("major", &Count32Args::major)}; }
+};
+struct ListArgs {
+  std::vector<std::string> keys;
+  static ArgFields<ListArgs> fields() { return {arg("keys", &ListArgs::keys)}; }
+};
+struct OptArgs {
+  std::optional<std::string> sub;
+  static ArgFields<OptArgs> fields() { return {arg("sub", &OptArgs::sub)}; }
+};
+// A fault of the first member that has one is the one reported.
+struct PairArgs {
+  std::string id;
+  bool hidden = false;
+  static ArgFields<PairArgs> fields() {
+    return {arg("id", &PairArgs::id), arg("hidden", &PairArgs::hidden)};
+  }
+};
+
 CommandTable probe_table() {
   CommandTable t;
-  auto echo = [](auto decode) {
-    return [decode](AppState&, const Args& a) -> Result<std::string> {
-      auto v = decode(a);
-      if (!v) return fail(v.error());
-      return Value(*v).dump();
-    };
-  };
-  t.add("text_cmd", Runs::Sync, echo([](const Args& a) { return a.text("id"); }));
-  t.add("flag_cmd", Runs::Sync, echo([](const Args& a) { return a.flag("hidden"); }));
-  t.add("count_cmd", Runs::Sync, echo([](const Args& a) { return a.count("limit"); }));
-  t.add("count32_cmd", Runs::Sync, echo([](const Args& a) { return a.count32("major"); }));
-  t.add("list_cmd", Runs::Sync, echo([](const Args& a) { return a.texts("keys"); }));
-  t.add("opt_cmd", Runs::Sync, [](AppState&, const Args& a) -> Result<std::string> {
-    auto v = a.opt_text("sub");
-    if (!v) return fail(v.error());
-    return *v ? Value(**v).dump() : "\"<none>\"";
+  t.add("text_cmd", Runs::Sync,
+        [](AppState&, const TextArgs& a) -> Result<std::string> { return a.id; });
+  t.add("flag_cmd", Runs::Sync,
+        [](AppState&, const FlagArgs& a) -> Result<bool> { return a.hidden; });
+  t.add("count_cmd", Runs::Sync,
+        [](AppState&, const CountArgs& a) -> Result<std::uint64_t> { return a.limit; });
+  t.add("count32_cmd", Runs::Sync,
+        [](AppState&, const Count32Args& a) -> Result<std::uint32_t> { return a.major; });
+  t.add("list_cmd", Runs::Sync,
+        [](AppState&, const ListArgs& a) -> Result<std::vector<std::string>> { return a.keys; });
+  t.add("opt_cmd", Runs::Sync, [](AppState&, const OptArgs& a) -> Result<std::string> {
+    return a.sub.value_or("<none>");
   });
-  t.add("async_cmd", Runs::Async, echo([](const Args& a) { return a.text("id"); }));
-  t.add("fails_cmd", Runs::Sync, [](AppState&, const Args&) -> Result<std::string> {
-    return fail(Error::msg("NO_ACCOUNT: Sign in with a Microsoft account first."));
+  t.add("pair_cmd", Runs::Sync,
+        [](AppState&, const PairArgs& a) -> Result<std::string> { return a.id; });
+  t.add("async_cmd", Runs::Async,
+        [](AppState&, const TextArgs& a) -> Result<std::string> { return a.id; });
+  t.add("fails_cmd", Runs::Sync, [](AppState&, const NoArgs&) -> Result<std::nullptr_t> {
+    return fail(no_account_error());
   });
-  t.add("throws_cmd", Runs::Async,
-        [](AppState&, const Args&) -> Result<std::string> { throw std::runtime_error("boom"); });
+  t.add("throws_cmd", Runs::Async, [](AppState&, const NoArgs&) -> Result<std::nullptr_t> {
+    throw std::runtime_error("boom");
+  });
   return t;
 }
 
@@ -98,8 +134,15 @@ TEST(Router, DecodesArgumentsByDeclaredType) {
       {"opt_cmd", R"({})", true, R"("<none>")"},
       {"opt_cmd", R"({"sub":null})", true, R"("<none>")"},
       {"opt_cmd", R"({"sub":"logs"})", true, R"("logs")"},
+      {"pair_cmd", R"({"hidden":1})", false,
+       "invalid args `id` for command `pair_cmd`: command pair_cmd missing required key id"},
+      {"pair_cmd", R"({"id":"x","hidden":1})", false,
+       "invalid args `hidden` for command `pair_cmd`: invalid type: integer `1`, expected a "
+       "boolean"},
+      {"pair_cmd", R"({"id":"x","hidden":false})", true, R"("x")"},
       {"async_cmd", R"({"id":"later"})", true, R"("later")"},
       {"fails_cmd", R"({})", false, "NO_ACCOUNT: Sign in with a Microsoft account first."},
+      {"fails_cmd", nullptr, false, "NO_ACCOUNT: Sign in with a Microsoft account first."},
   };
   for (const auto& c : cases) {
     std::optional<Value> args;
@@ -134,27 +177,24 @@ TEST(Router, MissingStateAndThrowingBodiesStillReply) {
   EXPECT_EQ(error_of(t), "Unexpected failure: boom");
 }
 
-#ifdef QUARN_TEST_HOOKS
-// The suites prove the signatures the page's types are made from: a body
-// that reads a key its command does not declare stops the test-hooks build.
-TEST(RouterDeathTest, ABodyReadingAnUndeclaredKeyStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  testing::TestApp app(false);
-  CommandTable table;
-  auto reads = [](const char* key) {
-    return [key](AppState&, const Args& a) -> Result<std::string> {
-      auto v = TRY(a.opt_text(key));
-      return Value(v.value_or("")).dump();
-    };
+// The page's types come from the body's own types: its argument record's
+// keys in order, optional where the record may lack them, and its reply.
+TEST(Router, TheSignatureIsTheBodysTypes) {
+  const auto table = probe_table();
+  json::TsSink ts;
+  auto described = [&](const char* name) {
+    const Command* c = table.find(name);
+    std::string out = c->signature.reply(ts) + " <-";
+    for (const ArgDecl& a : c->signature.args)
+      out += " " + a.key + (a.optional ? "?: " : ": ") + a.ts(ts);
+    return out;
   };
-  const Signature takes_id{returns<std::string>(), {arg<std::optional<std::string>>("id")}};
-  table.add("declared", Runs::Sync, reads("id"), takes_id);
-  table.add("undeclared", Runs::Sync, reads("sub"), takes_id);
-  EXPECT_TRUE(call(table, app.state, "declared", Value::parse(R"({"id":"x"})")).ok);
-  EXPECT_DEATH(call(table, app.state, "undeclared", Value::object()),
-               "command undeclared reads `sub`, which its signature does not declare");
+  EXPECT_EQ(described("pair_cmd"), "string <- id: string hidden: boolean");
+  EXPECT_EQ(described("opt_cmd"), "string <- sub?: string | null");
+  EXPECT_EQ(described("list_cmd"), "string[] <- keys: string[]");
+  EXPECT_EQ(described("count_cmd"), "number <- limit: number");
+  EXPECT_EQ(described("fails_cmd"), "null <-");
 }
-#endif
 
 TEST(Router, ThrowsWhileRunningOrDeliveringBecomeErrorReplies) {
   testing::TestApp app(false);
@@ -162,11 +202,13 @@ TEST(Router, ThrowsWhileRunningOrDeliveringBecomeErrorReplies) {
   for (Runs runs : {Runs::Sync, Runs::Async}) {
     const std::string suffix = runs == Runs::Sync ? "_sync" : "_async";
     table.add("hungry" + suffix, runs,
-              [](AppState&, const Args&) -> Result<std::string> { throw std::bad_alloc(); });
-    table.add("huge" + suffix, runs,
-              [](AppState&, const Args&) -> Result<std::string> { return std::string("[1]"); });
-    table.add("odd" + suffix, runs,
-              [](AppState&, const Args&) -> Result<std::string> { return std::string("[2]"); });
+              [](AppState&, const NoArgs&) -> Result<std::nullptr_t> { throw std::bad_alloc(); });
+    table.add("huge" + suffix, runs, [](AppState&, const NoArgs&) -> Result<std::vector<int>> {
+      return std::vector<int>{1};
+    });
+    table.add("odd" + suffix, runs, [](AppState&, const NoArgs&) -> Result<std::vector<int>> {
+      return std::vector<int>{2};
+    });
   }
   const char* memory = "\"There was not enough memory to finish that.\"";
   struct Case {

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 using json::Value;
 
 Value settings_json(const Settings& s) {
-  return Value::parse(compact_settings(s));
+  return Value::parse(json::text_of(s));
 }
 
 class SettingsCommands : public ::testing::Test {

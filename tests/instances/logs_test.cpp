@@ -64,9 +64,8 @@ TEST(Logs, ListsRegularLogFilesCrashReportsFirstOnTies) {
   EXPECT_EQ(logs[0].size, 4u);
   EXPECT_EQ(logs[1].name, "latest.log");
   EXPECT_EQ(logs[2].name, "2024-05-01-1.log.gz");
-  std::string out;
-  write_log_entries({logs[0]}, out);
-  EXPECT_EQ(out, R"([{"name":"crash-1.txt","kind":"crash","modified":500000,"size":4}])");
+  EXPECT_EQ(json::text_of(std::vector{logs[0]}),
+            R"([{"name":"crash-1.txt","kind":"crash","modified":500000,"size":4}])");
   EXPECT_TRUE(list_log_entries(t / "never-ran").empty());
 }
 

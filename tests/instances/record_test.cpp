@@ -132,7 +132,7 @@ TEST(InstanceRecord, FileAndViewTextsAreExactAndReadBackOnBothRoads) {
   Instance full = full_record();
   full.modpack->version_id = "v1";
   EXPECT_EQ(instance_file_text(full), kFullFile);
-  EXPECT_EQ(instance_view_json(InstanceView{full, "/p \"q\"", "/g\n", true}), kFullView);
+  EXPECT_EQ(json::text_of(InstanceView{full, "/p \"q\"", "/g\n", true}), kFullView);
   Instance d = instance_default();
   d.created_at = 42;
   // The view's computed members are unknown keys to the record's readers.
@@ -234,7 +234,7 @@ TEST(InstanceRecord, ViewIsCompactWithComputedMembersLast) {
   v.path = "/g/instances/a";
   v.resolved_game_dir = "/g/instances/a/minecraft";
   v.running = true;
-  EXPECT_EQ(instance_view_json(v),
+  EXPECT_EQ(json::text_of(v),
             R"({"id":"","name":"New instance","icon":"grass","gameVersion":"","loader":"vanilla",)"
             R"("loaderVersion":null,"createdAt":7,"lastPlayed":null,"playTimeSecs":0,)"
             R"("javaPath":null,"memoryMb":null,"jvmPreset":"balanced","jvmArgs":"","gameArgs":"",)"

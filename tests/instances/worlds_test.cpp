@@ -54,9 +54,7 @@ TEST(Worlds, ListsFoldersWithLevelDatNewestFirst) {
   EXPECT_EQ(worlds[0].instance_name, "Name of a");
   EXPECT_EQ(worlds[0].path, path_text(saves / "new"));
 
-  std::string out;
-  write_world_entries({worlds[0]}, out);
-  EXPECT_EQ(out,
+  EXPECT_EQ(json::text_of(std::vector{worlds[0]}),
             R"([{"instanceId":"a","instanceName":"Name of a","folder":"new","lastPlayed":2000000,)"
             R"("icon":null,"path":")" +
                 path_text(saves / "new") + R"("}])");

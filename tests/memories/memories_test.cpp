@@ -348,7 +348,7 @@ TEST(MemoryDeleteClip, RemovesTheClipEvenWithoutARecord) {
   app.put(sample("m1"));
   const std::string before = read_text(app.file("m1.json"));
   Reply again = app.call("delete_memory_clip", "m1");  // no clip to remove
-  EXPECT_EQ(again.json, memory_reply(sample("m1")));
+  EXPECT_EQ(again.json, json::text_of(sample("m1")));
   EXPECT_EQ(read_text(app.file("m1.json")), before);
 }
 

@@ -228,7 +228,7 @@ TEST(RecordMemory, WorldServerAndRealmsThenTheRecordAndItsEvent) {
     for (const char* key : {"image", "thumb", "clip", "clipBytes"}) EXPECT_FALSE(m.contains(key));
     auto stored = find_memory(memories_dir(folders(*app.state)), id);
     ASSERT_TRUE(stored) << id;
-    EXPECT_EQ(Value::parse(memory_reply(*stored)), m);
+    EXPECT_EQ(Value::parse(json::text_of(*stored)), m);
   }
   EXPECT_EQ(ids.size(), cases.size());
   // Saves may end in any order: match each case by its place.

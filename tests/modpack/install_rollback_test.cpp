@@ -67,7 +67,7 @@ struct InstallPack : ::testing::Test {
     fs::create_directories(instances_dir(folders(*app.state)));
   }
 
-  Result<std::string> import(const MrpackBuilder& pack, const std::string& file = "pack.mrpack") {
+  Result<InstanceView> import(const MrpackBuilder& pack, const std::string& file = "pack.mrpack") {
     return import_modpack_file(installer(*app.state), app.state->running_games,
                                pack.write(packs / file).string());
   }
@@ -101,11 +101,10 @@ TEST_F(InstallPack, HostilePacksAreRefusedAndLeaveNothing) {
         import_modpack_file(installer(*app.state), app.state->running_games, file.string());
     if (p.message.empty()) {
       ASSERT_TRUE(reply) << reply.error().display();
-      const Value view = Value::parse(*reply);
-      const fs::path place = fs::path(view["resolvedGameDir"].get<std::string>()) / p.plain_file;
+      const fs::path place = fs::path(reply->resolved_game_dir) / p.plain_file;
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place))) << place;
       EXPECT_EQ(testing::read_text(place), p.plain_bytes);
-      fs::remove_all(view["path"].get<std::string>());
+      fs::remove_all(reply->path);
       continue;
     }
     ASSERT_FALSE(reply);
@@ -167,17 +166,14 @@ TEST_F(InstallPack, DownloadsAreCheckedAsTheIndexStates) {
     MrpackBuilder pack;
     pack.file(file);
     auto reply = import(pack);
-    ASSERT_EQ(bool(reply), c.installs) << (reply ? *reply : reply.error().display());
+    ASSERT_EQ(bool(reply), c.installs) << (reply ? reply->path : reply.error().display());
     if (!c.installs) {
       EXPECT_TRUE(reply.error().display().starts_with("Couldn't download checked.cfg"))
           << reply.error().display();
       EXPECT_EQ(instance_folders(), std::vector<fs::path>{});
       continue;
     }
-    const Value view = Value::parse(*reply);
-    EXPECT_EQ(testing::read_text(fs::path(view["resolvedGameDir"].get<std::string>()) /
-                                 "config/checked.cfg"),
-              bytes);
+    EXPECT_EQ(testing::read_text(fs::path(reply->resolved_game_dir) / "config/checked.cfg"), bytes);
   }
 }
 

@@ -124,8 +124,8 @@ TEST(GameOptions, RefusesKeysAndValuesThatWouldBreakLines) {
 }
 
 TEST(GameOptions, ReplyHasTheLastValueOfARepeatedKey) {
-  EXPECT_EQ(game_options_json({}), "{}");
-  EXPECT_EQ(game_options_json({{"x", "1"}, {"q", "\"\\\n"}, {"x", "2"}}),
+  EXPECT_EQ(json::text_of(game_options({})), "{}");
+  EXPECT_EQ(json::text_of(game_options({{"x", "1"}, {"q", "\"\\\n"}, {"x", "2"}})),
             R"({"q":"\"\\\n","x":"2"})");
 }
 

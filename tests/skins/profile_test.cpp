@@ -143,9 +143,8 @@ TEST_F(Profile, ViewOfActiveSkinModelsAndCapes) {
   }
   EXPECT_EQ(textures.count("/b.png"), 0u);
 
-  EXPECT_EQ(
-      serialize_profile_view(profile_view(core(*app.state), parse(R"({"id":"x","name":"Alex"})"))),
-      R"({"uuid":"x","name":"Alex","skinDataUrl":null,"skinModel":"classic","capes":[]})");
+  EXPECT_EQ(json::text_of(profile_view(core(*app.state), parse(R"({"id":"x","name":"Alex"})"))),
+            R"({"uuid":"x","name":"Alex","skinDataUrl":null,"skinModel":"classic","capes":[]})");
 
   const std::string cape = textures.url("/cape.png");
   auto view =
@@ -155,7 +154,7 @@ TEST_F(Profile, ViewOfActiveSkinModelsAndCapes) {
         {{"id":"c3","state":"active","url":"{0}","alias":""}},
         {{"id":"c4","state":"INACTIVE","url":"{0}","alias":"Migrator"}}]}})",
                                                        cape, textures.url("/no-cape.png"))));
-  EXPECT_EQ(serialize_profile_view(view),
+  EXPECT_EQ(json::text_of(view),
             fmt::format(R"({{"uuid":"x","name":"Alex","skinDataUrl":null,"skinModel":"classic",)"
                         R"("capes":[{{"id":"c1","alias":"Cape","active":true,"dataUrl":"{0}"}},)"
                         R"({{"id":"c2","alias":"Cape","active":false,"dataUrl":null}},)"

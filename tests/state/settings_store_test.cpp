@@ -128,7 +128,7 @@ TEST(EmitSettingsChanged, SendsTheCompactRecord) {
   auto events = f.shell->events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "settings://changed");
-  EXPECT_EQ(events[0].payload, compact_settings(s));
+  EXPECT_EQ(events[0].payload, json::text_of(s));
 
   EXPECT_FALSE(emit_settings_changed(AppHandle{}, s));
 }

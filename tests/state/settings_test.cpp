@@ -171,10 +171,7 @@ const char* const kUnusualCompact =
 TEST(SettingsFile, DefaultRecordTextIsExact) {
   const Settings s = default_settings_for(5000);
   EXPECT_EQ(settings_file_text(s), kDefaultFile);
-  EXPECT_EQ(compact_settings(s), kDefaultCompact);
-  std::string buffer = "x";
-  serialize_settings(s, buffer);
-  EXPECT_EQ(buffer, std::string("x") + kDefaultCompact);
+  EXPECT_EQ(json::text_of(s), kDefaultCompact);
 }
 
 TEST(SettingsFile, WrittenThroughTheAtomicWriterAndReadBackEqual) {
@@ -187,7 +184,7 @@ TEST(SettingsFile, WrittenThroughTheAtomicWriterAndReadBackEqual) {
   EXPECT_NE(settings_file_text(s).find("\"glassIntensity\": 1e-7,"), std::string::npos);
   EXPECT_NE(settings_file_text(s).find(R"("value": "C:\\bg \"1\".png\n")"), std::string::npos);
 
-  auto compact = settings_from_value(json::Value::parse(compact_settings(s)));
+  auto compact = settings_from_value(json::Value::parse(json::text_of(s)));
   ASSERT_TRUE(compact);
   EXPECT_EQ(*compact, s);
 }
@@ -195,7 +192,7 @@ TEST(SettingsFile, WrittenThroughTheAtomicWriterAndReadBackEqual) {
 TEST(SettingsFile, EveryKeyAwayFromItsDefaultInBothFormsAndBothRoads) {
   const Settings s = unusual();
   EXPECT_EQ(settings_file_text(s), kUnusualFile);
-  EXPECT_EQ(compact_settings(s), kUnusualCompact);
+  EXPECT_EQ(json::text_of(s), kUnusualCompact);
   const Settings d = default_settings_for(5000);
   const std::pair<const char*, const Settings&> cases[] = {
       {kUnusualFile, s}, {kUnusualCompact, s}, {kDefaultFile, d}, {kDefaultCompact, d}};

@@ -117,8 +117,7 @@ TEST_F(TaskTest, SerialisesTheFifteenKeysInOrder) {
   info.state = "failed";
   info.error = "Network error: x";
   info.started_at = 1700000000123;
-  std::string out;
-  serialize_task_info(info, out);
+  std::string out = json::text_of(info);
   EXPECT_EQ(out, R"({"id":"i","kind":"java","title":"T \"q\"","stage":"S","instanceId":null,)"
                  R"("progress":1.0,"filesDone":1,"filesTotal":2,"bytesDone":3,"bytesTotal":4,)"
                  R"("bytesPerSec":5,"etaSecs":6,"state":"failed","error":"Network error: x",)"
@@ -126,8 +125,7 @@ TEST_F(TaskTest, SerialisesTheFifteenKeysInOrder) {
 
   info.progress = 0.5;
   info.eta_secs.reset();
-  out.clear();
-  serialize_task_info(info, out);
+  out = json::text_of(info);
   EXPECT_NE(out.find(R"("progress":0.5,)"), std::string::npos) << out;
   EXPECT_NE(out.find(R"("etaSecs":null,)"), std::string::npos) << out;
 }

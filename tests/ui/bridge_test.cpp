@@ -12,17 +12,38 @@ namespace {
 
 using testing::TestApp;
 
+// A reply whose keys are not in byte order, which the envelope keeps.
+struct Ordered {
+  int b = 1;
+  std::vector<std::optional<bool>> a{true, std::nullopt};
+};
+
+const std::vector<json::Field<Ordered>>& ordered_fields() {
+  static const std::vector<json::Field<Ordered>> fields{json::field("b", &Ordered::b),
+                                                        json::field("a", &Ordered::a)};
+  return fields;
+}
+
+void write_node(json::Writer& w, const Ordered& v) {
+  json::write_record(w, v, ordered_fields());
+}
+
+std::string ts_node(json::TsSink& ts, std::type_identity<Ordered>) {
+  return json::ts_record(ts, "Ordered", ordered_fields());
+}
+
+struct LaterArgs {
+  std::string v;
+  static ArgFields<LaterArgs> fields() { return {arg("v", &LaterArgs::v)}; }
+};
+
 CommandTable sample_table() {
   CommandTable t;
-  t.add("ordered", Runs::Sync, [](AppState&, const Args&) -> Result<std::string> {
-    return std::string("{\"b\":1,\"a\":[true,null]}");
-  });
-  t.add("later", Runs::Async, [](AppState&, const Args& args) -> Result<std::string> {
-    auto v = args.text("v");
-    if (!v) return fail(v.error());
-    return "\"" + *v + "\"";
-  });
-  t.add("refuse", Runs::Sync, [](AppState&, const Args&) -> Result<std::string> {
+  t.add("ordered", Runs::Sync,
+        [](AppState&, const NoArgs&) -> Result<Ordered> { return Ordered{}; });
+  t.add("later", Runs::Async,
+        [](AppState&, const LaterArgs& args) -> Result<std::string> { return args.v; });
+  t.add("refuse", Runs::Sync, [](AppState&, const NoArgs&) -> Result<std::nullptr_t> {
     return fail(Error::msg("NO_ACCOUNT: Sign in first."));
   });
   return t;

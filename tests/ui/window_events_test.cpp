@@ -11,7 +11,7 @@ TEST(FileDrop, TheUriListGivesTheLocalFiles) {
       "https://example.org/x.jar\r\nfile://otherhost/x.jar\r\nfile:///bad%00name\r\n\r\n");
   EXPECT_EQ(paths, (std::vector<std::filesystem::path>{"/home/me/My Mod.jar", "/tmp/a.zip"}));
   EXPECT_EQ(
-      file_drop_payload("drop", paths, 3, 45),
+      json::text_of(file_drop("drop", paths, 3, 45)),
       R"({"type":"drop","paths":["/home/me/My Mod.jar","/tmp/a.zip"],"position":{"x":3,"y":45}})");
 }
 

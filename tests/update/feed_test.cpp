@@ -41,7 +41,7 @@ TEST(UpdateFeed, OffersOnlyANewerVersionWithAnEntryForThisPlatform) {
   EXPECT_EQ(o.download.url, "https://u.test/q");
   EXPECT_EQ(o.download.signature, "c2ln");
   // The page sees the offer, never the address or the signature.
-  EXPECT_EQ(offer_json(o, 7),
+  EXPECT_EQ(json::text_of(UpdateOfferView{7, o}),
             R"({"handle":7,"currentVersion":"0.1.9","version":"0.2.0",)"
             R"("date":"2026-01-02T03:04:05Z","body":"- Faster\n- Fixes",)"
             R"("rawJson":{"notes":"- Faster\n- Fixes","platforms":{"linux-x86_64":)"

@@ -109,10 +109,10 @@ class UpdateInstallTest : public ::testing::Test {
 
   std::uint64_t check() {
     auto offer = check_for_update(updater(*app.state), std::chrono::seconds(20));
-    EXPECT_TRUE(offer) << offer.error().display();
-    auto value = json::Value::parse(*offer);
-    EXPECT_EQ(value["version"], "0.2.0");
-    return value["handle"].get<std::uint64_t>();
+    EXPECT_TRUE(offer && *offer) << (offer ? "no offer" : offer.error().display());
+    if (!offer || !*offer) return 0;
+    EXPECT_EQ((*offer)->offer.version, "0.2.0");
+    return (*offer)->handle;
   }
 
   // The install's failure text.

@@ -43,14 +43,12 @@ std::optional<fs::path> find_crash_report(const fs::path& game_dir, std::int64_t
 
 namespace {
 
-std::string exited_payload(const std::string& id, ExitCode code, bool crashed, bool killed,
-                           const std::optional<fs::path>& report,
-                           const std::vector<std::string>& tail, std::uint64_t played) {
+GameExited exited_payload(const std::string& id, ExitCode code, bool crashed, bool killed,
+                          const std::optional<fs::path>& report,
+                          const std::vector<std::string>& tail, std::uint64_t played) {
   GameExited exited{id, code, crashed, killed, std::nullopt, tail, played};
   if (report) exited.crash_report = path_text(*report);
-  json::Writer w;
-  write_node(w, exited);
-  return w.take();
+  return exited;
 }
 
 }  // namespace
@@ -120,7 +118,7 @@ void watch_game_exit(ExitWatch w) {
   if (!crashed) tail.clear();
   apply_on_game_launch(host, false);
   (void)host.app_handle.emit(
-      "game://exited", exited_payload(w.instance_id, code, crashed, killed, report, tail, played));
+      kGameExited, exited_payload(w.instance_id, code, crashed, killed, report, tail, played));
 }
 
 }  // namespace quarn

@@ -30,9 +30,7 @@ void follow_game(const std::shared_ptr<const GameHost>& host, StartedGame game,
       PresenceSession{id, presence_label(game.instance.game_version, game.instance.loader),
                       PresencePlace::menu(), start});
 
-  json::Writer started;
-  write_node(started, GameStarted{id, pid});
-  (void)host->app_handle.emit("game://started", started.str());
+  (void)host->app_handle.emit(kGameStarted, GameStarted{id, pid});
   apply_on_game_launch(*host, true);
 
   auto& runtime = *host->app_handle.runtime;

@@ -1,11 +1,12 @@
 #pragma once
-// The payloads of `game://started` and `game://exited`.
+// A game's start and end as the page hears of them.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "util/event.hpp"
 #include "util/json.hpp"
 
 namespace quarn {
@@ -29,5 +30,8 @@ void write_node(json::Writer& w, const GameStarted& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<GameStarted>);
 void write_node(json::Writer& w, const GameExited& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<GameExited>);
+
+inline constexpr Event<GameStarted> kGameStarted{"game://started"};
+inline constexpr Event<GameExited> kGameExited{"game://exited"};
 
 }  // namespace quarn

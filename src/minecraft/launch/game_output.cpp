@@ -67,12 +67,6 @@ std::string ts_node(json::TsSink& ts, std::type_identity<GameLogBatch>) {
   return json::ts_record(ts, "GameLogBatch", log_batch_fields());
 }
 
-std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines) {
-  json::Writer w;
-  write_node(w, GameLogBatch{std::string(instance_id), lines});
-  return w.take();
-}
-
 std::size_t backlog_cost(const GameLogLine& line) {
   return sizeof(GameLogLine) + line.level.size() + line.text.size() +
          (line.thread ? line.thread->size() : 0);

@@ -16,6 +16,7 @@
 
 #include "tasks/sync.hpp"
 #include "util/clock.hpp"
+#include "util/event.hpp"
 #include "util/json.hpp"
 #include "util/line_splitter.hpp"
 
@@ -29,16 +30,16 @@ struct GameLogLine {
   bool operator==(const GameLogLine&) const = default;
 };
 
-// The `game://log` event's payload: the instance and its lines, compact.
+// A batch of the game's output: the instance and its lines.
 struct GameLogBatch {
   std::string instance_id;
   std::vector<GameLogLine> lines;
 };
-std::string game_log_payload(std::string_view instance_id, const std::vector<GameLogLine>& lines);
 void write_node(json::Writer& w, const GameLogLine& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<GameLogLine>);
 void write_node(json::Writer& w, const GameLogBatch& v);
 std::string ts_node(json::TsSink& ts, std::type_identity<GameLogBatch>);
+inline constexpr Event<GameLogBatch> kGameLog{"game://log"};
 
 // What the readers may hold ahead of the pump (texts plus a fixed cost per
 // line, see `backlog_cost`).

@@ -32,12 +32,6 @@ void apply_on_game_launch(const GameHost& host, bool launching) {
   }
 }
 
-std::string running_instances_json(const RunningGames& games) {
-  json::Writer w;
-  json::write_as(w, games.list());
-  return w.take();
-}
-
 Status request_stop(RunningGames& games, const std::string& id) {
   if (!games.request_stop(id)) return fail(Error::msg("The game isn't running."));
   return ok();

@@ -29,9 +29,6 @@ class StartingGuard {
 Result<std::unique_ptr<StartingGuard>> claim_instance(RunningGames& games, const std::string& id);
 
 void apply_on_game_launch(const GameHost& host, bool launching);
-
-// The running_instances reply.
-std::string running_instances_json(const RunningGames& games);
 // Asks the exit watcher to end the game; "The game isn't running." when the
 // registry holds no entry.
 Status request_stop(RunningGames& games, const std::string& id);

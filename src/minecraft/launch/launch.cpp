@@ -65,7 +65,7 @@ Result<Prepared> prepare(const Launcher& launcher, const TaskHandle& task, const
                          const LaunchOptions& options) {
   set_task_stage(task, "Checking account", false);
   auto account = active_account(launcher);
-  if (!account) return fail(Error::msg(kNoAccountText));
+  if (!account) return fail(no_account_error());
   LaunchAuth auth;
   auth.name = account->name;
   auth.uuid = account->uuid;
@@ -74,7 +74,7 @@ Result<Prepared> prepare(const Launcher& launcher, const TaskHandle& task, const
     auth.access_token = token->mc_token;
     auth.xuid = token->xuid;
   } else {
-    if (token.error().display().starts_with("SIGN_IN_AGAIN")) return fail(token.error());
+    if (token.error().code() == ErrorCode::SignInAgain) return fail(token.error());
     auto secrets = load_secrets(launcher.accounts().secrets());
     auto it = secrets.find(account->uuid);
     if (it == secrets.end()) return fail(token.error());

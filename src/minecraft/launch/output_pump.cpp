@@ -79,7 +79,7 @@ std::vector<std::string> pump_game_output(std::shared_ptr<const GameHost> host,
   Tail tail;
   auto emit = [&] {
     if (batch.empty()) return;
-    (void)host->app_handle.emit("game://log", game_log_payload(instance_id, batch));
+    (void)host->app_handle.emit(kGameLog, GameLogBatch{instance_id, std::move(batch)});
     batch.clear();
     batch_bytes = 0;
   };

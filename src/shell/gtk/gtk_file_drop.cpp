@@ -31,7 +31,7 @@ bool is_file_drag(GtkWidget* widget, GdkDragContext* context, DropState& s) {
 }
 
 void send(DropState& s, const char* type) {
-  (void)s.shell->emit(kFileDropEvent, file_drop_payload(type, s.paths, s.x, s.y));
+  (void)emit(*s.shell, kFileDropped, file_drop(type, s.paths, s.x, s.y));
 }
 
 void reset(DropState& s) {

@@ -337,8 +337,9 @@ void GtkShell::report_size() {
   if (now == reported_) return;
   reported_ = now;
   const int scale = window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1;
-  (void)emit(kResizedEvent,
-             resized_payload(now.width * scale, now.height * scale, now.maximized, now.minimized));
+  (void)quarn::emit(
+      *this, kWindowResized,
+      WindowSize{now.width * scale, now.height * scale, now.maximized, now.minimized});
 }
 
 Status GtkShell::create_main_window(const AppConfig& config) {

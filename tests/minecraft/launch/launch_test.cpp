@@ -60,13 +60,13 @@ TEST(Launch, RefusalsBeforeAnythingStarts) {
   // released so the next launch gets as far again.
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(app.invoke("launch_instance", {{"id", "inst"}, {"options", nullptr}}).json,
-              json::Value(kNoAccountText).dump());
+              R"("NO_ACCOUNT: Sign in with a Microsoft account first.")");
   auto updates = app.shell->events_named("task://update");
   ASSERT_FALSE(updates.empty());
   auto last = *json::parse_value(updates.back().payload);
   EXPECT_EQ(last["title"], "Launching Pack");
   EXPECT_EQ(last["state"], "failed");
-  EXPECT_EQ(last["error"], kNoAccountText);
+  EXPECT_EQ(last["error"], "NO_ACCOUNT: Sign in with a Microsoft account first.");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ function useSignIn(open: boolean) {
 
   useEffect(() => {
     if (!open) return;
-    const off = listen<string>('auth://error', (e) => {
+    const off = listen('auth://error', (e) => {
       setError(String(e.payload));
       setStart(null);
     });

@@ -16,7 +16,7 @@ describe('WindowControls', () => {
   it('shows the state of the latest read when an earlier one answers last', async () => {
     const first = held<boolean>();
     const answers = [first.promise, Promise.resolve(true)];
-    fake.replies['shell:window_is_maximized'] = () => answers.shift();
+    fake.replies['shell:window_is_maximized'] = () => answers.shift()!;
     await render(<WindowControls />);
     // The window was maximised meanwhile; the read before it answers late.
     await act(async () => fake.emit('window://resized', {}));

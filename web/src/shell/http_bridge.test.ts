@@ -26,6 +26,15 @@ class FakeEventSource {
 }
 
 let shell: typeof import('./index');
+
+// The transport itself, under any name: the typed callers sit above it.
+const anyCall = (cmd: string, args?: object) =>
+  (shell.invoke as (cmd: string, args?: object) => Promise<unknown>)(cmd, args);
+const anyListen = (event: string, handler: (e: { payload: unknown }) => void) =>
+  (shell.listen as (event: string, handler: (e: { payload: unknown }) => void) => Promise<() => void>)(
+    event,
+    handler,
+  );
 beforeAll(async () => {
   const g = globalThis as Record<string, unknown>;
   g.window = {};
@@ -38,7 +47,7 @@ beforeAll(async () => {
 describe('the http bridge', () => {
   it('fails the call when no bridge answers, and tries again on the next', async () => {
     bridgeAnswers = false;
-    await expect(shell.invoke('get_settings')).rejects.toThrow('No Quarn bridge answers at this address.');
+    await expect(anyCall('get_settings')).rejects.toThrow('No Quarn bridge answers at this address.');
     expect(posted).toEqual([]);
     expect(streams.map((s) => s.closed)).toEqual([true]);
     streams.length = 0;
@@ -47,18 +56,18 @@ describe('the http bridge', () => {
 
   it('posts the call to /ipc after the event stream is open, and resolves or rejects as the window does', async () => {
     reply = () => new Response('{"ok":true,"value":[1,"a"]}');
-    await expect(shell.invoke('list_tasks', { x: 1 })).resolves.toEqual([1, 'a']);
+    await expect(anyCall('list_tasks', { x: 1 })).resolves.toEqual([1, 'a']);
     expect(posted.at(-1)).toEqual({ url: '/ipc', body: '{"cmd":"list_tasks","args":{"x":1}}' });
     expect(streams.map((s) => s.url)).toEqual(['/events']);
     reply = () => new Response('{"ok":false,"error":"Command nope not found"}');
-    await expect(shell.invoke('nope')).rejects.toBe('Command nope not found');
+    await expect(anyCall('nope')).rejects.toBe('Command nope not found');
     reply = () => new Response('Forbidden', { status: 403 });
-    await expect(shell.invoke('get_settings')).rejects.toBe('The bridge refused the call (HTTP 403).');
+    await expect(anyCall('get_settings')).rejects.toBe('The bridge refused the call (HTTP 403).');
   });
 
   it('hands streamed events to the listeners of their name, in order, over one stream', async () => {
     const seen: unknown[] = [];
-    const stop = await shell.listen<number>('task://update', (e) => seen.push(e.payload));
+    const stop = await anyListen('task://update', (e) => seen.push(e.payload));
     streams[0].send('task://update', 1);
     streams[0].send('other://x', 9);
     streams[0].send('task://update', 2);

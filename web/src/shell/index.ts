@@ -2,7 +2,18 @@
 // web view's zoom, file dialogs, the app version and local file addresses.
 // Nothing else in the UI touches the webview's own objects.
 
+import type { Commands, Events, FileDialogOptions, FileFilter } from '../store/types/generated';
+
 declare const __QUARN_TEST_HOOKS__: boolean | undefined;
+
+// Every command and shell operation, with the arguments it takes and the
+// reply it gives, from the native side's own signatures.
+export type Command = keyof Commands;
+export type ArgsOf<C extends Command> = Commands[C]['args'];
+export type ReplyOf<C extends Command> = Commands[C]['reply'];
+// The arguments of a call: left out when the command may take none.
+export type ArgsParam<C extends Command> = {} extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>];
+export type EventName = keyof Events;
 
 // What the page's policy refused since the page started, for the window and
 // browser tests of the test-hooks build (empty elsewhere).
@@ -75,12 +86,20 @@ async function post(message: string): Promise<string> {
   return String(await handler.postMessage(message));
 }
 
-// Resolves with the command's JSON reply; rejects with its error text.
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+// Resolves with the command's JSON reply; rejects with its error text. The
+// typed callers (the store's api and the operations below) give the
+// arguments their command's type.
+export async function invoke<C extends Command>(cmd: C, args: object = {}): Promise<ReplyOf<C>> {
   const text = await post(JSON.stringify({ cmd, args }));
   const reply = JSON.parse(text) as Envelope;
-  if (reply.ok) return reply.value as T;
+  if (reply.ok) return reply.value as ReplyOf<C>;
   throw reply.error;
+}
+
+// One of the shell's own operations, its arguments checked against the
+// native side's.
+function operation<C extends Extract<Command, `shell:${string}`>>(cmd: C, ...[args]: ArgsParam<C>) {
+  return invoke(cmd, args ?? {});
 }
 
 export interface ShellEvent<T> {
@@ -108,8 +127,9 @@ function deliver(event: string, payload: unknown) {
 // The native side calls this for every event, in the order it sent them.
 window.__quarnEmit = deliver;
 
-// Resolves with the function that ends the subscription.
-export async function listen<T>(event: string, handler: EventHandler<T>): Promise<() => void> {
+// Resolves with the function that ends the subscription. The payload is the
+// type the native side binds the event's name to.
+export async function listen<E extends EventName>(event: E, handler: EventHandler<Events[E]>): Promise<() => void> {
   const id = nextListener++;
   let handlers = listeners.get(event);
   if (!handlers) listeners.set(event, (handlers = new Map()));
@@ -121,85 +141,58 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
   };
 }
 
-export interface WindowShape {
-  width: number;
-  height: number;
-  maximized: boolean;
-  minimized: boolean;
-}
+export type WindowShape = Events['window://resized'];
 
 // The window "main", which the page lives in.
 export const appWindow = {
-  minimize: () => invoke<null>('shell:window_minimize'),
-  unminimize: () => invoke<null>('shell:window_unminimize'),
-  toggleMaximize: () => invoke<null>('shell:window_toggle_maximize'),
-  close: () => invoke<null>('shell:window_close'),
-  startDragging: () => invoke<null>('shell:window_start_dragging'),
-  show: () => invoke<null>('shell:window_show'),
-  setFocus: () => invoke<null>('shell:window_focus'),
-  isMaximized: () => invoke<boolean>('shell:window_is_maximized'),
-  isMinimized: () => invoke<boolean>('shell:window_is_minimized'),
-  isFocused: () => invoke<boolean>('shell:window_is_focused'),
+  minimize: () => operation('shell:window_minimize'),
+  unminimize: () => operation('shell:window_unminimize'),
+  toggleMaximize: () => operation('shell:window_toggle_maximize'),
+  close: () => operation('shell:window_close'),
+  startDragging: () => operation('shell:window_start_dragging'),
+  show: () => operation('shell:window_show'),
+  setFocus: () => operation('shell:window_focus'),
+  isMaximized: () => operation('shell:window_is_maximized'),
+  isMinimized: () => operation('shell:window_is_minimized'),
+  isFocused: () => operation('shell:window_is_focused'),
   onResized: (handler: EventHandler<WindowShape>) => listen('window://resized', handler),
 };
 
-export const setZoom = (factor: number) => invoke<null>('shell:webview_set_zoom', { factor });
+export const setZoom = (factor: number) => operation('shell:webview_set_zoom', { factor });
 
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
-export interface OpenDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: FileFilter[];
-  multiple?: boolean;
-  directory?: boolean;
-}
+export type { FileFilter };
+export type OpenDialogOptions = FileDialogOptions;
 export type SaveDialogOptions = Omit<OpenDialogOptions, 'multiple' | 'directory'>;
 
 // The chosen path, the list of them when `multiple`, or null when cancelled.
 export function openFileDialog(options: OpenDialogOptions & { multiple: true }): Promise<string[] | null>;
 export function openFileDialog(options?: OpenDialogOptions): Promise<string | null>;
 export function openFileDialog(options: OpenDialogOptions = {}) {
-  return invoke<string | string[] | null>('shell:dialog_open', { options });
+  return operation('shell:dialog_open', { options });
 }
 
-export const saveFileDialog = (options: SaveDialogOptions = {}) =>
-  invoke<string | null>('shell:dialog_save', { options });
+export const saveFileDialog = (options: SaveDialogOptions = {}) => operation('shell:dialog_save', { options });
 
-export const appVersion = () => invoke<string>('shell:app_version');
+export const appVersion = () => operation('shell:app_version');
 
 // An update the feed offers; the native side keeps its address and signature
 // behind the handle.
-export interface UpdateOfferInfo {
-  handle: number;
-  currentVersion: string;
-  version: string;
-  date?: string | null;
-  body?: string | null;
-  rawJson?: unknown;
-}
+export type UpdateOfferInfo = NonNullable<ReplyOf<'shell:updater_check'>>;
 
 export type UpdateProgress =
   | { event: 'Started'; data: { contentLength?: number } }
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished'; data: Record<string, never> };
 
-export interface ProgressPayload {
-  handle: number;
-  event: UpdateProgress['event'];
-  contentLength?: number;
-  chunkLength?: number;
-}
+export type ProgressPayload = Events['updater://progress'];
 
 // The self-updater: a check of the feed (null when nothing newer), and the
 // download and install of an offer, which ends with the program starting
 // again; the promise then never settles.
 export const updater = {
-  check: (timeoutMs = 20_000) => invoke<UpdateOfferInfo | null>('shell:updater_check', { timeoutMs }),
+  check: (timeoutMs = 20_000) => operation('shell:updater_check', { timeoutMs }),
   async downloadAndInstall(handle: number, onEvent: (progress: UpdateProgress) => void): Promise<void> {
-    const unlisten = await listen<ProgressPayload>('updater://progress', ({ payload }) => {
+    const unlisten = await listen('updater://progress', ({ payload }) => {
       if (payload.handle !== handle) return;
       if (payload.event === 'Started')
         onEvent({ event: 'Started', data: payload.contentLength == null ? {} : { contentLength: payload.contentLength } });
@@ -207,7 +200,7 @@ export const updater = {
       else onEvent({ event: 'Finished', data: {} });
     });
     try {
-      await invoke<null>('shell:updater_install', { handle });
+      await operation('shell:updater_install', { handle });
     } finally {
       unlisten();
     }
@@ -221,13 +214,8 @@ export function assetProtocolUrl(path: string): string {
   return 'asset://localhost/' + encodeURIComponent(path);
 }
 
-export interface FileDrop {
-  type: 'enter' | 'over' | 'leave' | 'drop';
-  paths: string[];
-  position: { x: number; y: number };
-}
+export type FileDrop = Events['window://file-drop'];
 
 // Files dragged onto the window: enter and over while they hover, leave, or
 // drop with their paths.
-export const onFileDrop = (handler: (drop: FileDrop) => void) =>
-  listen<FileDrop>('window://file-drop', (e) => handler(e.payload));
+export const onFileDrop = (handler: (drop: FileDrop) => void) => listen('window://file-drop', (e) => handler(e.payload));

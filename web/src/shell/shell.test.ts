@@ -13,6 +13,15 @@ const fakeWindow = {
 } as unknown as Window;
 
 let shell: typeof import('./index');
+
+// The transport itself, under any name: the typed callers sit above it.
+const anyCall = (cmd: string, args?: object) =>
+  (shell.invoke as (cmd: string, args?: object) => Promise<unknown>)(cmd, args);
+const anyListen = (event: string, handler: (e: { payload: unknown }) => void) =>
+  (shell.listen as (event: string, handler: (e: { payload: unknown }) => void) => Promise<() => void>)(
+    event,
+    handler,
+  );
 beforeAll(async () => {
   (globalThis as { window?: Window }).window = fakeWindow;
   shell = await import('./index');
@@ -21,22 +30,22 @@ beforeAll(async () => {
 describe('invoke', () => {
   it('sends the name and arguments as JSON text and resolves with the value', async () => {
     answer = () => '{"ok":true,"value":{"b":1,"a":[2]}}';
-    await expect(shell.invoke('get_settings', { id: 'x' })).resolves.toEqual({ b: 1, a: [2] });
+    await expect(anyCall('get_settings', { id: 'x' })).resolves.toEqual({ b: 1, a: [2] });
     expect(sent.at(-1)).toBe('{"cmd":"get_settings","args":{"id":"x"}}');
   });
 
   it('rejects with the error text itself', async () => {
     answer = () => '{"ok":false,"error":"Command nope not found"}';
-    await expect(shell.invoke('nope')).rejects.toBe('Command nope not found');
+    await expect(anyCall('nope')).rejects.toBe('Command nope not found');
   });
 });
 
 describe('events', () => {
   it('reach every listener of the name in order, until it unsubscribes', async () => {
     const seen: string[] = [];
-    const stop = await shell.listen<number>('task://update', (e) => seen.push(`a${e.payload}`));
-    await shell.listen<number>('task://update', (e) => seen.push(`b${e.payload}`));
-    await shell.listen<number>('other://x', () => seen.push('wrong'));
+    const stop = await anyListen('task://update', (e) => seen.push(`a${e.payload}`));
+    await anyListen('task://update', (e) => seen.push(`b${e.payload}`));
+    await anyListen('other://x', () => seen.push('wrong'));
     window.__quarnEmit!('task://update', 1);
     stop();
     window.__quarnEmit!('task://update', 2);

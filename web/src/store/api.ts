@@ -1,6 +1,5 @@
-import { invoke } from '../shell';
+import { invoke, type ArgsParam, type Command, type ReplyOf } from '../shell';
 
-import type { Commands } from './types/generated';
 import type {
   ExportOptions,
   Instance,
@@ -17,21 +16,16 @@ import type {
   CreateInstance,
 } from './types';
 
-export type Command = keyof Commands;
-export type ArgsOf<C extends Command> = Commands[C]['args'];
-export type ReplyOf<C extends Command> = Commands[C]['reply'];
 
 // Arguments the caller left out travel as absent keys, not as nulls: the
 // native side tells "not given" from "given as null" for optional records.
-// The command map comes from the native side's own signatures, so a wrapper
-// that passes or expects what the command doesn't fails the type check.
-function call<C extends Command>(
-  cmd: C,
-  ...[args]: {} extends ArgsOf<C> ? [args?: ArgsOf<C>] : [args: ArgsOf<C>]
-): Promise<ReplyOf<C>> {
+// The command map comes from the native side's own signatures (each
+// command's body's argument record and reply), so a wrapper that passes or
+// expects what the command doesn't fails the type check.
+function call<C extends Command>(cmd: C, ...[args]: ArgsParam<C>): Promise<ReplyOf<C>> {
   const sent: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(args ?? {})) if (value !== undefined) sent[key] = value;
-  return invoke<ReplyOf<C>>(cmd, sent);
+  return invoke(cmd, sent);
 }
 
 // One wrapper per native command; each returns the reply unchanged and lets

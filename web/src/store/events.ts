@@ -1,6 +1,6 @@
 import { createStore } from 'zustand/vanilla';
 
-import { appWindow, listen } from '../shell';
+import { appWindow, listen, type EventName } from '../shell';
 
 import { api } from './api';
 import { formatDuration } from './format';
@@ -16,7 +16,7 @@ import {
   TasksStore,
 } from './stores';
 import { toast } from './toastStore';
-import type { Account, GameExited, GameLogBatch, GameStarted, Memory, Settings, TaskInfo } from './types';
+import type { Account, Events, GameExited, GameStarted, Memory, TaskInfo } from './types';
 
 // The frame's idle detection, handed in by the frame so this chunk does not
 // depend on it: started with the bridge, re-evaluated when the running games
@@ -160,8 +160,8 @@ function onMemoryAdded(memory: Memory): void {
   MemoriesRevision.getState().bump();
 }
 
-function on<T>(event: string, handler: (payload: T) => void | Promise<void>): Promise<unknown> {
-  return listen<T>(event, (e) => {
+function on<E extends EventName>(event: E, handler: (payload: Events[E]) => void | Promise<void>): Promise<unknown> {
+  return listen(event, (e) => {
     const result = handler(e.payload);
     if (result) quietly(result);
   });
@@ -178,18 +178,18 @@ async function registerListeners(): Promise<void> {
     );
   });
 
-  await on<TaskInfo>('task://update', onTask);
-  await on<GameLogBatch>('game://log', (b) => {
+  await on('task://update', onTask);
+  await on('game://log', (b) => {
     if (b?.instanceId) GameLogStore.getState().append(b.instanceId, b.lines ?? []);
   });
-  await on<GameStarted>('game://started', onGameStarted);
-  await on<GameExited>('game://exited', onGameExited);
-  await on<Account>('auth://success', onSignedIn);
+  await on('game://started', onGameStarted);
+  await on('game://exited', onGameExited);
+  await on('auth://success', onSignedIn);
   await on('content://changed', () => ContentRevision.getState().bump());
-  await on<Memory>('memory://added', onMemoryAdded);
+  await on('memory://added', onMemoryAdded);
   await on('memory://updated', () => MemoriesRevision.getState().bump());
   await on('instances://changed', () => quietly(InstancesStore.getState().refresh()));
-  await on<Settings>('settings://changed', (s) => SettingsStore.getState().external(s));
+  await on('settings://changed', (s) => SettingsStore.getState().external(s));
 }
 
 async function loadRunningAndTasks(): Promise<void> {

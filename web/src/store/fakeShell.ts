@@ -5,15 +5,14 @@ import type { Account, Commands, CreateInstance, GameLogLine, InstanceView, Task
 type Handler = (event: { event: string; id: number; payload: unknown }) => void;
 
 // A command's answer from its arguments, typed by the native side's own
-// signatures, so a fake that answers what the command never would fails the
-// type check. The shell's own operations ('shell:…') are no router commands.
+// signatures (the shell's own operations, 'shell:…', among them), so a fake
+// that answers what the command never would fails the type check.
 type CommandReplies = {
   [C in keyof Commands]?: (args: Commands[C]['args']) => Commands[C]['reply'] | Promise<Commands[C]['reply']>;
 };
-type ShellReplies = { [op: `shell:${string}`]: ((args: Record<string, unknown>) => unknown) | undefined };
 type AnyReply = (args: Record<string, unknown>) => unknown;
 
-export const replies: CommandReplies & ShellReplies = {};
+export const replies: CommandReplies = {};
 export const calls: { cmd: string; args: Record<string, unknown> }[] = [];
 export const handlers = new Map<string, Handler[]>();
 export const zoomCalls: number[] = [];

@@ -6,6 +6,7 @@ vi.mock('../shell', () => import('./fakeShell'));
 import * as fake from './fakeShell';
 import * as store from './index';
 import { resetStores } from './resetStores';
+import type { UpdateOffer } from './updater';
 
 const offer = { handle: 1, currentVersion: '0.1.9', version: '0.2.0', date: null, body: '- Faster', rawJson: {} };
 
@@ -82,7 +83,7 @@ describe('update schedule', () => {
   });
 
   it('lets "Check now" join a silent check, which stays silent', async () => {
-    const answer = pending<unknown>();
+    const answer = pending<UpdateOffer | null>();
     fake.replies['shell:updater_check'] = () => answer.promise;
     const silent = store.checkForUpdate(true);
     const loud = store.checkForUpdate(false);
@@ -135,7 +136,7 @@ describe('installUpdate', () => {
   it('keeps an install under way when a check started before it answers', async () => {
     fake.replies['shell:updater_check'] = () => offer;
     await store.checkForUpdate(false);
-    const answer = pending<unknown>();
+    const answer = pending<UpdateOffer | null>();
     fake.replies['shell:updater_check'] = () => answer.promise;
     fake.replies['shell:updater_install'] = () => new Promise(() => {});
     const check = store.checkForUpdate(true);
