@@ -4,6 +4,7 @@
 # after a "|".
 set(planted_link_cases
   "util_calls_curl|util|libquarn_util_link_check.so|curl_easy_init"
+  "util_calls_libzip|util|libquarn_util_link_check.so|zip_open"
   "net_calls_libzip|net|libquarn_net_link_check.so|zip_open"
   "util_calls_net|util|libquarn_util_link_check.so|fetch_page"
   "auth_calls_servers|auth|libquarn_auth_link_check.so|ping_server"
