@@ -15,13 +15,11 @@ struct ApplyPlanArgs {
   static ArgFields<ApplyPlanArgs> fields() { return {arg("plan", &ApplyPlanArgs::plan)}; }
 };
 
-// Only the plan's decoding can fail the call: the instance and everything
-// else are the worker's to find, and it reports through its task.
+// Only the plan's decoding can fail the call: everything else reports
+// through the task, which is counted before the reply.
 Result<std::nullptr_t> apply_plan(AppState& state, const ApplyPlanArgs& args) {
   // The worker outlives this call: it holds the state until it ends.
-  state.app_handle.runtime->spawn([shared = state.shared_from_this(), plan = args.plan]() mutable {
-    install_plan_worker(core(*shared), *shared->content_locks, std::move(plan));
-  });
+  start_plan_install(held(state.shared_from_this(), core(state)), *state.content_locks, args.plan);
   return nullptr;
 }
 

@@ -139,6 +139,14 @@ std::string plan_title(const InstallPlan& plan) {
   return fmt::format("Installing {} items", plan.files.size());
 }
 
+void carry_out_plan(const Core& core, ContentLocks& locks, const Instance& instance,
+                    const InstallPlan& plan, const TaskHandle& task) {
+  ChangedNotice notice(core.app_handle, instance.id);
+  Status done = run_plan(core, locks, instance, plan, task);
+  notice.send();
+  (void)end_task(task, std::move(done));
+}
+
 }  // namespace
 
 void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan) {
@@ -146,10 +154,19 @@ void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan
   if (!instance) return;
   TaskHandle task = start_task(core.task_registry, "content", plan_title(plan), instance->id);
   TaskGuard guard(task);
-  ChangedNotice notice(core.app_handle, instance->id);
-  Status done = run_plan(core, locks, *instance, plan, task);
-  notice.send();
-  (void)end_task(task, std::move(done));
+  carry_out_plan(core, locks, *instance, plan, task);
+}
+
+void start_plan_install(std::shared_ptr<const Core> core, ContentLocks& locks, InstallPlan plan) {
+  auto instance = load_instance(*core, plan.instance_id);
+  if (!instance) return;
+  // Taken before the call: its arguments may be made in any order, and the
+  // work's takes the instance and the plan.
+  std::string title = plan_title(plan);
+  std::string id = instance->id;
+  spawn_task(core->task_registry, "content", std::move(title), std::move(id),
+             [core, &locks, instance = std::move(*instance), plan = std::move(plan)](
+                 const TaskHandle& task) { carry_out_plan(*core, locks, instance, plan, task); });
 }
 
 namespace {

@@ -28,6 +28,10 @@ struct Core;
 // content lock of the instance is held over the trash moves and the index
 // update together, and over nothing else.
 void install_plan_worker(const Core& core, ContentLocks& locks, InstallPlan plan);
+// The same on a runtime worker, which holds `core` (and through it `locks`)
+// until it ends; the instance is loaded and the task registered before this
+// returns, so a reply sent next names a task already counted.
+void start_plan_install(std::shared_ptr<const Core> core, ContentLocks& locks, InstallPlan plan);
 
 // The instance whose content changed.
 struct ContentChanged {

@@ -274,6 +274,17 @@ std::vector<TaskInfo> list_and_prune_tasks(TaskRegistry& registry, std::int64_t 
   return out;
 }
 
+TaskHandle spawn_task(TaskRegistry& registry, std::string kind, std::string title,
+                      std::optional<std::string> instance_id,
+                      std::function<void(const TaskHandle&)> work) {
+  TaskHandle handle =
+      start_task(registry, std::move(kind), std::move(title), std::move(instance_id));
+  // The job holds the guard: it goes when the job has run, or is dropped unrun.
+  auto guard = std::make_shared<TaskGuard>(handle);
+  handle.app_handle.runtime->spawn([guard, work = std::move(work)] { work(guard->handle()); });
+  return handle;
+}
+
 TaskGuard::~TaskGuard() {
   if (!t_.task) return;
   try {

@@ -151,6 +151,15 @@ class TaskGuard {
   TaskHandle t_;
 };
 
+// Starts the task, then runs `work` under it on a runtime worker. The task is
+// registered, and its first event sent, before this returns: a command that
+// replies after it names a task that everything already sees (the runner's
+// --wait-tasks waits for it). The task fails if the work leaves it running,
+// or never runs because the runtime has stopped.
+TaskHandle spawn_task(TaskRegistry& registry, std::string kind, std::string title,
+                      std::optional<std::string> instance_id,
+                      std::function<void(const TaskHandle&)> work);
+
 // Finishes or fails the task from a result, and passes the result on.
 template <class T>
 Result<T> end_task(const TaskHandle& t, Result<T> r) {

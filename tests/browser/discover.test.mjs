@@ -1,7 +1,7 @@
 // The Discover page against the loopback Modrinth: the debounced search and
 // its request counter, pages of 24, installs through a plan (applied at once
-// or reviewed), a modpack that becomes an instance, and a hostile project
-// body that stays text.
+// or reviewed), a modpack that becomes an instance, a hostile project body
+// that stays text, and pictures that fail to load.
 
 import assert from 'node:assert/strict';
 import { after, it } from 'node:test';
@@ -38,9 +38,15 @@ const typeInto = (field, values, gap = 30) =>
 it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_000 }, async () => {
   await withRun('discover', null, async (run) => {
     const { page } = run;
+    // The catalogue's icons are answered by the harness, a missing one too.
     await page.route('https://cdn.modrinth.com/**', (route) =>
-      route.fulfill({ status: 200, contentType: 'image/png', body: PNG }),
+      route.request().url().includes('/test-icons/')
+        ? route.fallback()
+        : route.fulfill({ status: 200, contentType: 'image/png', body: PNG }),
     );
+    // A card holds its title, which opens the project, beside its install
+    // button.
+    const card = (title) => page.locator('.result-card').filter({ has: page.getByRole('button', { name: title, exact: true }) });
     await run.app.invoke('create_instance', { req: { name: 'Fabric Test', gameVersion: '1.20.1', loader: 'fabric' } });
     await page.reload();
     await page.getByRole('navigation', { name: 'Main' }).getByRole('button', { name: 'Discover', exact: true }).click();
@@ -99,13 +105,13 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
 
     // A one-file plan is applied without a dialog, and the card says so.
     await field.fill('sodium');
-    const sodium = page.getByRole('button', { name: 'Sodium', exact: true });
+    const sodium = card('Sodium');
     await sodium.getByRole('button', { name: 'Add' }).click();
     await sodium.getByRole('button', { name: 'Installed' }).waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
 
     // A plan with a warning opens for review.
-    await page.getByRole('button', { name: 'Sodium Beta', exact: true }).getByRole('button', { name: 'Add' }).click();
+    await card('Sodium Beta').getByRole('button', { name: 'Add' }).click();
     const plan = page.getByRole('dialog').filter({ hasText: 'Install Sodium Beta' });
     await plan.getByText('only beta/alpha versions are available').waitFor();
     await screenshot(page, 'discover-plan');
@@ -132,18 +138,38 @@ it('searches, pages, installs and shows hostile bodies as text', { timeout: 180_
     assert.deepEqual(await run.bridge.opened(), ['url:https://example.org/docs', 'url:https://modrinth.com/mod/hostile-body']);
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
     await screenshot(page, 'discover-project-about');
+    const about = await project.boundingBox();
     await project.getByRole('tab', { name: 'Versions' }).click();
     await project.getByText('Only versions for Fabric 1.20.1').waitFor();
     await project.getByText('No matching versions').waitFor();
+    // The dialog holds its place from tab to tab.
+    assert.deepEqual(await project.boundingBox(), about);
     await project.getByRole('switch', { name: 'Only compatible' }).click();
     await project.locator('.version-row', { hasText: 'Fabric · 1.19.2' }).getByText('beta').waitFor();
     await screenshot(page, 'discover-project-versions');
     await project.getByRole('button', { name: 'Close' }).click();
 
+    // Pictures that fail to load show the empty icon, or nothing, and never
+    // the engine's mark for a broken picture: on the card, and in the
+    // project's head, gallery and body.
+    const broken = () =>
+      page.evaluate(() => [...document.images].filter((i) => i.complete && i.naturalWidth === 0).map((i) => i.src));
+    await field.fill('missing');
+    const missing = card('Missing Pictures');
+    await missing.locator('.result-icon--empty').waitFor();
+    assert.deepEqual(await broken(), []);
+    await page.getByRole('button', { name: 'Missing Pictures', exact: true }).click();
+    await project.getByText('No picture of it loads.').waitFor();
+    await project.locator('.project-icon.result-icon--empty').waitFor();
+    // Its three pictures (icon, gallery, body) each give way once they fail.
+    await page.waitForFunction(() => document.querySelectorAll('[role="dialog"] img').length === 0);
+    assert.deepEqual(await broken(), []);
+    await project.getByRole('button', { name: 'Close' }).click();
+
     // A modpack becomes an instance.
     await page.getByRole('tab', { name: 'Modpacks' }).click();
     await page.getByPlaceholder('Search modpacks').fill('tiny');
-    await page.getByRole('button', { name: 'Tiny Pack', exact: true }).getByRole('button', { name: 'Install' }).click();
+    await card('Tiny Pack').getByRole('button', { name: 'Install' }).click();
     await until(async () => (await run.app.invoke('list_instances')).length === 2, 'the modpack instance', 90_000);
     const made = (await run.app.invoke('list_instances')).find((i) => i.name !== 'Fabric Test');
     assert.equal(made.modpack?.title, 'Tiny Pack');

@@ -3,7 +3,7 @@
 // playwright-core, the page's policy violations and errors, and screenshots.
 
 import { spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -197,9 +197,10 @@ export async function openApp(bridge, { initScript, clock } = {}) {
     );
   });
   // The test catalogue's icons, on Modrinth's CDN: a one-colour square each,
-  // "{hue}.svg" or the grey "plain.svg".
+  // "{hue}.svg" or the grey "plain.svg"; "missing.svg" is not there.
   await context.route('https://cdn.modrinth.com/test-icons/*.svg', (route) => {
     const name = new URL(route.request().url()).pathname.split('/').pop().replace('.svg', '');
+    if (name === 'missing') return route.fulfill({ status: 404, body: '' });
     const fill = /^\d+$/.test(name) ? `hsl(${name},60%,55%)` : '#778';
     return route.fulfill({
       contentType: 'image/svg+xml',
@@ -477,6 +478,53 @@ export async function recordCommands(page) {
       return of(cmd);
     },
   };
+}
+
+// Colour pairs of the design's own that fall short of the contrast axe asks
+// for, kept as they are: the faint text (--text-3) on the page's ground
+// (--bg), and white on the default accent (#7c9cff), which the accent's
+// contrast rule gives white text.
+export const knownContrast = [
+  { what: '--text-3 on --bg (3.63 : 1)', fg: '#646873', bg: '#05060b' },
+  { what: 'white on the default accent (2.6 : 1)', fg: '#ffffff', bg: '#7c9cff' },
+];
+
+// The rules whose every finding is a fault here, whatever its impact: a
+// name that doesn't hold the visible label, and headings that skip a level.
+const alwaysFaults = new Set(['label-content-name-mismatch', 'heading-order']);
+
+// What axe-core finds wrong with the page as it is: every critical or
+// serious violation (and every one of `alwaysFaults`), but the known colour
+// pairs, as "rule: target (impact)" lines.
+export async function accessibilityFaults(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) {
+    const source = readFileSync(join(required('QUARN_WEB_DIR'), 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+    // Evaluated by the driver, which the page's policy does not govern.
+    await page.evaluate(source);
+  }
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      resultTypes: ['violations'],
+      rules: { 'label-content-name-mismatch': { enabled: true } },
+    });
+    return result.violations.map((v) => ({
+      id: v.id,
+      impact: v.impact,
+      nodes: v.nodes.map((n) => ({ target: n.target.join(' '), impact: n.impact, data: n.any[0]?.data ?? null })),
+    }));
+  });
+  const known = (v, n) =>
+    v.id === 'color-contrast' && knownContrast.some((k) => n.data?.fgColor === k.fg && n.data?.bgColor === k.bg);
+  const faults = [];
+  for (const v of violations)
+    for (const n of v.nodes) {
+      const impact = n.impact ?? v.impact;
+      if (!alwaysFaults.has(v.id) && impact !== 'critical' && impact !== 'serious') continue;
+      if (known(v, n)) continue;
+      const colours = n.data?.fgColor ? ` ${n.data.fgColor} on ${n.data.bgColor} at ${n.data.contrastRatio}` : '';
+      faults.push(`${v.id}: ${n.target} (${impact})${colours}`);
+    }
+  return faults;
 }
 
 // The instance record the router holds now.

@@ -79,6 +79,13 @@ it('browses, plays and tidies memories', { timeout: 240_000 }, async () => {
       assert.ok((await video.evaluate((v) => v.currentTime)) >= 1.9);
     }
     await screenshot(page, 'memories-viewer-clip');
+    // At the window's default size its facts are whole without scrolling,
+    // above the footer.
+    const facts = await viewer.evaluate((modal) => {
+      const body = modal.querySelector('.modal-body');
+      return { bottom: body.querySelector('.memory-facts').getBoundingClientRect().bottom, shown: body.getBoundingClientRect().bottom, top: body.scrollTop };
+    });
+    assert.ok(facts.bottom <= facts.shown && facts.top === 0, JSON.stringify(facts));
     const title = () => viewer.locator('.memory-view-title').textContent();
     await page.keyboard.press('ArrowLeft');
     assert.equal(await title(), 'We Need to Go Deeper');

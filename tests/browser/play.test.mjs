@@ -1,17 +1,18 @@
 // A whole round: sign in, create an instance in the new-instance dialog,
-// play it (the launch's progress on the Play button), and the crash dialog
-// when the game dies with a crash report.
+// play it (the launch's progress on the Play button), the crash dialog
+// when the game dies with a crash report, and the log of a session that
+// ends while the Logs tab follows it.
 
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, it } from 'node:test';
 
-import { closeBrowser, screenshot, withRun } from './harness.mjs';
+import { closeBrowser, nextFrames, screenshot, withRun } from './harness.mjs';
 
 after(closeBrowser);
 
-it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, async () => {
+it('creates an instance, plays it, reports its crash and follows its log to the end', { timeout: 300_000 }, async () => {
   await withRun('play', null, async (run) => {
     const { page } = run;
     await run.app.invoke('begin_sign_in');
@@ -88,6 +89,33 @@ it('creates an instance, plays it and reports its crash', { timeout: 300_000 }, 
       updates.some((t) => t.state === 'running' && t.stage === 'Downloading game files'),
       JSON.stringify(updates.slice(-3)),
     );
+    await page.keyboard.press('Escape');
+    await crash.waitFor({ state: 'detached' });
+
+    // A session that ends under the Logs tab: the footer that comes with its
+    // end takes room from the view, which keeps following and shows the
+    // last line whole.
+    writeFileSync(script, ['burst 80', 'sleep 2500', 'out THE LAST LINE', 'exit 0', ''].join('\n'));
+    await page.evaluate(
+      (id) => window.__quarnTest.stores.NavigationStore.getState().navigate('instance', { id, tab: 'logs' }),
+      made.id,
+    );
+    const view = page.locator('.log-view');
+    await view.waitFor();
+    await run.app.invoke('launch_instance', { id: made.id, options: {} });
+    // The session's own lines, while it runs (the footer of the last one has
+    // gone with its start).
+    await view.locator('.log-line').filter({ hasText: 'line 80' }).waitFor({ timeout: 60_000 });
+    await view.locator('.log-line').filter({ hasText: 'THE LAST LINE' }).waitFor({ timeout: 60_000 });
+    await page.getByText("Showing the last session's output.").waitFor({ timeout: 60_000 });
+    await nextFrames(page);
+    assert.equal(await page.getByRole('button', { name: 'Following new lines' }).count(), 1);
+    const last = await view.evaluate((el) => {
+      const line = [...el.querySelectorAll('.log-line')].find((l) => l.textContent.includes('THE LAST LINE'));
+      return line && { bottom: line.getBoundingClientRect().bottom, shown: el.getBoundingClientRect().bottom - el.clientTop };
+    });
+    assert.ok(last && last.bottom <= last.shown + 0.5, JSON.stringify(last));
+    await screenshot(page, 'logs-session-ended');
     await run.assertClean(assert);
   });
 });

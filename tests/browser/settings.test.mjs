@@ -30,7 +30,7 @@ it('saves several quick instance switches once, with the last choice', { timeout
     await page.evaluate(async (names) => {
       const option = async (name) => {
         for (let t = 0; t < 200; t++) {
-          const found = [...document.querySelectorAll('[aria-label="Switch instance"] [role="option"]')].find(
+          const found = [...document.querySelectorAll('[aria-label="Switch instance"] [role="menuitemradio"]')].find(
             (o) => o.textContent.includes(name),
           );
           if (found) return found;

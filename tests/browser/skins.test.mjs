@@ -16,6 +16,47 @@ after(closeBrowser);
 const panel = (page, title) => page.locator('section.panel', { has: page.getByRole('heading', { name: title }) });
 const toast = (page, text) => page.locator('.toast').filter({ hasText: text }).first();
 
+// Of points spread over the name tag of the 3D viewer in `selector` (and in
+// its frame), those where the picture is the same with and without the tag:
+// where something of the figure covers it.
+const coveredTagPoints = (page, selector) =>
+  page.evaluate((sel) => {
+    const viewer = document.querySelector(sel)?.skinViewer;
+    const tag = viewer?.nameTag;
+    if (!tag) return ['no tag'];
+    const gl = viewer.renderer.getContext();
+    viewer.scene.updateMatrixWorld(true);
+    viewer.camera.updateMatrixWorld();
+    const Vector = tag.position.constructor;
+    const centre = tag.getWorldPosition(new Vector());
+    const right = new Vector().setFromMatrixColumn(viewer.camera.matrixWorld, 0);
+    const up = new Vector().setFromMatrixColumn(viewer.camera.matrixWorld, 1);
+    const points = [];
+    for (const fx of [-0.35, -0.2, 0, 0.2, 0.35])
+      for (const fy of [-0.3, 0, 0.3]) {
+        const p = centre.clone().addScaledVector(right, fx * tag.scale.x).addScaledVector(up, fy * tag.scale.y);
+        const s = p.project(viewer.camera);
+        const x = Math.round(((s.x + 1) / 2) * gl.drawingBufferWidth);
+        const y = Math.round(((s.y + 1) / 2) * gl.drawingBufferHeight);
+        if (x >= 0 && y >= 0 && x < gl.drawingBufferWidth && y < gl.drawingBufferHeight) points.push([x, y]);
+      }
+    // Read in the task that draws, before the frame is handed on.
+    const read = () => {
+      viewer.render();
+      return points.map(([x, y]) => {
+        const px = new Uint8Array(4);
+        gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+        return px.join();
+      });
+    };
+    const shown = read();
+    tag.visible = false;
+    const bare = read();
+    tag.visible = true;
+    viewer.render();
+    return points.filter((_, i) => shown[i] === bare[i]).map(([x, y]) => `${x},${y}`);
+  }, selector);
+
 // Every step of the cape designer that a page can take, in the page given.
 async function designCapes(run, page, label, { stills = true } = {}) {
   const cape = page.locator('section.quarn-cape-panel');
@@ -120,6 +161,18 @@ it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, a
       })
     ).jsonValue();
     assert.ok(framing.tag < 0.98 && framing.feet > -0.98, JSON.stringify(framing));
+    // The tag is in front of the figure from every view and zoom the stage
+    // offers.
+    const stageControls = page.locator('.skin-controls');
+    for (const view of ['Showcase', 'Front', 'Back', 'Left', 'Right']) {
+      if (view !== 'Showcase') await stageControls.getByRole('button', { name: view, exact: true }).click();
+      for (const zoom of ['0.5', '0.85', '1.4']) {
+        await stageControls.getByRole('slider', { name: 'Zoom' }).fill(zoom);
+        await nextFrames(page);
+        assert.deepEqual(await coveredTagPoints(page, '.skin-canvas-wrap'), [], `${view} at ${zoom}`);
+      }
+    }
+    await stageControls.getByRole('slider', { name: 'Zoom' }).fill('0.85');
 
     // "None", then "Apply cape": the cape is hidden.
     await account.getByRole('button', { name: 'None' }).click();
@@ -222,6 +275,7 @@ it('collects, finds and applies skins, capes and names', { timeout: 800_000 }, a
       () => document.querySelector('.hero-player [data-skin-viewer]')?.skinViewer?.playerObject.backEquipment === 'cape',
     );
     await screenshot(page, 'home-hero-player');
+    assert.deepEqual(await coveredTagPoints(page, '.hero-player [data-skin-viewer]'), [], 'the home hero');
     await run.assertClean(assert);
 
     // The same designer where the view has no animation decoder (WebKitGTK).

@@ -12,6 +12,7 @@
 
 #include "commands/contexts.hpp"
 #include "instances/store.hpp"
+#include "support/case_name.hpp"
 #include "support/game_mirror.hpp"
 #include "support/mrpack_fixture.hpp"
 #include "support/raw_http_server.hpp"
@@ -234,19 +235,8 @@ TEST_P(CancelLands, WhileTheHostHoldsItsAnswer) {
   reply.wait();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tasks, CancelLands, ::testing::ValuesIn(kRows), [](const auto& info) {
-  std::string name;
-  bool word = true;
-  for (char c : std::string_view(info.param.name)) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      word = true;
-      continue;
-    }
-    name += word ? static_cast<char>(std::toupper(c)) : c;
-    word = false;
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Tasks, CancelLands, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return testing::case_name(info.param.name); });
 
 }  // namespace
 }  // namespace quarn

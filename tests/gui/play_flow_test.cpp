@@ -51,10 +51,7 @@ TEST(WindowFlow, ANewPlayerSignsInCreatesAnInstancePlaysAndSeesTheCrash) {
   DesktopSession desktop;
   Value endpoints = Value::parse(services.endpoints_json());
   endpoints.update(Value::parse(mirror.endpoints_json()));
-  for (const auto& key : endpoint_keys())
-    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
-  const fs::path file = desktop.dir() / "endpoints.json";
-  write_text(file, endpoints.dump());
+  const fs::path file = write_endpoints(desktop, std::move(endpoints));
 
   // The desktop's Secret Service, where the sealed account store keeps its key.
   auto keyring_env = desktop.env();

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 
-#include "net/endpoints.hpp"
 #include "support/app_window.hpp"
 #include "support/sign_in_services.hpp"
 #include "support/skin_services.hpp"
@@ -22,16 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using json::Value;
 
-// The skin side's endpoints, and every other service at a closed port.
-fs::path endpoints_file(const DesktopSession& desktop, const SkinServices& skins) {
-  Value endpoints = skins.endpoints();
-  for (const auto& key : endpoint_keys())
-    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
-  const fs::path file = desktop.dir() / "endpoints.json";
-  write_text(file, endpoints.dump());
-  return file;
-}
-
 // Once the boot has shown its first page.
 void open_page(AppWindow& w, const std::string& page) {
   ASSERT_TRUE(w.wait_until("return !!document.querySelector('nav[aria-label=\"Main\"]');", 60s))
@@ -43,7 +32,7 @@ TEST(SkinsWindow, TheStageDrawsAndAnAnimatedCapeKeepsItsFrames) {
   SignInServices services;
   SkinServices skins(services);
   DesktopSession desktop;
-  AppWindow w(desktop, {}, {"--endpoints", endpoints_file(desktop, skins).string()});
+  AppWindow w(desktop, {}, {"--endpoints", write_endpoints(desktop, skins.endpoints()).string()});
   ASSERT_TRUE(w.ready());
   open_page(w, "skins");
   ASSERT_TRUE(w.wait_until("return !!document.querySelector('.skin-canvas-wrap canvas');", 90s))

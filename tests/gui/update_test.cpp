@@ -27,11 +27,7 @@ TEST(WindowUpdate, InstallsTheOfferedUpdateOverItsCopyAndStartsIt) {
   fs::copy_file(quarn_binary(), copy);
   ::chmod(copy.c_str(), 0755);
 
-  Value endpoints = Value::parse(updates.endpoints_json());
-  for (const auto& key : endpoint_keys())
-    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
-  const fs::path file = desktop.dir() / "endpoints.json";
-  write_text(file, endpoints.dump());
+  const fs::path file = write_endpoints(desktop, Value::parse(updates.endpoints_json()));
   const std::vector<std::string> args{"--endpoints", file.string(), "--update-pubkey",
                                       updates.public_key_file().string()};
 

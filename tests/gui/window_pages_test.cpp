@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "net/endpoints.hpp"
 #include "support/app_window.hpp"
 #include "support/game_mirror.hpp"
 #include "support/modrinth_service.hpp"
@@ -64,10 +63,7 @@ TEST(WindowPages, EveryPageFitsTheDefaultWindowInTheRealEngine) {
   DesktopSession desktop;
   Value endpoints = Value::parse(mirror.endpoints_json());
   endpoints.update(Value::parse(modrinth.endpoints_json()));
-  for (const auto& key : endpoint_keys())
-    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
-  const fs::path file = desktop.dir() / "endpoints.json";
-  write_text(file, endpoints.dump());
+  const fs::path file = write_endpoints(desktop, std::move(endpoints));
 
   AppWindow w(desktop, {}, {"--endpoints", file.string()});
   ASSERT_TRUE(w.ready());

@@ -211,6 +211,32 @@ TEST(Window, TheFramelessEdgeIsPaintedInTheWindowsBackgroundAndStillResizesIt) {
   }
 }
 
+TEST(Window, OnAScreenSmallerThanTheDefaultTheWindowStartsAtTheLargestSizeThatFitsCentred) {
+  // No window manager: what the program asks for is what the screen shows.
+  const WindowConfig config;
+  for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{1280, 720}}) {
+    SCOPED_TRACE(fmt::format("{} x {}", width, height));
+    DesktopSession desktop(
+        {.window_manager = false, .screen = fmt::format("{}x{}x24", width, height)});
+    AppWindow w(desktop);
+    ASSERT_TRUE(w.ready());
+    auto rect = desktop.window_rect("Quarn");
+    ASSERT_TRUE(rect);
+    auto page = w.run("return [innerWidth, innerHeight];");
+    const int edges = rect->width - page[0].get<int>();
+    EXPECT_EQ(rect->height - page[1].get<int>(), edges);
+    // Wholly on the screen, as large as fits, centred.
+    EXPECT_GE(rect->x, 0);
+    EXPECT_GE(rect->y, 0);
+    EXPECT_LE(rect->x + rect->width, width);
+    EXPECT_LE(rect->y + rect->height, height);
+    EXPECT_EQ(page[0], std::min(config.width, width - edges));
+    EXPECT_EQ(page[1], std::min(config.height, height - edges));
+    EXPECT_NEAR(rect->x + rect->width / 2.0, width / 2.0, 1);
+    EXPECT_NEAR(rect->y + rect->height / 2.0, height / 2.0, 1);
+  }
+}
+
 TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {
   DesktopSession desktop;
   // The asset protocol's folders: the app data folder is granted at setup.

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "net/endpoints.hpp"
+#include "support/temp_dir.hpp"
 #include "util/base64.hpp"
 
 namespace quarn::testing {
@@ -25,6 +27,14 @@ std::filesystem::path screenshots_dir() {
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+fs::path write_endpoints(const DesktopSession& desktop, json::Value endpoints) {
+  for (const auto& key : endpoint_keys())
+    if (!endpoints.contains(key.key)) endpoints[key.key] = "http://127.0.0.1:1";
+  const fs::path file = desktop.dir() / "endpoints.json";
+  write_text(file, endpoints.dump());
+  return file;
 }
 
 AppWindow::AppWindow(const DesktopSession& desktop, std::vector<std::string> extra_env,

@@ -25,6 +25,10 @@ std::filesystem::path screenshots_dir();
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b);
 
+// An endpoints file in the desktop's folder for `--endpoints`: the services
+// in `endpoints`, and every other one at a closed port.
+std::filesystem::path write_endpoints(const DesktopSession& desktop, json::Value endpoints);
+
 class AppWindow {
  public:
   // `binary`: the program to start, quarn_binary() when empty (a test that

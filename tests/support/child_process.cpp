@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -56,14 +57,17 @@ ChildProcess::~ChildProcess() {
   terminate();
 }
 
+// Looks without reaping: until terminate() has ended the group, the ended
+// leader stays a zombie, which keeps its id (the group's id) from being
+// handed to another process, whose group the last kill would then end.
 std::optional<int> ChildProcess::wait_for(std::chrono::milliseconds timeout) {
   if (status_) return status_;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    int st = 0;
-    pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
       return status_;
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -75,13 +79,13 @@ void ChildProcess::terminate() {
   if (pid_ <= 0) return;
   if (!status_) {
     ::kill(-pid_, SIGTERM);
-    if (!wait_for(std::chrono::seconds(3))) {
-      ::kill(-pid_, SIGKILL);
-      wait_for(std::chrono::seconds(5));
-    }
+    if (!wait_for(std::chrono::seconds(3))) ::kill(-pid_, SIGKILL);
   }
-  // What it started and left behind (the web view's helper processes).
+  // What it started and left behind (the web view's helper processes), while
+  // the group's id is still its own; then the leader is reaped.
   ::kill(-pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
   pid_ = -1;
 }
 

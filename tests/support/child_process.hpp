@@ -23,7 +23,8 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
   // The exit status (128 + signal for a killed one) once it has ended, or
-  // nullopt when it still runs after `timeout`.
+  // nullopt when it still runs after `timeout`. An ended program is reaped
+  // only by terminate(), after its group has been ended.
   std::optional<int> wait_for(std::chrono::milliseconds timeout);
   void terminate();
 

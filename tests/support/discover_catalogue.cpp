@@ -89,6 +89,16 @@ void fill_discover_catalogue(ModrinthService& mr) {
                   {"version_type", "beta"},
                   {"date_published", "2024-04-01T00:00:00Z"}});
 
+  // Every picture of it fails to load (the browser tests answer the address
+  // with a 404).
+  const std::string missing = "https://cdn.modrinth.com/test-icons/missing.svg";
+  mr.add_project(
+      "MISSPIC1", "Missing Pictures", "mod",
+      mod_extra("missing-pictures", 0,
+                {{"icon_url", missing},
+                 {"gallery", {{{"url", missing}, {"featured", true}, {"title", "Gone"}}}},
+                 {"body", "![gone](" + missing + ")\n\nNo picture of it loads."}}));
+
   MrpackBuilder pack("Tiny Pack");
   pack.override_file("config/tiny.txt", "tiny");
   mr.add_project("TINYPAK1", "Tiny Pack", "modpack",

@@ -11,6 +11,7 @@
 #include "platform/known_folders.hpp"
 #include "shell/gtk/gtk_identity.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "shell/window_fit.hpp"
 #include "ui/window_events.hpp"
 #include "util/json.hpp"
 
@@ -56,6 +57,47 @@ void apply_background(GtkWidget* window, const Rgba& c) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+}
+
+// The monitor a centred window opens on: the one under the pointer, where
+// GTK centres it, else the primary one.
+GdkMonitor* opening_monitor(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    if (GdkMonitor* under = gdk_display_get_monitor_at_point(display, x, y)) return under;
+  }
+  if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+  return gdk_display_get_n_monitors(display) > 0 ? gdk_display_get_monitor(display, 0) : nullptr;
+}
+
+// What the window's own edges add to its content on the screen: the solid
+// frame GTK draws where no compositor runs. With one, the edges are a
+// shadow that the window manager leaves out when it places the window.
+Extent visible_edges(GtkWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  gtk_widget_realize(widget);
+  if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) return {};
+  GdkWindow* outer = gtk_widget_get_window(widget);
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  return {gdk_window_get_width(outer) - width, gdk_window_get_height(outer) - height};
+}
+
+// A window larger than the monitor's work area (a laptop screen, a
+// panel's share of it) would start with its controls off the screen: it
+// starts at the largest size that fits instead. Called before the window
+// is first shown, so that it is centred at that size.
+void fit_to_monitor(GtkWindow* window, const WindowConfig& w) {
+  GdkMonitor* monitor = opening_monitor(GTK_WIDGET(window));
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  const Extent size = fit_window_size({w.width, w.height}, {w.min_width, w.min_height},
+                                      {area.width, area.height}, visible_edges(window));
+  gtk_window_resize(window, size.width, size.height);
 }
 
 WebKitWebContext* make_context(const AppConfig& config) {
@@ -361,6 +403,7 @@ Status GtkShell::create_main_window(const AppConfig& config) {
     gtk_window_set_titlebar(window_, bar);
   }
   apply_background(window, w.background);
+  fit_to_monitor(window_, w);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

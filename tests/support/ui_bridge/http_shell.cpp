@@ -1,5 +1,7 @@
 #include "http_shell.hpp"
 
+#include <algorithm>
+
 #include "util/json.hpp"
 
 namespace quarn::ui_bridge {
@@ -52,16 +54,43 @@ void HttpShell::main_loop() {
   }
 }
 
-std::size_t HttpShell::event_count() const {
-  std::lock_guard lock(m_);
-  return events_.size();
-}
-
 std::optional<std::string> HttpShell::event_at(std::size_t index, std::chrono::milliseconds wait) {
   std::unique_lock lock(m_);
   events_cv_.wait_for(lock, wait, [&] { return closing_ || index < events_.size(); });
   if (closing_ || index >= events_.size()) return std::nullopt;
   return events_[index];
+}
+
+HttpShell::Stream HttpShell::open_stream() {
+  std::lock_guard lock(m_);
+  Stream opened{next_stream_++, events_.size()};
+  streams_.emplace(opened.id, opened.next);
+  return opened;
+}
+
+void HttpShell::stream_wrote(std::uint64_t stream, std::size_t next_index) {
+  {
+    std::lock_guard lock(m_);
+    if (auto it = streams_.find(stream); it != streams_.end()) it->second = next_index;
+  }
+  streams_cv_.notify_all();
+}
+
+void HttpShell::close_stream(std::uint64_t stream) {
+  {
+    std::lock_guard lock(m_);
+    streams_.erase(stream);
+  }
+  streams_cv_.notify_all();
+}
+
+void HttpShell::drain_streams(std::chrono::milliseconds limit) {
+  std::unique_lock lock(m_);
+  const std::size_t sent = events_.size();
+  streams_cv_.wait_for(lock, limit, [&] {
+    return std::all_of(streams_.begin(), streams_.end(),
+                       [&](const auto& s) { return s.second >= sent; });
+  });
 }
 
 void HttpShell::close() {

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,11 +33,24 @@ class HttpShell : public HeadlessShell {
 
   const AssetScope& scope() const { return scope_; }
 
-  // The events sent so far, each as the JSON text {"event":…,"payload":…}.
-  std::size_t event_count() const;
-  // Waits up to `wait` for the event at `index`; nullopt when none came or the
-  // shell is closing.
+  // Waits up to `wait` for the event at `index`, as the JSON text
+  // {"event":…,"payload":…}; nullopt when none came or the shell is closing.
   std::optional<std::string> event_at(std::size_t index, std::chrono::milliseconds wait);
+
+  // The page's event streams, each written by a thread of its own: a stream
+  // opens at the events sent from then on, tells each event it has written
+  // and closes when its page has gone.
+  struct Stream {
+    std::uint64_t id = 0;
+    std::size_t next = 0;  // the index of the first event it is to write
+  };
+  Stream open_stream();
+  void stream_wrote(std::uint64_t stream, std::size_t next_index);
+  void close_stream(std::uint64_t stream);
+  // Waits until every open stream has written every event sent so far, or
+  // `limit` has passed: an exec ends the streams with the process, and an
+  // event still unwritten would never reach its page.
+  void drain_streams(std::chrono::milliseconds limit);
 
   // Wakes every waiting stream and ends the main thread.
   void close();
@@ -47,6 +62,9 @@ class HttpShell : public HeadlessShell {
   std::condition_variable events_cv_;
   std::vector<std::string> events_;
   bool closing_ = false;
+  std::condition_variable streams_cv_;
+  std::map<std::uint64_t, std::size_t> streams_;  // the next event each is to write
+  std::uint64_t next_stream_ = 0;
 
   std::mutex queue_m_;
   std::condition_variable queue_cv_;

@@ -277,21 +277,19 @@ class UiBridge {
   void events(const httplib::Request&, httplib::Response& res) {
     // The stream starts at the events sent from now on, as a page that has
     // just loaded sees them.
-    auto next = std::make_shared<std::size_t>(shell_->event_count());
+    const HttpShell::Stream opened = shell_->open_stream();
+    auto next = std::make_shared<std::size_t>(opened.next);
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream", [this, next](std::size_t, httplib::DataSink& sink) {
+        "text/event-stream",
+        [this, stream = opened.id, next](std::size_t, httplib::DataSink& sink) {
           auto event = shell_->event_at(*next, std::chrono::seconds(10));
-          std::string chunk;
-          if (event) {
-            ++*next;
-            chunk = "data: " + *event + "\n\n";
-          } else {
-            chunk = ": keep-alive\n\n";
-          }
-          if (!sink.is_writable()) return false;
-          return sink.write(chunk.data(), chunk.size());
-        });
+          std::string chunk = event ? "data: " + *event + "\n\n" : std::string(": keep-alive\n\n");
+          if (!sink.is_writable() || !sink.write(chunk.data(), chunk.size())) return false;
+          if (event) shell_->stream_wrote(stream, ++*next);
+          return true;
+        },
+        [this, stream = opened.id](bool) { shell_->close_stream(stream); });
   }
 
   std::shared_ptr<HttpShell> shell_;
@@ -322,8 +320,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error while running Quarn: %s\n", wired.error().display().c_str());
     return 101;
   }
-  // An update restarts the bridge as the test started it.
-  wired->state->updater->restart.replace({std::vector<std::string>(argv + 1, argv + argc), {}});
+  // An update restarts the bridge as the test started it, once its pages'
+  // streams have written the install's last event: the window hands every
+  // event to its page before the exec, on the one main thread.
+  wired->state->updater->restart.replace({std::vector<std::string>(argv + 1, argv + argc), [shell] {
+                                            shell->drain_streams(std::chrono::seconds(10));
+                                          }});
 
   UiBridge bridge(shell, wired->state, *wired->commands, std::move(*config));
   if (auto listening = bridge.listen(); !listening) usage_error(listening.error().display());

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useId, useRef, useState } from 'react';
 import { Check, LogIn, LogOut, Plus } from 'lucide-react';
 import { useStore } from 'zustand';
 
@@ -37,6 +37,7 @@ export function AccountMenu() {
     DialogStore.getState().set({ signIn: true });
   };
   const label = current ? current.name : 'Sign in';
+  const switchLabel = useId();
 
   return (
     <>
@@ -54,7 +55,7 @@ export function AccountMenu() {
         <PlayerHead src={httpsSkin(current?.skinUrl) ?? undefined} size={28} radius={9} />
         <span className={'account-orb-dot' + (current ? ' account-orb-dot--on' : '')} />
       </button>
-      <Popover anchor={anchor} open={open} onClose={close} align="end" width={270}>
+      <Popover anchor={anchor} open={open} onClose={close} align="end" width={270} menu>
         <div className="account-card">
           <PlayerHead src={httpsSkin(current?.skinUrl) ?? undefined} size={40} radius={10} />
           <div className="col" style={{ gap: 2, minWidth: 0 }}>
@@ -66,45 +67,51 @@ export function AccountMenu() {
             </div>
           </div>
         </div>
-        {accounts.length > 1 && (
-          <>
-            <div className="menu-label t-label">Switch account</div>
-            {accounts.map((a) => {
-              const selected = a.uuid === current?.uuid;
-              return (
-                <button
-                  key={a.uuid}
-                  type="button"
-                  className="menu-item"
-                  aria-selected={selected}
-                  onClick={() => switchTo(a).then((ok) => ok && close())}
-                >
-                  <PlayerHead src={httpsSkin(a.skinUrl) ?? undefined} size={22} radius={5} />
-                  <span className="truncate">{a.name}</span>
-                  {selected && <Check className="menu-check" />}
-                </button>
-              );
-            })}
-          </>
-        )}
-        <div className="menu-sep" />
-        <button type="button" className="menu-item" onClick={signIn}>
-          {accounts.length > 0 ? <Plus /> : <LogIn />}
-          <span>{accounts.length > 0 ? 'Add another account' : 'Sign in with Microsoft'}</span>
-        </button>
-        {current && (
-          <button
-            type="button"
-            className="menu-item menu-item--danger"
-            onClick={() => {
-              close();
-              void signOut(current);
-            }}
-          >
-            <LogOut />
-            <span>Sign out</span>
+        <div role="menu" aria-label="Account">
+          {accounts.length > 1 && (
+            <div role="group" aria-labelledby={switchLabel}>
+              <div id={switchLabel} className="menu-label t-label">
+                Switch account
+              </div>
+              {accounts.map((a) => {
+                const selected = a.uuid === current?.uuid;
+                return (
+                  <button
+                    key={a.uuid}
+                    type="button"
+                    role="menuitemradio"
+                    className="menu-item"
+                    aria-checked={selected}
+                    onClick={() => switchTo(a).then((ok) => ok && close())}
+                  >
+                    <PlayerHead src={httpsSkin(a.skinUrl) ?? undefined} size={22} radius={5} />
+                    <span className="truncate">{a.name}</span>
+                    {selected && <Check className="menu-check" />}
+                  </button>
+                );
+              })}
+            </div>
+          )}
+          <div className="menu-sep" role="separator" />
+          <button type="button" role="menuitem" className="menu-item" onClick={signIn}>
+            {accounts.length > 0 ? <Plus /> : <LogIn />}
+            <span>{accounts.length > 0 ? 'Add another account' : 'Sign in with Microsoft'}</span>
           </button>
-        )}
+          {current && (
+            <button
+              type="button"
+              role="menuitem"
+              className="menu-item menu-item--danger"
+              onClick={() => {
+                close();
+                void signOut(current);
+              }}
+            >
+              <LogOut />
+              <span>Sign out</span>
+            </button>
+          )}
+        </div>
       </Popover>
     </>
   );

@@ -31,7 +31,7 @@ export function ActivityButton() {
         data-tip-pos="bottom"
         onClick={() => setOpen((o) => !o)}
       >
-        {n > 0 ? <ProgressRing value={progress ?? undefined} size={20} /> : <ArrowDownToLine />}
+        {n > 0 ? <ProgressRing value={progress ?? undefined} size={20} label={label} /> : <ArrowDownToLine />}
         {n > 1 && <span className="orb-badge">{n}</span>}
       </button>
       <ActivityPanel anchor={anchor} open={open} onClose={() => setOpen(false)} />

@@ -38,7 +38,7 @@ function TaskRow({ task }: { task: TaskInfo }) {
       </div>
       {running && (
         <>
-          <ProgressBar value={task.progress ?? undefined} thin />
+          <ProgressBar value={task.progress ?? undefined} thin label={task.title} />
           <Figures task={task} />
         </>
       )}
@@ -56,7 +56,7 @@ export function ActivityPanel({ anchor, open, onClose }: Props) {
   const tasks = useStore(TasksStore, (s) => s.tasks);
   const listed = listedTasks(tasks);
   return (
-    <Popover anchor={anchor} open={open} onClose={onClose} align="end" width={340}>
+    <Popover anchor={anchor} open={open} onClose={onClose} align="end" width={340} menu>
       <div className="menu-label t-label">Activity</div>
       {listed.length === 0 ? (
         <p className="t-faint" style={{ padding: '8px 10px 12px', margin: 0 }}>

@@ -31,7 +31,7 @@ export function Menu({ trigger, items, align = 'end' }: MenuProps) {
   return (
     <>
       {trigger({ ref, onClick: () => setOpen((o) => !o), open })}
-      <Popover anchor={ref} open={open} onClose={() => setOpen(false)} align={align} width={210}>
+      <Popover anchor={ref} open={open} onClose={() => setOpen(false)} align={align} width={210} menu>
         <div role="menu">
           {items.map((item, i) => (
             <Fragment key={i}>

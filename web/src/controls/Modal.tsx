@@ -1,10 +1,11 @@
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { AnimatePresence, motion } from 'motion/react';
 import { X } from 'lucide-react';
 
 import { classNames } from './classNames';
 import { renderIcon, type IconLike } from './icon';
+import { holdModal, isTopModal, tabbables, trappedTab } from './focus';
 import { IconButton } from './IconButton';
 import { useEscapeLayer } from './layers';
 
@@ -12,6 +13,9 @@ export interface ModalProps {
   open: boolean;
   onClose: () => void;
   title?: ReactNode;
+  // The dialog's name for assistive technology where it shows no title of
+  // its own.
+  label?: string;
   description?: ReactNode;
   icon?: IconLike;
   iconTone?: 'accent' | 'danger' | 'warning';
@@ -25,15 +29,50 @@ export interface ModalProps {
 const AUTOFOCUS = '[data-autofocus], input, button:not([data-modal-close])';
 
 export function Modal(props: ModalProps) {
+  const scrim = useRef<HTMLDivElement>(null);
+  useModalFocus(props.open, scrim);
   return createPortal(
-    <AnimatePresence>{props.open && <ModalLayer key="modal" {...props} />}</AnimatePresence>,
+    <AnimatePresence>{props.open && <ModalLayer key="modal" {...props} scrim={scrim} />}</AnimatePresence>,
     document.body,
   );
 }
 
+// While open, the page behind is out of reach and Tab goes round the
+// dialog; on closing (from its first frame of leaving, so that the page is
+// live again) the focus goes back to what had it when the dialog opened.
+function useModalFocus(open: boolean, scrim: RefObject<HTMLDivElement | null>) {
+  useLayoutEffect(() => {
+    const layer = scrim.current;
+    if (!open || !layer) return;
+    const opener = document.activeElement;
+    const release = holdModal(layer);
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Tab' || !isTopModal(layer)) return;
+      const dialog = layer.querySelector<HTMLElement>('[role="dialog"]');
+      const active = document.activeElement;
+      // A layer opened from inside (a select's list) keeps its own Tab.
+      if (!dialog || (active && active !== document.body && !layer.contains(active))) return;
+      const stops = tabbables(dialog);
+      const to = trappedTab(stops.indexOf(active as HTMLElement), stops.length, e.shiftKey);
+      e.preventDefault();
+      if (to !== null) stops[to].focus();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('keydown', onKey);
+      release();
+      const now = document.activeElement;
+      const lost = !now || now === document.body || layer.contains(now);
+      if (lost && opener instanceof HTMLElement && opener.isConnected) opener.focus({ preventScroll: true });
+    };
+  }, [open, scrim]);
+}
+
 function ModalLayer({
+  scrim,
   onClose,
   title,
+  label,
   description,
   icon,
   iconTone = 'accent',
@@ -42,7 +81,7 @@ function ModalLayer({
   dismissable = true,
   className,
   children,
-}: ModalProps) {
+}: ModalProps & { scrim: RefObject<HTMLDivElement | null> }) {
   const dialog = useRef<HTMLDivElement>(null);
   const titleId = useId();
   useEscapeLayer(true, () => {
@@ -51,7 +90,9 @@ function ModalLayer({
 
   useEffect(() => {
     const timer = setTimeout(() => {
-      const target = dialog.current?.querySelector<HTMLElement>(AUTOFOCUS);
+      // With nothing of that kind yet (a body still loading), the dialog
+      // itself holds the focus, so that it is inside.
+      const target = dialog.current?.querySelector<HTMLElement>(AUTOFOCUS) ?? dialog.current;
       target?.focus();
     }, 60);
     return () => clearTimeout(timer);
@@ -60,6 +101,7 @@ function ModalLayer({
   const hasHead = title != null || icon != null;
   return (
     <motion.div
+      ref={scrim}
       className="modal-scrim"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
@@ -74,7 +116,9 @@ function ModalLayer({
         className={classNames('modal glass', size !== 'md' && `modal--${size}`, className)}
         role="dialog"
         aria-modal="true"
+        tabIndex={-1}
         aria-labelledby={title != null ? titleId : undefined}
+        aria-label={title == null ? label : undefined}
         initial={{ opacity: 0, scale: 0.96, y: 12 }}
         animate={{ opacity: 1, scale: 1, y: 0 }}
         exit={{ opacity: 0, scale: 0.98, y: 6 }}

@@ -2,10 +2,12 @@ export interface ProgressRingProps {
   value?: number | null;
   size?: number;
   stroke?: number;
+  // What is in progress, for assistive technology.
+  label?: string;
   className?: string;
 }
 
-export function ProgressRing({ value, size = 22, stroke = 2.5, className }: ProgressRingProps) {
+export function ProgressRing({ value, size = 22, stroke = 2.5, label, className }: ProgressRingProps) {
   const r = (size - stroke) / 2;
   const c = 2 * Math.PI * r;
   const known = typeof value === 'number' && Number.isFinite(value);
@@ -17,6 +19,7 @@ export function ProgressRing({ value, size = 22, stroke = 2.5, className }: Prog
       height={size}
       viewBox={`0 0 ${size} ${size}`}
       role="progressbar"
+      aria-label={label}
       aria-valuemin={0}
       aria-valuemax={100}
       aria-valuenow={known ? Math.round(Math.min(1, Math.max(0, value)) * 100) : undefined}

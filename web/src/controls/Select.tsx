@@ -66,6 +66,11 @@ export function Select<T>({
   };
 
   const onKeyDown = (e: KeyboardEvent) => {
+    // Tab moves on, and the list does not stay open behind.
+    if (open && e.key === 'Tab') {
+      setOpen(false);
+      return;
+    }
     const action = selectKey(open, e.key, highlight, shown.length);
     if (!action) return;
     e.preventDefault();
@@ -88,12 +93,14 @@ export function Select<T>({
         className={classNames('select-trigger', size === 'sm' && 'select-trigger--sm', className)}
         aria-haspopup="listbox"
         aria-expanded={open}
-        aria-label={label}
         disabled={disabled}
         style={width != null ? { width } : undefined}
         onClick={() => (open ? setOpen(false) : openList())}
         onKeyDown={onKeyDown}
       >
+        {/* Named by its label and then what it shows, so that the name holds
+            the visible text. */}
+        {label && <span className="sr-only">{label}</span>}
         {chosen ? (
           renderValue ? (
             renderValue(chosen)

@@ -1,3 +1,4 @@
+import { createPortal } from 'react-dom';
 import { useStore } from 'zustand';
 import { AnimatePresence, motion } from 'motion/react';
 import { CircleCheck, CircleX, Info, TriangleAlert } from 'lucide-react';
@@ -9,8 +10,10 @@ const icons = { success: CircleCheck, error: CircleX, warning: TriangleAlert, in
 export function ToastViewport() {
   const toasts = useStore(ToastStore, (s) => s.toasts);
   const dismiss = useStore(ToastStore, (s) => s.dismiss);
-  return (
-    <div className="toasts" aria-live="polite">
+  // A layer of its own beside the page and the dialogs, which an open
+  // dialog leaves live: a failure shown while one is open is still heard.
+  return createPortal(
+    <div className="toasts" aria-live="polite" data-live-layer="">
       {/* Toasts already up when the viewport mounts appear without animating. */}
       <AnimatePresence initial={false}>
         {toasts.map((t) => {
@@ -49,6 +52,7 @@ export function ToastViewport() {
           );
         })}
       </AnimatePresence>
-    </div>
+    </div>,
+    document.body,
   );
 }

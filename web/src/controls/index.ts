@@ -46,3 +46,4 @@ export {
 export { useAppVersion } from './useAppVersion';
 export { useReply, type Reply, type ReplyHandlers } from './useReply';
 export { useSameList } from './useSameList';
+export { OutsideImage, type OutsideImageProps } from './OutsideImage';

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { PackagePlus } from 'lucide-react';
-import { api, errorMessage, formatBytes, outsideImageUrl, toast } from '../store';
+import { api, errorMessage, formatBytes, toast } from '../store';
 import type { InstallPlan } from '../store';
-import { Button, Modal, Notice } from '../controls';
+import { Button, Modal, Notice, OutsideImage } from '../controls';
 import { canInstallPlan, planDescription, plannedFileChip, planNotices } from './planView';
 
 export interface InstallPlanDialogProps {
@@ -92,14 +92,15 @@ export function InstallPlanDialog({ open, title: givenTitle, plan: given, onClos
           <div className="plan-list glass-inset">
             {plan.files.map((file) => {
               const chip = plannedFileChip(file);
-              const icon = outsideImageUrl(file.iconUrl);
               return (
                 <div key={`${file.projectId}/${file.versionId}`} className="plan-row">
-                  {icon ? (
-                    <img src={icon} alt="" width={36} height={36} />
-                  ) : (
-                    <div className="plan-icon-fallback" />
-                  )}
+                  <OutsideImage
+                    src={file.iconUrl}
+                    alt=""
+                    width={36}
+                    height={36}
+                    fallback={<div className="plan-icon-fallback" />}
+                  />
                   <div className="col grow" style={{ gap: 2, minWidth: 0 }}>
                     <div className="truncate">{file.title}</div>
                     <div className="t-faint t-num">

@@ -26,7 +26,12 @@ function button(text: string): HTMLButtonElement {
   return found;
 }
 
-const trigger = (label: string) => document.body.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`)!;
+// A control by its name: a select's label leads its text, a toggle's is
+// its aria-label.
+const trigger = (label: string) =>
+  [...document.body.querySelectorAll<HTMLButtonElement>('button')].find(
+    (b) => b.getAttribute('aria-label') === label || b.querySelector(':scope > .sr-only')?.textContent === label,
+  )!;
 
 async function show(preset?: { gameVersion?: string; loader?: string }) {
   const onClose = vi.fn();

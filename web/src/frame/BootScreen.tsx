@@ -78,7 +78,7 @@ export function BootScreen({ onReady }: { onReady: () => void }) {
         </div>
         <div className="boot-title">Quarn</div>
         <div className="boot-sub">Minecraft launcher</div>
-        <ProgressBar value={error ? finished : Math.max(0.02, finished)} />
+        <ProgressBar value={error ? finished : Math.max(0.02, finished)} label="Starting Quarn" />
         <ul className="boot-stages">
           {BootSteps.map((label, i) => (
             <li key={label} data-status={steps[i].status} style={steps[i].status === 'pending' ? { opacity: 0.45 } : undefined}>

@@ -39,6 +39,8 @@ export function TopNav() {
             type="button"
             className="topnav-item"
             aria-current={active ? 'page' : undefined}
+            // Named apart from the label, which a narrow window hides.
+            aria-label={label}
             data-tip={label}
             data-tip-pos="bottom"
             onClick={() => navigate(key)}

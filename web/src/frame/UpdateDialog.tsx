@@ -65,7 +65,7 @@ export function UpdateDialog() {
         )}
         {busy && (
           <div className="col" style={{ gap: 6 }}>
-            <ProgressBar value={status === 'installing' ? 1 : progress} />
+            <ProgressBar value={status === 'installing' ? 1 : progress} label="Update download" />
             <div className="t-faint" style={{ fontSize: 'var(--fs-sm)' }}>
               {status === 'installing'
                 ? 'Installing. Quarn will close and reopen by itself.'

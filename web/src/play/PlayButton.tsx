@@ -56,7 +56,7 @@ export function PlayButton({ instance, size = 'lg' }: { instance: InstanceView; 
       )}
       <span className="play-btn-icon">
         {busy ? (
-          <ProgressRing value={view.progress ?? undefined} size={size === 'lg' ? 24 : 18} />
+          <ProgressRing value={view.progress ?? undefined} size={size === 'lg' ? 24 : 18} label={view.label} />
         ) : view.mode === 'running' ? (
           <Square fill="currentColor" />
         ) : (

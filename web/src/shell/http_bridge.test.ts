@@ -1,5 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
+import { untypedTransport } from './untypedTransport';
+
 // The page as the loopback bridge serves it: no window message handler, an
 // http origin, calls posted to /ipc and events from an event stream.
 const posted: { url: string; body: string }[] = [];
@@ -27,14 +29,7 @@ class FakeEventSource {
 
 let shell: typeof import('./index');
 
-// The transport itself, under any name: the typed callers sit above it.
-const anyCall = (cmd: string, args?: object) =>
-  (shell.invoke as (cmd: string, args?: object) => Promise<unknown>)(cmd, args);
-const anyListen = (event: string, handler: (e: { payload: unknown }) => void) =>
-  (shell.listen as (event: string, handler: (e: { payload: unknown }) => void) => Promise<() => void>)(
-    event,
-    handler,
-  );
+const { call: anyCall, listen: anyListen } = untypedTransport(() => shell);
 beforeAll(async () => {
   const g = globalThis as Record<string, unknown>;
   g.window = {};

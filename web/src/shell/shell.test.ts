@@ -1,5 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 
+import { untypedTransport } from './untypedTransport';
+
 // A stand-in for the window's message handler: answers like the native
 // bridge and records what the page sent.
 const sent: string[] = [];
@@ -14,14 +16,7 @@ const fakeWindow = {
 
 let shell: typeof import('./index');
 
-// The transport itself, under any name: the typed callers sit above it.
-const anyCall = (cmd: string, args?: object) =>
-  (shell.invoke as (cmd: string, args?: object) => Promise<unknown>)(cmd, args);
-const anyListen = (event: string, handler: (e: { payload: unknown }) => void) =>
-  (shell.listen as (event: string, handler: (e: { payload: unknown }) => void) => Promise<() => void>)(
-    event,
-    handler,
-  );
+const { call: anyCall, listen: anyListen } = untypedTransport(() => shell);
 beforeAll(async () => {
   (globalThis as { window?: Window }).window = fakeWindow;
   shell = await import('./index');

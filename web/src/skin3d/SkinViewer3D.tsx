@@ -204,6 +204,15 @@ export function SkinViewer3D(props: SkinViewer3DProps) {
   useEffect(() => {
     if (!viewer) return;
     viewer.nameTag = nameTag || null;
+    // The tag floats over the head, and from a camera below its bottom edge
+    // or behind the figure the head would cover it: it is drawn last and
+    // over whatever the figure drew, as the game draws one.
+    const tag = viewer.nameTag;
+    if (tag) {
+      tag.material.depthTest = false;
+      tag.material.depthWrite = false;
+      tag.renderOrder = 1;
+    }
     // The tag stands above the head, past where the camera frames the
     // figure: the figure steps down by the tag's height to keep it in view.
     viewer.playerWrapper.position.y = viewer.nameTag ? -viewer.nameTag.scale.y : 0;

@@ -1,5 +1,6 @@
 import type { KeyboardEvent, ReactNode } from 'react';
 
+import { OutsideImage } from '../../controls';
 import { api } from '../../store';
 import { htmlToMarkdown, inlineParts, markdownBlocks, type Block, type Inline } from './markdown';
 
@@ -15,7 +16,7 @@ function renderParts(parts: Inline[]): ReactNode[] {
       case 'text':
         return part.text;
       case 'img':
-        return <img key={i} className="md-img" src={part.url} alt={part.alt} loading="lazy" />;
+        return <OutsideImage key={i} className="md-img" src={part.url} alt={part.alt} loading="lazy" />;
       case 'code':
         return <code key={i}>{part.text}</code>;
       case 'b':

@@ -1,7 +1,8 @@
 import { Download, Heart } from 'lucide-react';
 import { motion } from 'motion/react';
 
-import { formatCount, formatRelativeTimeInText, outsideImageUrl } from '../../store';
+import { OutsideImage } from '../../controls';
+import { formatCount, formatRelativeTimeInText } from '../../store';
 import type { InstanceView, MrSearchHit } from '../../store';
 import { spaced, type DiscoverType } from './discoverModel';
 import { ProjectInstallButton } from './ProjectInstallButton';
@@ -21,27 +22,36 @@ export function ProjectCard({
   installed: boolean;
   onOpen: () => void;
 }) {
-  const icon = outsideImageUrl(hit.icon_url);
   return (
+    // The whole card opens the project under a pointer; the keyboard and
+    // assistive technology reach that through its title, a button beside
+    // (not around) the install button.
     <motion.div
       className="result-card glass"
-      role="button"
-      tabIndex={0}
-      aria-label={hit.title}
       onClick={onOpen}
-      onKeyDown={(e) => e.key === 'Enter' && e.target === e.currentTarget && onOpen()}
       initial={{ opacity: 0, y: 10 }}
       animate={{ opacity: 1, y: 0 }}
       transition={{ type: 'spring', stiffness: 320, damping: 30, delay: Math.min(index % 24, 12) * 0.025 }}
     >
       <div className="result-head">
-        {icon ? (
-          <img className="result-icon" src={icon} alt="" loading="lazy" />
-        ) : (
-          <div className="result-icon result-icon--empty" />
-        )}
+        <OutsideImage
+          className="result-icon"
+          src={hit.icon_url}
+          alt=""
+          loading="lazy"
+          fallback={<div className="result-icon result-icon--empty" />}
+        />
         <div className="col grow result-main">
-          <div className="result-title truncate">{hit.title}</div>
+          <button
+            type="button"
+            className="result-title truncate"
+            onClick={(e) => {
+              e.stopPropagation();
+              onOpen();
+            }}
+          >
+            {hit.title}
+          </button>
           <div className="t-faint truncate">by {hit.author}</div>
           <div className="result-stats">
             <span>

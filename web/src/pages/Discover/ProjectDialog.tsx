@@ -1,8 +1,8 @@
 import { Download, ExternalLink, Heart, Scale, X } from 'lucide-react';
 import { useState } from 'react';
 
-import { Button, EmptyState, IconButton, Modal, Skeleton, Tabs, Toggle, useReply } from '../../controls';
-import { api, errorMessage, formatCount, formatRelativeTime, outsideImageUrl, toast } from '../../store';
+import { Button, EmptyState, IconButton, Modal, OutsideImage, Skeleton, Tabs, Toggle, useReply } from '../../controls';
+import { api, errorMessage, formatCount, formatRelativeTime, toast } from '../../store';
 import type { InstanceView, MrProject, MrSearchHit, MrVersion } from '../../store';
 import {
   compatText,
@@ -33,7 +33,7 @@ export function ProjectDialog({
   onClose: () => void;
 }) {
   return (
-    <Modal open={hit !== null} onClose={onClose} size="xl" className="project">
+    <Modal open={hit !== null} onClose={onClose} size="xl" className="project" label={hit?.title}>
       {hit && <ProjectView key={hit.project_id} hit={hit} type={type} target={target} installed={installed(hit.project_id)} onClose={onClose} />}
     </Modal>
   );
@@ -86,16 +86,16 @@ function ProjectView({
   );
 
   const site = siteUrl(hit.project_type, hit.slug);
-  const icon = outsideImageUrl(hit.icon_url);
   const licence = project?.license ? project.license.name || project.license.id : null;
   return (
     <>
       <div className="project-head">
-        {icon ? (
-          <img className="result-icon project-icon" src={icon} alt="" />
-        ) : (
-          <div className="result-icon result-icon--empty project-icon" />
-        )}
+        <OutsideImage
+          className="result-icon project-icon"
+          src={hit.icon_url}
+          alt=""
+          fallback={<div className="result-icon result-icon--empty project-icon" />}
+        />
         <div className="col grow project-intro">
           <h2 className="project-title">{hit.title}</h2>
           <p className="t-muted">{hit.description}</p>
@@ -177,7 +177,7 @@ function About({ project }: { project: MrProject | null }) {
       {gallery.length > 0 && (
         <div className="gallery">
           {gallery.map((g) => (
-            <img key={g.url} src={g.url} alt={g.title ?? ''} loading="lazy" />
+            <OutsideImage key={g.url} src={g.url} alt={g.title ?? ''} loading="lazy" />
           ))}
         </div>
       )}

@@ -10,7 +10,7 @@ export function HeroProgress({ task }: { task: TaskInfo }) {
         <span className="spacer" />
         <span className="t-muted t-num">{heroProgressText(task)}</span>
       </div>
-      <ProgressBar value={task.progress ?? undefined} />
+      <ProgressBar value={task.progress ?? undefined} label={task.title} />
     </div>
   );
 }

@@ -130,7 +130,7 @@ describe('HomePage', () => {
     expect(text()).toContain('Cape server unreachable');
 
     await click(document.querySelector('.hero-switch'));
-    await click(byText('[role="option"]', 'Beta'));
+    await click(byText('[role="menuitemradio"]', 'Beta'));
     expect(document.querySelector('.hero-switch')?.textContent).toContain('Beta');
     expect(document.querySelector('.hero-status')?.textContent).toBe('Not installed yet');
     expect(document.querySelector('.hero-progress')).toBeNull();

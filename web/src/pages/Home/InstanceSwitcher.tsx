@@ -25,7 +25,7 @@ export function InstanceSwitcher({ instance }: { instance: InstanceView }) {
         ref={anchor}
         type="button"
         className="hero-switch"
-        aria-haspopup="listbox"
+        aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >
@@ -33,16 +33,18 @@ export function InstanceSwitcher({ instance }: { instance: InstanceView }) {
         <span className="t-hero truncate">{instance.name}</span>
         <ChevronDown className="hero-chevron" />
       </button>
-      <Popover anchor={anchor} open={open} onClose={() => setOpen(false)} width={340}>
-        <div className="menu-label t-label">Switch instance</div>
-        <div role="listbox" aria-label="Switch instance">
+      <Popover anchor={anchor} open={open} onClose={() => setOpen(false)} width={340} menu>
+        <div role="menu" aria-label="Switch instance">
+          <div className="menu-label t-label" aria-hidden="true">
+            Switch instance
+          </div>
           {instances.map((item) => (
             <button
               key={item.id}
               type="button"
-              role="option"
+              role="menuitemradio"
               className="menu-item"
-              aria-selected={item.id === instance.id}
+              aria-checked={item.id === instance.id}
               onClick={() => choose(item.id)}
             >
               <InstanceIcon icon={item.icon} size={30} />
@@ -54,12 +56,12 @@ export function InstanceSwitcher({ instance }: { instance: InstanceView }) {
               </span>
             </button>
           ))}
+          <div className="menu-sep" role="separator" />
+          <button type="button" role="menuitem" className="menu-item" onClick={create}>
+            <Plus />
+            New instance
+          </button>
         </div>
-        <div className="menu-sep" />
-        <button type="button" className="menu-item" onClick={create}>
-          <Plus />
-          New instance
-        </button>
       </Popover>
     </>
   );

@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { classNames, horizontalWheelScroll, Skeleton, useReply } from '../../controls';
-import { api, outsideImageUrl } from '../../store';
+import { classNames, horizontalWheelScroll, OutsideImage, Skeleton, useReply } from '../../controls';
+import { api } from '../../store';
 import type { PatchNote } from '../../store';
 import { PatchNoteDialog } from './PatchNoteDialog';
 import { patchNoteLabel, shortNoteDate } from './patchNotes';
@@ -32,10 +32,9 @@ export function PatchNotesStrip() {
 
 function NewsCard({ note, onOpen }: { note: PatchNote; onOpen: () => void }) {
   const label = patchNoteLabel(note);
-  const image = outsideImageUrl(note.image);
   return (
     <button type="button" className="news-card glass" onClick={onOpen}>
-      {image && <img src={image} alt="" loading="lazy" />}
+      <OutsideImage src={note.image} alt="" loading="lazy" />
       <div className="news-body">
         <span className={classNames('chip', label === 'Release' && 'chip--accent')}>{label}</span>
         <div className="news-title clamp-2">{note.title}</div>

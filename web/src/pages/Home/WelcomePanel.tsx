@@ -77,7 +77,7 @@ export function WelcomePanel() {
             <span className="welcome-icon">{card.icon}</span>
             <span className="welcome-title">{card.title}</span>
             <span className="t-muted">{card.text}</span>
-            {card.quickStart && starting === card.quickStart && <ProgressBar thin />}
+            {card.quickStart && starting === card.quickStart && <ProgressBar thin label={card.title} />}
           </button>
         ))}
       </div>

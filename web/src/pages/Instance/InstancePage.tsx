@@ -68,6 +68,9 @@ function InstanceShown({ instance, initialTab }: { instance: InstanceView; initi
         <div className="glass instance-body">
           <Tabs items={TABS} value={tab} onChange={setTab} className="instance-tabs" />
           <div className="instance-tab">
+            {/* The tab's own headings sit under its name, as the page's
+                sections sit under the instance's. */}
+            <h2 className="sr-only">{TABS.find((t) => t.id === tab)?.label}</h2>
             <TabContent tab={tab} instance={instance} />
           </div>
         </div>

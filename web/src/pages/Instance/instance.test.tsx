@@ -257,7 +257,9 @@ describe('Apply & install', () => {
     try {
       await act(async () => (container.querySelector('#rename') as HTMLButtonElement).click());
       // The version choice, as the select would make it.
-      const trigger = container.querySelector('button[aria-label="Minecraft version"]') as HTMLButtonElement;
+      const trigger = [...container.querySelectorAll('button')].find(
+        (b) => b.querySelector(':scope > .sr-only')?.textContent === 'Minecraft version',
+      ) as HTMLButtonElement;
       await act(async () => trigger.click());
       const option = [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent?.includes('1.21'));
       await act(async () => (option as HTMLElement).click());

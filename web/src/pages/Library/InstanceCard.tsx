@@ -51,7 +51,8 @@ export function InstanceCard({ instance, cover, index, onDuplicate, onDelete }: 
       animate={{ opacity: 1, y: 0 }}
       transition={{ type: 'spring', stiffness: 320, damping: 30, delay: index * 0.035 }}
     >
-      <button type="button" className="instance-card-main" onClick={open} aria-label={`Open ${instance.name}`}>
+      <button type="button" className="instance-card-main" onClick={open}>
+        <span className="sr-only">Open</span>
         <div className="instance-cover">
           {cover ? (
             <img

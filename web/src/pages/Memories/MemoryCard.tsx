@@ -1,6 +1,6 @@
 import { Globe, Play, Server, Star } from 'lucide-react';
 import { motion } from 'motion/react';
-import type { CSSProperties, KeyboardEvent } from 'react';
+import type { CSSProperties } from 'react';
 
 import { classNames } from '../../controls';
 import type { Memory } from '../../store';
@@ -18,11 +18,6 @@ export interface MemoryCardProps {
 export function MemoryCard({ memory, index, onOpen, onFavorite }: MemoryCardProps) {
   const category = categoryOf(memory.category);
   const Icon = category.icon;
-  const open = (e: KeyboardEvent) => {
-    if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
-    e.preventDefault();
-    onOpen();
-  };
   return (
     <motion.div
       layout
@@ -30,12 +25,8 @@ export function MemoryCard({ memory, index, onOpen, onFavorite }: MemoryCardProp
       animate={{ opacity: 1, y: 0 }}
       transition={{ type: 'spring', stiffness: 320, damping: 30, delay: index * 0.03 }}
       className="glass memory-card"
-      role="button"
-      tabIndex={0}
-      aria-label={memory.title}
       style={{ '--cat': category.colour } as CSSProperties}
       onClick={onOpen}
-      onKeyDown={open}
     >
       <div className="memory-shot">
         <MemoryShot memory={memory} />
@@ -52,7 +43,6 @@ export function MemoryCard({ memory, index, onOpen, onFavorite }: MemoryCardProp
             e.stopPropagation();
             onFavorite();
           }}
-          onKeyDown={(e) => e.stopPropagation()}
         >
           <Star />
         </button>
@@ -64,7 +54,21 @@ export function MemoryCard({ memory, index, onOpen, onFavorite }: MemoryCardProp
         )}
       </div>
       <div className="memory-body">
-        <div className="memory-title clamp-2">{memory.title}</div>
+        {/* The whole card opens the memory under a pointer; the keyboard and
+            assistive technology reach that through its title, a button
+            beside (not around) the favourite button. */}
+        <div className="memory-title clamp-2">
+          <button
+            type="button"
+            className="memory-open"
+            onClick={(e) => {
+              e.stopPropagation();
+              onOpen();
+            }}
+          >
+            {memory.title}
+          </button>
+        </div>
         {memory.description && <div className="memory-desc clamp-2">{memory.description}</div>}
         <div className="memory-meta">
           {(memory.world || memory.server) && (

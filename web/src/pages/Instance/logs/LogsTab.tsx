@@ -1,16 +1,15 @@
 import { memo } from 'react';
 import { ArrowDownToLine, Copy, FileText, FileWarning, FolderOpen, Radio } from 'lucide-react';
-import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useStore } from 'zustand';
 
 import { Button, classNames, EmptyState, IconButton, SearchField, Segmented, useReply } from '../../../controls';
 import { api, errorMessage, formatBytes, formatRelativeTime, GameLogStore, toast } from '../../../store';
 import type { GameLogLine, InstanceView, LogEntry } from '../../../store';
 import { fileLines, filterLogLines, type LevelFilter, type ShownLine } from '../instanceModel';
+import { useFollowEnd } from './useFollowEnd';
 
 const NO_LINES: GameLogLine[] = [];
-// Scrolled this far above the end, the view stops following.
-const FOLLOW_SLACK_PX = 40;
 
 function useLogFiles(instance: InstanceView) {
   const [files, setFiles] = useState<LogEntry[]>([]);
@@ -76,6 +75,7 @@ export function LogsTab({ instance }: { instance: InstanceView }) {
   const [search, setSearch] = useState('');
   const [follow, setFollow] = useState(true);
   const view = useRef<HTMLDivElement>(null);
+  const viewLines = useRef<HTMLDivElement>(null);
   // A file is read when chosen; choosing again drops the read before.
   const { reload: readFile } = useReply(
     (entry?: LogEntry | 'live') =>
@@ -104,15 +104,7 @@ export function LogsTab({ instance }: { instance: InstanceView }) {
   }, [selected, live, read]);
   const shown = useMemo(() => filterLogLines(lines, level, search), [lines, level, search]);
 
-  useLayoutEffect(() => {
-    const el = view.current;
-    if (follow && el) el.scrollTop = el.scrollHeight;
-  }, [shown, follow]);
-
-  const onScroll = () => {
-    const el = view.current;
-    if (el && follow && el.scrollHeight - el.scrollTop - el.clientHeight >= FOLLOW_SLACK_PX) setFollow(false);
-  };
+  const onScroll = useFollowEnd(view, viewLines, follow, () => setFollow(false), shown);
   const copy = async () => {
     await navigator.clipboard.writeText(shown.map((l) => l.text).join('\n'));
     toast.success('Log copied');
@@ -192,13 +184,15 @@ export function LogsTab({ instance }: { instance: InstanceView }) {
           </IconButton>
         </div>
         <div className="log-view" ref={view} onScroll={onScroll}>
-          {shown.length === 0 ? (
-            <EmptyState icon={FileText} title={emptyTitle}>
-              {selected === 'live' ? 'Start the game and its output streams here in real time.' : undefined}
-            </EmptyState>
-          ) : (
-            logBlocks(shown).map((block) => <LogBlock key={block.key} lines={block.lines} />)
-          )}
+          <div ref={viewLines}>
+            {shown.length === 0 ? (
+              <EmptyState icon={FileText} title={emptyTitle}>
+                {selected === 'live' ? 'Start the game and its output streams here in real time.' : undefined}
+              </EmptyState>
+            ) : (
+              logBlocks(shown).map((block) => <LogBlock key={block.key} lines={block.lines} />)
+            )}
+          </div>
         </div>
         {selected === 'live' && live.length > 0 && !instance.running && (
           <div className="logs-foot">

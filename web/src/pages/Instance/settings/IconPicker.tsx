@@ -17,7 +17,7 @@ export function IconPicker({ icon, onPick }: { icon: string; onPick: (icon: stri
       >
         <InstanceIcon icon={icon} size={40} />
       </button>
-      <Popover anchor={anchor} open={open} onClose={() => setOpen(false)} align="end" width={290}>
+      <Popover anchor={anchor} open={open} onClose={() => setOpen(false)} align="end" width={290} menu>
         <div className="icon-picker-grid">
           {instanceIconKeys.map((key) => (
             <button

@@ -1,0 +1,142 @@
+// A dialog over a busy page in the real window, painted as a machine without
+// a GPU paints it: no backdrop blur. What shows through the dialog's glass
+// must be too faint to read beside the dialog's own text.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "support/app_window.hpp"
+#include "support/game_mirror.hpp"
+
+namespace quarn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using json::Value;
+
+double luminance(Pixel p) {
+  auto channel = [](std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(p.r) + 0.7152 * channel(p.g) + 0.0722 * channel(p.b);
+}
+
+double contrast(Pixel a, Pixel b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool same_inside(const ScreenPicture& a, const ScreenPicture& b, ScreenRect r) {
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      if (!(a.at(x, y) == b.at(x, y))) return false;
+  return true;
+}
+
+// The screen once it shows the page's latest frame whole: the page paints a
+// speck of `mark` in its top left corner with whatever it changed, and the
+// screen is read until the speck is there and three readings in a row agree
+// (the engine may bring a frame to the screen a piece at a time).
+std::optional<ScreenPicture> screen_with(AppWindow& w, const DesktopSession& desktop,
+                                         ScreenRect page, Pixel mark) {
+  w.run(fmt::format(R"(
+    let speck = document.getElementById('test-speck');
+    if (!speck) {{
+      speck = document.createElement('div');
+      speck.id = 'test-speck';
+      speck.style.cssText =
+        'position:fixed;left:0;top:0;width:4px;height:4px;z-index:2147483647;pointer-events:none';
+      document.body.append(speck);
+    }}
+    speck.style.backgroundColor = 'rgb({}, {}, {})';)",
+                    mark.r, mark.g, mark.b));
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  std::optional<ScreenPicture> last;
+  int agreeing = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto screen = desktop.screenshot();
+    if (screen && screen->at(page.x + 1, page.y + 1) == mark) {
+      agreeing = last && same_inside(*last, *screen, page) ? agreeing + 1 : 0;
+      if (agreeing == 2) return screen;
+      last = std::move(screen);
+    }
+    std::this_thread::sleep_for(250ms);
+  }
+  return std::nullopt;
+}
+
+TEST(DialogGlass, WithoutBlurNothingBehindADialogCanBeRead) {
+  GameMirror mirror;
+  DesktopSession desktop;
+  const fs::path file = write_endpoints(desktop, Value::parse(mirror.endpoints_json()));
+
+  AppWindow w(desktop, {}, {"--endpoints", file.string()});
+  ASSERT_TRUE(w.ready());
+  if (w.run("return document.documentElement.dataset.render;") != "software")
+    GTEST_SKIP() << "this machine paints with its GPU, with the blur";
+  // Home's first-run panels, full of titles and texts; nothing moves.
+  ASSERT_TRUE(w.wait_until("return !!document.querySelector('.welcome-card');", 60s)) << w.log();
+  w.run(R"(document.documentElement.dataset.motion = 'off';
+           document.documentElement.dataset.ambient = 'off';
+           window.__quarnTest.stores.DialogStore.getState().set({ createInstance: true });)");
+  // The fades in that script runs (the page's, the dialog's) are over too:
+  // they show in the layers' opacity.
+  ASSERT_TRUE(w.wait_until(R"(
+    const dialog = document.querySelector('.modal');
+    const whole = (el) => el && getComputedStyle(el).opacity === '1';
+    return !!dialog && !!dialog.querySelector('.select-trigger') &&
+      !dialog.querySelector('.skeleton, .spinner, .btn-spinner') &&
+      [dialog, dialog.parentElement, document.querySelector('.app')].every(whole) &&
+      document.getAnimations().every(
+        (a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity);)",
+                           60s))
+      << w.log();
+
+  auto window = desktop.window_rect("Quarn");
+  ASSERT_TRUE(window);
+  const Value size = w.run("return [innerWidth, innerHeight];");
+  const int edge = (window->width - size[0].get<int>()) / 2;
+  const ScreenRect page{window->x + edge, window->y + edge, size[0].get<int>(), size[1].get<int>()};
+  // Inside the dialog, clear of its rounded corners and rim.
+  const Value box = w.run(R"(
+    const r = document.querySelector('.modal').getBoundingClientRect();
+    return [Math.ceil(r.left + 32), Math.ceil(r.top + 32), Math.floor(r.right - 32),
+            Math.floor(r.bottom - 32)];)");
+
+  // The dialog's glass alone over the page, then over the page with its
+  // content hidden: whatever differs between the two shows through.
+  w.run(R"(for (const part of document.querySelector('.modal').children)
+             part.style.visibility = 'hidden';)");
+  auto over_page = screen_with(w, desktop, page, {255, 0, 255});
+  ASSERT_TRUE(over_page) << "the screen never showed the page's frame";
+  w.run("document.querySelector('.app').style.visibility = 'hidden';");
+  auto over_nothing = screen_with(w, desktop, page, {0, 255, 255});
+  ASSERT_TRUE(over_nothing) << "the screen never showed the page's frame";
+
+  double worst = 1, around = 1;
+  for (int y = page.y; y < page.y + page.height; ++y)
+    for (int x = page.x; x < page.x + page.width; ++x) {
+      const double c = contrast(over_page->at(x, y), over_nothing->at(x, y));
+      const int px = x - page.x, py = y - page.y;
+      const bool inside = px >= box[0].get<int>() && px < box[2].get<int>() &&
+                          py >= box[1].get<int>() && py < box[3].get<int>();
+      if (inside)
+        worst = std::max(worst, c);
+      else if (py > 8)
+        around = std::max(around, c);
+    }
+  // The page behind was there to show through: it shows round the dialog.
+  EXPECT_GT(around, 1.5) << "the page behind the dialog was not drawn";
+  // Text at 1.1 : 1 against its ground is beyond reading; the dialog's own
+  // text stands at over 10 : 1 on it.
+  EXPECT_LT(worst, 1.1) << "the page behind shows through the dialog at " << worst << " : 1";
+}
+
+}  // namespace
+}  // namespace quarn::testing
