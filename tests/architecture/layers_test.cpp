@@ -522,13 +522,13 @@ TEST(Layers, ThePlantedCLibraryOpensAreNamedWithTheirFileAndLine) {
                       "std::FILE* f = std::fopen(p, \"rb\"); int fd = :: openat(d, n, 0);\n");
   EXPECT_EQ(check_c_opens(src),
             (std::vector<std::string>{
+                "archive/zip_write.cpp:2: includes <dirent.h>, whose opens take a path",
+                "archive/zip_write.cpp:3: zip_open opens a file outside the platform layer",
+                "archive/zip_write.cpp:4: opendir opens a file outside the platform layer",
                 "importer/app_db.cpp:1: includes <fcntl.h>, whose opens take a path",
                 "importer/app_db.cpp:2: sqlite3_open_v2 opens a file outside the platform layer",
                 "importer/app_db.cpp:3: fopen opens a file outside the platform layer",
                 "importer/app_db.cpp:3: openat opens a file outside the platform layer",
-                "archive/zip_write.cpp:2: includes <dirent.h>, whose opens take a path",
-                "archive/zip_write.cpp:3: zip_open opens a file outside the platform layer",
-                "archive/zip_write.cpp:4: opendir opens a file outside the platform layer",
             }));
 }
 
