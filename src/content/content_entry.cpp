@@ -21,6 +21,7 @@ const std::vector<json::Field<ContentEntry>>& entry_fields() {
       json::typed(json::field("source", &ContentEntry::source),
                   json::ts_literals_of(kContentSources)),
       json::field("installedAt", &ContentEntry::installed_at),
+      json::omit_absent(json::field("projectRead", &ContentEntry::project_read)),
   };
   return fields;
 }

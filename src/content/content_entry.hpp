@@ -31,11 +31,17 @@ struct ContentEntry {
   std::string project_type;       // "mod", "resourcepack" or "shader"
   std::string source;             // "modrinth", or "local" for what the file says of itself
   std::int64_t installed_at = 0;  // ms since the epoch
+  // For an entry a scan identified on Modrinth: whether its project's answer
+  // could be read (false: the title is the version's name and the icon is
+  // missing until a later scan reads the project). Absent in entries saved
+  // before this was kept, and in the others; written only when set.
+  std::optional<bool> project_read = std::nullopt;
 
   bool operator==(const ContentEntry&) const = default;
 };
 
-// Found by the toolkit: all thirteen members, absent ones as null; missing
+// Found by the toolkit: the thirteen members, absent ones as null (and
+// `projectRead` only when set); missing
 // keys take their defaults; a repeated key is refused on the text road.
 json::ReadResult<ContentEntry> read_node(const json::Node& n, json::Road road,
                                          std::type_identity<ContentEntry>);

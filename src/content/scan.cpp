@@ -98,40 +98,96 @@ ContentEntry local_entry(const std::filesystem::path& data_dir, const HashedFile
   return e;
 }
 
-// The entries this scan makes for the hashed files, in their order (a later
-// file of the same key wins). None after a failed lookup, so that the files
-// are looked up again by the next scan.
-std::vector<std::pair<std::string, ContentEntry>> identify(const Core& core,
-                                                           const std::vector<HashedFile>& hashed,
-                                                           std::string_view folder) {
-  std::vector<std::string> digests;
-  digests.reserve(hashed.size());
-  for (const HashedFile& h : hashed) digests.push_back(h.sha1);
-  auto versions = lookup_versions_by_hash(core, digests);
-  if (!versions) return {};
+// Whether an entry's title and icon still wait for its project: its batch
+// of projects could not be read when it was saved. An entry saved before
+// entries told so, identified on Modrinth and without an icon, may hold the
+// version's name as its title: its project is asked for once.
+bool waits_for_project(const ContentEntry& e) {
+  if (e.source != "modrinth" || !e.project_id) return false;
+  return e.project_read ? !*e.project_read : !e.icon_url;
+}
 
-  std::set<std::string> project_ids;
-  for (const auto& [digest, version] : *versions) project_ids.insert(version.project_id);
-  std::map<std::string, MrProject> projects;
-  if (auto fetched = fetch_projects(core, {project_ids.begin(), project_ids.end()})) {
-    for (MrProject& p : *fetched) projects.emplace(p.id, std::move(p));
+// The project ids of the folder's entries that wait for their project, for
+// the files this scan does not hash anew.
+std::set<std::string> projects_to_mend(const ContentIndex& index,
+                                       const std::vector<ScanRecord>& records,
+                                       const std::vector<FileToHash>& to_hash) {
+  std::set<std::string_view> hashed;
+  for (const FileToHash& f : to_hash) hashed.insert(f.key);
+  std::set<std::string> ids;
+  for (const ScanRecord& r : records) {
+    auto known = index.find(r.key);
+    if (known != index.end() && !hashed.contains(r.key) && waits_for_project(known->second))
+      ids.insert(*known->second.project_id);
   }
+  return ids;
+}
+
+// What this scan learnt from Modrinth: the entries it makes for the hashed
+// files, in their order (a later file of the same key wins; none after a
+// failed lookup, so that the files are looked up again by the next scan),
+// and the projects asked for, when their answer could be read.
+struct Identified {
+  std::vector<std::pair<std::string, ContentEntry>> entries;
+  std::set<std::string> asked;  // the projects asked for
+  std::optional<std::map<std::string, MrProject>> projects;
+};
+
+Identified identify(const Core& core, const std::vector<HashedFile>& hashed,
+                    std::string_view folder, std::set<std::string> project_ids) {
+  Identified out;
+  std::map<std::string, MrVersion> versions;
+  if (!hashed.empty()) {
+    std::vector<std::string> digests;
+    digests.reserve(hashed.size());
+    for (const HashedFile& h : hashed) digests.push_back(h.sha1);
+    auto looked_up = lookup_versions_by_hash(core, digests);
+    if (!looked_up) return out;
+    versions = std::move(*looked_up);
+  }
+  for (const auto& [digest, version] : versions) project_ids.insert(version.project_id);
+  out.asked = std::move(project_ids);
+  if (!out.asked.empty())
+    if (auto fetched = fetch_projects(core, {out.asked.begin(), out.asked.end()})) {
+      out.projects.emplace();
+      for (MrProject& p : *fetched) out.projects->emplace(p.id, std::move(p));
+    }
 
   const std::string kind = content_kind_of_folder(folder);
-  std::vector<std::pair<std::string, ContentEntry>> entries;
-  entries.reserve(hashed.size());
+  out.entries.reserve(hashed.size());
   for (const HashedFile& h : hashed) {
-    auto version = versions->find(h.sha1);
-    if (version == versions->end()) {
-      entries.emplace_back(h.key, local_entry(core.data_dir, h, folder, kind));
+    auto version = versions.find(h.sha1);
+    if (version == versions.end()) {
+      out.entries.emplace_back(h.key, local_entry(core.data_dir, h, folder, kind));
       continue;
     }
-    auto project = projects.find(version->second.project_id);
-    entries.emplace_back(
-        h.key, modrinth_entry(h, version->second,
-                              project == projects.end() ? nullptr : &project->second, kind));
+    const MrProject* project = nullptr;
+    if (out.projects)
+      if (auto p = out.projects->find(version->second.project_id); p != out.projects->end())
+        project = &p->second;
+    ContentEntry entry = modrinth_entry(h, version->second, project, kind);
+    entry.project_read = out.projects.has_value();
+    out.entries.emplace_back(h.key, std::move(entry));
   }
-  return entries;
+  return out;
+}
+
+// The entries that waited for a project asked for, given the answer: a
+// project in it gives its title and icon; one the answer did not hold keeps
+// the version's name. Either way it waits no more.
+void mend_from_projects(ContentIndex& index, std::string_view folder, const Identified& made) {
+  const std::map<std::string, MrProject>& projects = *made.projects;
+  const std::string prefix = std::string(folder) + "/";
+  for (auto it = index.lower_bound(prefix); it != index.end() && it->first.starts_with(prefix);
+       ++it) {
+    ContentEntry& e = it->second;
+    if (!waits_for_project(e) || !made.asked.contains(*e.project_id)) continue;
+    if (auto p = projects.find(*e.project_id); p != projects.end()) {
+      e.title = p->second.title;
+      e.icon_url = p->second.icon_url;
+    }
+    e.project_read = true;
+  }
 }
 
 void prune(ContentIndex& index, std::string_view folder, const std::vector<ScanRecord>& records) {
@@ -237,19 +293,22 @@ Result<std::vector<ContentFile>> scan_content(const Core& core, ContentLocks& lo
 
   // This first look at the index only chooses what to hash; the lock is
   // taken later, so that hashing and Modrinth never hold up another writer.
-  std::vector<FileToHash> to_hash = files_to_hash(records, load_content_index(core, instance.id));
-  std::vector<std::pair<std::string, ContentEntry>> made;
-  if (!to_hash.empty()) {
-    auto hashed = TRY(core.app_handle.runtime->run_blocking(
+  const ContentIndex known = load_content_index(core, instance.id);
+  std::vector<FileToHash> to_hash = files_to_hash(records, known);
+  std::set<std::string> mend = projects_to_mend(known, records, to_hash);
+  std::vector<HashedFile> hashed;
+  if (!to_hash.empty())
+    hashed = TRY(core.app_handle.runtime->run_blocking(
         [files = std::move(to_hash)] { return hash_content_files(files); }));
-    if (!hashed.empty()) made = identify(core, hashed, folder);
-  }
+  Identified made;
+  if (!hashed.empty() || !mend.empty()) made = identify(core, hashed, folder, std::move(mend));
 
   std::vector<ContentFile> rows;
   {
     auto hold = hold_content_lock(locks, instance.id);
     ContentIndex index = load_content_index(core, instance.id);
-    for (auto& [key, entry] : made) index.insert_or_assign(key, std::move(entry));
+    for (auto& [key, entry] : made.entries) index.insert_or_assign(key, std::move(entry));
+    if (made.projects) mend_from_projects(index, folder, made);
     prune(index, folder, records);
     TRY(save_content_index(core, instance.id, index));
     rows.reserve(records.size());

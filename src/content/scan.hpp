@@ -89,7 +89,12 @@ void sort_content_files(std::vector<ContentFile>& rows);
 // instance's game folder. Only files new to the index or whose size changed
 // are hashed (one job on the blocking pool), and only then is Modrinth asked,
 // in one lookup and the project fetch; every Modrinth failure is dropped
-// (after a failed lookup no new entry is made). The instance's content lock
+// (after a failed lookup no new entry is made). An entry saved while its
+// project could not be read (and one saved before entries told so that has
+// no icon) has its project asked for by the next scan, in the same fetch,
+// and takes its title and icon from it; a readable answer without it leaves
+// it as it is, for good. Nothing waiting and nothing to hash: nothing is
+// asked. The instance's content lock
 // is held over re-loading the index, adding this scan's entries, pruning
 // the folder's entries whose file is gone, saving and reading the rows back,
 // never over hashing or a request. Fails with the blocking job's failure (a

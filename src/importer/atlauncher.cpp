@@ -1,5 +1,6 @@
 #include "importer/atlauncher.hpp"
 
+#include "importer/ini_file.hpp"
 #include "importer/reader_common.hpp"
 #include "platform/system_memory.hpp"
 #include "util/text.hpp"
@@ -33,6 +34,20 @@ std::optional<std::uint32_t> launcher_memory(const Node* n, std::string_view key
   return accept_memory_mb(*mb, total_memory_bytes());
 }
 
+// "custom:{width}x{height}" (the only kind that sets a size); anything
+// else leaves the window as Quarn's default.
+std::optional<WindowSettings> gdlauncher_window(std::string_view resolution) {
+  constexpr std::string_view kCustom = "custom:";
+  if (!resolution.starts_with(kCustom)) return std::nullopt;
+  resolution.remove_prefix(kCustom.size());
+  const std::size_t x = resolution.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto width = ini_u32(resolution.substr(0, x));
+  auto height = ini_u32(resolution.substr(x + 1));
+  if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
+  return WindowSettings{true, *width, *height, false};
+}
+
 }  // namespace
 
 std::optional<FoundInstance> read_atlauncher_instance(const fs::path& folder) {
@@ -51,7 +66,11 @@ std::optional<FoundInstance> read_atlauncher_instance(const fs::path& folder) {
     found.loader = map_external_loader(found_text(loader, "type").value_or("vanilla"));
     found.loader_version = found_text(loader, "version");
   }
-  if (auto last = found_text(launcher, "lastPlayed"))
+  // Written by Gson as ms since the epoch (0 for never); older files as a
+  // date text.
+  if (auto ms = found_count(launcher, "lastPlayed"); ms && *ms > 0 && *ms <= INT64_MAX)
+    found.last_played = static_cast<std::int64_t>(*ms);
+  else if (auto last = found_text(launcher, "lastPlayed"))
     found.last_played = parse_rfc3339_millis(*last);
   found.play_time_secs = found_count(launcher, "totalPlayTime").value_or(0);
   found.memory_mb = launcher_memory(launcher, "maximumMemory");
@@ -64,8 +83,12 @@ std::optional<FoundInstance> read_atlauncher_instance(const fs::path& folder) {
 std::optional<FoundInstance> read_gdlauncher_instance(const fs::path& folder) {
   auto root = marked_root(folder / "instance.json", "game_configuration");
   if (!root) return std::nullopt;
-  const Node* standard =
-      found_object(found_object(found_object(&*root, "game_configuration"), "version"), "Standard");
+  const Node* config = found_object(&*root, "game_configuration");
+  // Current releases (`"_version": "1"`) write the version untagged; older
+  // ones wrapped it in `Standard`.
+  const Node* version = found_object(config, "version");
+  const Node* standard = found_object(version, "Standard");
+  if (!standard) standard = version;
 
   FoundInstance found;
   found.source = "GDLauncher";
@@ -81,6 +104,13 @@ std::optional<FoundInstance> read_gdlauncher_instance(const fs::path& folder) {
     found.loader_version = found_text(first, "version");
   }
   found.play_time_secs = found_count(&*root, "seconds_played").value_or(0);
+  if (auto last = found_text(&*root, "last_played"))
+    found.last_played = parse_rfc3339_millis(*last);
+  found.memory_mb = launcher_memory(found_object(config, "memory"), "max_mb");
+  if (auto args = found_text(config, "extra_java_args"); args && !is_blank(*args))
+    found.jvm_args = *args;
+  if (auto resolution = found_text(config, "game_resolution"))
+    found.window = gdlauncher_window(*resolution);
   found.game_dir = folder / "instance";
   return finish_external_instance(std::move(found));
 }
@@ -98,8 +128,16 @@ std::optional<FoundInstance> read_gdlauncher_config(const fs::path& folder) {
   if (loader) {
     found.loader = map_external_loader(found_text(loader, "loaderType").value_or("vanilla"));
     found.loader_version = found_text(loader, "loaderVersion");
+    // Forge's version is written with the game version in front
+    // ("1.12.2-14.23.5.2860"), which the installer's address already holds.
+    const std::string game_prefix = found.game_version.id + "-";
+    if (found.loader == "forge" && found.loader_version && !found.game_version.id.empty() &&
+        found.loader_version->starts_with(game_prefix))
+      found.loader_version->erase(0, game_prefix.size());
   }
-  found.play_time_secs = found_count(&*root, "timePlayed").value_or(0);
+  // This launcher adds a minute to timePlayed for each minute played.
+  const std::uint64_t minutes = found_count(&*root, "timePlayed").value_or(0);
+  found.play_time_secs = minutes <= UINT64_MAX / 60 ? minutes * 60 : UINT64_MAX;
   found.memory_mb = launcher_memory(&*root, "javaMemory");
   found.copy_filter = {false, {"config.json"}};
   found.game_dir = folder;

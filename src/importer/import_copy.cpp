@@ -6,6 +6,7 @@
 
 #include "platform/copy_dir.hpp"
 #include "platform/dir_listing.hpp"
+#include "platform/disk_space.hpp"
 #include "platform/folders.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
@@ -31,37 +32,24 @@ constexpr std::string_view kNeverCopied[] = {
     "launcher_msa_credentials_microsoft_store.bin",
 };
 
-Status collect_below(const fs::path& current, bool top, const CopyFilter& filter,
-                     const ImportLister& list, WalkedFolders& listed,
-                     std::vector<ImportFile>& files) {
-  // Below the top a folder is entered only as itself: one that a link
-  // replaced since its parent was listed is refused, not followed.
-  auto listing = TRY(list(current, top ? Links::Follow : Links::NoFollow));
+Status collect_below(const fs::path& relative, const CopyFilter& filter, const ImportLister& list,
+                     WalkedFolders& listed, std::vector<ImportFile>& files) {
+  // Every folder is reached from the source's own descriptor without
+  // following a link: one that a link replaced since its parent was listed
+  // is refused, not followed.
+  auto listing = TRY(list(relative));
   if (!listed.first_visit(listing.self)) return ok();
+  const bool top = relative.empty();
   for (const DirEntry& entry : listing.entries) {
     if (top && !import_admits(filter, lossy_utf8(entry.name))) continue;
-    const fs::path path = current / entry.name;
+    const fs::path path = relative / entry.name;
     if (entry.info.is_directory()) {
-      TRY(collect_below(path, false, filter, list, listed, files));
+      TRY(collect_below(path, filter, list, listed, files));
     } else if (entry.info.is_regular() && entry.name != "session.lock") {
       files.push_back({path, entry.info.size});
     }
   }
   return ok();
-}
-
-// The path below `root` as the player reads it, or nothing when it isn't
-// below.
-std::optional<fs::path> relative_to(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (const auto& part : root) {
-    if (part.empty()) continue;
-    if (p == path.end() || *p != part) return std::nullopt;
-    ++p;
-  }
-  fs::path rest;
-  for (; p != path.end(); ++p) rest /= *p;
-  return rest;
 }
 
 }  // namespace
@@ -74,45 +62,51 @@ bool import_admits(const CopyFilter& filter, std::string_view name) {
   return filter.only ? named : !named;
 }
 
-Status collect_import_files(const fs::path& root, const fs::path& current, const CopyFilter& filter,
+Status collect_import_files(const FileHandle& root, const CopyFilter& filter,
                             std::vector<ImportFile>& files) {
-  return collect_import_files_with(root, current, filter, files, list_dir);
+  return collect_import_files_with(
+      filter, files, [&root](const fs::path& relative) { return list_dir_below(root, relative); });
 }
 
-Status collect_import_files_with(const fs::path& root, const fs::path& current,
-                                 const CopyFilter& filter, std::vector<ImportFile>& files,
+Status collect_import_files_with(const CopyFilter& filter, std::vector<ImportFile>& files,
                                  const ImportLister& list) {
   WalkedFolders listed;
-  return collect_below(current, same_components(root, current), filter, list, listed, files);
+  return collect_below({}, filter, list, listed, files);
+}
+
+Status check_import_fits(std::uint64_t bytes, std::uint64_t free_bytes) {
+  return check_disk_room(bytes, free_bytes, "This instance's files");
 }
 
 Status import_copy_worker(const fs::path& source, const fs::path& target, const CopyFilter& filter,
                           const TaskHandle& task, const ImportCopyHooks& hooks) {
   set_task_stage(task, "Scanning files", false);
+  // Opened once: every name below is reached from here, so the source's path
+  // pointed elsewhere after the listing changes nothing of what is copied.
+  auto root = TRY(open_folder(source));
   std::vector<ImportFile> files;
-  TRY(collect_import_files(source, source, filter, files));
+  TRY(collect_import_files(root, filter, files));
   std::uint64_t bytes = 0;
-  for (const ImportFile& f : files) bytes += f.size;
+  for (const ImportFile& f : files)
+    bytes = f.size > UINT64_MAX - bytes ? UINT64_MAX : bytes + f.size;
+  TRY(check_import_fits(bytes, TRY(free_disk_bytes(target))));
   set_task_stage(task, "Copying mods, settings and worlds", true);
   set_task_totals(task, files.size(), bytes);
 
   TRY(make_dirs(target));
   for (const ImportFile& file : files) {
     if (hooks.pause_per_file.count() > 0) std::this_thread::sleep_for(hooks.pause_per_file);
-    if (hooks.before_file) hooks.before_file(file.path);
+    if (hooks.before_file) hooks.before_file(source / file.path);
     if (is_task_cancelled(task)) return fail(Error::cancelled());
-    auto relative = relative_to(file.path, source);
-    if (!relative) return fail(Error::msg("prefix not found"));
-    const fs::path destination = target / *relative;
+    const fs::path destination = target / file.path;
     TRY(make_dirs(destination.parent_path()));
-    // Every name below the source is opened without following a link, so a
-    // file or folder swapped for a link since the listing is refused, never
-    // read through.
-    auto in = open_regular_below(source, *relative);
-    Status copied = in ? copy_open_file(*in, destination) : Status(fail(std::move(in.error())));
+    // No more than was listed: the room was reckoned from these sizes.
+    auto in = open_regular_below(root, file.path);
+    Status copied = in ? copy_open_file_within(*in, destination, file.size)
+                       : Status(fail(std::move(in.error())));
     if (!copied)
       return fail(Error::msg(
-          fmt::format("Couldn't copy {}: {}", path_text(*relative), copied.error().detail())));
+          fmt::format("Couldn't copy {}: {}", path_text(file.path), copied.error().detail())));
     add_task_bytes(task, file.size);
     count_task_file(task);
   }

@@ -18,16 +18,23 @@ std::optional<FoundInstance> read_modrinth_profile(const std::filesystem::path& 
 
 // Every profile of the data folder: the database's when it gives any,
 // otherwise those of the profile.json files under `profiles`. The database
-// is never opened where it lies: opening a database in write-ahead-log mode
-// makes SQLite leave its -shm and -wal files beside it, even read-only, so
-// app.db (with its -wal file) is copied into a private temporary folder and
-// read there. The database is not trusted: a file over 64 MiB is not copied,
-// `profiles` is read only when it is a table, at most 1,000 rows, for at
-// most 2 seconds, with no string or blob SQLite makes over 1 MiB, and a row
-// whose text columns exceed 4096 bytes is skipped. A read the bounds end
-// adds one record of its own (source "Modrinth App", the database's path,
-// name "Modrinth App") whose problem tells why. Never fails; blocks on the
-// disk.
+// has one of two layouts: current releases keep `instances`, each playing
+// its applied `instance_content_sets` row, with `instance_launch_overrides`
+// (memory, extra arguments, window) as SQLite's binary JSON; older ones keep
+// one table of `profiles`. Play time and last play (Unix seconds) come only
+// from the first. A profile whose path is absolute or climbs out of
+// `profiles` is listed with a problem and no game folder, never scanned or
+// copied. The database is never opened where it lies: opening a database in
+// write-ahead-log mode makes SQLite leave its -shm and -wal files beside it,
+// even read-only, so app.db (with its -wal file) is copied into a private
+// temporary folder and read there. The database is not trusted: a file over
+// 64 MiB is not copied, its tables are read only when they are tables, at
+// most 1,000 rows, for at most 2 seconds, with no string or blob SQLite makes
+// over 1 MiB, and a row whose text columns exceed 4096 bytes is skipped. A
+// read the bounds end adds one record of its own (source "Modrinth App", the
+// database's path, name "Modrinth App") whose problem tells why; so does a
+// database of neither layout (or no database at all) when nothing else
+// speaks for the app. Never fails; blocks on the disk.
 std::vector<FoundInstance> read_modrinth_app_db(const std::filesystem::path& data_folder);
 // The prefix of that private folder's name (PrivateTempDir), by which a later
 // start finds the copies of scans that were killed.

@@ -17,6 +17,7 @@ struct MmcComponent {
   std::string uid;
   std::optional<std::string> version;
   std::optional<std::string> cached_version;
+  bool disabled = false;  // switched off by the player: the launcher starts without it
 };
 
 struct MmcPack {
@@ -31,6 +32,7 @@ json::ReadResult<MmcComponent> read_node(const json::Node& n, json::Road road,
           json::field("uid", &MmcComponent::uid, true),
           json::field("version", &MmcComponent::version),
           json::field("cachedVersion", &MmcComponent::cached_version),
+          json::field("disabled", &MmcComponent::disabled),
       });
 }
 
@@ -47,6 +49,8 @@ std::vector<MmcComponent> read_mmc_pack(const fs::path& file) {
   if (!pack) return {};
   return std::move(pack->components);
 }
+
+constexpr std::string_view kLiteLoaderUid = "com.mumfrey.liteloader";
 
 std::optional<std::string> mmc_loader_key(std::string_view uid) {
   if (uid == "net.minecraftforge") return "forge";
@@ -88,8 +92,27 @@ void read_mmc_settings(const IniMap& ini, FoundInstance& found) {
   }
 }
 
-std::optional<fs::path> mmc_game_dir(const fs::path& folder) {
-  for (const char* sub : {".minecraft", "minecraft"})
+// Whether Prism Launcher keeps the instance: its configuration lies beside
+// the instances folder, or (an instances folder elsewhere) the instance's
+// own instance.cfg was written by QSettings, as only Prism's is. MultiMC's
+// and PolyMC's configuration beside it says otherwise.
+bool kept_by_prism(const fs::path& folder, bool sectioned_cfg) {
+  fs::path self = folder;
+  while (self.has_relative_path() && !self.has_filename()) self = self.parent_path();
+  const fs::path launcher = self.parent_path().parent_path();
+  if (exists_at(launcher / "prismlauncher.cfg", Links::NoFollow)) return true;
+  for (const char* cfg : {"polymc.cfg", "multimc.cfg"})
+    if (exists_at(launcher / cfg, Links::NoFollow)) return false;
+  return sectioned_cfg;
+}
+
+// Prism 9 plays in "minecraft" and falls back on ".minecraft"; MultiMC and
+// PolyMC do the reverse. An instance Prism upgraded often holds both, the
+// one it no longer plays in left stale.
+std::optional<fs::path> mmc_game_dir(const fs::path& folder, bool prism) {
+  const char* first = prism ? "minecraft" : ".minecraft";
+  const char* second = prism ? ".minecraft" : "minecraft";
+  for (const char* sub : {first, second})
     if (is_folder_at(folder / sub)) return folder / sub;
   return std::nullopt;
 }
@@ -97,7 +120,8 @@ std::optional<fs::path> mmc_game_dir(const fs::path& folder) {
 }  // namespace
 
 std::optional<FoundInstance> read_multimc_instance(const fs::path& folder, std::string_view label) {
-  const IniMap ini = read_ini_general(folder / "instance.cfg");
+  const IniFile cfg = read_ini_file(folder / "instance.cfg");
+  const IniMap& ini = cfg.general;
   const fs::path pack_file = folder / "mmc-pack.json";
   if (ini.empty() && !exists_at(pack_file, Links::NoFollow)) return std::nullopt;
 
@@ -107,18 +131,28 @@ std::optional<FoundInstance> read_multimc_instance(const fs::path& folder, std::
   const std::string* name = ini_value(ini, "name");
   found.name = name && !is_blank(*name) ? *name : folder_display_name(folder);
 
+  std::optional<std::optional<std::string>> liteloader;
   for (const MmcComponent& c : read_mmc_pack(pack_file)) {
+    if (c.disabled) continue;
     std::optional<std::string> version = c.version ? c.version : c.cached_version;
     if (c.uid == "net.minecraft") {
       found.game_version = version ? FoundVersion::exact(*version) : FoundVersion::unknown();
     } else if (auto key = mmc_loader_key(c.uid)) {
       found.loader = *key;
       found.loader_version = version;
+    } else if (c.uid == kLiteLoaderUid) {
+      liteloader = version;
     }
+  }
+  // LiteLoader runs beside another loader or none, and Quarn can't install
+  // it: the row names it rather than import the instance without it.
+  if (liteloader) {
+    found.loader = "liteloader";
+    found.loader_version = *liteloader;
   }
   if (const auto* type = ini_value(ini, "InstanceType"); type && *type != "OneSix")
     found.problem = "This instance type isn't supported.";
-  found.game_dir = mmc_game_dir(folder);
+  found.game_dir = mmc_game_dir(folder, kept_by_prism(folder, cfg.sectioned));
   read_mmc_settings(ini, found);
   return finish_external_instance(std::move(found));
 }

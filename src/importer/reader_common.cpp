@@ -43,6 +43,8 @@ std::optional<std::uint64_t> found_count(const Node* n, std::string_view key) {
 }
 
 FoundInstance finish_external_instance(FoundInstance found) {
+  // Another program's text, held to what a name the player types may be.
+  found.name = cut_instance_name(found.name);
   if (found.problem) return found;
   if (found.game_version.kind == FoundVersion::Kind::Unknown) {
     found.problem = "Couldn't tell which Minecraft version this uses.";

@@ -28,9 +28,10 @@ const json::Node* found_object(const json::Node* n, std::string_view key);
 // An integer written without fraction or exponent, 0 or more, within 64 bits.
 std::optional<std::uint64_t> found_count(const json::Node* n, std::string_view key);
 
-// Fills `problem` when it is empty and the record can't be imported: an
-// unknown version, a loader other than the five keys (exactly), a game
-// folder that is missing or no folder. Blocks on the disk for the folder.
+// Cuts the name to kMaxInstanceNameChars characters, and fills `problem`
+// when it is empty and the record can't be imported: an unknown version, a
+// loader other than the five keys (exactly), a game folder that is missing
+// or no folder. Blocks on the disk for the folder.
 FoundInstance finish_external_instance(FoundInstance found);
 
 // Another launcher's loader name as a loader key: ASCII lower-cased, then

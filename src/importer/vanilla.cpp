@@ -63,6 +63,16 @@ std::optional<std::uint32_t> profile_memory(const Node* profile) {
   return accept_memory_mb(*mb, total_memory_bytes());
 }
 
+// The launcher writes 1970-01-02T00:00:00.000Z as the last use of the
+// profiles it makes itself until they are played: that, or anything before
+// it, is never.
+std::optional<std::int64_t> profile_last_used(std::string_view text) {
+  constexpr std::int64_t kNeverPlayedMs = 86'400'000;
+  auto ms = parse_rfc3339_millis(text);
+  if (!ms || *ms <= kNeverPlayedMs) return std::nullopt;
+  return ms;
+}
+
 FoundInstance read_profile(const fs::path& folder, const std::string& key, const Node* profile) {
   FoundInstance found;
   found.source = "Minecraft Launcher";
@@ -99,7 +109,7 @@ FoundInstance read_profile(const fs::path& folder, const std::string& key, const
     found.copy_filter =
         same_components(own, folder) ? shared_folder_filter(found.loader) : own_folder_filter();
   }
-  if (auto used = found_text(profile, "lastUsed")) found.last_played = parse_rfc3339_millis(*used);
+  if (auto used = found_text(profile, "lastUsed")) found.last_played = profile_last_used(*used);
   found.memory_mb = profile_memory(profile);
   return finish_external_instance(std::move(found));
 }

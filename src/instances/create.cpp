@@ -51,7 +51,8 @@ namespace {
 
 Result<CreatedInstance> create_in_claimed_folder(const Folders& folders,
                                                  const CreateInstance& request, bool unfinished) {
-  std::string_view name = trim_unicode_ws(request.name);
+  const std::string cut = cut_instance_name(trim_unicode_ws(request.name));
+  std::string_view name = trim_unicode_ws(cut);
   if (name.empty()) return fail(Error::msg("Give the instance a name."));
   if (is_blank(request.game_version)) return fail(Error::msg("Choose a Minecraft version."));
   if (!is_known_loader(request.loader))
@@ -103,6 +104,7 @@ MemoryBounds memory_bounds(std::uint64_t total_bytes) {
 Result<Instance> apply_instance_edit(const Instance& stored, Instance edit,
                                      const MemoryBounds& bounds) {
   if (is_blank(edit.name)) return fail(Error::msg("The instance name can't be empty."));
+  edit.name = cut_instance_name(edit.name);
   if (!is_known_loader(edit.loader)) return fail(Error::msg("Unsupported mod loader."));
   if (edit.memory_mb && (*edit.memory_mb < bounds.min_mb || *edit.memory_mb > bounds.max_mb))
     return fail(Error::msg(

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/fs.hpp"
+#include "util/text.hpp"
 
 namespace quarn {
 
@@ -13,6 +14,10 @@ bool is_known_loader(std::string_view loader) {
   for (std::string_view known : {"vanilla", "fabric", "forge", "quilt", "neoforge"})
     if (loader == known) return true;
   return false;
+}
+
+std::string cut_instance_name(std::string_view name) {
+  return truncate_chars(name, kMaxInstanceNameChars);
 }
 
 using json::field;

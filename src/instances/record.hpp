@@ -34,6 +34,14 @@ struct ModpackRef {
 // "vanilla", "fabric", "forge", "quilt" or "neoforge", exactly.
 bool is_known_loader(std::string_view loader);
 
+// The most characters (Unicode scalar values) an instance's name keeps,
+// whether the player typed it or it came from a modpack or another
+// launcher's files: far above any real name, and it keeps a record, its
+// listings and every reply that names it small.
+inline constexpr std::size_t kMaxInstanceNameChars = 128;
+// The name's first kMaxInstanceNameChars characters.
+std::string cut_instance_name(std::string_view name);
+
 struct Instance {
   std::string id;
   std::string name = "New instance";

@@ -180,7 +180,7 @@ Result<InstanceView> install_opened_mrpack(const Installer& installer, const Run
     instance.modpack = std::move(*origin);
   } else {
     ModpackRef named;
-    named.title = index.name;
+    named.title = instance.name;  // the pack's name, cut as the instance's is
     instance.modpack = std::move(named);
   }
   instance.memory_mb = modpack_memory_mb(total_memory_bytes());

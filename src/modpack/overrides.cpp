@@ -63,10 +63,6 @@ Status extract_prefix(const ZipReader& zip, std::string_view prefix, const fs::p
   });
 }
 
-std::uint64_t mib_up(std::uint64_t bytes) {
-  return bytes / (std::uint64_t{1} << 20) + (bytes % (std::uint64_t{1} << 20) != 0 ? 1 : 0);
-}
-
 }  // namespace
 
 Result<fs::path> pack_place(const fs::path& game_dir, std::string_view name) {
@@ -87,12 +83,7 @@ Status check_overrides_fit(const ZipReader& zip, std::uint64_t free_bytes) {
       return ok();
     }));
   }
-  const std::uint64_t room =
-      free_bytes > kOverridesSpareBytes ? free_bytes - kOverridesSpareBytes : 0;
-  if (stated <= room) return ok();
-  return fail(Error::msg(
-      fmt::format("This modpack's files need {} MiB, more than the {} MiB free on the disk.",
-                  mib_up(stated), free_bytes / (std::uint64_t{1} << 20))));
+  return check_disk_room(stated, free_bytes, "This modpack's files");
 }
 
 Status check_overrides_fit_disk(const ZipReader& pack, const fs::path& game_dir) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/disk_space.hpp"
 #include "util/error.hpp"
 
 namespace quarn {
@@ -25,7 +26,7 @@ Status extract_overrides(const ZipReader& pack, const std::filesystem::path& gam
 
 // Room kept free on the game folder's file system beyond what the overrides
 // state they hold.
-inline constexpr std::uint64_t kOverridesSpareBytes = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kOverridesSpareBytes = kSpareDiskBytes;
 
 // Msg "This modpack's files need {} MiB, more than the {} MiB free on the
 // disk." when the sizes the overrides' entries state add up to more than

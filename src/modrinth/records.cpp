@@ -7,7 +7,7 @@ namespace {
 const std::vector<json::Field<MrProject>>& project_fields() {
   static const std::vector<json::Field<MrProject>> fields{
       json::field("id", &MrProject::id, true),
-      json::field("slug", &MrProject::slug, true),
+      json::field("slug", &MrProject::slug),
       json::field("title", &MrProject::title, true),
       json::field("description", &MrProject::description),
       json::field("icon_url", &MrProject::icon_url),

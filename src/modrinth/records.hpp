@@ -13,8 +13,10 @@
 namespace quarn {
 
 struct MrProject {
-  std::string id;     // required
-  std::string slug;   // required
+  std::string id;  // required
+  // Nullable and not required in Modrinth's own description of a project:
+  // one without it must not spoil a batch of projects.
+  std::optional<std::string> slug;
   std::string title;  // required
   std::string description;
   std::optional<std::string> icon_url;

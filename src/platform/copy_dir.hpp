@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -22,6 +23,12 @@ Status copy_one_file(const std::filesystem::path& source, const std::filesystem:
 // for a caller that reached it by a walk of its own: what is copied is what
 // was opened, whatever is at its path by now.
 Status copy_open_file(const FileHandle& source, const std::filesystem::path& target);
+// copy_open_file of a file that may hold at most `max_bytes` (its size when
+// it was listed): one that holds more when it is opened, or has more once
+// that much is copied, fails ("it grew after it was listed"), so a file that
+// keeps growing never fills the disk.
+Status copy_open_file_within(const FileHandle& source, const std::filesystem::path& target,
+                             std::uint64_t max_bytes);
 
 // Copies the tree under `source` into `target`, creating `target` with its
 // parents. Entries go in listing order: a real folder (not a link to one) by

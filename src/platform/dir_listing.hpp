@@ -51,6 +51,11 @@ class WalkedFolders {
 // folder can't be opened ("Not a directory" for a file or a FIFO, which is
 // never waited on, and for a link with Links::NoFollow). Blocks on the disk.
 Result<DirListing> list_dir(const std::filesystem::path& path, Links links);
+// The folder `relative` below the open folder `root` (`root` itself for an
+// empty path), reached as open_folder_below reaches it, listed as list_dir
+// lists: a walk that opened its top once reads every folder from it. Io when
+// a name on the way is a link.
+Result<DirListing> list_dir_below(const FileHandle& root, const std::filesystem::path& relative);
 // list_dir for a walk whose result must be whole (a backup) or say that it
 // is not: an entry that can't be looked at (one removed since the folder was
 // read included) or a read that fails part way fails the listing with that

@@ -70,6 +70,12 @@ class FileHandle {
     h.fd_ = fd;
     return h;
   }
+  // Hands the descriptor over to the caller, who closes it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_ = -1;
@@ -94,6 +100,18 @@ Result<FileHandle> open_regular(const std::filesystem::path& path, Links links =
 // `relative` holds plain names only.
 Result<FileHandle> open_regular_below(const std::filesystem::path& root,
                                       const std::filesystem::path& relative);
+// A folder opened once for a walk below it, which then reaches every name
+// from this descriptor (the *_below calls that take it): a folder on the
+// way swapped for a link since, or the folder's own path pointed elsewhere,
+// changes nothing of what the walk reads. A link at `path` itself is
+// followed (the folder is the player's own choice).
+Result<FileHandle> open_folder(const std::filesystem::path& path);
+// open_regular_below from a folder already open.
+Result<FileHandle> open_regular_below(const FileHandle& root,
+                                      const std::filesystem::path& relative);
+// The folder `relative` below `root` (`root` itself, opened anew, for an
+// empty path), reached without following a link at any of its names.
+Result<FileHandle> open_folder_below(const FileHandle& root, const std::filesystem::path& relative);
 // A new file that must not exist yet (rw-r--r--).
 Result<FileHandle> create_new_file(const std::filesystem::path& path);
 // Creates or empties the file, with `permissions` for a new one.

@@ -117,6 +117,9 @@ class PrivateTempDir {
  public:
   // Io when the folder cannot be made.
   static Result<PrivateTempDir> make(std::string_view prefix);
+  // As make, `made` run once the folder exists and before it has its name
+  // and its lock: the moment a test puts another start's sweep at.
+  static Result<PrivateTempDir> make(std::string_view prefix, const std::function<void()>& made);
   PrivateTempDir(PrivateTempDir&& o) noexcept
       : path_(std::move(o.path_)), lock_(std::move(o.lock_)) {
     o.path_.clear();

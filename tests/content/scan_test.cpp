@@ -198,6 +198,80 @@ TEST_F(Scan, WithoutItsProjectAnIdentifiedFileTakesTheVersionName) {
   EXPECT_EQ(rows[0].source, "modrinth");
 }
 
+// A slug is nullable in Modrinth's own description of a project: a project
+// without one leaves the batch it came in readable.
+TEST_F(Scan, AProjectWithoutASlugLeavesItsBatchReadable) {
+  const std::string a = make_zip({{"a.class", "a"}}), b = make_zip({{"b.class", "b"}});
+  put("mods/a.jar", a);
+  put("mods/b.jar", b);
+  modrinth.add_project("A", "Null Slug", "mod", {{"slug", nullptr}});
+  modrinth.add_project("B", "Has Slug");
+  modrinth.add_version("A", "va", "a.jar", a, {{"name", "A Version"}});
+  modrinth.add_version("B", "vb", "b.jar", b, {{"name", "B Version"}});
+  const auto rows = scan("mods");
+  EXPECT_EQ(row(rows, "a.jar").title, "Null Slug");
+  EXPECT_EQ(row(rows, "b.jar").title, "Has Slug");
+  EXPECT_NE(row(rows, "a.jar").icon_url, std::nullopt);
+}
+
+// An entry saved while its batch of projects could not be read is mended by
+// a later scan, asking for its project alone; a readable answer without the
+// project leaves the version's name for good; entries an earlier program
+// saved so (the version's name, no icon) are mended once.
+TEST_F(Scan, EntriesSavedWithoutTheirProjectAreMendedOnce) {
+  const std::string c = make_zip({{"c.class", "c"}}), d = make_zip({{"d.class", "d"}});
+  put("mods/c.jar", c);
+  put("mods/d.jar", d);
+  for (const char* id : {"C", "D", "L"}) modrinth.add_project(id, std::string(id) + " Project");
+  modrinth.add_version("C", "vc", "c.jar", c, {{"name", "C Version"}});
+  modrinth.add_version("D", "vd", "d.jar", d, {{"name", "D Version"}});
+  modrinth.answer_next("/projects", RawReply::text(500, "no"));
+  auto rows = scan("mods");
+  EXPECT_EQ(row(rows, "c.jar").title, "C Version");
+  EXPECT_EQ(index()["mods/c.jar"].project_read, false);
+
+  // As an earlier program left an entry whose batch it couldn't read.
+  put("mods/legacy.jar", "legacy");
+  ContentIndex saved = index();
+  ContentEntry legacy;
+  legacy.project_id = "L";
+  legacy.version_id = "vl";
+  legacy.title = "L Version";
+  legacy.size = 6;
+  legacy.project_type = "mod";
+  legacy.source = "modrinth";
+  saved["mods/legacy.jar"] = legacy;
+  ASSERT_TRUE(save_content_index(folders(*app.state), instance.id, saved));
+
+  modrinth.clear_requests();
+  // An answer that reads but leaves D out.
+  modrinth.answer_next("/projects",
+                       testing::json_reply(Value::array({Value{{"id", "C"},
+                                                               {"slug", nullptr},
+                                                               {"title", "C Project"},
+                                                               {"icon_url", "https://cdn/c.png"},
+                                                               {"project_type", "mod"}},
+                                                         Value{{"id", "L"},
+                                                               {"title", "L Project"},
+                                                               {"icon_url", nullptr},
+                                                               {"project_type", "mod"}}})));
+  rows = scan("mods");
+  EXPECT_EQ(lookups(), 0u);
+  ASSERT_EQ(modrinth.requests_to("/projects").size(), 1u);
+  EXPECT_EQ(row(rows, "c.jar").title, "C Project");
+  EXPECT_EQ(row(rows, "c.jar").icon_url, "https://cdn/c.png");
+  EXPECT_EQ(row(rows, "d.jar").title, "D Version");
+  EXPECT_EQ(row(rows, "legacy.jar").title, "L Project");
+  EXPECT_EQ(index()["mods/d.jar"].project_read, true);
+
+  // Nothing waits any more: an unchanged folder asks nothing.
+  modrinth.clear_requests();
+  rows = scan("mods");
+  EXPECT_TRUE(modrinth.requests().empty());
+  EXPECT_EQ(row(rows, "d.jar").title, "D Version");
+  EXPECT_EQ(row(rows, "legacy.jar").title, "L Project");
+}
+
 TEST_F(Scan, AnUnknownModIsDescribedByItsOwnMetadata) {
   const std::string icon =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(20, '\x01');

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <utility>
 
 #include "commands/contexts.hpp"
 #include "importer/importer_state.hpp"
@@ -33,7 +35,7 @@ struct ImportCopy : ::testing::Test {
 TEST_F(ImportCopy, LeavesBehindLogsNativesLauncherFilesLocksLinksAndFifos) {
   TempDir home;
   const auto h = testing::lay_out_launcher_home(home.path());
-  const fs::path source = h.prism_fabric() / ".minecraft";
+  const fs::path source = h.prism_fabric() / "minecraft";
   const fs::path target = home / "target";
   ASSERT_TRUE(import_copy_worker(source, target, CopyFilter{}, task));
 
@@ -158,7 +160,7 @@ TEST_F(ImportCopy, ACancelStopsBeforeTheNextFile) {
 
 TEST_F(ImportCopy, AFolderThatShowsAgainBelowItselfIsListedOnce) {
   // As a bind mount of the game folder inside itself shows it.
-  auto listing = [](const fs::path& folder, Links) -> Result<DirListing> {
+  auto listing = [](const fs::path& relative) -> Result<DirListing> {
     DirListing l;
     auto file = [](std::uint64_t size) {
       FileInfo i;
@@ -168,30 +170,87 @@ TEST_F(ImportCopy, AFolderThatShowsAgainBelowItselfIsListedOnce) {
     };
     FileInfo dir;
     dir.kind = FileKind::Directory;
-    if (folder == "/game" || folder == "/game/saves/mount") {
+    if (relative == "" || relative == "saves/mount") {
       l.self = {FileKind::Directory, 0, 0, 0, 1, 10};
       l.entries = {{"options.txt", file(5)}, {"saves", dir}};
-    } else if (folder == "/game/saves" || folder == "/game/saves/mount/saves") {
+    } else if (relative == "saves" || relative == "saves/mount/saves") {
       l.self = {FileKind::Directory, 0, 0, 0, 1, 11};
       l.entries = {{"level.dat", file(7)}, {"mount", dir}};
     } else {
-      return fail(Error::msg("unexpected " + folder.string()));
+      return fail(Error::msg("unexpected " + relative.string()));
     }
     return l;
   };
   std::vector<ImportFile> files;
-  ASSERT_TRUE(collect_import_files_with("/game", "/game", CopyFilter{}, files, listing));
+  ASSERT_TRUE(collect_import_files_with(CopyFilter{}, files, listing));
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].path, "/game/options.txt");
-  EXPECT_EQ(files[1].path, "/game/saves/level.dat");
+  EXPECT_EQ(files[0].path, "options.txt");
+  EXPECT_EQ(files[1].path, "saves/level.dat");
 }
 
-TEST_F(ImportCopy, AFolderThatCantBeListedEndsTheListing) {
+TEST_F(ImportCopy, ASourceThatCantBeListedEndsTheCopyBeforeAnythingIsWritten) {
   TempDir dir;
-  std::vector<ImportFile> files;
-  auto listed = collect_import_files(dir / "missing", dir / "missing", CopyFilter{}, files);
-  ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error().display(), "File error: No such file or directory (os error 2)");
+  auto copied = import_copy_worker(dir / "missing", dir / "dst", CopyFilter{}, task);
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(copied.error().display(), "File error: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(dir / "dst"));
+}
+
+// The source is opened once, before the listing: its path swapped for a
+// link to another folder afterwards mixes nothing of that folder in.
+TEST_F(ImportCopy, TheSourceSwappedForALinkAfterTheListingCopiesTheListedFolder) {
+  TempDir dir;
+  for (int i = 0; i < 7; ++i) {
+    write_text(dir / "game/mods" / ("m" + std::to_string(i) + ".jar"), "ours");
+    write_text(dir / "other/mods" / ("m" + std::to_string(i) + ".jar"), "THEIRS");
+  }
+  ImportCopyHooks hooks;
+  bool swapped = false;
+  hooks.before_file = [&](const fs::path&) {
+    if (std::exchange(swapped, true)) return;
+    fs::rename(dir / "game", dir / "game-moved");
+    fs::create_directory_symlink(dir / "other", dir / "game");
+  };
+  ASSERT_TRUE(import_copy_worker(dir / "game", dir / "dst", CopyFilter{}, task, hooks));
+  ASSERT_TRUE(swapped);
+  ASSERT_EQ(files_below(dir / "dst").size(), 7u);
+  for (const std::string& f : files_below(dir / "dst"))
+    EXPECT_EQ(read_text(dir / "dst" / f), "ours") << f;
+}
+
+// Room is reckoned from the listed sizes before anything is written, with
+// the margin a modpack's files leave; a file that grows past its listed size
+// stops the copy rather than fill the disk.
+TEST_F(ImportCopy, TheCopyMustFitTheDiskAndNoFileGrowsPastItsListedSize) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  EXPECT_TRUE(check_import_fits(100 * kMiB, 356 * kMiB));
+  auto refused = check_import_fits(100 * kMiB + 1, 356 * kMiB);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "This instance's files need 101 MiB, more than the 356 MiB free on the disk.");
+
+  TempDir dir;
+  write_text(dir / "src/options.txt", "fov:0.5\n");
+  // A sparse world file that claims more than the disk holds free: no disk
+  // is taken by it.
+  write_text(dir / "src/saves/w/r.0.0.mca", "");
+  fs::resize_file(dir / "src/saves/w/r.0.0.mca",
+                  fs::space(dir.path()).available + (std::uint64_t{1} << 30));
+  auto copied = import_copy_worker(dir / "src", dir / "dst", CopyFilter{}, task);
+  ASSERT_FALSE(copied);
+  EXPECT_TRUE(copied.error().display().starts_with("This instance's files need "))
+      << copied.error().display();
+  EXPECT_FALSE(fs::exists(dir / "dst"));
+  fs::remove_all(dir / "src/saves");
+
+  write_text(dir / "src/latest.txt", "0123456789");
+  ImportCopyHooks hooks;
+  hooks.before_file = [&](const fs::path& file) {
+    if (file.filename() == "latest.txt") std::ofstream(file, std::ios::app) << "more";
+  };
+  auto grown = import_copy_worker(dir / "src", dir / "grown", CopyFilter{}, task, hooks);
+  ASSERT_FALSE(grown);
+  EXPECT_EQ(grown.error().display(), "Couldn't copy latest.txt: it grew after it was listed");
 }
 
 TEST(ImportCleanUp, AFailedCopyRemovesTheFolderItMadeEvenWhenTheGameDataFolderMoved) {

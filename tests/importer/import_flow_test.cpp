@@ -119,7 +119,7 @@ const std::vector<std::string> kEveryRow = {
     std::string(
         "GDLauncher | GD Unlaunched | 1.20.4 | vanilla - | mods 0 worlds 0 played 0 | - | ") +
         kNoGameFolder,
-    "GDLauncher | GdOld | 1.16.5 | forge 36.2.39 | mods 1 worlds 0 played 300 | - | -",
+    "GDLauncher | GdOld | 1.16.5 | forge 36.2.39 | mods 1 worlds 0 played 18000 | - | -",
     "Minecraft Launcher | d-optifine | 1.20.1 | vanilla - | mods 0 worlds 1 played 0 | OptiFine "
     "itself isn't carried over | -",
     "Minecraft Launcher | f-snapshot |  | vanilla - | mods 0 worlds 1 played 0 | Follows the "
@@ -154,7 +154,7 @@ TEST_F(ImportFlow, TheAutomaticScanFindsEveryLauncherOnceInOrder) {
 
   // Sizes count what the import would copy: a link by its own size, never
   // its target; no logs, natives, crash reports or launcher files.
-  const fs::path game = h.prism_fabric() / ".minecraft";
+  const fs::path game = h.prism_fabric() / "minecraft";
   const Value& fabric = row_named(rows, "  Fabric Pack  ");
   EXPECT_EQ(fabric["path"], h.prism_fabric().string());
   EXPECT_EQ(
@@ -278,7 +278,7 @@ TEST_F(ImportFlow, EverySourceImportsWithItsFilesAndSettings) {
         {"lastPlayed", nullptr}}},
       {(h.gdlauncher_next / "GdOld").string(),
        {"mods/old.jar"},
-       {{"name", "GdOld"}, {"gameVersion", "1.16.5"}, {"playTimeSecs", 300}}},
+       {{"name", "GdOld"}, {"gameVersion", "1.16.5"}, {"playTimeSecs", 18000}}},
       {(h.modrinth / "profiles/fabric-profile").string(),
        {"mods/mr.jar"},
        {{"name", "Fabric Profile"}, {"loaderVersion", nullptr}}},

@@ -30,7 +30,11 @@ TEST(IniFile, ReadsTheGeneralSectionAsTheMultiMcFamilyWritesIt) {
       {"[]\nname=A\n", {{"name", "A"}}},
       {"name=\"  Two  Spaces  \"\n", {{"name", "  Two  Spaces  "}}},
       {"JvmArgs=\"-Da=\\\"b\\\" \\\\ \\n\\t\"\n", {{"JvmArgs", "-Da=\"b\" \\ \n\t"}}},
-      {"JvmArgs=-Dpath=C:\\new\n", {{"JvmArgs", "-Dpath=C:\\new"}}},
+      // MultiMC's and older PolyMC's own writer escapes a backslash, "#", a
+      // line feed and a tab; any other backslash is its own.
+      {"JvmArgs=-Dpath=C:\\\\new \\q\n", {{"JvmArgs", "-Dpath=C:\\new \\q"}}},
+      {"name=Modpack \\#2\nnotes=one\\ntwo\\tthree\n",
+       {{"name", "Modpack #2"}, {"notes", "one\ntwo\tthree"}}},
       {"v=\"ends in a backslash\\\"\n", {{"v", "ends in a backslash"}}},
       {"v=\"\n", {{"v", "\""}}},
       {"; comment\n#x=1\nno equals\n  spaced  =  value  \n=empty key\n",
@@ -38,6 +42,38 @@ TEST(IniFile, ReadsTheGeneralSectionAsTheMultiMcFamilyWritesIt) {
       {"a=1\na=2\n", {{"a", "2"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_ini_general(c.text), c.expected) << c.text;
+}
+
+// Prism's instance.cfg, as Qt 6's QSettings writes it: quoted where a value
+// holds ";", "," or "=" or ends in a space, C escapes, "@@" for a leading
+// "@", and (from Qt 5 and for control characters) \xHHHH UTF-16 units.
+TEST(IniFile, ValuesReadAsQSettingsWroteThem) {
+  const std::string cfg = R"([General]
+ConfigVersion=1.2
+name=Fabulously Optimized \"FO\"
+notes=line one\nline two
+JvmArgs="-XX:+UseG1GC -Dsodium.checks.issue2561=false"
+other=AC\\DC @home
+at=@@home
+caf=Caf\xe9 \xd83d\xde00 and \x1b\0end
+spaced="  two  " and more
+[UI]
+name=not this
+)";
+  const IniFile file = parse_ini_file(cfg);
+  EXPECT_TRUE(file.sectioned);
+  const IniMap expected = {
+      {"ConfigVersion", "1.2"},
+      {"name", "Fabulously Optimized \"FO\""},
+      {"notes", "line one\nline two"},
+      {"JvmArgs", "-XX:+UseG1GC -Dsodium.checks.issue2561=false"},
+      {"other", "AC\\DC @home"},
+      {"at", "@home"},
+      {"caf", std::string("Caf\xc3\xa9 \xf0\x9f\x98\x80 and \x1b") + '\0' + "end"},
+      {"spaced", "  two  and more"},
+  };
+  EXPECT_EQ(file.general, expected);
+  EXPECT_FALSE(parse_ini_file("name=A\n").sectioned);
 }
 
 TEST(IniFile, AFileThatIsNotUtf8ReadsAsNothing) {

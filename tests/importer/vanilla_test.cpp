@@ -74,6 +74,40 @@ TEST(VanillaReader, TheProfilesGameFolderDecidesWhatBelongsToIt) {
   EXPECT_TRUE(read_vanilla_profiles(launcher).empty());
 }
 
+// The launcher writes this placeholder as the last use of the profiles it
+// makes itself until they are played.
+TEST(VanillaReader, TheLaunchersPlaceholderDateIsNeverPlayed) {
+  CaseFolders f;
+  const fs::path launcher = f.make({});
+  write_text(launcher / "launcher_profiles.json", R"({
+  "profiles" : {
+    "2f7ae1fa3c1e4b2d8d7c7e1a1b2c3d4e" : {
+      "created" : "1970-01-02T00:00:00.000Z",
+      "icon" : "Grass",
+      "lastUsed" : "1970-01-02T00:00:00.000Z",
+      "lastVersionId" : "latest-release",
+      "name" : "",
+      "type" : "latest-release"
+    },
+    "b7e3c2d1a0f94e8d9c7b6a5f4e3d2c1b" : {
+      "created" : "2024-03-01T09:59:00.000Z",
+      "icon" : "Furnace",
+      "lastUsed" : "1970-01-02T00:00:00.001Z",
+      "lastVersionId" : "1.20.4",
+      "name" : "Played",
+      "type" : "custom"
+    }
+  },
+  "settings" : {},
+  "version" : 3
+})");
+  const auto found = read_vanilla_profiles(launcher);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "Latest release");
+  EXPECT_EQ(found[0].last_played, std::nullopt);
+  EXPECT_EQ(found[1].last_played, 86'400'001);
+}
+
 TEST(VanillaReader, APlainGameFolderNeedsWorldsAndNoProfiles) {
   CaseFolders f;
   auto plain = read_minecraft_folder(f.make({{"saves/", ""}}));

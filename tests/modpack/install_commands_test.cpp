@@ -118,6 +118,19 @@ TEST_F(InstallCommands, ImportingARealisticPackInstallsItAndSelectsIt) {
   EXPECT_GT(update_at.back(), changed_at[0]);
 }
 
+// A pack's name is another program's text: the instance keeps what a name
+// the player types may hold, so its record stays a record (a 20 MiB name
+// once made one too large to read back).
+TEST_F(InstallCommands, APackOfAHugeNameBecomesAnInstanceOfABoundedName) {
+  const std::string huge(20 << 20, 'N');
+  const fs::path file = MrpackBuilder(huge).write(home / "Huge.mrpack");
+  const Value view = value_of(run({{"import_modpack_file", {{"path", file.string()}}}}), 1);
+  ASSERT_TRUE(view.is_object());
+  EXPECT_EQ(view["name"], huge.substr(0, kMaxInstanceNameChars));
+  EXPECT_EQ(view["modpack"]["title"], view["name"]);
+  EXPECT_LT(fs::file_size(fs::path(view["path"].get<std::string>()) / "instance.json"), 4096u);
+}
+
 TEST_F(InstallCommands, InstallingAProjectTakesItsLatestReleaseAndEmptiesTheCache) {
   const std::string jar = "the pack's one mod";
   MrpackBuilder release("Cool Pack");

@@ -16,6 +16,7 @@
 #include "modpack/install.hpp"
 #include "net/endpoints.hpp"
 #include "net/http_client.hpp"
+#include "platform/system_memory.hpp"
 #include "state/app_state.hpp"
 #include "support/game_mirror.hpp"
 #include "support/modrinth_service.hpp"
@@ -198,9 +199,10 @@ class FileSizeLimit {
 };
 
 TEST_F(InstallPack, AFailedSaveOfTheCompletedRecordRemovesTheInstance) {
-  // The completed record repeats the long name as the pack's title, so it
-  // outgrows a limit the first record fits under.
-  const std::string name(4000, 'n');
+  // The completed record adds the pack's title and memory to the first, so
+  // it outgrows a limit halfway between the two.
+  std::string name;
+  for (std::size_t i = 0; i < kMaxInstanceNameChars; ++i) name += "\U0001D11E";
   MrpackBuilder pack(name);
   const fs::path file = pack.write(packs / "long.mrpack");
   Instance first = instance_default();
@@ -210,7 +212,14 @@ TEST_F(InstallPack, AFailedSaveOfTheCompletedRecordRemovesTheInstance) {
   first.loader_version = testing::kPackFabricLoader;
   first.icon = "pack";
   first.id = new_instance_id(name);
-  const rlim_t limit = instance_file_text(first).size() + 2000;
+  Instance completed = first;
+  completed.modpack = ModpackRef{};
+  completed.modpack->title = name;
+  completed.memory_mb = modpack_memory_mb(total_memory_bytes());
+  const std::size_t first_size = instance_file_text(first).size();
+  const std::size_t completed_size = instance_file_text(completed).size();
+  ASSERT_GT(completed_size, first_size + 500);
+  const rlim_t limit = (first_size + completed_size) / 2;
 
   Result<InstanceView> done = fail(Error::msg("not run"));
   {

@@ -138,8 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModrinthRecords, ProjectNeedsItsRequiredMembersAndNoNullText) {
+  // A slug is nullable and not required in Modrinth's own description.
   for (const char* text : {
            R"({"id":"p","title":"T","project_type":"mod"})",
+           R"({"id":"p","slug":null,"title":"T","project_type":"mod"})",
+       }) {
+    auto project = read_text<MrProject>(text);
+    ASSERT_TRUE(project) << text;
+    EXPECT_EQ(project->slug, std::nullopt);
+  }
+  for (const char* text : {
            R"({"id":"p","slug":"s","title":"T"})",
            R"({"id":"p","slug":"s","title":"T","project_type":"mod","description":null})",
            R"({"id":"p","slug":"s","title":"T","project_type":"mod","slug":"t"})",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -177,6 +178,26 @@ TEST(Temporaries, PrivateFoldersGoOnceNoOwnerHoldsThem) {
   EXPECT_TRUE(fs::exists(young->path()));
   EXPECT_TRUE(fs::exists(t / "quarn-test-db-toolong1"));
   EXPECT_TRUE(fs::exists(t / "quarn-test-dbx-Ab12Cd"));
+}
+
+// A start of another copy of the program may sweep while a scan is setting
+// its folder up: the folder is older than that start, and its lock not yet
+// taken. It stays the scan's.
+TEST(Temporaries, APrivateFolderBeingMadeIsNoSweepsToTake) {
+  TempDir t;
+  testing::ScopedEnv tmp("TMPDIR", t.path().c_str());
+  const auto later_start = [] { return file_clock_now() + std::chrono::seconds(1); };
+  std::size_t swept = 0;
+  auto made = PrivateTempDir::make("quarn-test-db", [&] {
+    swept = remove_abandoned_private_temp_dirs("quarn-test-db", later_start());
+  });
+  ASSERT_TRUE(made) << made.error().display();
+  EXPECT_EQ(swept, 0u);
+  EXPECT_EQ(made->path().parent_path(), t.path());
+  EXPECT_EQ(made->path().filename().string().size(), std::string("quarn-test-db-Ab12Cd").size());
+  EXPECT_TRUE(fs::exists(made->path() / ".in-use.lock"));
+  EXPECT_EQ(remove_abandoned_private_temp_dirs("quarn-test-db", later_start()), 0u);
+  EXPECT_TRUE(fs::exists(made->path()));
 }
 
 }  // namespace

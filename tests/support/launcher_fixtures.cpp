@@ -44,7 +44,11 @@ void lay_out_prism(LauncherHome& h) {
   write_text(fabric / "mmc-pack.json",
              R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},)"
              R"({"uid":"net.fabricmc.fabric-loader","cachedVersion":"0.15.3"}]})");
-  const fs::path game = fabric / ".minecraft";
+  // Prism 9 plays in "minecraft"; the ".minecraft" it played in before it
+  // was upgraded stays beside it, stale.
+  const fs::path game = fabric / "minecraft";
+  write_text(fabric / ".minecraft/mods/stale.jar", "stale");
+  write_text(fabric / ".minecraft/saves/Stale World/level.dat", "stale");
   write_text(game / "mods/a.jar", "aaaa");
   write_text(game / "mods/B.JAR", "bbbb");
   write_text(game / "mods/c.jar.disabled", "cccc");
@@ -59,8 +63,6 @@ void lay_out_prism(LauncherHome& h) {
   write_text(game / "launcher_log.txt", "left behind");
   make_fifo(game / "pipe");
   fs::create_directory_symlink(h.outside, game / "outside-link");
-  // Beside the game folder: the launcher's own, never a game folder.
-  write_text(fabric / "minecraft/unused.txt", ".minecraft wins");
 
   const fs::path old = h.prism / "custom-instances/old-world";
   write_text(old / "instance.cfg", "name=Old World\nInstanceType=OneSix\n");
@@ -84,6 +86,8 @@ void lay_out_prism(LauncherHome& h) {
              R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},)"
              R"({"uid":"net.minecraftforge","version":"47.2.0"}]})");
   write_text(h.polymc_instances / "poly-forge/.minecraft/mods/forge-mod.jar", "forge");
+  // PolyMC plays in ".minecraft" whatever lies beside it.
+  write_text(h.polymc_instances / "poly-forge/minecraft/mods/not-this.jar", "not this");
 
   write_text(h.prism_flatpak / "prismlauncher.cfg", "[General]\nInstanceDir=  \n");
   write_text(h.prism_flatpak / "instances/flat-neo/instance.cfg", "name=Flat Neo\n");

@@ -42,7 +42,9 @@ struct LauncherHome {
   std::filesystem::path outside;           // home/outside: what a link in an instance points at
 
   // The instance folders the tests name.
-  std::filesystem::path prism_fabric() const;  // "  Fabric Pack  ", with the awkward entries
+  // "  Fabric Pack  ", with the awkward entries in its live "minecraft" and a
+  // stale ".minecraft" beside it.
+  std::filesystem::path prism_fabric() const;
   // Every folder above, for checking that nothing in them changed.
   std::vector<std::filesystem::path> launcher_folders() const;
 };

@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+Error grew() {
+  return Error::io("it grew after it was listed");
+}
+
 Status copy_bytes(const FileHandle& in, const FileHandle& out, std::uint64_t size) {
   std::uint64_t left = size;
   while (left > 0) {
@@ -67,8 +71,13 @@ Status copy_one_file(const fs::path& from, const fs::path& to) {
 }
 
 Status copy_open_file(const FileHandle& in, const fs::path& to) {
+  return copy_open_file_within(in, to, UINT64_MAX);
+}
+
+Status copy_open_file_within(const FileHandle& in, const fs::path& to, std::uint64_t max_bytes) {
   auto st = TRY(in.info());
   if (!st.is_regular()) return fail(Error::io("not a regular file"));
+  if (st.size > max_bytes) return fail(grew());
   // Replace, never write through: a link at the target's name is removed,
   // not followed.
   if (auto old = file_info(to, Links::NoFollow);
@@ -77,6 +86,12 @@ Status copy_open_file(const FileHandle& in, const fs::path& to) {
   auto out = TRY(create_or_truncate(to, st.permissions));
   TRY(copy_bytes(in, out, st.size));
   ::fchmod(out.native(), st.permissions);
+  if (max_bytes != UINT64_MAX) {
+    // Written to since it was opened: a byte past what was copied is a file
+    // still growing.
+    char more = 0;
+    if (::pread(in.native(), &more, 1, static_cast<off_t>(st.size)) > 0) return fail(grew());
+  }
   return out.close();
 }
 

@@ -13,12 +13,9 @@ namespace quarn {
 
 namespace {
 
-// `whole`: a fault fails the listing instead of shortening it.
-Result<DirListing> list_folder(const std::filesystem::path& path, Links links, bool whole) {
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (links == Links::NoFollow) flags |= O_NOFOLLOW;
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return fail(Error::from_errno(errno));
+// The folder open at `fd`, which the listing takes over. `whole`: a fault
+// fails the listing instead of shortening it.
+Result<DirListing> list_open_folder(int fd, bool whole) {
   DirListing listing;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -56,7 +53,21 @@ Result<DirListing> list_folder(const std::filesystem::path& path, Links links, b
   return listing;
 }
 
+// `whole`: a fault fails the listing instead of shortening it.
+Result<DirListing> list_folder(const std::filesystem::path& path, Links links, bool whole) {
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (links == Links::NoFollow) flags |= O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return fail(Error::from_errno(errno));
+  return list_open_folder(fd, whole);
+}
+
 }  // namespace
+
+Result<DirListing> list_dir_below(const FileHandle& root, const std::filesystem::path& relative) {
+  auto folder = TRY(open_folder_below(root, relative));
+  return list_open_folder(folder.release(), false);
+}
 
 Result<DirListing> list_dir(const std::filesystem::path& path, Links links) {
   return list_folder(path, links, false);

@@ -41,10 +41,12 @@ Status check_regular(const FileHandle& file) {
   return ok();
 }
 
-// Opens each name of `relative` in turn from `root` with O_NOFOLLOW, so no
-// link below `root` is followed however the folders change meanwhile. The
-// last name is opened as a folder when `folder`, else without blocking.
-Result<FileHandle> open_below(const fs::path& root, const fs::path& relative, bool folder) {
+// Opens each name of `relative` in turn from the folder `root` with
+// O_NOFOLLOW, so no link below it is followed however the folders change
+// meanwhile. The last name is opened as a folder when `folder`, else without
+// blocking; no name at all opens `root` itself anew (a description of its
+// own, so a listing of it starts at its beginning).
+Result<FileHandle> open_below_fd(int root, const fs::path& relative, bool folder) {
   std::vector<std::string> names;
   for (const fs::path& part : relative) {
     const std::string& name = part.native();
@@ -53,26 +55,38 @@ Result<FileHandle> open_below(const fs::path& root, const fs::path& relative, bo
       return fail(Error::io("not a plain path below its folder"));
     names.push_back(name);
   }
-  auto dir = TRY(open_fd(root, O_RDONLY | O_DIRECTORY));
+  if (names.empty()) {
+    int fd = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(last_error());
+    return FileHandle::adopt(fd);
+  }
+  int dir = root;
+  FileHandle held;  // the folder reached so far, once below `root`
   for (std::size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
     int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
     flags |= last && !folder ? O_NONBLOCK : O_DIRECTORY;
-    int fd = ::openat(dir.native(), names[i].c_str(), flags);
+    int fd = ::openat(dir, names[i].c_str(), flags);
     if (fd < 0) {
       // A link shows as ELOOP, or as ENOTDIR when a folder was asked for.
       const int err = errno;
       struct stat st {};
       const bool link = (err == ELOOP || err == ENOTDIR) &&
-                        ::fstatat(dir.native(), names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        ::fstatat(dir, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISLNK(st.st_mode);
       if (link && last && !folder) return fail(not_regular());
       if (link) return fail(Error::io("a folder on the way is a link"));
       return fail(Error::from_errno(err));
     }
-    dir = FileHandle::adopt(fd);
+    held = FileHandle::adopt(fd);
+    dir = held.native();
   }
-  return dir;
+  return held;
+}
+
+Result<FileHandle> open_below(const fs::path& root, const fs::path& relative, bool folder) {
+  auto dir = TRY(open_fd(root, O_RDONLY | O_DIRECTORY));
+  return open_below_fd(dir.native(), relative, folder);
 }
 
 // The folder entry of a rename survives a crash only once the folder itself
@@ -170,6 +184,20 @@ Result<FileHandle> open_regular_below(const fs::path& root, const fs::path& rela
   auto file = TRY(open_below(root, relative, false));
   TRY(check_regular(file));
   return file;
+}
+
+Result<FileHandle> open_folder(const fs::path& path) {
+  return open_fd(path, O_RDONLY | O_DIRECTORY);
+}
+
+Result<FileHandle> open_regular_below(const FileHandle& root, const fs::path& relative) {
+  auto file = TRY(open_below_fd(root.native(), relative, false));
+  TRY(check_regular(file));
+  return file;
+}
+
+Result<FileHandle> open_folder_below(const FileHandle& root, const fs::path& relative) {
+  return open_below_fd(root.native(), relative, true);
 }
 
 Result<std::vector<DirEntry>> list_dir_below(const fs::path& root, const fs::path& relative) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -179,6 +180,18 @@ std::string system_temp_dir() {
 constexpr std::size_t kMkdtempRandom = 6;
 // The lock a private folder's owner holds while it lives.
 constexpr const char* kPrivateTempLock = ".in-use.lock";
+// Fresh names tried when another folder holds the one mkdtemp chose.
+constexpr int kNamingAttempts = 16;
+
+// `n` characters of the kind mkdtemp chooses (0-9, A-Z, a-z).
+std::string random_name_characters(std::size_t n) {
+  static constexpr std::string_view kChars =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string bytes(n, '\0');
+  secure_random(bytes.data(), n);
+  for (char& c : bytes) c = kChars[static_cast<unsigned char>(c) % kChars.size()];
+  return bytes;
+}
 
 }  // namespace
 
@@ -255,21 +268,40 @@ std::size_t remove_abandoned_private_temp_dirs(std::string_view prefix,
 }
 
 Result<PrivateTempDir> PrivateTempDir::make(std::string_view prefix) {
-  std::string pattern = system_temp_dir();
-  pattern += "/";
-  pattern += prefix;
-  pattern += "-XXXXXX";
+  return make(prefix, {});
+}
+
+// The folder is made under a name no sweep takes ("{prefix}.{6}") and given
+// its own only once its lock is held. Made under its own name, a start of
+// another copy of the program beginning just after would find it older than
+// itself and its lock not yet taken (or not yet there), and remove it from
+// under the scan that is setting it up.
+Result<PrivateTempDir> PrivateTempDir::make(std::string_view prefix,
+                                            const std::function<void()>& made) {
+  const std::string base = system_temp_dir() + "/" + std::string(prefix);
+  std::string staging = base + ".XXXXXX";
   // mkdtemp makes the folder rwx------.
-  if (!::mkdtemp(pattern.data())) return fail(Error::from_errno(errno));
-  std::filesystem::path dir(pattern);
+  if (!::mkdtemp(staging.data())) return fail(Error::from_errno(errno));
+  if (made) made();
   // Held while the folder lives: the sweep of a later start tells by it a
   // folder of a run that was killed from one still in use.
-  auto lock = HeldLock::take(dir / kPrivateTempLock, LockFile::Create);
+  auto lock = HeldLock::take(std::filesystem::path(staging) / kPrivateTempLock, LockFile::Create);
   if (!lock || !*lock) {
-    (void)remove_tree(dir);
+    (void)remove_tree(staging);
     return fail(lock ? Error::io("the new folder's lock is taken") : std::move(lock.error()));
   }
-  return PrivateTempDir(std::move(dir), std::move(**lock));
+  std::string suffix = staging.substr(staging.size() - kMkdtempRandom);
+  for (int attempt = 0;; ++attempt) {
+    const std::string named = base + "-" + suffix;
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0)
+      return PrivateTempDir(named, std::move(**lock));
+    const int err = errno;
+    if (err != EEXIST || attempt == kNamingAttempts) {
+      (void)remove_tree(staging);
+      return fail(Error::from_errno(err));
+    }
+    suffix = random_name_characters(kMkdtempRandom);
+  }
 }
 
 PrivateTempDir::~PrivateTempDir() {

@@ -85,7 +85,7 @@ function ProjectView({
     },
   );
 
-  const site = siteUrl(hit.project_type, hit.slug);
+  const site = siteUrl(hit.project_type, hit.slug, hit.project_id);
   const licence = project?.license ? project.license.name || project.license.id : null;
   return (
     <>

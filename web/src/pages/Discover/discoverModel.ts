@@ -92,8 +92,10 @@ export function dependencyText(n: number): string {
   return `Plus ${count} required ${count === 1 ? 'dependency' : 'dependencies'}.`;
 }
 
-export function siteUrl(projectType: string, slug: string): string {
-  return `https://modrinth.com/${projectType}/${slug}`;
+// A project's page on Modrinth, by its slug, else by its id (which the site
+// takes as well).
+export function siteUrl(projectType: string, slug: string | null, id: string): string {
+  return `https://modrinth.com/${projectType}/${slug ?? id}`;
 }
 
 export function noVersionsText(type: DiscoverType): string {

@@ -4,7 +4,8 @@
 
 export interface MrSearchHit {
   project_id: string;
-  slug: string;
+  // Nullable in Modrinth's own description.
+  slug: string | null;
   project_type: string;
   title: string;
   author: string;
@@ -32,7 +33,7 @@ export interface MrCategory {
 
 export interface MrProject {
   id: string;
-  slug: string;
+  slug: string | null;
   title: string;
   description: string;
   body: string;
