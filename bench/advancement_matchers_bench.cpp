@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "archive/zip_write.hpp"
 #include "bench_timing.hpp"
 #include "memories/advancement_matchers.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/this_process.hpp"
 #include "util/json.hpp"
-#include "util/zip_write.hpp"
 
 namespace fs = std::filesystem;
 using namespace quarn;

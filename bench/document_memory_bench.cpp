@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/zip_write.hpp"
 #include "bench_memory.hpp"
 #include "minecraft/forge/install_profile.hpp"
 #include "minecraft/install/assets.hpp"
@@ -39,7 +40,6 @@
 #include "platform/fs.hpp"
 #include "servers/ping_status.hpp"
 #include "util/json.hpp"
-#include "util/zip_write.hpp"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 # The window: the web UI's build, the table that embeds it, the icons, the
-# GTK shell and the quarn program. Only quarn_shell links GTK and WebKit.
+# GTK shell and the quarn program. Only quarn_shell_gtk links GTK and WebKit.
 
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
@@ -64,11 +64,13 @@ add_library(quarn_web_assets STATIC ${QUARN_WEB_TABLE})
 target_link_libraries(quarn_web_assets PUBLIC quarn_core)
 
 file(GLOB QUARN_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
-add_library(quarn_shell STATIC ${QUARN_SHELL_SOURCES} ${QUARN_ICONS_RESOURCE})
-target_link_libraries(quarn_shell PUBLIC quarn_core PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
+# The shell's layer, and with it everything below.
+get_target_property(quarn_below_shell quarn_shell QUARN_BELOW)
+quarn_layer_library(quarn_shell_gtk SOURCES ${QUARN_SHELL_SOURCES} ${QUARN_ICONS_RESOURCE}
+  BELOW ${quarn_below_shell} quarn_shell USES PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(quarn src/main.cpp)
-target_link_libraries(quarn PRIVATE quarn_shell quarn_web_assets quarn_core)
+target_link_libraries(quarn PRIVATE quarn_shell_gtk quarn_web_assets quarn_core)
 
 if(QUARN_BUILD_TESTS)
   add_test(NAME web_unit COMMAND ${QUARN_NPM} run --silent test WORKING_DIRECTORY ${QUARN_WEB_DIR})

@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "archive/zip_reader.hpp"
 #include "modpack/format.hpp"
 #include "modpack/overrides.hpp"
 #include "platform/archive_files.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/zip_bytes.hpp"
 #include "util/paths.hpp"
-#include "util/zip_reader.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "archive/zip_reader.hpp"
 #include "modpack/overrides.hpp"
 #include "platform/archive_files.hpp"
 #include "support/record_checks.hpp"
 #include "support/scratch.hpp"
-#include "util/zip_reader.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "content/mod_metadata.hpp"
 
+#include "archive/zip_reader.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

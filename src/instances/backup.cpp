@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "archive/zip_write.hpp"
 #include "instances/store.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/dir_listing.hpp"
@@ -17,7 +18,6 @@
 #include "tasks/task.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
-#include "util/zip_write.hpp"
 
 namespace quarn {
 

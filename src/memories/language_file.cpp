@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "archive/zip_reader.hpp"
 #include "minecraft/install/assets.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

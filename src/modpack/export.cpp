@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "archive/zip_write.hpp"
 #include "content/scan.hpp"
 #include "instances/store.hpp"
 #include "modpack/format.hpp"
@@ -16,7 +17,6 @@
 #include "tasks/task.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
-#include "util/zip_write.hpp"
 
 namespace quarn {
 

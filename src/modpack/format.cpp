@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "archive/zip_reader.hpp"
 #include "net/endpoints.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/zip_reader.hpp"
 #include "instances/create.hpp"
 #include "instances/store.hpp"
 #include "instances/unfinished.hpp"
@@ -25,7 +26,6 @@
 #include "state/settings_store.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string_view>
 
+#include "archive/zip_reader.hpp"
 #include "platform/disk_space.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

@@ -2,11 +2,11 @@
 
 #include <limits>
 
+#include "archive/zip_reader.hpp"
 #include "instances/record.hpp"
 #include "minecraft/install/install.hpp"
 #include "platform/archive_files.hpp"
 #include "util/paths.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

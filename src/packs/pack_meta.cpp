@@ -1,9 +1,9 @@
 #include "packs/pack_meta.hpp"
 
+#include "archive/zip_reader.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "util/text.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "archive/archive_io.hpp"
+#include "archive/zip_reader.hpp"
+#include "archive/zip_write.hpp"
 #include "platform/fs.hpp"
-#include "util/archive_io.hpp"
 #include "util/error.hpp"
-#include "util/zip_reader.hpp"
-#include "util/zip_write.hpp"
 
 namespace quarn {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "archive/zip_reader.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/fs.hpp"
 #include "util/text.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

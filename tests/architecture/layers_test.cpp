@@ -505,13 +505,13 @@ TEST(Layers, ThePlantedCLibraryOpensAreNamedWithTheirFileAndLine) {
   // names in comments and strings, never count.
   testing::write_text(src / "platform/linux/fs.cpp",
                       "#include <fcntl.h>\nint fd = ::open(p, O_RDONLY); FILE* f = fopen(p, m);\n");
-  testing::write_text(src / "util/zip_reader.cpp",
+  testing::write_text(src / "archive/zip_reader.cpp",
                       "auto z = ZipReader::open(bytes); auto r = zip.open(); h->open(x);\n"
                       "static Result<ZipReader> open(int);\n// fopen(p) and \"sqlite3_open_v2(\"\n"
                       "auto g = opener(); int openat_count = 0; Open& open(int level);\n");
   EXPECT_TRUE(check_c_opens(src).empty()) << joined(check_c_opens(src));
 
-  testing::write_text(src / "util/zip_write.cpp",
+  testing::write_text(src / "archive/zip_write.cpp",
                       "#include <zip.h>\n#include <dirent.h>\nzip_t* z = zip_open(p, 0, &e);\n"
                       "DIR* d = ::opendir(p);\n");
   testing::write_text(src / "importer/app_db.cpp",
@@ -519,13 +519,13 @@ TEST(Layers, ThePlantedCLibraryOpensAreNamedWithTheirFileAndLine) {
                       "std::FILE* f = std::fopen(p, \"rb\"); int fd = :: openat(d, n, 0);\n");
   EXPECT_EQ(check_c_opens(src),
             (std::vector<std::string>{
+                "archive/zip_write.cpp:2: includes <dirent.h>, whose opens take a path",
+                "archive/zip_write.cpp:3: zip_open opens a file outside the platform layer",
+                "archive/zip_write.cpp:4: opendir opens a file outside the platform layer",
                 "importer/app_db.cpp:1: includes <fcntl.h>, whose opens take a path",
                 "importer/app_db.cpp:2: sqlite3_open_v2 opens a file outside the platform layer",
                 "importer/app_db.cpp:3: fopen opens a file outside the platform layer",
                 "importer/app_db.cpp:3: openat opens a file outside the platform layer",
-                "util/zip_write.cpp:2: includes <dirent.h>, whose opens take a path",
-                "util/zip_write.cpp:3: zip_open opens a file outside the platform layer",
-                "util/zip_write.cpp:4: opendir opens a file outside the platform layer",
             }));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "archive/zip_reader.hpp"
 #include "commands/contexts.hpp"
 #include "modpack/install.hpp"
 #include "modpack/overrides.hpp"
@@ -17,7 +18,6 @@
 #include "support/mrpack_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 namespace {

@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "archive/zip_reader.hpp"
 #include "commands/contexts.hpp"
 #include "instances/record.hpp"
 #include "packs/pack_format.hpp"
@@ -20,7 +21,6 @@
 #include "support/temp_dir.hpp"
 #include "support/test_state.hpp"
 #include "support/zip_entries.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 namespace {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "archive/zip_reader.hpp"
 #include "minecraft/install/library.hpp"
 #include "util/error.hpp"
 #include "util/json.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

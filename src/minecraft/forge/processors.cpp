@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "archive/zip_reader.hpp"
 #include "minecraft/forge/processor_run.hpp"
 #include "minecraft/install/library_paths.hpp"
 #include "platform/archive_files.hpp"
@@ -16,7 +17,6 @@
 #include "util/hash.hpp"
 #include "util/paths.hpp"
 #include "util/text.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "archive/zip_reader.hpp"
 #include "minecraft/install/library_paths.hpp"
 #include "platform/archive_files.hpp"
 #include "platform/folders.hpp"
 #include "platform/place_file.hpp"
 #include "util/paths.hpp"
-#include "util/zip_reader.hpp"
 
 namespace quarn {
 

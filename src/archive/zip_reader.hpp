@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/archive_io.hpp"
+#include "archive/archive_io.hpp"
 #include "util/error.hpp"
 
 namespace quarn {

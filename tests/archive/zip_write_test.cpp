@@ -1,7 +1,7 @@
 // The streamed zip writer: an archive reaches its target only when finished
 // whole, and a failure of an entry's own source is the one reported.
 
-#include "util/zip_write.hpp"
+#include "archive/zip_write.hpp"
 
 #include <gtest/gtest.h>
 

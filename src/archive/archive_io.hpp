@@ -1,8 +1,9 @@
 #pragma once
-// Where an archive's bytes come from and where a new archive's go. Util
-// opens no files: the platform layer opens an archive once, as the regular
-// file it must be, and hands the reader that open file; a writer is handed
-// the file it fills and puts in place (platform/archive_files.hpp).
+// Where an archive's bytes come from and where a new archive's go. The
+// archive readers and writers (zip_reader.hpp, zip_write.hpp) open no files:
+// the platform layer opens an archive once, as the regular file it must be,
+// and hands the reader that open file; a writer is handed the file it fills
+// and puts in place (platform/archive_files.hpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "util/zip_reader.hpp"
+#include "archive/zip_reader.hpp"
 
 #include <fmt/format.h>
 #include <zip.h>

@@ -1,4 +1,4 @@
-#include "util/zip_write.hpp"
+#include "archive/zip_write.hpp"
 
 #include <zip.h>
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "util/archive_io.hpp"
+#include "archive/archive_io.hpp"
 #include "util/error.hpp"
 
 struct zip;  // libzip's archive, zip_t
@@ -27,7 +27,7 @@ namespace quarn {
 // Reads up to `size` bytes of an entry's content into `data`; 0 at its end.
 using ContentReader = std::move_only_function<Result<std::size_t>(char* data, std::size_t size)>;
 // Opens an entry's content when the archive comes to write it. The reader it
-// gives is dropped once the entry is written. Util opens no files itself:
+// gives is dropped once the entry is written. This place opens no files:
 // the caller's opener decides how (without following links, without
 // blocking on a FIFO).
 using ContentOpener = std::move_only_function<Result<ContentReader>()>;

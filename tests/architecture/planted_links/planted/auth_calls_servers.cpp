@@ -1,0 +1,7 @@
+#include <string>
+
+bool ping_server(const std::string& address);
+
+bool server_up() {
+  return ping_server("example.invalid");
+}

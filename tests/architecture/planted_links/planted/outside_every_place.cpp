@@ -1,0 +1,3 @@
+int unlisted() {
+  return 1;
+}

@@ -1,0 +1,6 @@
+#include <zip.h>
+
+bool archive_readable(const char* path) {
+  int error = 0;
+  return zip_open(path, ZIP_RDONLY, &error) != nullptr;
+}
