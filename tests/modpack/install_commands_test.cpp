@@ -119,7 +119,7 @@ TEST_F(InstallCommands, ImportingARealisticPackInstallsItAndSelectsIt) {
 TEST_F(InstallCommands, APackOfAHugeNameBecomesAnInstanceOfABoundedName) {
   const std::string huge(20 << 20, 'N');
   const fs::path file = MrpackBuilder(huge).write(home / "Huge.mrpack");
-  const Value view = value_of(run({{"import_modpack_file", {{"path", file.string()}}}}), 1);
+  const Value view = run({{"import_modpack_file", {{"path", file.string()}}}}).ok(1);
   ASSERT_TRUE(view.is_object());
   EXPECT_EQ(view["name"], huge.substr(0, kMaxInstanceNameChars));
   EXPECT_EQ(view["modpack"]["title"], view["name"]);
