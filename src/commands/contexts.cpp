@@ -20,7 +20,9 @@ Services services(const AppState& state) {
 }
 
 Core core(AppState& state) {
-  return {{folders(state), services(state)}, state.app_handle, state.task_registry,
+  return {{folders(state), services(state)},
+          state.app_handle,
+          state.task_registry,
           state.download_claims};
 }
 
