@@ -48,8 +48,11 @@ it('edits, re-versions, exports and deletes an instance', { timeout: 240_000 }, 
       for (let n = 1; n <= 'Typed fast'.length; n++) {
         if (n > 1) await new Promise((r) => setTimeout(r, 40));
         setValue.call(input, 'Typed fast'.slice(0, n));
-        input.dispatchEvent(new Event('input', { bubbles: true }));
+        // The key's moment is before its handling: the handler starts the
+        // save's timer, then the page renders within the same dispatch,
+        // which on a busy machine takes a while.
         last = Date.now();
+        input.dispatchEvent(new Event('input', { bubbles: true }));
       }
       await new Promise((r) => setTimeout(r, 1000));
       return last;

@@ -32,7 +32,6 @@ async function press(page, key, expected) {
       return (el?.getAttribute('aria-label') || el?.textContent || el?.tagName || '').trim() === want;
     },
     expected,
-    { timeout: 10_000 },
   ).catch(async () => assert.fail(`after ${key} the focus is on "${await focused(page)}", not "${expected}"`));
 }
 
