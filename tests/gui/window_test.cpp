@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/app_window.hpp"
+#include "support/raw_http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 #include "ui/app_config.hpp"
@@ -235,6 +236,20 @@ TEST(Window, OnAScreenSmallerThanTheDefaultTheWindowStartsAtTheLargestSizeThatFi
     EXPECT_NEAR(rect->x + rect->width / 2.0, width / 2.0, 1);
     EXPECT_NEAR(rect->y + rect->height / 2.0, height / 2.0, 1);
   }
+}
+
+TEST(Window, PortsTakenBeforeTheWindowAndItsDriverBindThemAreLeftToTheirOwners) {
+  // On a loaded machine other tests bind ports all the time: here one holds
+  // each port picked for the window's inspector and for its driver.
+  const auto refuse = [](const RawRequest&) { return RawReply::text(404, "not a driver"); };
+  RawHttpServer inspector_owner(refuse), driver_owner(refuse);
+  DesktopSession desktop;
+  AppWindow w(desktop, {}, {}, {},
+              {.inspector = inspector_owner.port(), .driver = driver_owner.port()});
+  ASSERT_TRUE(w.ready());
+  EXPECT_EQ(w.run("return typeof window.__quarnTest.appWindow;"), "object");
+  EXPECT_EQ(inspector_owner.request_count(), 0u);
+  EXPECT_EQ(driver_owner.request_count(), 0u);
 }
 
 TEST(Window, CommandsAndEventsRoundTripThroughTheBridge) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "net/endpoints.hpp"
 #include "support/temp_dir.hpp"
@@ -38,24 +39,89 @@ fs::path write_endpoints(const DesktopSession& desktop, json::Value endpoints) {
 }
 
 AppWindow::AppWindow(const DesktopSession& desktop, std::vector<std::string> extra_env,
-                     std::vector<std::string> extra_args, std::string binary)
-    : desktop_(desktop) {
-  const int inspector = free_port();
+                     std::vector<std::string> extra_args, std::string binary, FirstPorts first)
+    : desktop_(desktop),
+      argv_(joined({binary.empty() ? quarn_binary() : binary, "--automation"}, extra_args)),
+      env_(joined(desktop.env(), extra_env)),
+      first_(first) {
+  start_app();
+}
+
+void AppWindow::start_app() {
+  inspector_ = std::exchange(first_.inspector, 0);
+  if (!inspector_) inspector_ = free_port();
+  std::error_code ec;
+  log_start_ = fs::file_size(desktop_.dir() / "quarn.log", ec);
+  if (ec) log_start_ = 0;
+  app_.reset();
   app_ = std::make_unique<ChildProcess>(
-      joined({binary.empty() ? quarn_binary() : binary, "--automation"}, extra_args),
-      joined(
-          joined(desktop.env(), {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector)}),
-          extra_env),
-      desktop.dir() / "quarn.log");
-  const int port = free_port();
+      argv_, joined(env_, {"WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector_)}),
+      desktop_.dir() / "quarn.log");
+}
+
+void AppWindow::start_driver() {
+  driver_port_ = std::exchange(first_.driver, 0);
+  if (!driver_port_) driver_port_ = free_port();
+  driver_.reset();
+  driver_process_.reset();
   driver_process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(port),
-                               "--target=127.0.0.1:" + std::to_string(inspector)},
-      desktop.env(), desktop.dir() / "driver.log");
-  driver_ = std::make_unique<WebDriverClient>(port);
+      std::vector<std::string>{"WebKitWebDriver", "--port=" + std::to_string(driver_port_),
+                               "--target=127.0.0.1:" + std::to_string(inspector_)},
+      desktop_.env(), desktop_.dir() / "driver.log");
+  driver_ = std::make_unique<WebDriverClient>(driver_port_);
+}
+
+namespace {
+
+// Tests on other cores bind ports of their own all the time, so the port
+// picked for a program may be taken before it binds it. Each side listens
+// on it itself before anyone talks to it; one that found it taken starts
+// again on another port.
+constexpr int kPortTries = 5;
+constexpr auto kListenTime = 60s;
+
+}  // namespace
+
+::testing::AssertionResult AppWindow::inspector_is_ours() {
+  for (int tried = 1;; ++tried) {
+    const auto deadline = std::chrono::steady_clock::now() + kListenTime;
+    bool taken = false;
+    while (!taken && std::chrono::steady_clock::now() < deadline) {
+      if (app_->listens_on(inspector_)) return ::testing::AssertionSuccess();
+      if (app_->wait_for(100ms))
+        return ::testing::AssertionFailure() << "quarn ended before its web view was up" << log();
+      std::ifstream in(desktop_.dir() / "quarn.log");
+      in.seekg(static_cast<std::streamoff>(log_start_));
+      const std::string since(std::istreambuf_iterator<char>(in), {});
+      taken = since.find("Failed to start remote inspector server") != std::string::npos;
+    }
+    if (!taken)
+      return ::testing::AssertionFailure() << "the web view's inspector never listened" << log();
+    if (tried == kPortTries)
+      return ::testing::AssertionFailure() << "every inspector port was taken" << log();
+    start_app();
+  }
+}
+
+::testing::AssertionResult AppWindow::driver_is_ours() {
+  for (int tried = 1;; ++tried) {
+    start_driver();
+    const auto deadline = std::chrono::steady_clock::now() + kListenTime;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (driver_process_->listens_on(driver_port_)) return ::testing::AssertionSuccess();
+      // WebKitWebDriver ends at once when its port is taken.
+      if (driver_process_->wait_for(100ms)) break;
+    }
+    if (!driver_process_->wait_for(0ms))
+      return ::testing::AssertionFailure() << "the driver never listened" << log();
+    if (tried == kPortTries)
+      return ::testing::AssertionFailure() << "every driver port was taken" << log();
+  }
 }
 
 ::testing::AssertionResult AppWindow::ready() {
+  if (auto ours = inspector_is_ours(); !ours) return ours;
+  if (auto ours = driver_is_ours(); !ours) return ours;
   if (!driver_->start_session(60s))
     return ::testing::AssertionFailure() << "no driver session: " << driver_->last_error() << log();
   if (!driver_->wait_until("return document.readyState === 'complete' && !!window.__quarnTest;",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,12 +30,20 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 // in `endpoints`, and every other one at a closed port.
 std::filesystem::path write_endpoints(const DesktopSession& desktop, json::Value endpoints);
 
+// Ports for the web view's inspector and the driver to try first, instead of
+// free ones (0: a free one).
+struct FirstPorts {
+  int inspector = 0;
+  int driver = 0;
+};
+
 class AppWindow {
  public:
   // `binary`: the program to start, quarn_binary() when empty (a test that
   // lets the program replace itself starts a copy).
   explicit AppWindow(const DesktopSession& desktop, std::vector<std::string> extra_env = {},
-                     std::vector<std::string> extra_args = {}, std::string binary = {});
+                     std::vector<std::string> extra_args = {}, std::string binary = {},
+                     FirstPorts first = {});
 
   // The page is up and its shell module is there.
   ::testing::AssertionResult ready();
@@ -61,7 +70,18 @@ class AppWindow {
   std::string log() const;
 
  private:
+  void start_app();
+  void start_driver();
+  ::testing::AssertionResult inspector_is_ours();
+  ::testing::AssertionResult driver_is_ours();
+
   const DesktopSession& desktop_;
+  std::vector<std::string> argv_;
+  std::vector<std::string> env_;
+  FirstPorts first_;
+  int inspector_ = 0;
+  std::uintmax_t log_start_ = 0;
+  int driver_port_ = 0;
   std::unique_ptr<ChildProcess> app_;
   std::unique_ptr<ChildProcess> driver_process_;
   std::unique_ptr<WebDriverClient> driver_;

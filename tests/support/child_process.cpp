@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -87,6 +90,62 @@ void ChildProcess::terminate() {
   while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
+}
+
+namespace {
+
+// The inodes of the listening sockets on `port` in one of the kernel's
+// tables ("sl local_address rem_address st ... uid timeout inode").
+void listening_inodes(const char* table, int port, std::set<std::string>& inodes) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+        inode;
+    const auto colon = local.rfind(':');
+    if (state != "0A" || colon == std::string::npos) continue;
+    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.insert(inode);
+  }
+}
+
+}  // namespace
+
+bool ChildProcess::listens_on(int port) const {
+  if (pid_ <= 0 || status_) return false;
+  std::set<std::string> inodes;
+  listening_inodes("/proc/net/tcp", port, inodes);
+  listening_inodes("/proc/net/tcp6", port, inodes);
+  if (inodes.empty()) return false;
+  // Processes come and go while we look: an error ends that listing only.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // "pid (comm) state ppid pgrp ...": the command may hold anything but
+    // the last parenthesis.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0;
+    if (!(rest >> state >> ppid >> pgrp) || pgrp != pid_) continue;
+    std::error_code fd_ec;
+    for (fs::directory_iterator fd(entry.path() / "fd", fd_ec), none; !fd_ec && fd != none;
+         fd.increment(fd_ec)) {
+      std::error_code gone;  // a descriptor closed as we read it
+      const auto target = fs::read_symlink(fd->path(), gone).string();
+      if (target.starts_with("socket:[") && inodes.contains(target.substr(8, target.size() - 9)))
+        return true;
+    }
+  }
+  return false;
 }
 
 int free_port() {

@@ -27,13 +27,17 @@ class ChildProcess {
   // only by terminate(), after its group has been ended.
   std::optional<int> wait_for(std::chrono::milliseconds timeout);
   void terminate();
+  // A process of its group listens on loopback TCP `port` (read from the
+  // kernel's socket tables, so a port that someone else took is not ours).
+  bool listens_on(int port) const;
 
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
 
-// A loopback TCP port that was free a moment ago.
+// A loopback TCP port that was free a moment ago: anything may take it before
+// the program it is meant for does, so check with listens_on().
 int free_port();
 
 }  // namespace quarn::testing
