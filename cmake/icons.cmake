@@ -37,4 +37,5 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/packaging/icons.gresource.xml
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/icons.gresource.xml ${QUARN_ICON_PNGS}
   COMMENT "Embedding the icons" VERBATIM)
-set_source_files_properties(${QUARN_ICONS_RESOURCE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(${QUARN_ICONS_RESOURCE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+  SKIP_PRECOMPILE_HEADERS ON)

@@ -111,9 +111,22 @@ function(quarn_layer_library name)
   add_library(${name} STATIC ${arg_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${arg_BELOW} ${arg_EXPOSES} PRIVATE ${arg_USES})
-  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+  # -pthread everywhere, as the libraries that ask for it (GLib's) have it:
+  # the headers parsed once below must meet the same macros in every place.
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition -pthread)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
     UNITY_BUILD_MODE GROUP QUARN_EXPOSES "${handed}" QUARN_BELOW "${arg_BELOW}")
+  # Batches of one folder each are many small ones: the heavy headers every
+  # place reads are parsed once, by the lowest library, for all of them.
+  get_property(pch_owner GLOBAL PROPERTY QUARN_LAYER_PCH)
+  if(pch_owner)
+    target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <fmt/format.h> <algorithm>
+      <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <string>
+      <string_view> <thread> <vector>)
+    set_property(GLOBAL PROPERTY QUARN_LAYER_PCH ${name})
+  endif()
   set(folders "")
   foreach(src ${arg_SOURCES})
     get_filename_component(dir ${src} DIRECTORY)

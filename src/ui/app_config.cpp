@@ -59,7 +59,8 @@ Result<AppConfig> generated_context(const AssetSet& assets) {
 }
 
 bool is_app_url(std::string_view url) {
-  return url == kAppOrigin || url.starts_with(std::string(kAppOrigin) + "/");
+  return url.starts_with(kAppOrigin) &&
+         (url.size() == kAppOrigin.size() || url[kAppOrigin.size()] == '/');
 }
 
 bool opens_outside(std::string_view url) {
