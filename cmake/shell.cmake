@@ -83,4 +83,8 @@ if(QUARN_BUILD_TESTS)
   add_test(NAME web_types COMMAND ${QUARN_NODE} --test ${CMAKE_SOURCE_DIR}/tests/architecture/typegen_rename.test.mjs)
   # The React hooks rules (web/eslint.config.js).
   add_test(NAME web_lint COMMAND ${QUARN_NPM} run --silent lint WORKING_DIRECTORY ${QUARN_WEB_DIR})
+  # Rough seconds on 2 cores, for a fresh tree's first order (the longest first).
+  set_tests_properties(web_unit PROPERTIES COST 240)
+  set_tests_properties(web_types PROPERTIES COST 130)
+  set_tests_properties(web_lint PROPERTIES COST 40)
 endif()
