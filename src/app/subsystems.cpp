@@ -22,7 +22,7 @@
 #include "minecraft/loaders/loader_lists.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "presence/presence_state.hpp"
-#include "presence/server_seam.hpp"
+#include "servers/server_seam.hpp"
 #include "servers/address.hpp"
 #include "servers/ping.hpp"
 #include "servers/server_list.hpp"

@@ -6,7 +6,7 @@
 #include "memories/media_seam.hpp"
 #include "minecraft/launch/game_host.hpp"
 #include "platform/random.hpp"
-#include "presence/server_seam.hpp"
+#include "servers/server_seam.hpp"
 #include "state/settings_store.hpp"
 #include "util/clock.hpp"
 

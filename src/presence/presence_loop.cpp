@@ -6,7 +6,7 @@
 
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
-#include "presence/server_seam.hpp"
+#include "servers/server_seam.hpp"
 #include "state/settings_store.hpp"
 #include "util/clock.hpp"
 #include "util/text.hpp"

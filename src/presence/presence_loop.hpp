@@ -18,7 +18,7 @@
 namespace quarn {
 
 class PresenceState;  // presence/presence_state.hpp
-struct ServerSeam;    // presence/server_seam.hpp
+struct ServerSeam;    // servers/server_seam.hpp
 
 // What the status is made from: the settings (and the data folder the server
 // list is read from), the shell's version and the runtime, the running

@@ -11,7 +11,7 @@ namespace quarn {
 
 struct LoaderSeam;  // minecraft/install/loader_seam.hpp: the installer asks the mod loaders
 struct ProofSeam;   // cosmetics/proof_seam.hpp: the cosmetics token asks the skins
-struct ServerSeam;  // presence/server_seam.hpp: the presence asks the server list
+struct ServerSeam;  // servers/server_seam.hpp: the presence and the memories ask the server list
 struct MemorySeam;  // minecraft/launch/memory_seam.hpp: the launch tells the memories
 struct MediaSeam;   // memories/media_seam.hpp: a saved memory asks the capture for its media
 

@@ -102,14 +102,6 @@ struct ImportFlow : ::testing::Test {
     for (const fs::path& f : h.launcher_folders()) out[f] = testing::tree_listing(f);
     return out;
   }
-  static Value ok_value(const Value& reply) {
-    EXPECT_EQ(reply["ok"], true) << reply;
-    return reply.value("value", Value());
-  }
-  static std::string error_of(const Value& reply) {
-    EXPECT_EQ(reply["ok"], false) << reply;
-    return reply.value("error", Value("")).get<std::string>();
-  }
 };
 
 const std::vector<std::string> kEveryRow = {
@@ -149,7 +141,7 @@ const std::vector<std::string> kEveryRow = {
 
 TEST_F(ImportFlow, TheAutomaticScanFindsEveryLauncherOnceInOrder) {
   InvokeSession s(args(), env());
-  const Value rows = ok_value(s.call(1, "find_external_instances", {{"folder", nullptr}}));
+  const Value rows = s.ok("find_external_instances", {{"folder", nullptr}});
   EXPECT_EQ(row_lines(rows), kEveryRow);
 
   // Sizes count what the import would copy: a link by its own size, never
@@ -182,14 +174,14 @@ TEST_F(ImportFlow, TheRootsFollowTheXdgFolders) {
     InvokeSession s(args(),
                     env({"HOME=" + other.path().string(), "XDG_DATA_HOME=" + bases.data.string(),
                          "XDG_CONFIG_HOME=" + bases.config.string()}));
-    const Value rows = ok_value(s.call(1, "find_external_instances", {{"folder", nullptr}}));
+    const Value rows = s.ok("find_external_instances", {{"folder", nullptr}});
     EXPECT_EQ(rows.size(), kEveryRow.size()) << rows.dump(1);
     EXPECT_EQ(row_named(rows, "Json Profile")["path"],
               (moved.theseus / "profiles/json-profile").string());
   }
   // Without them, only what lies below the home folder itself is found.
   InvokeSession s(args(), env({"HOME=" + other.path().string()}));
-  const Value rows = ok_value(s.call(1, "find_external_instances", {{"folder", nullptr}}));
+  const Value rows = s.ok("find_external_instances", {{"folder", nullptr}});
   std::set<std::string> sources;
   for (const Value& r : rows) sources.insert(r["source"].get<std::string>());
   EXPECT_EQ(sources, (std::set<std::string>{"CurseForge", "Minecraft Launcher", "Prism Launcher"}));
@@ -218,15 +210,13 @@ TEST_F(ImportFlow, APickedFolderIsReadAsWhatItHolds) {
       {h.gdlauncher_next, {"GDLauncher: GdOld"}},
       {h.plain, {"Minecraft folder: Your .minecraft worlds & packs"}},
   };
-  int id = 0;
   for (const auto& c : cases) {
-    const Value rows = ok_value(s.call(++id, "find_external_instances", {{"folder", c.folder}}));
+    const Value rows = s.ok("find_external_instances", {{"folder", c.folder}});
     EXPECT_EQ(names_of(rows), c.rows) << c.folder;
   }
-  EXPECT_EQ(ok_value(s.call(++id, "find_external_instances", {{"folder", h.minecraft}})).size(),
-            7u);
+  EXPECT_EQ(s.ok("find_external_instances", {{"folder", h.minecraft}}).size(), 7u);
   for (const std::string& nothing : {empty.string(), std::string(""), std::string("lunar-mc")})
-    EXPECT_EQ(error_of(s.call(++id, "find_external_instances", {{"folder", nothing}})),
+    EXPECT_EQ(s.refused("find_external_instances", {{"folder", nothing}}),
               "No instances from a supported launcher were found there. Pick an instance folder, "
               "a launcher's instances folder or a .minecraft folder.")
         << nothing;
@@ -312,9 +302,8 @@ TEST_F(ImportFlow, EverySourceImportsWithItsFilesAndSettings) {
 
   InvokeSession s(args(), env());
   std::map<std::string, std::string> ids;  // row path → new id
-  int n = 0;
   for (const Imported& want : imports) {
-    const Value view = ok_value(s.call(++n, "import_external_instance", {{"path", want.path}}));
+    const Value view = s.ok("import_external_instance", {{"path", want.path}});
     ASSERT_TRUE(view.is_object()) << want.path;
     EXPECT_EQ(view["importedFrom"], want.path);
     for (const auto& [key, value] : want.fields.items())
@@ -346,20 +335,19 @@ TEST_F(ImportFlow, EverySourceImportsWithItsFilesAndSettings) {
   EXPECT_EQ(last["filesDone"], imports[0].files.size());
   EXPECT_EQ(last["bytesDone"], last["bytesTotal"]);
 
-  const Value settings = ok_value(s.call(++n, "get_settings"));
+  const Value settings = s.ok("get_settings");
   EXPECT_EQ(settings["selectedInstance"], ids[h.plain.string() + "#folder"]);
 
   // Rows that can't be imported, or are gone, leave nothing.
-  EXPECT_EQ(error_of(s.call(++n, "import_external_instance",
-                            {{"path", (h.prism / "custom-instances/legacy").string()}})),
+  EXPECT_EQ(s.refused("import_external_instance",
+                      {{"path", (h.prism / "custom-instances/legacy").string()}}),
             "This instance type isn't supported.");
-  EXPECT_EQ(
-      error_of(s.call(++n, "import_external_instance", {{"path", h.minecraft.string() + "#zz"}})),
-      "That instance can't be found any more. Refresh the list and try again.");
+  EXPECT_EQ(s.refused("import_external_instance", {{"path", h.minecraft.string() + "#zz"}}),
+            "That instance can't be found any more. Refresh the list and try again.");
   EXPECT_EQ(own_instances(), imports.size());
 
   // The scan now names what each imported row became.
-  const Value rows = ok_value(s.call(++n, "find_external_instances", {{"folder", nullptr}}));
+  const Value rows = s.ok("find_external_instances", {{"folder", nullptr}});
   for (const Value& r : rows) {
     auto it = ids.find(r["path"].get<std::string>());
     EXPECT_EQ(r["importedAs"], it == ids.end() ? Value() : Value(it->second)) << r["path"];
@@ -384,15 +372,15 @@ TEST_F(ImportFlow, ACancelledOrFailedCopyLeavesNoInstance) {
   });
   ASSERT_FALSE(copying.is_null()) << s.raw();
   const std::string task = copying["payload"]["id"];
-  ok_value(s.call(2, "cancel_task", {{"id", task}}));
-  EXPECT_EQ(error_of(s.reply(1)), "Cancelled");
+  EXPECT_EQ(s.call(2, "cancel_task", {{"id", task}})["ok"], true);
+  EXPECT_EQ(s.reply(1)["error"], "Cancelled");
   const Value cancelled = s.wait_for([&](const Value& l) {
     return l.value("event", "") == "task://update" && l["payload"]["id"] == task &&
            l["payload"]["state"] == "cancelled";
   });
   EXPECT_FALSE(cancelled.is_null());
 
-  EXPECT_EQ(error_of(s.call(3, "import_external_instance", {{"path", (other / "clash").string()}})),
+  EXPECT_EQ(s.call(3, "import_external_instance", {{"path", (other / "clash").string()}})["error"],
             "Couldn't copy config: Is a directory (os error 21)");
   const Value failed = s.wait_for([](const Value& l) {
     return l.value("event", "") == "task://update" && l["payload"]["state"] == "failed";
@@ -400,7 +388,9 @@ TEST_F(ImportFlow, ACancelledOrFailedCopyLeavesNoInstance) {
   EXPECT_EQ(failed["payload"]["error"], "Couldn't copy config: Is a directory (os error 21)");
   EXPECT_EQ(failed["payload"]["title"], "Importing Clash");
   EXPECT_EQ(own_instances(), 0u);
-  EXPECT_EQ(ok_value(s.call(4, "get_settings"))["selectedInstance"], nullptr);
+  const Value settings = s.call(4, "get_settings");
+  EXPECT_EQ(settings["ok"], true);
+  EXPECT_EQ(settings["value"]["selectedInstance"], nullptr);
 }
 
 }  // namespace

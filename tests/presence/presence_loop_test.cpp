@@ -7,7 +7,7 @@
 #include "commands/contexts.hpp"
 #include "presence/presence_session.hpp"
 #include "presence/presence_state.hpp"
-#include "presence/server_seam.hpp"
+#include "servers/server_seam.hpp"
 #include "state/settings_store.hpp"
 #include "support/fake_discord.hpp"
 #include "support/temp_dir.hpp"

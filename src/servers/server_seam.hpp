@@ -1,7 +1,8 @@
 #pragma once
-// What the rich presence needs of the server list and the status ping,
-// filled by the server list's install step. Without the list's two slots no
-// server is known, and the presence shows the plain address.
+// What the rest of the program asks of the server list and the status ping
+// (the rich presence its server's name and players, a memory its server's
+// name), filled by the server list's install step. Without the list's two
+// slots no server is known, and each shows the plain address.
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "presence/server_seam.hpp"
+#include "servers/server_seam.hpp"
 
 #include "util/text.hpp"
 
