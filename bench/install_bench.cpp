@@ -32,6 +32,7 @@
 #include "bench_memory.hpp"
 #include "bench_server.hpp"
 #include "install_run.hpp"
+#include "platform/this_process.hpp"
 #include "version_mirror.hpp"
 
 extern char** environ;
@@ -147,6 +148,7 @@ void print(const char* what, const Figures& f, const char* unit, double scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::bound_allocator_pools();  // as the program's entry points do
   int rounds = 5;
   std::uint32_t concurrency = 16;
   bool keep = false;

@@ -31,6 +31,7 @@
 #include <sstream>
 
 #include "install_run.hpp"
+#include "platform/this_process.hpp"
 #include "version_mirror.hpp"
 
 extern char** environ;
@@ -214,6 +215,7 @@ int run(const fs::path& dir, const std::string& ca, const fs::path& log, int rou
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::bound_allocator_pools();  // as the program's entry points do
   if (argc >= 3 && std::string(argv[1]) == "mirror") return make_mirror(argv[2]);
   if (argc >= 3 && std::string(argv[1]) == "run") {
     std::string ca, label = "link";

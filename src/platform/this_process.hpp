@@ -1,6 +1,6 @@
 #pragma once
 // The program's own process: its id, a thread with a stack of a chosen size,
-// and ending at once.
+// its allocator's pools, and ending at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,15 @@ void name_this_thread(const char* name);
 void pin_local_time_zone();
 // Whether pin_local_time_zone set TZ itself.
 bool local_time_zone_pinned();
+
+// Keeps the memory allocator to a few pools (kAllocatorPools) however many
+// threads come and go. The runtime's pools retire idle threads and start new
+// ones for the next burst of work, and the C library may give each new
+// thread a pool of its own that keeps what that thread freed: an install
+// left about 10 MB more behind it each time, up to the library's limit of
+// eight pools per core. Call first in main.
+inline constexpr int kAllocatorPools = 4;
+void bound_allocator_pools();
 
 // Flushes the standard streams and ends the process with `status` at once:
 // threads still at work are abandoned, no destructor runs.

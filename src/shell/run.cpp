@@ -97,6 +97,7 @@ void on_second_instance(Shell& shell) {
 
 void run(int argc, char** argv, const AssetSet& assets, const ShellFactory& make_shell) {
   pin_local_time_zone();
+  bound_allocator_pools();
   std::unique_ptr<InstanceLock> instance = claim_or_hand_over(argc, argv);
   const SetupOptions setup = setup_options(argc, argv);
   // An update starts the new program as this one was started, before the

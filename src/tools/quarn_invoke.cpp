@@ -114,6 +114,7 @@ std::string event_line(std::string_view event, std::string_view payload) {
 
 int main(int argc, char** argv) {
   quarn::pin_local_time_zone();
+  quarn::bound_allocator_pools();
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   auto parsed_options = parse_invoke_options(args, kTestSwitches);
   if (!parsed_options) {

@@ -1,16 +1,64 @@
 #include "platform/this_process.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <latch>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/process.hpp"
 
 namespace quarn {
 namespace {
+
+// The allocator's pools, as the C library lists them.
+int allocator_pools() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  malloc_info(0, out);
+  std::fclose(out);
+  int pools = 0;
+  for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos; ++pools)
+    rest.remove_prefix(rest.find("<heap nr=") + 1);
+  std::free(text);
+  return pools;
+}
+
+TEST(ThisProcessDeathTest, ThreadsThatComeAndGoShareTheBoundedAllocatorPools) {
+  // In a process of its own: the suite's earlier cases made pools already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bound_allocator_pools();
+        // Bursts of threads that each hold memory at once, as the runtime's
+        // pools start them for a burst of work and retire them after.
+        for (int burst = 0; burst < 4; ++burst) {
+          constexpr int kThreads = 16;
+          std::latch all_hold(kThreads);
+          std::vector<std::thread> threads;
+          for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&] {
+              std::vector<void*> blocks;
+              for (int k = 0; k < 64; ++k) blocks.push_back(std::malloc(64 << 10));
+              all_hold.arrive_and_wait();
+              for (void* b : blocks) std::free(b);
+            });
+          for (auto& t : threads) t.join();
+        }
+        const int pools = allocator_pools();
+        std::fprintf(stderr, "%d pools\n", pools);
+        std::exit(pools >= 1 && pools <= kAllocatorPools ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(ThisProcess, ABigStackThreadHasItsEightMebibytes) {
   std::size_t stack = 0;

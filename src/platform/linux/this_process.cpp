@@ -1,5 +1,6 @@
 #include "platform/this_process.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -49,6 +50,10 @@ void pin_local_time_zone() {
 
 bool local_time_zone_pinned() {
   return time_zone_pinned.load();
+}
+
+void bound_allocator_pools() {
+  ::mallopt(M_ARENA_MAX, kAllocatorPools);
 }
 
 void end_process(int status) {
