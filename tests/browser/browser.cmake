@@ -11,12 +11,16 @@ foreach(test_file ${QUARN_BROWSER_TESTS})
   # their 30 s actions: three of ctest's slots each, so with the two extra
   # slots test.sh gives, a 2-core machine runs one browser beside one other
   # suite. There a run takes a few times what it takes on a big machine.
-  # A fresh tree has no timings yet: rough seconds on 2 cores let ctest start
-  # the browser suites first, beside the short ones, instead of one after
-  # another at the end with the other slots idle.
-  set(cost 30)
+  # ctest starts a suite of three slots only when three are free at once,
+  # which once the short suites fill the slots happens only as another
+  # browser suite ends: so the browser suites come first of all (the two
+  # longest first), each starting as the one before ends, beside the short
+  # ones. Otherwise a small machine runs them one after another at the end,
+  # with its other slots idle. (A tree that has run orders by the times it
+  # measured instead.)
+  set(cost 1000)
   if(test_name STREQUAL "skins" OR test_name STREQUAL "walk")
-    set(cost 120)
+    set(cost 2000)
   endif()
   set_tests_properties(browser_${test_name} PROPERTIES COST ${cost} TIMEOUT 1000 PROCESSORS 3 ENVIRONMENT
     "QUARN_UI_BRIDGE=$<TARGET_FILE:quarn-ui-bridge>;QUARN_TEST_SERVICES=$<TARGET_FILE:quarn-test-services>;QUARN_WEB_DIR=${CMAKE_SOURCE_DIR}/web;QUARN_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
