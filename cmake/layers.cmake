@@ -117,15 +117,16 @@ function(quarn_layer_library name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
     UNITY_BUILD_MODE GROUP QUARN_EXPOSES "${handed}" QUARN_BELOW "${arg_BELOW}")
   # Batches of one folder each are many small ones: the heavy headers every
-  # place reads are parsed once, by the lowest library, for all of them.
-  get_property(pch_owner GLOBAL PROPERTY QUARN_LAYER_PCH)
+  # place reads are parsed once, by the lowest library, for all of them
+  # (unless QUARN_LAYER_PCH is OFF, for a tree too small to gain by it).
+  get_property(pch_owner GLOBAL PROPERTY QUARN_LAYER_PCH_OWNER)
   if(pch_owner)
     target_precompile_headers(${name} REUSE_FROM ${pch_owner})
-  else()
+  elseif(NOT DEFINED QUARN_LAYER_PCH OR QUARN_LAYER_PCH)
     target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <fmt/format.h> <algorithm>
       <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional> <string>
       <string_view> <thread> <vector>)
-    set_property(GLOBAL PROPERTY QUARN_LAYER_PCH ${name})
+    set_property(GLOBAL PROPERTY QUARN_LAYER_PCH_OWNER ${name})
   endif()
   set(folders "")
   foreach(src ${arg_SOURCES})

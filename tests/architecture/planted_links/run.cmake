@@ -4,6 +4,10 @@
 # text of EXPECT (the link check that stopped, the symbol it lacked).
 #   cmake -DROOT=<checkout> -DWORK=<dir> [-DPLANT=<name> -DINTO=<folder>
 #         "-DEXPECT=<text>|<text>"] [-DLINKER_FLAGS=<flags>] -P run.cmake
+# A folder of this run's own below WORK: another run of the same case (a
+# second stress loop on the same build) may be building beside it.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}/${run})
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${CMAKE_CURRENT_LIST_DIR}/tree/ DESTINATION ${WORK}/source)
 if(PLANT)
@@ -18,6 +22,8 @@ if(rc EQUAL 0)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 endif()
+# What the checks below need is in `out`.
+file(REMOVE_RECURSE ${WORK})
 
 if(NOT PLANT)
   if(NOT rc EQUAL 0)
