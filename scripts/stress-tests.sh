@@ -180,18 +180,27 @@ pin=()
 where="cpus ${cpus:-all ($(wc -l <<<"$used"))}, ${#load_pids[@]} busy loops, -j $jobs"
 echo "stress-tests: $runs runs of $build on $where; results in $out"
 
-# The whole output of test $2 in ctest's log $1.
+# Everything is read from this run's own log, never from the build's
+# Testing/ folder, which a second loop on the same build writes as well.
+# The tests that failed, from ctest's summary at the end of log $1.
+failed_tests() {
+  awk '/^The following tests FAILED:/ { on = 1; next }
+       on && /^\t/ { sub(/^\t *[0-9]+ - /, ""); sub(/ \([^)]*\)$/, ""); print; next }
+       on { exit }' "$1"
+}
+
+# What --output-on-failure printed for test $2 in log $1: its result line
+# and its output, up to the next test's line.
 test_output() {
   awk -v name="$2" '
-    $0 ~ /^[0-9]+\/[0-9]+ Test: / && substr($0, index($0, "Test: ") + 6) == name { on = 1 }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { on = index($0, ": " name " ") > 0 }
+    /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { if (on) exit }
     on { print }
-    on && index($0, "\"" name "\" time elapsed:") == 1 { exit }
   ' "$1"
 }
 
 failed_runs=0
 for ((run = 1; run <= runs; run++)); do
-  rm -f "$build/Testing/Temporary/LastTestsFailed.log"
   started=$(date +%s)
   # A session of its own, so an interrupt at the terminal reaches this
   # script, which ends the whole tree, rather than ctest alone.
@@ -204,14 +213,11 @@ for ((run = 1; run <= runs; run++)); do
   seconds=$(($(date +%s) - started))
 
   summary=$(grep -E '^[0-9]+% tests passed' "$out/run-$run.log" | tail -n 1 || :)
-  failed=()
-  if [[ -f $build/Testing/Temporary/LastTestsFailed.log ]]; then
-    mapfile -t failed < <(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log")
-  fi
+  mapfile -t failed < <(failed_tests "$out/run-$run.log")
   if ((${#failed[@]})); then
     mkdir -p "$out/run-$run"
     for name in "${failed[@]}"; do
-      test_output "$build/Testing/Temporary/LastTest.log" "$name" >"$out/run-$run/${name//\//_}.log"
+      test_output "$out/run-$run.log" "$name" >"$out/run-$run/${name//\//_}.log"
     done
   fi
   line="run $run/$runs: ${summary:-no summary (ctest exited $status)}; ${seconds} s; $where"

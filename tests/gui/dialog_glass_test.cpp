@@ -11,6 +11,8 @@
 
 #include "support/app_window.hpp"
 #include "support/game_mirror.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_png.hpp"
 
 namespace quarn::testing {
 namespace {
@@ -69,6 +71,19 @@ std::optional<ScreenPicture> screen_with(AppWindow& w, const DesktopSession& des
     std::this_thread::sleep_for(250ms);
   }
   return std::nullopt;
+}
+
+// The page's part of `screen`, as a PNG in the screenshots folder, for the
+// reader of a failure.
+std::string kept(const ScreenPicture& screen, ScreenRect page, const std::string& name) {
+  const fs::path png = screenshots_dir() / ("dialog-glass-" + name + ".png");
+  fs::create_directories(png.parent_path());
+  write_text(
+      png, rgba_png(page.width, page.height, [&](std::uint32_t x, std::uint32_t y) {
+        const Pixel p = screen.at(page.x + static_cast<int>(x), page.y + static_cast<int>(y));
+        return std::uint32_t{p.r} << 24 | std::uint32_t{p.g} << 16 | std::uint32_t{p.b} << 8 | 0xFF;
+      }));
+  return png.string();
 }
 
 TEST(DialogGlass, WithoutBlurNothingBehindADialogCanBeRead) {
@@ -132,10 +147,14 @@ TEST(DialogGlass, WithoutBlurNothingBehindADialogCanBeRead) {
         around = std::max(around, c);
     }
   // The page behind was there to show through: it shows round the dialog.
-  EXPECT_GT(around, 1.5) << "the page behind the dialog was not drawn";
+  EXPECT_GT(around, 1.5) << "the page behind the dialog was not drawn: "
+                         << kept(*over_page, page, "over-page") << " and "
+                         << kept(*over_nothing, page, "over-nothing");
   // Text at 1.1 : 1 against its ground is beyond reading; the dialog's own
   // text stands at over 10 : 1 on it.
-  EXPECT_LT(worst, 1.1) << "the page behind shows through the dialog at " << worst << " : 1";
+  EXPECT_LT(worst, 1.1) << "the page behind shows through the dialog at " << worst
+                        << " : 1: " << kept(*over_page, page, "over-page") << " and "
+                        << kept(*over_nothing, page, "over-nothing");
 }
 
 }  // namespace
