@@ -41,29 +41,51 @@ bool same_inside(const ScreenPicture& a, const ScreenPicture& b, ScreenRect r) {
   return true;
 }
 
-// The screen once it shows the page's latest frame whole: the page paints a
-// speck of `mark` in its top left corner with whatever it changed, and the
-// screen is read until the speck is there and three readings in a row agree
-// (the engine may bring a frame to the screen a piece at a time).
+// Specks of a test colour on a grid over the page, kSpeck pixels square and
+// kGrid apart, finer than the tiles the engine paints in.
+constexpr int kGrid = 128;
+constexpr int kSpeck = 2;
+
+bool on_speck(int px, int py) {
+  return px % kGrid < kSpeck && py % kGrid < kSpeck;
+}
+
+// The screen once it shows the page's latest frame whole: the page paints
+// every speck in `mark` with whatever it changed, and the screen is read
+// until every speck is there (a loaded machine brings a frame to the screen
+// a tile at a time, and a tile with a speck of the new mark holds the rest
+// of that frame too) and three readings in a row agree.
 std::optional<ScreenPicture> screen_with(AppWindow& w, const DesktopSession& desktop,
                                          ScreenRect page, Pixel mark) {
   w.run(fmt::format(R"(
-    let speck = document.getElementById('test-speck');
-    if (!speck) {{
-      speck = document.createElement('div');
-      speck.id = 'test-speck';
-      speck.style.cssText =
-        'position:fixed;left:0;top:0;width:4px;height:4px;z-index:2147483647;pointer-events:none';
-      document.body.append(speck);
+    let specks = document.getElementById('test-specks');
+    if (!specks) {{
+      specks = document.createElement('div');
+      specks.id = 'test-specks';
+      specks.style.cssText = 'position:fixed;inset:0;z-index:2147483647;pointer-events:none';
+      for (let y = 0; y < innerHeight; y += {0})
+        for (let x = 0; x < innerWidth; x += {0}) {{
+          const speck = document.createElement('div');
+          speck.style.cssText =
+            `position:absolute;left:${{x}}px;top:${{y}}px;width:{1}px;height:{1}px`;
+          specks.append(speck);
+        }}
+      document.body.append(specks);
     }}
-    speck.style.backgroundColor = 'rgb({}, {}, {})';)",
-                    mark.r, mark.g, mark.b));
+    for (const speck of specks.children) speck.style.backgroundColor = 'rgb({2}, {3}, {4})';)",
+                    kGrid, kSpeck, mark.r, mark.g, mark.b));
+  auto all_marked = [&](const ScreenPicture& screen) {
+    for (int py = 0; py < page.height; py += kGrid)
+      for (int px = 0; px < page.width; px += kGrid)
+        if (!(screen.at(page.x + px, page.y + py) == mark)) return false;
+    return true;
+  };
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   std::optional<ScreenPicture> last;
   int agreeing = 0;
   while (std::chrono::steady_clock::now() < deadline) {
     auto screen = desktop.screenshot();
-    if (screen && screen->at(page.x + 1, page.y + 1) == mark) {
+    if (screen && all_marked(*screen)) {
       agreeing = last && same_inside(*last, *screen, page) ? agreeing + 1 : 0;
       if (agreeing == 2) return screen;
       last = std::move(screen);
@@ -139,6 +161,7 @@ TEST(DialogGlass, WithoutBlurNothingBehindADialogCanBeRead) {
     for (int x = page.x; x < page.x + page.width; ++x) {
       const double c = contrast(over_page->at(x, y), over_nothing->at(x, y));
       const int px = x - page.x, py = y - page.y;
+      if (on_speck(px, py)) continue;
       const bool inside = px >= box[0].get<int>() && px < box[2].get<int>() &&
                           py >= box[1].get<int>() && py < box[3].get<int>();
       if (inside)
