@@ -22,10 +22,10 @@
 #include "minecraft/loaders/loader_lists.hpp"
 #include "minecraft/manifest/manifest.hpp"
 #include "presence/presence_state.hpp"
-#include "servers/server_seam.hpp"
 #include "servers/address.hpp"
 #include "servers/ping.hpp"
 #include "servers/server_list.hpp"
+#include "servers/server_seam.hpp"
 #include "skins/library.hpp"
 #include "update/updater.hpp"
 
