@@ -37,7 +37,12 @@ describe('asset files', { timeout: 120_000 }, () => {
   const get = async (name, range, keep = Infinity) => {
     const headers = { Cookie: `quarn_bridge=${bridge.token}` };
     if (range) headers.Range = range;
-    const r = await fetch(`${bridge.origin}/asset-file/${encodeURIComponent(join(media, name))}`, { headers });
+    // A failed fetch says only "fetch failed"; what failed is in its cause.
+    const r = await fetch(`${bridge.origin}/asset-file/${encodeURIComponent(join(media, name))}`, { headers }).catch(
+      (e) => {
+        throw new Error(`${name} ${range ?? ''}: ${e.message}: ${e.cause?.code ?? ''} ${e.cause?.message ?? e.cause ?? ''}`);
+      },
+    );
     const chunks = [];
     let got = 0;
     const reader = r.body.getReader();
