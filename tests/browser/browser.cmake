@@ -19,9 +19,15 @@ foreach(test_file ${QUARN_BROWSER_TESTS})
   # with its other slots idle. (A tree that has run orders by the times it
   # measured instead.)
   set(cost 1000)
+  set(slots 3)
   if(test_name STREQUAL "skins" OR test_name STREQUAL "walk")
     set(cost 2000)
+  elseif(test_name STREQUAL "asset_files")
+    # It talks to the bridge alone, with no browser: one slot, in the order
+    # of the short suites.
+    set(cost 0)
+    set(slots 1)
   endif()
-  set_tests_properties(browser_${test_name} PROPERTIES COST ${cost} TIMEOUT 1000 PROCESSORS 3 ENVIRONMENT
+  set_tests_properties(browser_${test_name} PROPERTIES COST ${cost} TIMEOUT 1000 PROCESSORS ${slots} ENVIRONMENT
     "QUARN_UI_BRIDGE=$<TARGET_FILE:quarn-ui-bridge>;QUARN_TEST_SERVICES=$<TARGET_FILE:quarn-test-services>;QUARN_WEB_DIR=${CMAKE_SOURCE_DIR}/web;QUARN_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
 endforeach()
